@@ -1,0 +1,170 @@
+// BThread slot handling, the worker loop with signal recovery, and pool dispatch.
+#include "baselib/runtime/bthread.h"
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+
+Mutex& bthread_lock() {
+  static Mutex* m = new Mutex();  // outlives every thread
+  return *m;
+}
+
+BThread::BThread(FILE* out, FILE* err) {
+  MutexLock lock(&bthread_lock(), "Bthread");
+  TBtable* mine = thread_trace();
+  int slot = thread_table::take_slot();
+  trace_ = mine ? new TBtable(*mine) : new TBtable();
+  slot_ = slot;
+  record_ = new threadrec(out, err, trace_, slot);
+  thread_table::bind(slot, record_);
+  trace_->set_slot(slot);
+}
+
+BThread::~BThread() {
+  wait();
+  MutexLock lock(&bthread_lock(), "Bthread");
+  delete trace_;
+  delete record_;
+  thread_table::release(slot_);
+}
+
+void BThread::start() {
+  if (started_) return;
+  started_ = true;
+  thread_ = std::thread([this] { run(); });
+}
+
+void BThread::wait() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void BThread::run() {
+  thread_table::set_running(slot_);
+  platform::set_signals();
+  xrun();
+  finished_.store(true);
+}
+
+ServiceThread::ServiceThread(Semaphore* d, FILE* out, FILE* err) : BThread(out, err), done(d) {}
+
+ServiceThread::~ServiceThread() { wait(); }
+
+namespace {
+const char* const kWorkerEntry = "ServiceThread::xrun";
+}
+
+void ServiceThread::xrun() {
+  TRACE(kWorkerEntry);
+  threadrec* rec = record();
+  for (;;) {
+    start_signal.wait();
+    if (task == nullptr) {
+      done->signal();
+      return;
+    }
+    try {
+      if (sigsetjmp(rec->recovery, 1) != 0) {
+        int sig = rec->last_signal;
+        rec->recovery_armed = 0;
+        // The jump skipped the leaving of every function in between.
+        rec->trace->unwind_to(kWorkerEntry);
+        throw rt_exception(signal_text(sig), rec->trace->traceback(10), 1);
+      }
+      rec->recovery_armed = 1;
+      task(data, first, last, index);
+      rec->recovery_armed = 0;
+    } catch (const rt_exception& e) {
+      rec->recovery_armed = 0;
+      failure = e;
+    } catch (...) {
+      // Anything else still fails the dispatch: it is never dropped.
+      rec->recovery_armed = 0;
+      std::string tb = rec->trace->traceback(10);
+      std::string text = format_text("ServiceThread (%s%d) Caught Anonymous Exception", task_name ? task_name : "",
+                                     number);
+      failure = rt_exception(text.c_str(), tb.c_str(), 1);
+    }
+    done->signal();
+  }
+}
+
+ServiceThreadVector::ServiceThreadVector(int count, FILE* out, FILE* err, const char* name)
+    : count_(count > 0 ? count : 1), done_(count > 25 ? count : 25) {
+  if (name) {
+    size_t n = std::strlen(name);
+    name_ = static_cast<char*>(std::malloc(n + 1));
+    std::memcpy(name_, name, n + 1);
+  }
+  workers_ = new ServiceThread*[count_ + 1]();
+  logs_ = new FILE*[count_ + 1]();
+  for (int i = 1; i <= count_; ++i) {
+    FILE* wout = out;
+    if (name_) {
+      std::string path = format_text("%s_thread%d.dbg", name_, i);
+      logs_[i] = std::fopen(path.c_str(), "w");
+      if (logs_[i]) wout = logs_[i];  // without its own log the worker writes to the given stream
+    }
+    workers_[i] = new ServiceThread(&done_, wout, err);
+    workers_[i]->number = i;
+    workers_[i]->index = i;
+    workers_[i]->start();
+  }
+}
+
+ServiceThreadVector::~ServiceThreadVector() {
+  try {
+    dispatch(nullptr, nullptr, 0, "NoName");
+  } catch (...) {
+  }
+  for (int i = 1; i <= count_; ++i) {
+    workers_[i]->wait();
+    delete workers_[i];
+    if (logs_[i]) std::fclose(logs_[i]);
+  }
+  delete[] workers_;
+  delete[] logs_;
+  std::free(name_);
+}
+
+void ServiceThreadVector::dispatch(service_task task, void* data, int n, const char* job_name) {
+  failure_.clear();
+  if (count_ <= 0) return;
+  int chunk = n / count_;
+  int first = 1;
+  for (int i = 1; i <= count_; ++i) {
+    ServiceThread* w = workers_[i];
+    int last = first + chunk < n ? first + chunk : n;
+    w->number = i;
+    w->index = i;
+    w->task_name = job_name;
+    w->task = task;
+    w->data = data;
+    w->first = first;
+    w->last = last;
+    w->start_signal.signal();
+    first = last + 1;
+  }
+  for (int i = 1; i <= count_; ++i) done_.wait();
+  for (int i = 1; i <= count_; ++i) {
+    if (workers_[i]->failure.kind > 0) {
+      failure_ = workers_[i]->failure;
+      workers_[i]->failure.clear();
+    }
+  }
+  if (failure_.kind > 0) {
+    rt_exception copy = failure_;
+    throw copy;
+  }
+}
+
+int64_t ServiceThreadVector::memory_kb() const {
+  int64_t total = 0;
+  for (int i = 1; i <= count_; ++i) total += workers_[i]->record()->allocated_bytes;
+  return total >> 10;
+}

@@ -1,0 +1,149 @@
+// Program entry hand-over, command-line parsing, identity strings and start-up services.
+#include "baselib/runtime/program.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+
+int option_fault_rate = 0;
+bool option_dxf = false;
+bool option_run = false;
+bool option_html = false;
+bool option_minimized = false;
+bool option_parse_only = false;
+bool option_open = false;
+bool option_silent = false;
+bool dialog_silent = false;
+bool option_view = false;
+bool option_exit_when_done = false;
+int option_threads = 0;
+
+bstring product_name;
+bstring product_version;
+bstring product_title;
+bstring platform_text;
+bstring version_copy;
+bstring version_banner;
+bstring script_extension;
+bstring dxf_extension;
+bstring plot_extension_3;
+bstring plot_extension_4;
+bstring plot_extension_5;
+bstring plot_extension_6;
+bstring log_extension;
+int16_t major_version = 0;
+
+namespace {
+bool console_presets = false;
+
+// Reads "%d" from the switch's value; a value that is no number changes nothing.
+void read_number(const char* text, int& target) {
+  int v;
+  if (std::sscanf(text, "%d", &v) == 1) target = v;
+}
+}  // namespace
+
+namespace morvane {
+
+void preset_console_flags() { console_presets = true; }
+
+int get_params(bstring& file, int argc, char** argv) {
+  TRACE("morvane::get_params");
+  option_run = option_html = option_minimized = option_parse_only = false;
+  option_open = option_silent = dialog_silent = option_view = option_exit_when_done = false;
+  if (console_presets) option_run = option_exit_when_done = option_minimized = true;
+  file.resize(0);
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!arg) continue;
+    if (arg[0] == '-') {
+      if (arg[1] == 0) continue;  // a lone minus sign
+      const char* value = arg + 2;
+      switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+        case 'B': read_number(value, option_fault_rate); break;
+        case 'D': option_dxf = true; break;
+        case 'E': option_run = false; break;
+        case 'H': option_html = true; break;
+        case 'M': option_minimized = true; break;
+        case 'P':
+          if (*value == 0) option_parse_only = true;
+          break;
+        case 'Q': option_minimized = option_run = option_exit_when_done = true; break;
+        case 'R': option_open = option_run = true; break;
+        case 'S':
+          option_minimized = option_run = option_exit_when_done = dialog_silent = option_silent = true;
+          break;
+        case 'T': read_number(value, option_threads); break;
+        case 'V': option_view = true; break;
+        case 'X': option_exit_when_done = true; break;
+        default: frontend().errormsg(product_name.c_str(), "Invalid Switch"); break;
+      }
+      continue;
+    }
+    file.assign(arg, 0);
+    option_open = true;
+    bstring lower(arg);
+    lower.lower();
+    for (const char* ext : {".pg6", ".pg5", ".pg4", ".pg3", ".pgx"})
+      if (lower.find(ext)) option_view = true;
+  }
+  return file.len;
+}
+
+}  // namespace morvane
+
+void set_program_identity(const char* build_time, const char* build_date, bool console) {
+  major_version = 6;
+  product_version.assign(console ? "6.50n" : "6.50");
+  product_name.assign("Morvane");
+  script_extension.assign(".pde");
+  dxf_extension.assign(".dxf");
+  plot_extension_3.assign(".pg3");
+  plot_extension_4.assign(".pg4");
+  plot_extension_5.assign(".pg5");
+  plot_extension_6.assign(".pg6");
+  log_extension.assign(".log");
+  product_title.concat(product_name.c_str(), " ", product_version.c_str());
+  platform_text.concat(" ", kPlatformName, "  ", build_time, "  ", build_date);
+  product_version.append("/").append(kPlatformName);
+  version_copy.assign(product_version);
+  version_banner.concat(product_name.c_str(), " Version ", product_version.c_str(), "  ", build_time, " ");
+  version_banner.append(build_date);
+}
+
+void format_hms(bstring& out, long seconds) {
+  char t[64];
+  long h = seconds / 3600;
+  long m = (seconds / 60) % 60;
+  long s = seconds % 60;
+  if (h > 0)
+    std::snprintf(t, sizeof t, "%ld:%02ld:%02ld", h, m, s);
+  else
+    std::snprintf(t, sizeof t, "%ld:%02ld", m, s);
+  out.assign(t, 0);
+}
+
+void fp_precision() {
+  for (int k = 20; k <= 64; ++k) {
+    volatile double x = 1.0 / pow2(static_cast<uint16_t>(k));
+    volatile double y = x + 1.0;
+    volatile double z = y - 1.0;
+    if (z != x) {
+      std::fprintf(log_stream, "FP precision=%g\n", 2 * x);
+      return;
+    }
+  }
+}
+
+int run_program(int argc, char** argv, program_body body, const char* build_time, const char* build_date) {
+  gui_thread_slot = 0;
+  static const char* const kMain = "MAIN";
+  TBtable* t = thread_trace();
+  if (t) t->enter(kMain);  // never left
+  return body(argc, argv, build_time, build_date);
+}

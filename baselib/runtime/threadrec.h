@@ -1,0 +1,64 @@
+// Per-thread records and the program-wide thread table of 100 slots.
+#pragma once
+#include <csetjmp>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+
+class TBtable;
+class mrvnTLS;
+struct dmworkspace;
+struct dnurbworkspace;
+
+struct threadrec {
+  static constexpr int kMessageSize = 1024;
+
+  threadrec(FILE* out, FILE* err, TBtable* trace, int slot);
+  ~threadrec();
+  threadrec(const threadrec&) = delete;
+  threadrec& operator=(const threadrec&) = delete;
+
+  int32_t slot;
+  FILE* out;
+  FILE* err;
+  char* message;
+  TBtable* trace;
+  int64_t allocated_bytes;
+  mrvnTLS* engine = nullptr;
+  dmworkspace* matrix_work = nullptr;
+  dnurbworkspace* nurbs_work = nullptr;
+  // Signal recovery point; a fatal signal jumps here only while it is armed.
+  sigjmp_buf recovery;
+  volatile sig_atomic_t recovery_armed = 0;
+  volatile sig_atomic_t last_signal = 0;
+};
+
+constexpr int kThreadSlots = 100;
+
+// Stream of the start-up log (standard output until the program body opens it).
+extern FILE* log_stream;
+// Slot of the GUI thread; main sets it to 0.
+extern int gui_thread_slot;
+
+threadrec* thread_record();
+int current_thread_slot();
+int is_current_thread(int slot);
+int64_t thread_memory_kb(int64_t* values, int n);
+int thread_count();
+
+// Adds (or with a negative value subtracts) bytes on the calling thread's account.
+inline void account_bytes(int64_t bytes);
+
+// Thread-table maintenance for BThread; callers hold the "Bthread" lock.
+namespace thread_table {
+int take_slot();                  // lowest free slot, marked as being constructed
+void bind(int slot, threadrec* rec);
+void set_running(int slot);       // records the calling thread's id for the slot
+void release(int slot);
+threadrec* record_at(int slot);
+}  // namespace thread_table
+
+inline void account_bytes(int64_t bytes) {
+  threadrec* r = thread_record();
+  if (r) r->allocated_bytes += bytes;
+}

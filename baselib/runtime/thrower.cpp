@@ -1,0 +1,87 @@
+// Thrower: raisers of the engine that record the failure before throwing.
+#include "baselib/runtime/thrower.h"
+
+#include <cstdio>
+#include <string>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+
+namespace Thrower {
+
+namespace {
+
+tree_services installed_services;
+
+FILE* out_log() {
+  threadrec* r = thread_record();
+  return r && r->out ? r->out : stdout;
+}
+
+std::string traceback_text() {
+  TBtable* t = thread_trace();
+  return t ? std::string(t->traceback(10)) : std::string();
+}
+
+[[noreturn]] void raise_composed(const std::string& text) {
+  std::fprintf(stdout, "%s\n", text.c_str());
+  FILE* out = out_log();
+  if (out != stdout) std::fprintf(out, "%s\n", text.c_str());
+  std::string tb = traceback_text();
+  throw rt_exception(text.c_str(), tb.c_str(), 1);
+}
+
+}  // namespace
+
+void set_tree_services(const tree_services& services) { installed_services = services; }
+
+void internal_error(const char* message) {
+  raise_composed(format_text("Error: %s\n%s", message ? message : "",
+                             "An internal processing error has occurred.\n       Please contact Brenmoor Inc."));
+}
+
+void run_halted(const char* message) {
+  raise_composed(format_text("Error: \n%s\n%s", message ? message : "", "Run Halted."));
+}
+
+void stop() { throw rt_exception(101); }
+void stop(const char* message) { throw rt_exception(message, 101); }
+void interrupt() { throw rt_exception(107); }
+
+void parse_error(const textlocator& where, const char* message, const char* extra1, const char* extra2) {
+  TRACE("Thrower::parse_error");
+  std::string tb = traceback_text();
+  threadrec* r = thread_record();
+  std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, message ? message : "");
+  FILE* out = r && r->out ? r->out : stdout;
+  std::fputs(head.c_str(), out);
+  std::fflush(out);
+  if (r && r->err && r->err != out) {
+    std::fputs(head.c_str(), r->err);
+    std::fflush(r->err);
+  }
+  std::string text = message ? message : "";
+  if (extra1) text += extra1;
+  if (extra2) text += extra2;
+  rt_exception e;
+  e.kind = 100;
+  e.set_text(text);
+  e.set_traceback(tb);
+  e.set_location(where);
+  throw e;
+}
+
+void error(const char* message, const char* extra1, const char* extra2) {
+  parse_error(textlocator{}, message, extra1, extra2);
+}
+
+void tree_error(tree* t, const char* message, const char* extra1, const char* extra2) {
+  if (!t) error(message, extra1, extra2);
+  if (installed_services.print_tree) installed_services.print_tree(t, out_log(), "Parse_Error");
+  textlocator where;
+  if (installed_services.locate) where = installed_services.locate(t);
+  if (where.file) parse_error(where, message, extra1, extra2);
+  internal_error(message);
+}
+
+}  // namespace Thrower

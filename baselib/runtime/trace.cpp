@@ -1,0 +1,179 @@
+// Trace stack: entering, leaving, growth and the traceback texts.
+#include "baselib/runtime/trace.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/threadrec.h"
+
+TBtable::TBtable() {
+  text_ = static_cast<char*>(std::calloc(kTextLimit, 1));
+  line_[0] = 0;
+}
+
+TBtable::TBtable(const TBtable& other) : top_(other.top_), capacity_(other.capacity_) {
+  if (capacity_ > 0) {
+    items_ = static_cast<const char**>(std::calloc(capacity_, sizeof(const char*)));
+    std::memcpy(items_, other.items_, sizeof(const char*) * capacity_);
+  }
+  text_ = static_cast<char*>(std::calloc(kTextLimit, 1));
+  line_[0] = 0;
+}
+
+TBtable::~TBtable() {
+  std::free(items_);
+  std::free(text_);
+}
+
+void TBtable::grow() {
+  int ncap = capacity_ + kStep;
+  if (ncap > kLimit) raise_uncle("TRACEBACK OVERFLOW.");
+  auto* nitems = static_cast<const char**>(std::calloc(ncap, sizeof(const char*)));
+  if (capacity_ > 0) std::memcpy(nitems + kStep, items_, sizeof(const char*) * capacity_);
+  std::free(items_);
+  items_ = nitems;
+  capacity_ = ncap;
+  top_ = kStep - 1;
+}
+
+void TBtable::enter(const char* name) {
+  if (pending_ > 0) {
+    int code = pending_;
+    pending_ = 0;
+    throw rt_exception(code);
+  }
+  if (top_ == 0) {
+    grow();
+    items_[top_] = name;
+    return;
+  }
+  items_[--top_] = name;
+}
+
+void TBtable::leave(const char* name) {
+  if (top_ >= capacity_) stack_error(name);
+  const char* found = items_[top_++];
+  if (found != name) stack_error(name);
+}
+
+void TBtable::leave_unwinding(const char* name) noexcept {
+  for (int i = top_; i < capacity_; ++i) {
+    if (items_[i] == name) {
+      top_ = i + 1;
+      return;
+    }
+  }
+}
+
+void TBtable::unwind_to(const char* name) noexcept {
+  while (top_ < capacity_ && items_[top_] != name) ++top_;
+}
+
+void TBtable::stack_error(const char* name) {
+  const char* found = nullptr;
+  if (top_ > 0 && top_ <= capacity_) {
+    --top_;  // the popped entry goes back on the stack
+    found = items_[top_];
+  }
+  threadrec* rec = thread_record();
+  char local[threadrec::kMessageSize];
+  char* buf = rec ? rec->message : local;
+  std::snprintf(buf, threadrec::kMessageSize, "STACK ERROR LEAVING %p(%p)%s\nTOP ENTRY IS (%p)%s",
+                static_cast<void*>(this), static_cast<const void*>(name), name ? name : "(null)",
+                static_cast<const void*>(found), found ? found : "(null)");
+  raise_uncle(buf);
+}
+
+const char* TBtable::entry(int k) const {
+  int i = top_ + k;
+  if (k < 0 || i >= capacity_) return nullptr;
+  return items_[i];
+}
+
+const char* TBtable::entry_text(int k) const {
+  const char* e = entry(k);
+  return e ? e : "(null)";
+}
+
+// Appends one formatted line unless the text would reach its limit.
+bool TBtable::append_line(int& total, const char* fmt, int count, const char* name) {
+  int n;
+  if (count > 0)
+    n = std::snprintf(line_, kLineSize, fmt, count, name);
+  else
+    n = std::snprintf(line_, kLineSize, fmt, name);
+  if (n < 0) return false;
+  if (n >= kLineSize) {  // a long name is cut; the line still ends with a line feed
+    n = kLineSize - 1;
+    line_[n - 1] = '\n';
+  }
+  if (total + n >= text_limit_) return false;
+  std::memcpy(text_ + total, line_, n);
+  total += n;
+  text_[total] = 0;
+  return true;
+}
+
+const char* TBtable::traceback(int n) {
+  text_[0] = 0;
+  if (capacity_ == 0) {
+    std::snprintf(text_, kTextLimit, "*NO TRACEBACK DATA*");
+    return text_;
+  }
+  int total = 0, lines = 0, run = 1;
+  for (int i = top_; i < capacity_; ++i) {
+    const char* name = items_[i];
+    if (i + 1 < capacity_ && items_[i + 1] == name) {
+      ++run;
+      continue;
+    }
+    bool ok = run > 1 ? append_line(total, "(%3d)Called from %s\n", run, name)
+                      : append_line(total, "-----Called from %s\n", 0, name);
+    run = 1;
+    if (!ok) break;
+    if (++lines >= n + 1) break;
+  }
+  return text_;
+}
+
+void TBtable::dump(FILE* stream, int n) {
+  traceback(n);
+  if (stream) {
+    std::fputs(text_, stream);
+    std::fprintf(stream, "Table %p\n", static_cast<void*>(this));
+  }
+}
+
+const char* TBtable::chain(int n) {
+  text_[0] = 0;
+  if (capacity_ == 0) {
+    std::snprintf(text_, kTextLimit, "*NO TRACEBACK DATA*");
+    return text_;
+  }
+  int total = 0;
+  for (int i = top_, k = 0; i < capacity_ && k < n; ++i, ++k)
+    if (!append_line(total, "<-%s ", 0, items_[i])) break;
+  return text_;
+}
+
+void TBtable::print_chain(FILE* stream, int n) { std::fprintf(stream, "%s\n", chain(n)); }
+
+TBtable* thread_trace() {
+  threadrec* rec = thread_record();
+  return rec ? rec->trace : nullptr;
+}
+
+TraceGuard::TraceGuard(const char* name) : table_(thread_trace()), name_(name) {
+  if (table_) table_->enter(name);
+  uncaught_ = std::uncaught_exceptions();
+}
+
+TraceGuard::~TraceGuard() noexcept(false) {
+  if (!table_) return;
+  if (std::uncaught_exceptions() > uncaught_)
+    table_->leave_unwinding(name_);
+  else
+    table_->leave(name_);
+}

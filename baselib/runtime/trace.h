@@ -1,0 +1,77 @@
+// Per-thread trace stack of function names and the RAII guard of traced functions.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Stack of name literals that grows toward index 0. Names are compared as
+// pointers: a function's literal is its identity.
+class TBtable {
+ public:
+  static constexpr int kStep = 64;
+  static constexpr int kLimit = 8192;
+  static constexpr int kTextLimit = 1024;
+  static constexpr int kLineSize = 80;
+
+  TBtable();
+  TBtable(const TBtable& other);
+  TBtable& operator=(const TBtable&) = delete;
+  ~TBtable();
+
+  void enter(const char* name);
+  void leave(const char* name);
+  // Leaving while an exception unwinds: never throws, pops down to the name.
+  void leave_unwinding(const char* name) noexcept;
+  const char* traceback(int n = 10);
+  void dump(FILE* stream, int n);
+  void print_traceback(FILE* stream) { dump(stream, 10); }
+  const char* chain(int n);
+  void print_chain(FILE* stream, int n);
+  void unwind_to(const char* name) noexcept;
+  [[noreturn]] void stack_error(const char* name);
+  const char* entry(int k) const;
+  const char* entry_text(int k) const;
+
+  int top() const { return top_; }
+  int capacity() const { return capacity_; }
+  int depth() const { return capacity_ - top_; }
+  int pending() const { return pending_; }
+  void set_pending(int code) { pending_ = code; }
+  int slot() const { return slot_; }
+  void set_slot(int s) { slot_ = s; }
+
+ private:
+  void grow();
+  bool append_line(int& total, const char* fmt, int count, const char* name);
+
+  const char** items_ = nullptr;
+  int32_t top_ = 0;
+  int32_t capacity_ = 0;
+  int32_t text_limit_ = kTextLimit;
+  char line_[kLineSize];
+  char* text_ = nullptr;
+  volatile int32_t pending_ = 0;
+  int32_t slot_ = 0;
+};
+
+// The calling thread's trace stack, or null when its record has none.
+TBtable* thread_trace();
+
+// Enters a name on construction and leaves it on every way out. When the body
+// throws, the leave is the non-throwing form, so unwinding cannot be disturbed.
+class TraceGuard {
+ public:
+  explicit TraceGuard(const char* name);
+  ~TraceGuard() noexcept(false);
+  TraceGuard(const TraceGuard&) = delete;
+  TraceGuard& operator=(const TraceGuard&) = delete;
+
+ private:
+  TBtable* table_;
+  const char* name_;
+  int uncaught_;
+};
+
+#define MRVN_TRACE_CAT2(a, b) a##b
+#define MRVN_TRACE_CAT(a, b) MRVN_TRACE_CAT2(a, b)
+// Marks the enclosing function as traced under the given literal.
+#define TRACE(name) TraceGuard MRVN_TRACE_CAT(trace_guard_, __LINE__)(name)

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Installs the system packages the build needs (only those missing), then
+# configures and builds into ./build. Shared by run.sh and test.sh.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev ccache"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq $missing
+fi
+
+# The compiler cache lives outside the clone so that fresh clones reuse it.
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/morvane6-ccache}"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$JOBS"
