@@ -1,0 +1,54 @@
+// Test double of the front end: records every message and task it is given.
+#pragma once
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/tasklist.h"
+
+class RecordingFrontend : public Frontend {
+ public:
+  struct Message {
+    std::string kind, title, text;
+  };
+
+  RecordingFrontend() { previous_ = set_frontend(this); }
+  ~RecordingFrontend() override { set_frontend(previous_); }
+
+  void errormsg(const char* title, const char* message) override { record("error", title, message); }
+  void warningmsg(const char* title, const char* message) override { record("warning", title, message); }
+  void infomsg(const char* title, const char* message) override { record("info", title, message); }
+  int pausemsg(const char* title, const char* message) override {
+    record("pause", title, message);
+    return pause_answer;
+  }
+  bool run_task(taskrec& task) override {
+    std::lock_guard<std::mutex> lk(mutex_);
+    tasks.push_back(task.code);
+    return task.code >= 1 && task.code <= 44 && task.code != 15 && task.code != 26 && task.code != 27 &&
+           task.code != 32 && task.code != 37;
+  }
+  void wake() override {
+    std::lock_guard<std::mutex> lk(mutex_);
+    ++wakes;
+  }
+  void create_job(const char* path, int kind, void*, int) override {
+    std::lock_guard<std::mutex> lk(mutex_);
+    jobs.emplace_back(std::string(path ? path : ""), kind);
+  }
+
+  std::vector<Message> messages;
+  std::vector<int> tasks;
+  std::vector<std::pair<std::string, int>> jobs;
+  int wakes = 0;
+  int pause_answer = 1;
+
+ private:
+  void record(const char* kind, const char* title, const char* text) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    messages.push_back({kind, title ? title : "", text ? text : ""});
+  }
+  std::mutex mutex_;
+  Frontend* previous_;
+};
