@@ -1,0 +1,57 @@
+// 2-D and 3-D points of doubles with their distances, norms and vector arithmetic.
+#pragma once
+#include <cstdio>
+
+struct dpoint {
+  double x = 0;
+  double y = 0;
+
+  double distance(const dpoint& other) const;
+  double distance2(const dpoint& other) const;
+  double magnitude() const;
+  // Scales to unit length unless the length is 0; returns the length.
+  double normalize();
+  // Becomes v / |v| unless |v| is 0 (then unchanged); returns |v|.
+  double normalize(const dpoint& v);
+  void print(FILE* file, const char* label, const char* trailer, int digits) const;
+};
+
+struct dpoint3 {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+
+  double distance(const dpoint3& other) const;
+  double distance2(const dpoint3& other) const;
+  // Distance in x and y only; z is ignored.
+  double distance(const dpoint& other) const;
+  double magnitude() const;
+  double length() const { return magnitude(); }
+  double magnitude2() const;
+  double normalize();
+  double normalize(const dpoint3& v);
+  void print(FILE* file, const char* label, const char* trailer, int digits) const;
+};
+
+double distance(const dpoint& a, const dpoint& b);
+double distance(const dpoint3& a, const dpoint3& b);
+double distance2(const dpoint3& a, const dpoint3& b);
+
+// Vector arithmetic shared by the geometry code. Products are summed left to
+// right, x first, so every caller rounds the same way.
+inline dpoint operator+(const dpoint& a, const dpoint& b) { return {a.x + b.x, a.y + b.y}; }
+inline dpoint operator-(const dpoint& a, const dpoint& b) { return {a.x - b.x, a.y - b.y}; }
+inline dpoint operator*(double s, const dpoint& a) { return {s * a.x, s * a.y}; }
+inline double dot(const dpoint& a, const dpoint& b) { return a.x * b.x + a.y * b.y; }
+// z component of the 3-D cross product of two plane vectors.
+inline double cross(const dpoint& a, const dpoint& b) { return a.x * b.y - a.y * b.x; }
+
+inline dpoint3 operator+(const dpoint3& a, const dpoint3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline dpoint3 operator-(const dpoint3& a, const dpoint3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline dpoint3 operator-(const dpoint3& a) { return {-a.x, -a.y, -a.z}; }
+inline dpoint3 operator*(double s, const dpoint3& a) { return {s * a.x, s * a.y, s * a.z}; }
+inline dpoint3 operator/(const dpoint3& a, double s) { return {a.x / s, a.y / s, a.z / s}; }
+inline double dot(const dpoint3& a, const dpoint3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline dpoint3 cross(const dpoint3& a, const dpoint3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
