@@ -59,6 +59,18 @@ namespace {
 const char* const kWorkerEntry = "ServiceThread::xrun";
 }
 
+// Runs the task under an armed recovery point; 0, or the number of the fatal
+// signal that jumped back. Kept apart so that the jump lands in a frame that
+// holds nothing but the record pointer.
+__attribute__((noinline)) int ServiceThread::run_armed() {
+  threadrec* volatile rec = record();
+  if (sigsetjmp(rec->recovery, 1) != 0) return rec->last_signal;
+  rec->recovery_armed = 1;
+  task(data, first, last, index);
+  rec->recovery_armed = 0;
+  return 0;
+}
+
 void ServiceThread::xrun() {
   TRACE(kWorkerEntry);
   threadrec* rec = record();
@@ -69,16 +81,12 @@ void ServiceThread::xrun() {
       return;
     }
     try {
-      if (sigsetjmp(rec->recovery, 1) != 0) {
-        int sig = rec->last_signal;
-        rec->recovery_armed = 0;
+      if (int sig = run_armed()) {
+        std::string at_fault = rec->trace->last_text();
         // The jump skipped the leaving of every function in between.
         rec->trace->unwind_to(kWorkerEntry);
-        throw rt_exception(signal_text(sig), rec->trace->traceback(10), 1);
+        throw rt_exception(signal_text(sig), at_fault.c_str(), 1);
       }
-      rec->recovery_armed = 1;
-      task(data, first, last, index);
-      rec->recovery_armed = 0;
     } catch (const rt_exception& e) {
       rec->recovery_armed = 0;
       failure = e;
@@ -101,23 +109,33 @@ ServiceThreadVector::ServiceThreadVector(int count, FILE* out, FILE* err, const 
     name_ = static_cast<char*>(std::malloc(n + 1));
     std::memcpy(name_, name, n + 1);
   }
+  slots_ = count_;
   workers_ = new ServiceThread*[count_ + 1]();
   logs_ = new FILE*[count_ + 1]();
-  for (int i = 1; i <= count_; ++i) {
-    FILE* wout = out;
-    if (name_) {
-      std::string path = format_text("%s_thread%d.dbg", name_, i);
-      logs_[i] = std::fopen(path.c_str(), "w");
-      if (logs_[i]) wout = logs_[i];  // without its own log the worker writes to the given stream
+  int made = 0;
+  try {
+    for (int i = 1; i <= count_; ++i) {
+      FILE* wout = out;
+      if (name_) {
+        std::string path = format_text("%s_thread%d.dbg", name_, i);
+        logs_[i] = std::fopen(path.c_str(), "w");
+        if (logs_[i]) wout = logs_[i];  // without its own log the worker writes to the given stream
+      }
+      workers_[i] = new ServiceThread(&done_, wout, err);
+      workers_[i]->number = i;
+      workers_[i]->index = i;
+      workers_[i]->start();
+      made = i;
     }
-    workers_[i] = new ServiceThread(&done_, wout, err);
-    workers_[i]->number = i;
-    workers_[i]->index = i;
-    workers_[i]->start();
+  } catch (...) {
+    // No slot left for a worker: end the ones already running before giving up.
+    count_ = made;
+    shutdown();
+    throw;
   }
 }
 
-ServiceThreadVector::~ServiceThreadVector() {
+void ServiceThreadVector::shutdown() {
   try {
     dispatch(nullptr, nullptr, 0, "NoName");
   } catch (...) {
@@ -125,12 +143,18 @@ ServiceThreadVector::~ServiceThreadVector() {
   for (int i = 1; i <= count_; ++i) {
     workers_[i]->wait();
     delete workers_[i];
-    if (logs_[i]) std::fclose(logs_[i]);
   }
+  for (int i = 1; i <= slots_; ++i)
+    if (logs_[i]) std::fclose(logs_[i]);
   delete[] workers_;
   delete[] logs_;
+  workers_ = nullptr;
+  logs_ = nullptr;
   std::free(name_);
+  name_ = nullptr;
 }
+
+ServiceThreadVector::~ServiceThreadVector() { shutdown(); }
 
 void ServiceThreadVector::dispatch(service_task task, void* data, int n, const char* job_name) {
   failure_.clear();

@@ -68,6 +68,9 @@ class ServiceThread : public BThread {
 
  protected:
   void xrun() override;
+
+ private:
+  int run_armed();
 };
 
 class ServiceThreadVector {
@@ -92,7 +95,10 @@ class ServiceThreadVector {
   }
 
  private:
+  void shutdown();
+
   int32_t count_;
+  int32_t slots_ = 0;  // places in workers_ and logs_
   ServiceThread** workers_;
   Semaphore done_;
   char* name_ = nullptr;

@@ -32,9 +32,10 @@ void fatal_handler(int sig) {
   }
   // No recovery point on this thread: leave a record, then die as the signal wants.
   FILE* out = rec && rec->out ? rec->out : stderr;
-  const char* tb = rec && rec->trace ? rec->trace->traceback(10) : "";
+  const char* tb = rec && rec->trace ? rec->trace->last_text() : "";
   std::fprintf(out, "Fatal signal %d (%s)\n%s\n", sig, signal_text(sig), tb);
   std::fflush(out);
+  if (out != stderr) std::fprintf(stderr, "Fatal signal %d (%s)\n%s\n", sig, signal_text(sig), tb);
   struct sigaction dfl;
   std::memset(&dfl, 0, sizeof dfl);
   dfl.sa_handler = SIG_DFL;

@@ -37,12 +37,12 @@ runtime_state& state() {
   return *s;
 }
 
-// The record each BThread binds to itself when it starts; other threads look it up.
-thread_local threadrec* cached_record = nullptr;
-
 [[maybe_unused]] const bool state_ready = (state(), true);
 
 }  // namespace
+
+// The record each BThread binds to itself when it starts; other threads look it up.
+thread_local threadrec* tls_thread_record = nullptr;
 
 threadrec::threadrec(FILE* o, FILE* e, TBtable* t, int s)
     : slot(s), out(o), err(e), trace(t), allocated_bytes(1024) {
@@ -51,15 +51,14 @@ threadrec::threadrec(FILE* o, FILE* e, TBtable* t, int s)
 
 threadrec::~threadrec() { std::free(message); }
 
-threadrec* thread_record() {
-  if (cached_record) return cached_record;
+threadrec* thread_record_lookup() {
   runtime_state& s = state();
   uint64_t self = static_cast<uint64_t>(pthread_self());
   // Only BThread::run stores a thread's id, and it caches its record at once,
   // so whatever is found here holds for the rest of this thread's life.
   for (int i = s.count.load(std::memory_order_acquire) - 1; i > 0; --i)
-    if (s.slots[i].id.load(std::memory_order_acquire) == self) return cached_record = s.slots[i].rec.load();
-  return cached_record = s.slots[0].rec.load();
+    if (s.slots[i].id.load(std::memory_order_acquire) == self) return tls_thread_record = s.slots[i].rec.load();
+  return tls_thread_record = s.slots[0].rec.load();
 }
 
 int current_thread_slot() {
@@ -107,7 +106,7 @@ void bind(int slot, threadrec* rec) { state().slots[slot].rec.store(rec); }
 void set_running(int slot) {
   runtime_state& s = state();
   s.slots[slot].id.store(static_cast<uint64_t>(pthread_self()), std::memory_order_release);
-  cached_record = s.slots[slot].rec.load();
+  tls_thread_record = s.slots[slot].rec.load();
 }
 
 void release(int slot) {

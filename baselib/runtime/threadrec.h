@@ -40,7 +40,13 @@ extern FILE* log_stream;
 // Slot of the GUI thread; main sets it to 0.
 extern int gui_thread_slot;
 
-threadrec* thread_record();
+// The calling thread's record, found once per thread and then remembered.
+extern thread_local threadrec* tls_thread_record;
+threadrec* thread_record_lookup();
+inline threadrec* thread_record() {
+  threadrec* r = tls_thread_record;
+  return r ? r : thread_record_lookup();
+}
 int current_thread_slot();
 int is_current_thread(int slot);
 int64_t thread_memory_kb(int64_t* values, int n);

@@ -38,7 +38,7 @@ void TBtable::grow() {
   top_ = kStep - 1;
 }
 
-void TBtable::enter(const char* name) {
+void TBtable::enter_slow(const char* name) {
   if (pending_ > 0) {
     int code = pending_;
     pending_ = 0;
@@ -56,6 +56,13 @@ void TBtable::leave(const char* name) {
   if (top_ >= capacity_) stack_error(name);
   const char* found = items_[top_++];
   if (found != name) stack_error(name);
+}
+
+void TBtable::leave_mismatch(const char* name) {
+  if (std::uncaught_exceptions() > 0)
+    leave_unwinding(name);
+  else
+    leave(name);
 }
 
 void TBtable::leave_unwinding(const char* name) noexcept {
@@ -160,20 +167,4 @@ const char* TBtable::chain(int n) {
 
 void TBtable::print_chain(FILE* stream, int n) { std::fprintf(stream, "%s\n", chain(n)); }
 
-TBtable* thread_trace() {
-  threadrec* rec = thread_record();
-  return rec ? rec->trace : nullptr;
-}
 
-TraceGuard::TraceGuard(const char* name) : table_(thread_trace()), name_(name) {
-  if (table_) table_->enter(name);
-  uncaught_ = std::uncaught_exceptions();
-}
-
-TraceGuard::~TraceGuard() noexcept(false) {
-  if (!table_) return;
-  if (std::uncaught_exceptions() > uncaught_)
-    table_->leave_unwinding(name_);
-  else
-    table_->leave(name_);
-}

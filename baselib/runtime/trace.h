@@ -17,8 +17,22 @@ class TBtable {
   TBtable& operator=(const TBtable&) = delete;
   ~TBtable();
 
-  void enter(const char* name);
+  void enter(const char* name) {
+    if (pending_ > 0 || top_ == 0) {
+      enter_slow(name);
+      return;
+    }
+    items_[--top_] = name;
+  }
   void leave(const char* name);
+  // The guard's leave: the common case inline, the rest out of line.
+  void leave_checked(const char* name) {
+    if (top_ < capacity_ && items_[top_] == name) {
+      ++top_;
+      return;
+    }
+    leave_mismatch(name);
+  }
   // Leaving while an exception unwinds: never throws, pops down to the name.
   void leave_unwinding(const char* name) noexcept;
   const char* traceback(int n = 10);
@@ -29,6 +43,8 @@ class TBtable {
   void unwind_to(const char* name) noexcept;
   [[noreturn]] void stack_error(const char* name);
   const char* entry(int k) const;
+  // The text last built by traceback or chain (the signal handlers build it at the fault).
+  const char* last_text() const { return text_; }
   const char* entry_text(int k) const;
 
   int top() const { return top_; }
@@ -40,6 +56,8 @@ class TBtable {
   void set_slot(int s) { slot_ = s; }
 
  private:
+  void enter_slow(const char* name);
+  void leave_mismatch(const char* name);
   void grow();
   bool append_line(int& total, const char* fmt, int count, const char* name);
 
@@ -53,22 +71,31 @@ class TBtable {
   int32_t slot_ = 0;
 };
 
-// The calling thread's trace stack, or null when its record has none.
-TBtable* thread_trace();
+#include "baselib/runtime/threadrec.h"
 
-// Enters a name on construction and leaves it on every way out. When the body
-// throws, the leave is the non-throwing form, so unwinding cannot be disturbed.
+// The calling thread's trace stack, or null when its record has none.
+inline TBtable* thread_trace() {
+  threadrec* rec = thread_record();
+  return rec ? rec->trace : nullptr;
+}
+
+// Enters a name on construction and leaves it on every way out. While an
+// exception unwinds, a mismatch is not raised (that would terminate): the
+// stack is popped down to the name instead.
 class TraceGuard {
  public:
-  explicit TraceGuard(const char* name);
-  ~TraceGuard() noexcept(false);
+  explicit TraceGuard(const char* name) : table_(thread_trace()), name_(name) {
+    if (table_) table_->enter(name);
+  }
+  ~TraceGuard() noexcept(false) {
+    if (table_) table_->leave_checked(name_);
+  }
   TraceGuard(const TraceGuard&) = delete;
   TraceGuard& operator=(const TraceGuard&) = delete;
 
  private:
   TBtable* table_;
   const char* name_;
-  int uncaught_;
 };
 
 #define MRVN_TRACE_CAT2(a, b) a##b

@@ -1,0 +1,77 @@
+// Named recursive locks and the semaphore that starts fully taken.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "baselib/runtime/mutex.h"
+
+using namespace std::chrono_literals;
+
+TEST(Semaphore, StartsClosedAndOneSignalPassesOneWait) {
+  Semaphore s(25);
+  EXPECT_FALSE(s.wait_for_ms(50));
+  s.signal();
+  EXPECT_TRUE(s.wait_for_ms(50));
+  EXPECT_FALSE(s.wait_for_ms(50));
+}
+
+TEST(Semaphore, SignalsBeyondCapacityAreLost) {
+  Semaphore s(1);
+  s.signal();
+  s.signal();
+  EXPECT_TRUE(s.wait_for_ms(50));
+  EXPECT_FALSE(s.wait_for_ms(50));
+  std::atomic<bool> passed{false};
+  std::thread waiter([&] {
+    s.wait();
+    passed = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(passed.load());
+  s.signal();
+  waiter.join();
+  EXPECT_TRUE(passed.load());
+}
+
+TEST(Mutex, RecordsHolderAndIsRecursive) {
+  Mutex m;
+  EXPECT_EQ(m.owner(), -1);
+  m.lock("first");
+  EXPECT_STREQ(m.holder(), "first");
+  EXPECT_EQ(m.owner(), 0);
+  m.lock("again");  // the holder may lock again; a request that finds a holder counts
+  EXPECT_STREQ(m.holder(), "again");
+  EXPECT_EQ(m.contention(), 1);
+  m.unlock();
+  EXPECT_EQ(m.holder(), nullptr);
+  EXPECT_EQ(m.contention(), 0);
+  // Still held by this thread: another thread cannot take it.
+  std::atomic<int> got{-1};
+  std::thread other([&] { got = m.trylock("other"); });
+  other.join();
+  EXPECT_EQ(got.load(), 0);
+  EXPECT_EQ(m.holder(), nullptr);
+  m.unlock();
+}
+
+TEST(Mutex, ReportAndScopedLock) {
+  Mutex m;
+  FILE* f = std::tmpfile();
+  m.report(f);
+  {
+    MutexLock lock(&m, "scope");
+    std::thread other([&] { m.report(f); });
+    other.join();
+  }
+  MutexLock none(nullptr, "nothing");  // a null mutex neither locks nor unlocks
+  std::rewind(f);
+  char buf[256] = {0};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::string text(buf, n);
+  EXPECT_NE(text.find("is Free\n"), std::string::npos);
+  EXPECT_NE(text.find("is Held by scope\n"), std::string::npos);
+  EXPECT_EQ(m.holder(), nullptr);
+}

@@ -1,0 +1,199 @@
+// Threads and the worker pool: slots, ranges, failures and signal recovery.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fenv.h>
+#include <mutex>
+#include <vector>
+
+#include "baselib/runtime/bthread.h"
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+
+namespace {
+
+struct Range {
+  int first, last;
+};
+
+std::vector<Range> ranges_of(int workers, int n) {
+  ServiceThreadVector pool(workers, stdout, stdout);
+  std::vector<Range> seen(pool.count() + 1, Range{-1, -1});
+  pool.for_ranges(n, "test::ranges", [&](int first, int last, int w) { seen[w] = {first, last}; });
+  return seen;
+}
+
+}  // namespace
+
+TEST(WorkerPool, SplitsIntoConsecutiveRanges) {
+  auto r = ranges_of(3, 10);
+  EXPECT_EQ(r[1].first, 1);
+  EXPECT_EQ(r[1].last, 4);
+  EXPECT_EQ(r[2].first, 5);
+  EXPECT_EQ(r[2].last, 8);
+  EXPECT_EQ(r[3].first, 9);
+  EXPECT_EQ(r[3].last, 10);
+  r = ranges_of(4, 12);
+  EXPECT_EQ(r[3].last, 12);
+  EXPECT_EQ(r[4].first, 13);  // empty, but the worker still ran
+  EXPECT_EQ(r[4].last, 12);
+  r = ranges_of(3, 0);
+  EXPECT_EQ(r[1].first, 1);
+  EXPECT_EQ(r[1].last, 0);
+  EXPECT_GT(r[3].first, r[3].last);
+}
+
+// Guards the worker count: zero or less must still run the job.
+TEST(WorkerPool, NonPositiveCountIsOneWorker) {
+  for (int count : {0, -3}) {
+    ServiceThreadVector pool(count, stdout, stdout);
+    EXPECT_EQ(pool.count(), 1);
+    int sum = 0;
+    pool.for_ranges(5, "test::one", [&](int first, int last, int) {
+      for (int i = first; i <= last; ++i) sum += i;
+    });
+    EXPECT_EQ(sum, 15);
+  }
+}
+
+TEST(WorkerPool, HigherNumberedFailureWinsAndSlotsAreCleared) {
+  ServiceThreadVector pool(3, stdout, stdout);
+  try {
+    pool.for_ranges(9, "test::fail", [](int, int, int w) {
+      if (w == 1) raise_trap("worker one");
+      if (w == 3) raise_trap("worker three");
+    });
+    FAIL();
+  } catch (const rt_exception& e) {
+    EXPECT_STREQ(e.text(), "worker three");
+  }
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(pool.worker(i)->failure.kind, 0);
+  pool.for_ranges(9, "test::after", [](int, int, int) {});  // next dispatch is clean
+}
+
+// Guards foreign exceptions: they fail the dispatch as kind 1, never vanish.
+TEST(WorkerPool, ForeignExceptionsAreKindOne) {
+  ServiceThreadVector pool(2, stdout, stdout);
+  for (int variant = 0; variant < 3; ++variant) {
+    try {
+      pool.for_ranges(4, "test::foreign", [variant](int, int, int w) {
+        if (w != 2) return;
+        if (variant == 0) throw 42;
+        if (variant == 1) throw "text";
+        throw std::runtime_error("std");
+      });
+      FAIL() << variant;
+    } catch (const rt_exception& e) {
+      EXPECT_EQ(e.kind, 1);
+      EXPECT_STREQ(e.text(), "ServiceThread (test::foreign2) Caught Anonymous Exception");
+    }
+  }
+}
+
+namespace {
+void faulting_function(int kind) {
+  TRACE("test::faulting_function");
+  if (kind == 0) {
+    volatile int* p = nullptr;
+    *p = 1;  // a real segmentation fault
+  } else {
+    raise(kind);
+  }
+}
+}  // namespace
+
+TEST(WorkerPool, FatalSignalsComeBackAsKindOne) {
+  struct {
+    int signal;
+    const char* text;
+  } cases[] = {{0, "Memory Protection Fault"}, {SIGBUS, "Memory Protection Fault"},
+               {SIGFPE, "Floating-Point Error"}, {SIGILL, "Unknown Signal"}};
+  ServiceThreadVector pool(2, stdout, stdout);
+  for (auto& c : cases) {
+    try {
+      pool.for_ranges(2, "test::signal", [&](int, int, int w) {
+        if (w == 2) {
+          feraiseexcept(FE_DIVBYZERO);
+          faulting_function(c.signal);
+        }
+      });
+      FAIL() << c.text;
+    } catch (const rt_exception& e) {
+      EXPECT_EQ(e.kind, 1);
+      EXPECT_STREQ(e.text(), c.text);
+      EXPECT_NE(std::string(e.traceback()).find("test::faulting_function"), std::string::npos);
+    }
+    // The worker serves the next dispatch with a clean trace stack.
+    int depth = -1, flags = -1;
+    pool.for_ranges(2, "test::next", [&](int, int, int w) {
+      if (w != 2) return;
+      depth = thread_trace()->depth();
+      flags = fetestexcept(FE_DIVBYZERO);
+    });
+    EXPECT_EQ(depth, thread_trace()->depth() + 1);  // the creator's chain plus the worker loop
+    if (c.signal == SIGFPE) {
+      EXPECT_EQ(flags, 0);
+    }
+  }
+}
+
+TEST(BThreadSlots, RecordsSlotsAndMemory) {
+  int before = thread_count();
+  {
+    ServiceThreadVector pool(3, stdout, stdout);
+    std::vector<int> slots(4, -1);
+    pool.for_ranges(3, "test::slots", [&](int, int, int w) { slots[w] = current_thread_slot(); });
+    for (int w = 1; w <= 3; ++w) {
+      EXPECT_GT(slots[w], 0);
+      EXPECT_EQ(thread_table::record_at(slots[w]), pool.worker(w)->record());
+    }
+    EXPECT_EQ(pool.memory_kb(), (3 * 1024) >> 10);
+    int64_t per_slot[kThreadSlots] = {0};
+    EXPECT_GE(thread_memory_kb(per_slot, kThreadSlots - 1), 4);
+  }
+  // Freed slots are reused: a new pool does not raise the count.
+  int after = thread_count();
+  { ServiceThreadVector again(3, stdout, stdout); }
+  EXPECT_EQ(thread_count(), after);
+  EXPECT_GE(after, before);
+}
+
+// Guards the table of 100 slots: one thread too many is a clear error.
+TEST(BThreadSlots, TooManyThreadsIsAnError) {
+  std::vector<ServiceThreadVector*> pools;
+  bool raised = false;
+  try {
+    for (int i = 0; i < 30; ++i) pools.push_back(new ServiceThreadVector(4, stdout, stdout));
+  } catch (const rt_exception& e) {
+    raised = std::string(e.text()).find("Too many threads") != std::string::npos;
+  }
+  for (auto* p : pools) delete p;
+  EXPECT_TRUE(raised);
+  ServiceThreadVector fine(2, stdout, stdout);  // slots are free again
+  EXPECT_EQ(fine.count(), 2);
+}
+
+TEST(BThreadSlots, WorkerStartsWithCreatorsTrace) {
+  TRACE("test::creator");
+  ServiceThreadVector pool(1, stdout, stdout);
+  std::string chain;
+  pool.for_ranges(1, "test::chain", [&](int, int, int) { chain = thread_trace()->chain(5); });
+  EXPECT_EQ(chain.rfind("<-ServiceThread::xrun <-test::creator ", 0), 0u);
+}
+
+TEST(WorkerPool, NamedPoolWritesWorkerLogs) {
+  char dir[] = "/tmp/mrvnpoolXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string prefix = std::string(dir) + "/job";
+  {
+    ServiceThreadVector pool(2, stdout, stdout, prefix.c_str());
+    pool.for_ranges(2, "test::log", [](int, int, int) { std::fprintf(thread_record()->out, "hello\n"); });
+  }
+  for (int i = 1; i <= 2; ++i) {
+    std::string path = prefix + "_thread" + std::to_string(i) + ".dbg";
+    EXPECT_TRUE(platform::file_exists(path.c_str())) << path;
+    std::remove(path.c_str());
+  }
+  rmdir(dir);
+}

@@ -1,0 +1,134 @@
+// Command line, identity strings and the small start-up services.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "support/recording_frontend.h"
+
+namespace {
+
+struct Flags {
+  bool run, minimized, exit_when_done, silent, dialog, view, open, parse_only, html, dxf;
+  int threads, fault;
+};
+
+Flags parse(std::initializer_list<const char*> args, std::string* file = nullptr) {
+  std::vector<char*> argv{const_cast<char*>("prog")};
+  for (const char* a : args) argv.push_back(const_cast<char*>(a));
+  option_threads = option_fault_rate = 0;
+  option_dxf = false;
+  bstring name;
+  morvane::get_params(name, static_cast<int>(argv.size()), argv.data());
+  if (file) *file = name.c_str();
+  return {option_run,  option_minimized, option_exit_when_done, option_silent, dialog_silent, option_view,
+          option_open, option_parse_only, option_html,          option_dxf,    option_threads, option_fault_rate};
+}
+
+}  // namespace
+
+TEST(GetParams, SwitchTable) {
+  std::string file;
+  Flags f = parse({"-s", "-e", "a.pde"}, &file);
+  EXPECT_EQ(file, "a.pde");
+  EXPECT_TRUE(f.silent && f.dialog && f.exit_when_done && f.minimized && f.open);
+  EXPECT_FALSE(f.run);
+
+  f = parse({"-P1"});
+  EXPECT_FALSE(f.parse_only);
+  f = parse({"-p"});
+  EXPECT_TRUE(f.parse_only);
+  f = parse({"-T8", "-B3", "-D", "-H"});
+  EXPECT_EQ(f.threads, 8);
+  EXPECT_EQ(f.fault, 3);
+  EXPECT_TRUE(f.dxf && f.html);
+  f = parse({"-Tx"});
+  EXPECT_EQ(f.threads, 0);  // not a number: unchanged
+  f = parse({"-Q"});
+  EXPECT_TRUE(f.run && f.minimized && f.exit_when_done);
+  EXPECT_FALSE(f.silent);
+  f = parse({"-r"});
+  EXPECT_TRUE(f.run && f.open);
+  f = parse({"-", "-X", "-M", "-V"});
+  EXPECT_TRUE(f.exit_when_done && f.minimized && f.view);
+}
+
+TEST(GetParams, FileNamesAndViewExtensions) {
+  std::string file;
+  Flags f = parse({}, &file);
+  EXPECT_TRUE(file.empty());
+  EXPECT_FALSE(f.run || f.open || f.view || f.minimized);
+  struct {
+    const char* name;
+    bool view;
+  } cases[] = {{"plot.pg6", true}, {"old.PG3", true}, {"results.PG5.txt", true}, {"x.pgx", true}, {"a.pde", false}};
+  for (auto& c : cases) EXPECT_EQ(parse({c.name}).view, c.view) << c.name;
+  f = parse({"first.pg6", "second.pde"}, &file);
+  EXPECT_EQ(file, "second.pde");
+  EXPECT_TRUE(f.view);  // the earlier plot name still counts
+}
+
+TEST(GetParams, InvalidSwitchIsReportedAndParsingGoesOn) {
+  RecordingFrontend fe;
+  Flags f = parse({"-Z", "-X"});
+  ASSERT_EQ(fe.messages.size(), 1u);
+  EXPECT_EQ(fe.messages[0].text, "Invalid Switch");
+  EXPECT_TRUE(f.exit_when_done);
+}
+
+TEST(Identity, StringsAndHms) {
+  set_program_identity("10:11:12", "Dec 16 2026");
+  EXPECT_STREQ(product_title.c_str(), "Morvane 6.50");
+  EXPECT_STREQ(product_version.c_str(), "6.50/Linux");
+  EXPECT_STREQ(version_banner.c_str(), "Morvane Version 6.50/Linux  10:11:12 Dec 16 2026");
+  EXPECT_STREQ(platform_text.c_str(), " Linux  10:11:12  Dec 16 2026");
+  EXPECT_STREQ(plot_extension_6.c_str(), ".pg6");
+  EXPECT_EQ(major_version, 6);
+  set_program_identity("10:11:12", "Dec 16 2026", true);
+  EXPECT_STREQ(product_version.c_str(), "6.50n/Linux");
+
+  bstring t;
+  format_hms(t, 59);
+  EXPECT_STREQ(t.c_str(), "0:59");
+  format_hms(t, 3600);
+  EXPECT_STREQ(t.c_str(), "1:00:00");
+  format_hms(t, 3725);
+  EXPECT_STREQ(t.c_str(), "1:02:05");
+}
+
+TEST(Identity, FpPrecisionReportsDoubleEpsilon) {
+  FILE* f = std::tmpfile();
+  FILE* old = log_stream;
+  log_stream = f;
+  fp_precision();
+  log_stream = old;
+  std::rewind(f);
+  char buf[64] = {0};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "FP precision=2.22045e-16\n");
+}
+
+namespace {
+int body_seen_depth = -1;
+int test_body(int, char**, const char* time, const char*) {
+  body_seen_depth = thread_trace()->depth();
+  return std::string(time) == "99" ? 99 : 0;
+}
+}  // namespace
+
+TEST(Program, HandsOverToBodyWithItsExitCode) {
+  TBtable* t = thread_trace();
+  int before = t->depth();
+  char* argv[] = {const_cast<char*>("prog")};
+  EXPECT_EQ(run_program(1, argv, test_body, "99", "d"), 99);
+  EXPECT_EQ(body_seen_depth, before + 1);
+  EXPECT_STREQ(t->entry(0), "MAIN");
+  EXPECT_EQ(run_program(1, argv, test_body, "00", "d"), 0);
+  t->unwind_to(nullptr);  // "MAIN" is never left by the program; clean up for the other tests
+  while (t->depth() > before) t->leave(t->entry(0));
+}
