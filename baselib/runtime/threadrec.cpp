@@ -61,6 +61,13 @@ threadrec* thread_record_lookup() {
   return tls_thread_record = s.slots[0].rec.load();
 }
 
+void set_log_stream(FILE* stream) {
+  log_stream = stream ? stream : stdout;
+  threadrec& gui = state().gui_record;
+  gui.out = log_stream;
+  gui.err = log_stream;
+}
+
 int current_thread_slot() {
   threadrec* r = thread_record();
   return r ? r->slot : 0;

@@ -37,6 +37,8 @@ constexpr int kThreadSlots = 100;
 
 // Stream of the start-up log (standard output until the program body opens it).
 extern FILE* log_stream;
+// Makes the stream the start-up log and the GUI thread's two log streams.
+void set_log_stream(FILE* stream);
 // Slot of the GUI thread; main sets it to 0.
 extern int gui_thread_slot;
 

@@ -155,3 +155,19 @@ TEST(RtUtil, CharCopyAndCat) {
   EXPECT_STREQ(d, "x");
   std::free(d);
 }
+
+TEST(Platform, KeyPollPushesTheCharacterBack) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int saved = dup(STDIN_FILENO);
+  ASSERT_EQ(dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+  EXPECT_EQ(platform::key_waiting(), 0);
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(platform::key_waiting(), 1);
+  EXPECT_EQ(std::getchar(), 'k');
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(fds[0]);
+  close(fds[1]);
+  std::clearerr(stdin);
+}
