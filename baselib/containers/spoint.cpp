@@ -1,0 +1,86 @@
+// Printing of the float points, rectangle and box, and the float box's own operations.
+#include "baselib/containers/spoint.h"
+
+#include <algorithm>
+
+#include "baselib/runtime/bstring.h"
+
+namespace {
+
+// Number text of the point printouts: digits characters, zeros kept, automatic form.
+void put_real(FILE* file, const char* format, float v, int digits) {
+  bstring text;
+  text.from_real(v, digits, false, false);
+  std::fprintf(file, format, text.c_str());
+}
+
+// Number text of the rectangle and box printouts: the default number format.
+void put_default(FILE* file, const char* format, float v) {
+  bstring text;
+  text.from_double(v);
+  std::fprintf(file, format, text.c_str());
+}
+
+}  // namespace
+
+void spoint::print(FILE* file, const char* label, const char* suffix, int digits) const {
+  std::fprintf(file, "%s(", label ? label : "");
+  put_real(file, "%s,", x, digits);
+  put_real(file, "%s) ", y, digits);
+  std::fputs(suffix ? suffix : "", file);
+}
+
+void spoint3::print(FILE* file, const char* label, const char* suffix, int digits) const {
+  std::fprintf(file, "%s(", label ? label : "");
+  put_real(file, "%s,", x, digits);
+  put_real(file, "%s,", y, digits);
+  put_real(file, "%s) ", z, digits);
+  std::fputs(suffix ? suffix : "", file);
+}
+
+void srect::print(FILE* file, const char* label) const {
+  std::fprintf(file, "%s (", label ? label : "");
+  put_default(file, "%s,", xmin);
+  put_default(file, "%s) (", ymin);
+  put_default(file, "%s,", xmax);
+  put_default(file, "%s)\n", ymax);
+}
+
+int sbox3::contains(float x, float y, float z) const {
+  return xmin <= x && x <= xmax && ymin <= y && y <= ymax && zmin <= z && z <= zmax ? 1 : 0;
+}
+
+sbox3& sbox3::merge(const sbox3& other) {
+  xmin = std::min(xmin, other.xmin);
+  ymin = std::min(ymin, other.ymin);
+  zmin = std::min(zmin, other.zmin);
+  xmax = std::max(xmax, other.xmax);
+  ymax = std::max(ymax, other.ymax);
+  zmax = std::max(zmax, other.zmax);
+  return *this;
+}
+
+sbox3& sbox3::extend(const spoint3& p) {
+  extend_xy(spoint{p.x, p.y});
+  zmin = std::min(zmin, p.z);
+  zmax = std::max(zmax, p.z);
+  return *this;
+}
+
+sbox3& sbox3::extend_xy(const spoint& p) {
+  xmin = std::min(xmin, p.x);
+  xmax = std::max(xmax, p.x);
+  ymin = std::min(ymin, p.y);
+  ymax = std::max(ymax, p.y);
+  return *this;
+}
+
+void sbox3::print(FILE* file, const char* label) const {
+  std::fprintf(file, "%s (", label ? label : "");
+  put_default(file, "%s,", xmin);
+  put_default(file, "%s,", ymin);
+  put_default(file, "%s) (", zmin);
+  put_default(file, "%s,", xmax);
+  put_default(file, "%s,", ymax);
+  put_default(file, "%s)\n", zmax);
+}
