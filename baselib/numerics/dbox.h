@@ -1,0 +1,42 @@
+// Axis-aligned 2-D and 3-D boxes, segment clipping, and the range record of the drawing layer.
+#pragma once
+#include <cstdio>
+
+#include "baselib/numerics/dpoint.h"
+
+// An empty box has minima above maxima; extending it by a point makes it that point.
+struct dbox {
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+
+  // Closed test; a coordinate that is not a number is outside.
+  bool contains(const dpoint& p) const { return contains(p.x, p.y); }
+  bool contains(double x, double y) const { return xmin <= x && x <= xmax && ymin <= y && y <= ymax; }
+  void extend(const dpoint& p);
+  void merge(const dbox& other);
+  // Clips segment p-q to the box into pc-qc: 4 when it lies wholly outside,
+  // else bit 1 when pc was moved and bit 2 when qc was moved.
+  int clip_segment(const dpoint& p, const dpoint& q, dpoint& pc, dpoint& qc) const;
+  void print(FILE* file, const char* label) const;
+};
+
+struct dbox3 {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+
+  bool contains(const dpoint3& p) const { return contains(p.x, p.y, p.z); }
+  bool contains(double x, double y, double z) const {
+    return xmin <= x && x <= xmax && ymin <= y && y <= ymax && zmin <= z && z <= zmax;
+  }
+  void extend(const dpoint3& p);
+  void extend_xy(const dpoint& p);
+  void merge(const dbox3& other);
+  // Copies the 2-D box into the x and y limits; z is left alone.
+  void set_xy(const dbox& b);
+  void print(FILE* file, const char* label) const;
+};
+
+// A window followed by the frame's spans and centre, as the drawing layer
+// fills them; value ranges keep their extremes and positions in the same slots.
+struct rangeinfo : dbox {
+  double xspan = 0, yspan = 0;
+  double xcentre = 0, ycentre = 0;
+};
