@@ -1,0 +1,40 @@
+// dvector: the 1-based vector of doubles with its pool kernels and table operations,
+// and dvectorref, a view of another vector's or a caller's storage.
+#pragma once
+#include <utility>
+
+#include "baselib/containers/lvector.h"
+#include "baselib/containers/real_vector.h"
+
+class dvector : public real_vector<dvector, double, long double> {
+ public:
+  static constexpr const char* kName = "dvector";
+  static constexpr const char* kCreateTrace = "dvector::create";
+  using real_vector::real_vector;
+
+  // this[i] = 1 / other[i]; a zero element gives the huge value 1e300.
+  dvector& reciprocal(const dvector& other);
+  // (minimum, maximum); an empty vector gives (+max double, -max double).
+  std::pair<double, double> min_max() const;
+
+  // Tables: this vector holds the values y at the ascending knots xs.
+  double interp_linear(double x, const dvector& xs, int* hint = nullptr) const;
+  double interp_table(double x, const dvector& y, const dvector& xs, int* hint = nullptr) const;
+  void spline_setup(dvector& y2, const dvector& xs) const;
+  double spline_eval(double x, const dvector& y2, const dvector& xs, int* hint = nullptr) const;
+  double spline_slope(double x, const dvector& y2, const dvector& xs, int* hint = nullptr) const;
+  void parabola_setup(dvector& a, dvector& b, const dvector& xs) const;
+  double parabola_eval(double x, const dvector& a, const dvector& b, const dvector& xs, int* hint = nullptr) const;
+  double trapezoid(const dvector& xs) const;
+  dvector& cumulative_trapezoid(const dvector& y, const dvector& xs);
+};
+
+// A view: element 1 is p[0] (or v's element 1); it may be written but never
+// resized or freed. Constructed from (int, int) it is an ordinary empty vector.
+class dvectorref : public dvector {
+ public:
+  dvectorref(double* p, int n);
+  dvectorref(dvector& v, int n);
+  dvectorref(int, int) {}
+  ~dvectorref();
+};

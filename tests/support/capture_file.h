@@ -1,0 +1,30 @@
+// Test helper: a temporary FILE whose whole content can be read back as a string.
+#pragma once
+#include <cstdio>
+#include <string>
+
+class capture_file {
+ public:
+  capture_file() : file_(std::tmpfile()) {}
+  ~capture_file() {
+    if (file_) std::fclose(file_);
+  }
+  capture_file(const capture_file&) = delete;
+  capture_file& operator=(const capture_file&) = delete;
+
+  FILE* get() const { return file_; }
+  // Everything written so far.
+  std::string text() const {
+    std::fflush(file_);
+    long end = std::ftell(file_);
+    std::string s(static_cast<size_t>(end), '\0');
+    std::rewind(file_);
+    size_t got = std::fread(s.data(), 1, s.size(), file_);
+    s.resize(got);
+    std::fseek(file_, 0, SEEK_END);
+    return s;
+  }
+
+ private:
+  FILE* file_;
+};
