@@ -1,4 +1,4 @@
-// Box extension, union, printing and Cohen-Sutherland clipping of a segment to a 2-D box.
+// Box extension, union and printing.
 #include "baselib/numerics/dbox.h"
 
 #include <algorithm>
@@ -14,61 +14,7 @@ void put_number(FILE* file, const char* format, double value) {
   std::fprintf(file, format, t.c_str());
 }
 
-// -1 below the limits, +1 above, 0 between.
-int code(double v, double lo, double hi) { return v < lo ? -1 : (v > hi ? 1 : 0); }
-
 }  // namespace
-
-void dbox::extend(const dpoint& p) {
-  xmin = std::min(xmin, p.x);
-  xmax = std::max(xmax, p.x);
-  ymin = std::min(ymin, p.y);
-  ymax = std::max(ymax, p.y);
-}
-
-void dbox::merge(const dbox& o) {
-  xmin = std::min(xmin, o.xmin);
-  ymin = std::min(ymin, o.ymin);
-  xmax = std::max(xmax, o.xmax);
-  ymax = std::max(ymax, o.ymax);
-}
-
-int dbox::clip_segment(const dpoint& p, const dpoint& q, dpoint& pc, dpoint& qc) const {
-  pc = p;
-  qc = q;
-  int cxp = code(pc.x, xmin, xmax), cxq = code(qc.x, xmin, xmax);
-  int cyp = code(pc.y, ymin, ymax), cyq = code(qc.y, ymin, ymax);
-  if (cxp * cxq == 1 || cyp * cyq == 1) return 4;  // both beyond the same side
-  int result = 0;
-  if (cxp != 0) {
-    double X = cxp < 0 ? xmin : xmax;
-    pc.y += (qc.y - pc.y) * (X - pc.x) / (qc.x - pc.x);
-    pc.x = X;
-    result = 1;
-    cyp = code(pc.y, ymin, ymax);
-  }
-  if (cxq != 0) {
-    double X = cxq < 0 ? xmin : xmax;
-    qc.y = pc.y + (qc.y - pc.y) * (X - pc.x) / (qc.x - pc.x);
-    qc.x = X;
-    result |= 2;
-    cyq = code(qc.y, ymin, ymax);
-  }
-  if (cyp * cyq == 1) return 4;
-  if (cyp != 0) {
-    double Y = cyp < 0 ? ymin : ymax;
-    pc.x += (qc.x - pc.x) * (Y - pc.y) / (qc.y - pc.y);
-    pc.y = Y;
-    result |= 1;
-  }
-  if (cyq != 0) {
-    double Y = cyq < 0 ? ymin : ymax;
-    qc.x = pc.x + (qc.x - pc.x) * (Y - pc.y) / (qc.y - pc.y);
-    qc.y = Y;
-    result |= 2;
-  }
-  return result;
-}
 
 void dbox::print(FILE* file, const char* label) const {
   std::fprintf(file, "%s (", label ? label : "");

@@ -1,21 +1,18 @@
-// Axis-aligned 2-D and 3-D boxes, segment clipping, and the range record of the drawing layer.
+// Axis-aligned 2-D and 3-D boxes of doubles and the range record of the drawing layer.
 #pragma once
 #include <cstdio>
 
+#include "baselib/containers/rect_model.h"
 #include "baselib/numerics/dpoint.h"
 
-// An empty box has minima above maxima; extending it by a point makes it that point.
-struct dbox {
-  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-
-  // Closed test; a coordinate that is not a number is outside.
-  bool contains(const dpoint& p) const { return contains(p.x, p.y); }
-  bool contains(double x, double y) const { return xmin <= x && x <= xmax && ymin <= y && y <= ymax; }
-  void extend(const dpoint& p);
-  void merge(const dbox& other);
+// An empty box has minima above maxima; extending it by a point makes it that
+// point. Containment is closed; a coordinate that is not a number is outside.
+struct dbox : rect_model<dbox, double, dpoint> {
   // Clips segment p-q to the box into pc-qc: 4 when it lies wholly outside,
   // else bit 1 when pc was moved and bit 2 when qc was moved.
-  int clip_segment(const dpoint& p, const dpoint& q, dpoint& pc, dpoint& qc) const;
+  int clip_segment(const dpoint& p, const dpoint& q, dpoint& pc, dpoint& qc) const {
+    return clip<double>(pc, qc, p, q);
+  }
   void print(FILE* file, const char* label) const;
 };
 
