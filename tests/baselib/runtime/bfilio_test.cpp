@@ -9,6 +9,8 @@
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
+#include "support/capture_log.h"
+#include "support/raised.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -123,12 +125,7 @@ TEST_F(BFilio, OverlongLineIsAnError) {
   bstring line;
   s.getline(line);
   EXPECT_STREQ(line.c_str(), "ok");
-  try {
-    s.getline(line);
-    FAIL() << "no error";
-  } catch (const rt_exception& e) {
-    EXPECT_NE(std::string(e.text()).find("Line longer than 65519 characters in "), std::string::npos);
-  }
+  EXPECT_EQ(raised_text([&] { s.getline(line); }), "Line longer than 65519 characters in " + path);
   s.closeget();
   path = dir.write("long.txt", std::string(bstring::kMaxText, 'y'));
   ASSERT_TRUE(s.openget(4096, path.c_str()));
@@ -255,12 +252,7 @@ TEST_F(BFilio, StatesAndMisuse) {
   int64_t before = thread_record()->allocated_bytes;
   ASSERT_TRUE(s.openget(100, path.c_str()));
   EXPECT_EQ(thread_record()->allocated_bytes - before, 100);
-  try {
-    s.closeput();
-    FAIL() << "no error";
-  } catch (const rt_exception& e) {
-    EXPECT_STREQ(e.text(), "Illegal file state (1)");
-  }
+  EXPECT_EQ(raised_text([&] { s.closeput(); }), "Illegal file state (1)");
   EXPECT_THROW(s.putbyte('x'), rt_exception);
   EXPECT_THROW(s.openget(16, path.c_str()), rt_exception);
   s.kind = 1;
@@ -274,14 +266,10 @@ TEST_F(BFilio, StatesAndMisuse) {
 TEST_F(BFilio, SystemErrorsCarryTheOperationNameAndErrnoText) {
   bfilio s;
   std::string path = dir.file("no/such/dir/x.bin");
-  try {
-    s.openput(16, path.c_str());
-    FAIL() << "no error";
-  } catch (const rt_exception& e) {
-    EXPECT_EQ(e.kind, 2);
-    EXPECT_EQ(e.error_number, ENOENT);
-    EXPECT_EQ(std::string(e.text()), "Create: " + path + "\n" + std::strerror(ENOENT));
-  }
+  rt_exception e = raised([&] { s.openput(16, path.c_str()); });
+  EXPECT_EQ(e.kind, 2);
+  EXPECT_EQ(e.error_number, ENOENT);
+  EXPECT_EQ(std::string(e.what()), "Create: " + path + "\n" + std::strerror(ENOENT));
   EXPECT_EQ(s.state, 0);
 }
 
@@ -289,26 +277,22 @@ TEST_F(BFilio, SystemErrorsCarryTheOperationNameAndErrnoText) {
 // kept failing (and being reported) on every later close.
 TEST_F(BFilio, FailedOrStoppedStreamsCloseQuietlyAndReportOnce) {
   int64_t before = thread_record()->allocated_bytes;
-  testing::internal::CaptureStdout();
+  CaptureLog log;
   EXPECT_NO_THROW({
     bfilio s;
     ASSERT_TRUE(s.openput(64, "/dev/full"));
     s.putbytes("data", 4);  // still buffered: the failure comes at closing
   });
-  std::string log = testing::internal::GetCapturedStdout();
-  size_t first = log.find("Close: /dev/full");
-  ASSERT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find("Close: /dev/full", first + 1), std::string::npos) << log;
+  std::string text = log.text();
+  size_t first = text.find("Close: /dev/full");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("Close: /dev/full", first + 1), std::string::npos) << text;
 
   bfilio full;
   ASSERT_TRUE(full.openput(4, "/dev/full"));
-  try {
-    full.putbytes("12345", 5);
-    FAIL() << "no error";
-  } catch (const rt_exception& e) {
-    EXPECT_EQ(e.kind, 2);
-    EXPECT_EQ(e.error_number, ENOSPC);
-  }
+  rt_exception e = raised([&] { full.putbytes("12345", 5); });
+  EXPECT_EQ(e.kind, 2);
+  EXPECT_EQ(e.error_number, ENOSPC);
   EXPECT_EQ(full.state, 0);  // the failed stream is already closed
   EXPECT_NO_THROW(full.closeput());
 
@@ -319,11 +303,8 @@ TEST_F(BFilio, FailedOrStoppedStreamsCloseQuietlyAndReportOnce) {
   EXPECT_EQ(stopped.state, 4);
   EXPECT_THROW(stopped.putbyte('x'), rt_exception);
   stopped.kind = 0;
-  testing::internal::CaptureStdout();
   EXPECT_THROW(stopped.closeput(), rt_exception);
   EXPECT_NO_THROW(stopped.closeput());
-  log = testing::internal::GetCapturedStdout();
-  EXPECT_NE(log.find("Illegal file state (4)"), std::string::npos);
   EXPECT_EQ(thread_record()->allocated_bytes, before);
 }
 

@@ -8,6 +8,7 @@
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
+#include "support/file_capture.h"
 
 namespace {
 
@@ -151,14 +152,11 @@ TEST(BStringVector, PrintAndDump) {
   bstringvector v;
   v.resize(2);
   v[1] = "hello";
-  char* out = nullptr;
-  size_t size = 0;
-  FILE* f = open_memstream(&out, &size);
-  v.print(f, "Names");
-  v.dump(f, "V", nullptr);
-  std::fclose(f);
+  std::string out = capture_file([&](FILE* f) {
+    v.print(f, "Names");
+    v.dump(f, "V", nullptr);
+  });
   std::string expect = "\n        Names\n    1 | hello\n    2 | \nV(2,2,";
-  EXPECT_EQ(std::string(out).substr(0, expect.size()), expect);
-  EXPECT_EQ(std::string(out).back(), '\n');
-  std::free(out);
+  EXPECT_EQ(out.substr(0, expect.size()), expect);
+  EXPECT_EQ(out.back(), '\n');
 }
