@@ -1,0 +1,5 @@
+// Evaluator construction and destruction.
+#include "engine/expr/evaluator.h"
+
+evaluator::evaluator() = default;
+evaluator::~evaluator() = default;

@@ -1,0 +1,31 @@
+// A worker's engine record: its own evaluation contexts, elements and locators,
+// so that workers never share mutable evaluation state.
+#pragma once
+#include "baselib/containers/lvector.h"
+#include "engine/expr/evaluator.h"
+#include "engine/fem/element.h"
+#include "engine/fem/locator.h"
+
+class pderec;
+
+class mrvnTLS {
+ public:
+  static constexpr int kContexts = 4;
+
+  // Members are made in declaration order; a failure destroys those already made.
+  mrvnTLS() = default;
+  ~mrvnTLS();
+  mrvnTLS(const mrvnTLS&) = delete;
+  mrvnTLS& operator=(const mrvnTLS&) = delete;
+
+  // Set when the record is bound to a problem; unset until then.
+  pderec* problem = nullptr;
+  void* owner = nullptr;
+  void* coord_names = nullptr;
+  void* var_names = nullptr;
+
+  evaluator evaluators[kContexts];
+  element elements[kContexts];
+  locator locators[kContexts];
+  lvector work[3];
+};

@@ -1,0 +1,5 @@
+// Locator construction and destruction.
+#include "engine/fem/locator.h"
+
+locator::locator() = default;
+locator::~locator() = default;

@@ -1,0 +1,38 @@
+// The worker's engine record: empty at construction, hung on a worker's record.
+#include <gtest/gtest.h>
+
+#include "baselib/runtime/bthread.h"
+#include "baselib/runtime/threadrec.h"
+#include "engine/expr/mrvntls.h"
+
+TEST(EngineRecord, EmptyAtConstructionAndAccountingBalances) {
+  int64_t before = thread_record()->allocated_bytes;
+  {
+    mrvnTLS rec;
+    EXPECT_EQ(rec.problem, nullptr);
+    for (auto& v : rec.work) {
+      EXPECT_EQ(v.length(), 0);
+      EXPECT_EQ(v.capacity(), 0);
+    }
+    rec.work[0].create(10, 0);
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
+
+TEST(EngineRecord, EachWorkerHasItsOwn) {
+  ServiceThreadVector pool(3, stdout, stdout);
+  pool.for_ranges(3, "servicestartup", [](int, int, int) {
+    threadrec* r = thread_record();
+    if (!r->engine) r->engine = new mrvnTLS();
+  });
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_NE(pool.worker(i)->record()->engine, nullptr);
+    for (int j = 1; j < i; ++j) EXPECT_NE(pool.worker(i)->record()->engine, pool.worker(j)->record()->engine);
+  }
+  pool.for_ranges(3, "serviceshutdown", [](int, int, int) {
+    threadrec* r = thread_record();
+    delete r->engine;
+    r->engine = nullptr;
+  });
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(pool.worker(i)->record()->engine, nullptr);
+}
