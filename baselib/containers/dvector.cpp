@@ -4,13 +4,20 @@
 #include <cstdint>
 #include <limits>
 
-namespace {
-constexpr double kHuge = 1e300;  // the program-wide stand-in for 1/0
-}
+#include "baselib/numerics/numconst.h"
+#include "baselib/numerics/ranfgen.h"
 
 dvector& dvector::reciprocal(const dvector& other) {
   if (len != other.len || capacity() < other.capacity()) resize(other.len, other.capacity());
-  for (int i = kBase; i < kBase + other.len; ++i) buf[i] = other.buf[i] == 0 ? kHuge : 1 / other.buf[i];
+  for (int i = kBase; i < kBase + other.len; ++i) buf[i] = other.buf[i] == 0 ? numconst::huge : 1 / other.buf[i];
+  return *this;
+}
+
+dvector& dvector::random_fill(double lo, double hi) {
+  for (int i = kBase; i < kBase + len; ++i) {
+    double r = ranf();
+    buf[i] = lo != 0 ? lo + r * (hi - lo) : hi != 1 ? r * hi : r;
+  }
   return *this;
 }
 

@@ -16,6 +16,9 @@ class dvector : public real_vector<dvector, double, long double> {
   dvector& reciprocal(const dvector& other);
   // (minimum, maximum); an empty vector gives (+max double, -max double).
   std::pair<double, double> min_max() const;
+  // Every element from successive uniform deviates r of the program-wide
+  // generator: lo + r(hi-lo); r hi when lo is 0 and hi is not 1; else r.
+  dvector& random_fill(double lo, double hi);
 
   // Tables: this vector holds the values y at the ascending knots xs.
   double interp_linear(double x, const dvector& xs, int* hint = nullptr) const;
