@@ -1,6 +1,7 @@
 // Finding, inserting, removing and ordering: the list vocabulary of the vector families.
 #pragma once
 #include "baselib/containers/element_ops.h"
+#include "baselib/containers/index_heap_sort.h"
 #include "baselib/containers/vector_model.h"
 
 template <class Derived, class T>
@@ -117,40 +118,6 @@ class vector_list : public vector_model<Derived, T> {
   // this vector is unchanged, equal elements end in no guaranteed order).
   template <class Perm>
   void sort_index(Perm& perm) const {
-    sort_index_of(perm, len, [this](int a, int b) { return element_ops::less(buf[a], buf[b]); });
-  }
-
- protected:
-  // The index heap sort over n items, comparing items a and b by less(a, b).
-  template <class Perm, class Less>
-  static void sort_index_of(Perm& perm, int n, const Less& less) {
-    if (perm.len != n || perm.capacity() < n) perm.resize(n, n);
-    for (int k = 1; k <= n; ++k) perm.buf[k] = k;
-    if (n < 2) return;  // one item is in order; the heap steps below need two
-    int l = n / 2 + 1;
-    int r = n;
-    for (;;) {
-      int t;
-      if (l > 1) {
-        t = perm.buf[--l];
-      } else {
-        t = perm.buf[r];
-        perm.buf[r] = perm.buf[1];
-        if (--r == 1) {
-          perm.buf[1] = t;
-          return;
-        }
-      }
-      int i = l;
-      int j = 2 * l;
-      while (j <= r) {
-        if (j < r && less(perm.buf[j], perm.buf[j + 1])) ++j;
-        if (!less(t, perm.buf[j])) break;
-        perm.buf[i] = perm.buf[j];
-        i = j;
-        j *= 2;
-      }
-      perm.buf[i] = t;
-    }
+    index_heap_sort(perm, len, [this](int a, int b) { return element_ops::less(buf[a], buf[b]); });
   }
 };
