@@ -32,6 +32,9 @@ class Frontend {
   virtual void create_job(const char* path, int kind, void* parent, int flag);
 
   // Fonts of the status panels (pixel size) and of the script editor (point size).
+  // has_fonts is true in a program that shows them; the settings file then takes
+  // its fonts from the front end before it is written.
+  virtual bool has_fonts() const;
   virtual void set_statusfont(const char* family, int size, int weight, int italic);
   virtual void get_statusfont(std::string& family, int& size, int& weight, int& italic);
   virtual void set_editfont(const char* family, int size, int weight, int italic);
