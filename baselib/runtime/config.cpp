@@ -1,0 +1,141 @@
+// The settings record, and reading and writing the settings file.
+#include "baselib/runtime/config.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/parse_config.h"
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+
+configrec program_settings;
+
+configrec::configrec() = default;
+
+configrec::~configrec() {
+  path.release();
+  directory.release();
+  prelude.release();
+  status_font_name.release();
+  edit_font_name.release();
+}
+
+namespace {
+
+// A text as the reader takes it back: in double quotes, or in apostrophes when it
+// holds a double quote. A text holding both quotes or a control character has no
+// such form; its chapter is left out rather than written so that it cannot be read.
+std::optional<std::string> quoted(const bstring& text) {
+  bool dq = false, sq = false;
+  for (int i = 0; i < text.length(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 32) return std::nullopt;
+    dq |= c == '"';
+    sq |= c == '\'';
+  }
+  if (dq && sq) return std::nullopt;
+  char q = dq ? '\'' : '"';
+  return q + std::string(text.c_str(), text.length()) + q;
+}
+
+void take_font(bstring& name, int32_t* values,
+               void (Frontend::*get)(std::string&, int&, int&, int&)) {
+  std::string family;
+  int size = 0, weight = 0, italic = 0;
+  (frontend().*get)(family, size, weight, italic);
+  name = family.c_str();
+  values[0] = size;
+  values[1] = weight;
+  values[2] = italic;
+}
+
+void write_font(FILE* f, const char* chapter, const bstring& name, const int32_t* v) {
+  if (auto q = quoted(name)) std::fprintf(f, "[%s] %d %d %d %s\n", chapter, v[0], v[1], v[2], q->c_str());
+}
+
+void write_text(FILE* f, const char* chapter, const bstring& text) {
+  if (auto q = quoted(text)) std::fprintf(f, "[%s] %s\n", chapter, q->c_str());
+}
+
+void write_chapters(FILE* f, const configrec& r) {
+  if (r.eula_accepted) std::fputs("[EULA]\n", f);
+  if (r.finish_notice_shown) std::fputs("[FINISH]\n", f);
+  if (r.scalar_notice_shown) std::fputs("[SCALAR]\n", f);
+  write_font(f, "STATUSFONT", r.status_font_name, r.status_font);
+  write_font(f, "EDITFONT", r.edit_font_name, r.edit_font);
+  if (r.edit_colors_set) {
+    std::fputs("[EDITCOLORS]\n", f);
+    for (const auto& c : r.edit_colors) std::fprintf(f, "  %d %d %d\n", c[0], c[1], c[2]);
+  }
+  std::fprintf(f, "[THREADS] %d\n", r.threads);
+  std::fprintf(f, "[WINDOW] %d %d %d %d\n", r.window[0], r.window[1], r.window[2], r.window[3]);
+  write_text(f, "DIR", r.directory);
+  if (!r.prelude.empty()) write_text(f, "PRESETS", r.prelude);
+}
+
+// Written beside the file and renamed over it, so that a failed write never
+// leaves a partial file to be discarded at the next start.
+bool write_file(const configrec& r) {
+  std::string temp = std::string(r.path.c_str()) + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "w");
+  if (!f) return false;
+  write_chapters(f, r);
+  bool ok = !std::ferror(f);
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temp.c_str(), r.path.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+namespace config {
+
+void read_config(configrec& r) {
+  TRACE("config::read_config");
+  parse_config reader(r);
+  r.settings_read = r.eula_accepted = r.finish_notice_shown = r.scalar_notice_shown = 0;
+  r.edit_colors_set = 0;
+  for (int32_t& w : r.window) w = 0;
+  r.threads = 1;
+  char folder[4096];
+  platform::user_dir(folder, sizeof folder, kUserFolder);
+  r.path.concat(folder, kFileName);
+
+  threadrec* t = thread_record();
+  if (!reader.open(r.path.c_str())) {
+    std::fprintf(t->out ? t->out : stdout, "Can't Open %s\n", r.path.c_str());
+    return;
+  }
+  r.settings_read = 1;
+  try {
+    reader.parse();
+  } catch (int e) {
+    reader.close();
+    std::snprintf(t->message, threadrec::kMessageSize, "Preference File \"%s\" is Corrupt (err=%x).\nIt will be discarded.",
+                  r.path.c_str(), static_cast<unsigned>(e));
+    frontend().warningmsg("Error", t->message);
+    write_config(r);
+  }
+}
+
+void write_config(configrec& r) {
+  TRACE("config::write_config");
+  if (frontend().has_fonts()) {
+    take_font(r.status_font_name, r.status_font, &Frontend::get_statusfont);
+    take_font(r.edit_font_name, r.edit_font, &Frontend::get_editfont);
+  }
+  if (write_file(r)) return;
+  threadrec* t = thread_record();
+  std::snprintf(t->message, threadrec::kMessageSize, "Create failed: %s\n", r.path.c_str());
+  // The pause's Edit would abort the asking thread: the GUI thread only warns.
+  if (is_current_thread(gui_thread_slot))
+    frontend().warningmsg("Error", t->message);
+  else
+    frontend().pausemsg(nullptr, t->message);
+}
+
+}  // namespace config

@@ -1,0 +1,259 @@
+// Settings file: round trip, corrupt and odd files, texts with quotes, failed writes, fonts.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "baselib/runtime/bthread.h"
+#include "baselib/runtime/config.h"
+#include "baselib/runtime/parse_config.h"
+#include "support/recording_frontend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs with HOME in a fresh temporary folder and a recording front end.
+class Settings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("HOME");
+    old_home_ = old ? old : "";
+    char tmpl[] = "/tmp/mrvn_config_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    home_ = tmpl;
+    setenv("HOME", home_.c_str(), 1);
+    file_ = home_ + "/morvane6user/morvane6.ini";
+  }
+  void TearDown() override {
+    setenv("HOME", old_home_.c_str(), 1);
+    fs::remove_all(home_);
+  }
+
+  void put(const std::string& text) {
+    fs::create_directories(home_ + "/morvane6user");
+    std::ofstream(file_, std::ios::binary) << text;
+  }
+  std::string got() const {
+    std::stringstream s;
+    s << std::ifstream(file_, std::ios::binary).rdbuf();
+    return s.str();
+  }
+  std::string corrupt_message(const char* code) const {
+    return "Preference File \"" + file_ + "\" is Corrupt (err=" + code + ").\nIt will be discarded.";
+  }
+
+  std::string old_home_, home_, file_;
+  RecordingFrontend front_;
+};
+
+void fill(configrec& r) {
+  r.eula_accepted = r.finish_notice_shown = r.scalar_notice_shown = 1;
+  r.threads = 6;
+  r.directory = "/Users/me/scripts";
+  r.prelude = "SELECT errlim=1e-4";
+  r.status_font_name = "Lucida Grande";
+  r.edit_font_name = "Monaco";
+  r.status_font[0] = 11, r.status_font[1] = 50, r.status_font[2] = 0;
+  r.edit_font[0] = 12, r.edit_font[1] = 75, r.edit_font[2] = 1;
+  r.edit_colors_set = 1;
+  for (int i = 0; i < 4; ++i)
+    for (int b = 0; b < 3; ++b) r.edit_colors[i][b] = static_cast<uint8_t>(60 * i + 20 * b + 3);
+  r.window[0] = 10, r.window[1] = 50, r.window[2] = 800, r.window[3] = 600;
+}
+
+void expect_same(const configrec& a, const configrec& b) {
+  EXPECT_EQ(a.eula_accepted, b.eula_accepted);
+  EXPECT_EQ(a.finish_notice_shown, b.finish_notice_shown);
+  EXPECT_EQ(a.scalar_notice_shown, b.scalar_notice_shown);
+  EXPECT_EQ(a.threads, b.threads);
+  EXPECT_EQ(a.directory, b.directory);
+  EXPECT_EQ(a.prelude, b.prelude);
+  EXPECT_EQ(a.status_font_name, b.status_font_name);
+  EXPECT_EQ(a.edit_font_name, b.edit_font_name);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(a.status_font[i], b.status_font[i]);
+    EXPECT_EQ(a.edit_font[i], b.edit_font[i]);
+  }
+  EXPECT_EQ(a.edit_colors_set, b.edit_colors_set);
+  for (int i = 0; i < 4; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(a.edit_colors[i][c], b.edit_colors[i][c]);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(a.window[i], b.window[i]);
+}
+
+TEST_F(Settings, WrittenRecordReadsBackEqual) {
+  configrec a;
+  testing::internal::CaptureStdout();
+  config::read_config(a);  // no file yet: only the path is set
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(log, "Can't Open " + file_ + "\n");
+  EXPECT_EQ(a.path, file_.c_str());
+  EXPECT_EQ(a.settings_read, 0);
+  EXPECT_FALSE(fs::exists(file_));
+
+  fill(a);
+  config::write_config(a);
+  EXPECT_EQ(got(),
+            "[EULA]\n[FINISH]\n[SCALAR]\n"
+            "[STATUSFONT] 11 50 0 \"Lucida Grande\"\n[EDITFONT] 12 75 1 \"Monaco\"\n"
+            "[EDITCOLORS]\n  3 23 43\n  63 83 103\n  123 143 163\n  183 203 223\n"
+            "[THREADS] 6\n[WINDOW] 10 50 800 600\n[DIR] \"/Users/me/scripts\"\n"
+            "[PRESETS] \"SELECT errlim=1e-4\"\n");
+  configrec b;
+  config::read_config(b);
+  EXPECT_EQ(b.settings_read, 1);
+  expect_same(a, b);
+  EXPECT_TRUE(front_.messages.empty());
+}
+
+TEST_F(Settings, EmptyFileIsCorruptAndRewritten) {
+  put("");
+  configrec r;
+  config::read_config(r);
+  ASSERT_EQ(front_.messages.size(), 1u);
+  EXPECT_EQ(front_.messages[0].kind, "warning");
+  EXPECT_EQ(front_.messages[0].title, "Error");
+  EXPECT_EQ(front_.messages[0].text, corrupt_message("ffff"));
+  EXPECT_EQ(got(), "[STATUSFONT] 0 0 0 \"\"\n[EDITFONT] 0 0 0 \"\"\n[THREADS] 1\n[WINDOW] 0 0 0 0\n[DIR] \"\"\n");
+}
+
+TEST_F(Settings, OddInputsAsTheFileFormatGives) {
+  struct row {
+    const char* text;
+    int threads;
+    const char* dir;
+    int status_size;
+    const char* corrupt;  // null when the file parses
+  };
+  const row rows[] = {
+      {"[threads] 4.9", 4, "", 0, nullptr},
+      {"[Threads] - 2", -2, "", 0, nullptr},
+      {"[THREADS]-2\n", -2, "", 0, nullptr},
+      {"[STATUSFONT] 0 50 1 \"Courier\"", 1, "", 0, nullptr},
+      {"[STATUSFONT] 9 50 1 \"Courier\"", 1, "", 9, nullptr},
+      {"[junk] 1 2 'a' [DIR] \"/d\"", 1, "/d", 0, nullptr},
+      {"[COLORS] 3 1 2 3 4 5 6 [DIR] 'x'", 1, "x", 0, nullptr},
+      {"[THREADS] 4 =", 4, "", 0, "3d"},
+      {"[DIR] 12", 1, "", 0, "ffff"},
+      {"[EULA] [THREADS] 2 [", 2, "", 0, "ffff"},
+  };
+  for (const row& r : rows) {
+    put(r.text);
+    front_.messages.clear();
+    configrec c;
+    config::read_config(c);
+    EXPECT_EQ(c.threads, r.threads) << r.text;
+    EXPECT_EQ(c.directory, r.dir) << r.text;
+    EXPECT_EQ(c.status_font[0], r.status_size) << r.text;
+    if (r.corrupt) {
+      ASSERT_EQ(front_.messages.size(), 1u) << r.text;
+      EXPECT_EQ(front_.messages[0].text, corrupt_message(r.corrupt)) << r.text;
+      // Chapters completed before the fault survive in the rewritten file.
+      EXPECT_NE(got().find("[THREADS] " + std::to_string(r.threads) + "\n"), std::string::npos) << r.text;
+    } else {
+      EXPECT_TRUE(front_.messages.empty()) << r.text;
+    }
+  }
+}
+
+TEST_F(Settings, EditColoursSplitIntoBytes) {
+  put("[EDITCOLORS] 1 2 3 4 5 6 7 8 9 255 0 128 [EULA]");
+  configrec c;
+  config::read_config(c);
+  EXPECT_EQ(c.edit_colors_set, 1);
+  EXPECT_EQ(c.eula_accepted, 1);
+  EXPECT_EQ(c.edit_colors[1][0], 4);
+  EXPECT_EQ(c.edit_colors[3][0], 255);
+  EXPECT_EQ(c.edit_colors[3][2], 128);
+}
+
+// A text holding a quote once made the next start discard the whole file.
+TEST_F(Settings, TextsWithQuotesNeverCorruptTheFile) {
+  configrec a;
+  config::read_config(a);
+  a.directory = "/Users/me/\"quoted\" folder";
+  a.status_font_name = "Joe's Font";
+  a.status_font[0] = 10;
+  a.prelude = "both ' and \"";
+  a.threads = 3;
+  config::write_config(a);
+  EXPECT_EQ(got().find("[PRESETS]"), std::string::npos);  // no form holds both quotes
+  configrec b;
+  config::read_config(b);
+  EXPECT_TRUE(front_.messages.empty());
+  EXPECT_EQ(b.directory, a.directory);
+  EXPECT_EQ(b.status_font_name, a.status_font_name);
+  EXPECT_EQ(b.threads, 3);
+  EXPECT_TRUE(b.prelude.empty());
+}
+
+TEST_F(Settings, FailedWriteWarnsOnTheGuiThreadAndPausesElsewhere) {
+  configrec r;
+  r.path = (home_ + "/missing/morvane6.ini").c_str();
+  config::write_config(r);
+  ASSERT_EQ(front_.messages.size(), 1u);
+  EXPECT_EQ(front_.messages[0].kind, "warning");
+  EXPECT_EQ(front_.messages[0].text, "Create failed: " + home_ + "/missing/morvane6.ini\n");
+
+  struct writer : BThread {
+    explicit writer(configrec& c) : BThread(stdout, stdout), rec(c) {}
+    void xrun() override { config::write_config(rec); }
+    configrec& rec;
+  } w(r);
+  w.start();
+  w.wait();
+  ASSERT_EQ(front_.messages.size(), 2u);
+  EXPECT_EQ(front_.messages[1].kind, "pause");
+  EXPECT_FALSE(fs::exists(home_ + "/missing"));
+}
+
+// A front end that shows fonts: the file takes them from it and gives them back.
+class font_frontend : public RecordingFrontend {
+ public:
+  bool has_fonts() const override { return true; }
+  void get_statusfont(std::string& f, int& s, int& w, int& i) override { f = "Geneva", s = 13, w = 50, i = 0; }
+  void get_editfont(std::string& f, int& s, int& w, int& i) override { f = "Courier", s = 14, w = 75, i = 1; }
+  void set_statusfont(const char* f, int s, int, int) override { set += std::string("status ") + f + " " + std::to_string(s) + ";"; }
+  void set_editfont(const char* f, int s, int, int) override { set += std::string("edit ") + f + " " + std::to_string(s) + ";"; }
+  std::string set;
+};
+
+TEST_F(Settings, FontsComeFromAndGoToAFrontEndThatShowsThem) {
+  configrec r;
+  config::read_config(r);
+  {
+    font_frontend fonts;
+    config::write_config(r);
+    EXPECT_EQ(r.status_font_name, "Geneva");
+    EXPECT_EQ(r.edit_font[0], 14);
+    configrec back;
+    config::read_config(back);
+    EXPECT_EQ(fonts.set, "status Geneva 13;edit Courier 14;");
+  }
+  // The plain front end has no fonts: the record's own are written.
+  r.edit_font[0] = 9;
+  config::write_config(r);
+  EXPECT_NE(got().find("[EDITFONT] 9 75 1 \"Courier\""), std::string::npos);
+}
+
+TEST(SettingsGrammar, TablesAsTheReaderExpects) {
+  configrec r;
+  parse_config p(r);
+  EXPECT_GT(p.load_tables(), 0);
+  EXPECT_STREQ(p.name, "config");
+  EXPECT_EQ(p.nnonterminals, 7);
+  EXPECT_EQ(p.nsets, 1);
+  EXPECT_EQ(p.lookahead_sets[0], 0x44000000u);  // <eof> and "["
+  const char* rows[] = {"<empty>", "<eof>", "<ident>", "<integer>", "<string>", "[", "]", "<minus>",
+                        "EULA", "FINISH", "SCALAR", "STATUSFONT", "EDITFONT", "EDITCOLORS", "WINDOW",
+                        "DIR", "THREADS", "PRESETS", "COLORS", "<config>", "<chapters>", "<chapter>",
+                        "<number>", "<color>", "<colortable>", "<bad.chapter>"};
+  ASSERT_EQ(p.last_symbol, 25);
+  EXPECT_EQ(p.last_terminal, 18);
+  for (int s = 0; s <= p.last_symbol; ++s) EXPECT_STREQ(p.symbol_name(s), rows[s]);
+}
+
+}  // namespace
