@@ -1,5 +1,6 @@
 // Demonstration driver: runs a parallel loop on the worker pool and shows how an
-// error raised inside a worker comes back to the caller with its traceback.
+// error raised inside a worker comes back to the caller with its traceback; then
+// parses a small grammar and reads and writes the settings file.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
+#include "demo/parse_demo.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ int demo_body(int argc, char** argv, const char* build_time, const char* build_d
     std::printf("\nThe pool handed back kind %d: %s\nTraceback at the fault:\n%s", e.kind, e.text(),
                 e.traceback());
   }
+  demo::show_grammar();
+  demo::show_settings();
   return 0;
 }
 
