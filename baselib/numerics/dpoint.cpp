@@ -5,16 +5,11 @@
 
 #include "baselib/runtime/bstring.h"
 
-namespace {
-
-// Writes "<value><format>" with the coordinate text of the point printers.
 void put_coordinate(FILE* file, const char* format, double value, int digits) {
   bstring t;
   t.from_real(value, digits, false, false);
   std::fprintf(file, format, t.c_str());
 }
-
-}  // namespace
 
 double dpoint::distance2(const dpoint& o) const {
   double dx = x - o.x, dy = y - o.y;
@@ -89,4 +84,8 @@ void dpoint3::print(FILE* file, const char* label, const char* trailer, int digi
   put_coordinate(file, "%s,", y, digits);
   put_coordinate(file, "%s) ", z, digits);
   std::fputs(trailer ? trailer : "", file);
+}
+
+void dpoint4::print(FILE* file, const char* label, const char* trailer, int digits) const {
+  dpoint3{x, y, z}.print(file, label, trailer, digits);
 }

@@ -1,4 +1,4 @@
-// 2-D and 3-D points of doubles with their distances, norms and vector arithmetic.
+// Points of two, three and four doubles with their distances, norms and vector arithmetic.
 #pragma once
 #include <cstdio>
 
@@ -32,6 +32,20 @@ struct dpoint3 {
   double normalize(const dpoint3& v);
   void print(FILE* file, const char* label, const char* trailer, int digits) const;
 };
+
+// Four doubles: a 3-D point with a weight, or any four coordinates.
+struct dpoint4 {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+  double w = 0;
+
+  // Writes the first three coordinates as dpoint3::print does; w is not written.
+  void print(FILE* file, const char* label, const char* trailer, int digits) const;
+};
+
+// Writes the number text of value (digits wide, no zero stripping) through format.
+void put_coordinate(FILE* file, const char* format, double value, int digits);
 
 double distance(const dpoint& a, const dpoint& b);
 double distance(const dpoint3& a, const dpoint3& b);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "baselib/containers/dpointvector.h"
+
 void drotation::identity() {
   *this = drotation{};
   m[0][0] = m[1][1] = m[2][2] = 1;
@@ -116,6 +118,21 @@ double drotation::project(dpoint& q, const dpoint3& p) const {
   q.x = u + (row_apply(0, p) - u) * f;
   q.y = f * row_apply(2, p);
   return depth + d;
+}
+
+void drotation::apply_all(dpoint3vector& points) const {
+  for (int i = 1; i <= points.len; ++i) apply(points[i], dpoint3(points[i]));
+}
+
+bool drotation::project_all(dpointvector& out, const dpoint3vector& points) const {
+  int n = points.len;
+  if (out.len != n || out.capacity() < n) out.resize(n, -1);
+  bool all_in_front = true;
+  for (int i = 1; i <= n; ++i) {
+    double scale = project(out[i], points[i]);  // depth + d
+    if (d / scale <= 0) all_in_front = false;   // the factor project replaced by 1
+  }
+  return all_in_front;
 }
 
 int drotation::invert(const drotation& o) {

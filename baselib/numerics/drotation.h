@@ -4,6 +4,9 @@
 
 #include "baselib/numerics/dpoint.h"
 
+class dpointvector;
+class dpoint3vector;
+
 // A point p maps to M p + t. Row k of m holds (m_k1, m_k2, m_k3, t_k).
 struct drotation {
   double m[3][4] = {};
@@ -36,6 +39,11 @@ struct drotation {
   void apply(dpoint3& q, const dpoint3& p) const;
   // Projects p onto the x-z plane of the view; returns depth + d (smaller is nearer).
   double project(dpoint& q, const dpoint3& p) const;
+  // Replaces every point p of the list by M p + t.
+  void apply_all(dpoint3vector& points) const;
+  // out = the projections of the points (sized to their count); false when any
+  // point lay behind the eye (it is projected with factor 1).
+  bool project_all(dpointvector& out, const dpoint3vector& points) const;
   // Becomes the inverse of other; 0 (this unchanged) when other's matrix is singular.
   int invert(const drotation& other);
   void print(FILE* file, const char* title) const;
