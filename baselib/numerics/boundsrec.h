@@ -1,5 +1,7 @@
 // The bounds record of a geometry: its box and the tolerances derived from its size.
 #pragma once
+#include <cstdio>
+
 #include "baselib/numerics/dbox.h"
 #include "baselib/numerics/dpoint.h"
 
@@ -23,4 +25,19 @@ struct boundsrec {
   boundsrec() { init(); }
   // Both boxes empty, shortseg 1e300, afuzz 0.001, everything else 0.
   void init();
+
+  // Take a point in: nothing changes while it lies inside BOX. The 2-D form also
+  // sets afuzz 0.001, gridlock and the axis quanta; the 3-D form sets afuzz 1e-6.
+  void check_bounds(double x, double y);
+  void check_bounds(const dbox& box);
+  void check_bounds(double x, double y, double z);
+  void check_bounds(const dpoint3& p) { check_bounds(p.x, p.y, p.z); }
+  void check_bounds(const boundsrec& other);
+  // RANGE, gridrange and REF from BOX; a zero extent becomes 0.001 * gridrange.
+  void adjust_bounds();
+  void print(FILE* file, const char* title) const;
+
+ private:
+  // fuzz moved by powers of ten into [1e-7, 1e-6] * gridrange, then held above minfuzz.
+  void rescale_fuzz();
 };
