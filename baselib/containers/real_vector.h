@@ -86,9 +86,8 @@ class real_vector : public vector_arith<Derived, T> {
   double dot(const Derived& o, int first, int last) const { return double(dot_acc(o, first, last)); }
   double selfdot(int n = 0) const { return self().selfdot(kBase, n ? n : len); }
   double selfdot(int first, int last) const {
-    acc s = 0;
-    for (int i = first; i <= last; ++i) s += acc(buf[i]) * acc(buf[i]);
-    return double(s);
+    const T* b = buf;
+    return double(sum_terms(first, last, [b](int i) { return acc(b[i]) * acc(b[i]); }));
   }
   double total() const {
     acc s = 0;
@@ -277,10 +276,25 @@ class real_vector : public vector_arith<Derived, T> {
   static bool is_pooled(ServiceThreadVector* p) { return p && p->count() > 1; }
 
   acc dot_acc(const Derived& o, int first, int last) const {
-    acc s = 0;
-    const T* ob = o.buf;
-    for (int i = first; i <= last; ++i) s += acc(buf[i]) * acc(ob[i]);
-    return s;
+    const T *b = buf, *ob = o.buf;
+    return sum_terms(first, last, [b, ob](int i) { return acc(b[i]) * acc(ob[i]); });
+  }
+
+  // Sum of term(i) over first..last in four interleaved accumulators (the
+  // extended additions are long, independent chains keep them in flight),
+  // combined in a fixed order: the result never depends on anything but the range.
+  template <class Term>
+  static acc sum_terms(int first, int last, const Term& term) {
+    acc s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int i = first;
+    for (; i + 3 <= last; i += 4) {
+      s0 += term(i);
+      s1 += term(i + 1);
+      s2 += term(i + 2);
+      s3 += term(i + 3);
+    }
+    for (; i <= last; ++i) s0 += term(i);
+    return (s0 + s1) + (s2 + s3);
   }
 
   // Runs body(this, first, last) over 1..n, split over the pool's workers when it

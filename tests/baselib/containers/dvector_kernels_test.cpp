@@ -85,9 +85,7 @@ TEST_F(PoolKernels, PooledSumsAddWorkerPartialsInWorkerOrder) {
     long double total = 0;
     for (int w = 1, first = 1; w <= count; ++w) {
       int last = std::min(first + chunk, 1000);
-      long double part = 0;
-      for (int i = first; i <= last; ++i) part += (long double)x[i] * y[i];
-      total += (long double)(double)part;
+      total += (long double)x.dot(y, first, last);  // the worker's partial, rounded once
       first = last + 1;
     }
     double expected = count == 1 ? x.dot(y) : (double)total;

@@ -1,0 +1,84 @@
+// dvector dot and zaxpby, plain against pooled over 1, 2, 4 and 8 workers, with
+// the memory bandwidth reached; and the throughput of push on growing vectors.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/runtime/bthread.h"
+
+namespace {
+
+// One pool per worker count, kept for the whole run (0 workers: the plain form).
+ServiceThreadVector* pool_of(int workers) {
+  static std::map<int, std::unique_ptr<ServiceThreadVector>> pools;
+  if (workers == 0) return nullptr;
+  auto& p = pools[workers];
+  if (!p) p = std::make_unique<ServiceThreadVector>(workers, stdout, stdout);
+  return p.get();
+}
+
+void fill(dvector& v, int n, double scale) {
+  v.resize(n, -1);
+  for (int i = 1; i <= n; ++i) v[i] = scale * (i % 97) + 0.5;
+}
+
+void set_bandwidth(benchmark::State& state, int bytes_per_element) {
+  state.counters["bandwidth"] = benchmark::Counter(double(state.range(0)) * bytes_per_element,
+                                                   benchmark::Counter::kIsIterationInvariantRate,
+                                                   benchmark::Counter::OneK::kIs1024);
+  state.counters["workers"] = double(state.range(1));
+}
+
+void BM_Dot(benchmark::State& state) {
+  int n = int(state.range(0));
+  ServiceThreadVector* pool = pool_of(int(state.range(1)));
+  dvector x, y;
+  fill(x, n, 1.0);
+  fill(y, n, -0.25);
+  for (auto _ : state) benchmark::DoNotOptimize(pool ? x.dot(y, 0, pool) : x.dot(y));
+  set_bandwidth(state, 2 * sizeof(double));  // reads two elements
+}
+
+void BM_Zaxpby(benchmark::State& state) {
+  int n = int(state.range(0));
+  ServiceThreadVector* pool = pool_of(int(state.range(1)));
+  dvector x, y, r;
+  fill(x, n, 1.0);
+  fill(y, n, -0.25);
+  r.resize(n, -1);
+  for (auto _ : state) {
+    if (pool) r.zaxpby(0.5, x, 2.0, y, pool);
+    else r.zaxpby(0.5, x, 2.0, y);
+    benchmark::ClobberMemory();
+  }
+  set_bandwidth(state, 3 * sizeof(double));  // reads two elements, writes one
+}
+
+void kernel_args(benchmark::internal::Benchmark* b) {
+  for (int n : {1000, 10000, 100000, 1000000})
+    for (int workers : {0, 1, 2, 4, 8}) b->Args({n, workers});
+  b->ArgNames({"n", "workers"})->UseRealTime();
+}
+BENCHMARK(BM_Dot)->Apply(kernel_args);
+BENCHMARK(BM_Zaxpby)->Apply(kernel_args);
+
+// Pushes n elements onto an empty vector, growth included.
+template <class V>
+void BM_Push(benchmark::State& state) {
+  int n = int(state.range(0));
+  for (auto _ : state) {
+    V v;
+    for (int i = 1; i <= n; ++i) v.push(typename V::value_type(i));
+    benchmark::DoNotOptimize(v.buf);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK_TEMPLATE(BM_Push, lvector)->Arg(1000)->Arg(1000000);
+BENCHMARK_TEMPLATE(BM_Push, dvector)->Arg(1000)->Arg(1000000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
