@@ -52,10 +52,4 @@ class ldvector : public pair_list<ldvector, int32_t, double> {
   double*& array_b() { return values; }
 };
 
-class ldvector2 : public nested_vector<ldvector2, ldvector> {
- public:
-  static constexpr const char* kName = "ldvector2";
-  static constexpr const char* kCreateTrace = "ldvector2::Create";
-  static constexpr const char* kReleaseTrace = "ldvector2::Release";
-  using nested_vector::nested_vector;
-};
+NESTED_VECTOR_FAMILY(ldvector2, ldvector);

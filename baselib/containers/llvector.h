@@ -36,10 +36,4 @@ class llvector : public pair_list<llvector, int32_t, int32_t> {
   int32_t*& array_b() { return second; }
 };
 
-class llvector2 : public nested_vector<llvector2, llvector> {
- public:
-  static constexpr const char* kName = "llvector2";
-  static constexpr const char* kCreateTrace = "llvector2::Create";
-  static constexpr const char* kReleaseTrace = "llvector2::Release";
-  using nested_vector::nested_vector;
-};
+NESTED_VECTOR_FAMILY(llvector2, llvector);

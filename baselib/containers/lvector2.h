@@ -3,26 +3,6 @@
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/nested_vector.h"
 
-class lvector2 : public nested_vector<lvector2, lvector> {
- public:
-  static constexpr const char* kName = "lvector2";
-  static constexpr const char* kCreateTrace = "lvector2::Create";
-  static constexpr const char* kReleaseTrace = "lvector2::Release";
-  using nested_vector::nested_vector;
-};
-
-class lvector3 : public nested_vector<lvector3, lvector2> {
- public:
-  static constexpr const char* kName = "lvector3";
-  static constexpr const char* kCreateTrace = "lvector3::Create";
-  static constexpr const char* kReleaseTrace = "lvector3::Release";
-  using nested_vector::nested_vector;
-};
-
-class lvector4 : public nested_vector<lvector4, lvector3> {
- public:
-  static constexpr const char* kName = "lvector4";
-  static constexpr const char* kCreateTrace = "lvector4::Create";
-  static constexpr const char* kReleaseTrace = "lvector4::Release";
-  using nested_vector::nested_vector;
-};
+NESTED_VECTOR_FAMILY(lvector2, lvector);
+NESTED_VECTOR_FAMILY(lvector3, lvector2);
+NESTED_VECTOR_FAMILY(lvector4, lvector3);

@@ -1,15 +1,10 @@
 // The one model of the nested vector families (X2, X3, X4): a 1-based vector whose
 // elements are vectors of the next lower level.
 //
-// Making a nested family:
-//
-//   class dvector2 : public nested_vector<dvector2, dvector> {
-//    public:
-//     static constexpr const char* kName = "dvector2";
-//     static constexpr const char* kCreateTrace = "dvector2::Create";
-//     static constexpr const char* kReleaseTrace = "dvector2::Release";
-//     using nested_vector::nested_vector;
-//   };
+// Making a nested family: NESTED_VECTOR_FAMILY(dvector2, dvector); declares the
+// class dvector2 over dvector with its texts ("dvector2", "dvector2::Create",
+// "dvector2::Release"). A family with members of its own derives from
+// nested_vector<X2, Inner> itself and gives the same three texts.
 //
 // The inner type may be a plain family (vector_model.h), a pair list
 // (pair_list.h) or another nested family. The operations that the inner type
@@ -316,3 +311,13 @@ class nested_vector {
   template <class, class>
   friend class nested_vector;
 };
+
+// Declares the nested family NAME over INNER, named after itself.
+#define NESTED_VECTOR_FAMILY(NAME, INNER)                          \
+  class NAME : public nested_vector<NAME, INNER> {                 \
+   public:                                                          \
+    static constexpr const char* kName = #NAME;                     \
+    static constexpr const char* kCreateTrace = #NAME "::Create";   \
+    static constexpr const char* kReleaseTrace = #NAME "::Release"; \
+    using nested_vector::nested_vector;                             \
+  }

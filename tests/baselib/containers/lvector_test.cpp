@@ -2,44 +2,36 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <initializer_list>
 #include <vector>
 
 #include "baselib/containers/lvector.h"
+#include "support/vector_values.h"
 
 namespace {
-
-// Vectors are neither copied nor moved by value: tests fill them in place.
-void assign(lvector& v, std::initializer_list<int32_t> xs) {
-  v.len = 0;
-  for (int32_t x : xs) v.push(x);
-}
-std::vector<int32_t> values(const lvector& v) { return std::vector<int32_t>(v.buf + 1, v.buf + 1 + v.len); }
 using ints = std::vector<int32_t>;
-
 }  // namespace
 
 TEST(Lvector, PushUniqueMergeAndIntersect) {
   lvector v;
-  assign(v, {3, 7});
+  set_values(v, {3, 7});
   EXPECT_EQ(v.push_unique(0), 0);
   EXPECT_EQ(v.push_unique(7), 2);
-  assign(v, {3});
+  set_values(v, {3});
   EXPECT_EQ(v.push_unique(7), 2);
-  EXPECT_EQ(values(v), (ints{3, 7}));
+  EXPECT_EQ(values_of(v), (ints{3, 7}));
 
   lvector a, b;
-  assign(v, {2});
-  assign(a, {0, 5, 5, 2});
+  set_values(v, {2});
+  set_values(a, {0, 5, 5, 2});
   v.merge_unique(a);
-  EXPECT_EQ(values(v), (ints{2, 5}));
+  EXPECT_EQ(values_of(v), (ints{2, 5}));
   v.merge_unique(v);  // appending itself changes nothing
-  EXPECT_EQ(values(v), (ints{2, 5}));
+  EXPECT_EQ(values_of(v), (ints{2, 5}));
 
-  assign(a, {4, 0, 4, 9, 1});
-  assign(b, {1, 4, 0});
+  set_values(a, {4, 0, 4, 9, 1});
+  set_values(b, {1, 4, 0});
   EXPECT_EQ(v.intersect(a, b), 2);
-  EXPECT_EQ(values(v), (ints{4, 1}));
+  EXPECT_EQ(values_of(v), (ints{4, 1}));
 }
 
 TEST(Lvector, InsertSortedKeepsOrderAndSkipsEquals) {
@@ -57,46 +49,46 @@ TEST(Lvector, InsertSortedKeepsOrderAndSkipsEquals) {
     lvector v;
     for (int32_t x : r.start) v.push(x);
     v.insert_sorted(r.x);
-    EXPECT_EQ(values(v), r.result) << "inserting " << r.x;
+    EXPECT_EQ(values_of(v), r.result) << "inserting " << r.x;
   }
 }
 
 TEST(Lvector, RemovingAndKeeping) {
   lvector v;
-  assign(v, {10, 20, 30, 40});
+  set_values(v, {10, 20, 30, 40});
   EXPECT_EQ(v.keep_from(3), 2);
-  EXPECT_EQ(values(v), (ints{30, 40}));
+  EXPECT_EQ(values_of(v), (ints{30, 40}));
   EXPECT_EQ(v.keep_from(0), 2);
   EXPECT_EQ(v.keep_from(5), 2);
 
-  assign(v, {1, 2, 3, 2});
+  set_values(v, {1, 2, 3, 2});
   v.remove(2);
-  EXPECT_EQ(values(v), (ints{1, 3, 2}));
+  EXPECT_EQ(values_of(v), (ints{1, 3, 2}));
   v.remove_at(0);
   v.remove_at(4);
-  EXPECT_EQ(values(v), (ints{1, 3, 2}));
+  EXPECT_EQ(values_of(v), (ints{1, 3, 2}));
   v.remove_swap(1);
-  EXPECT_EQ(values(v), (ints{2, 3}));
+  EXPECT_EQ(values_of(v), (ints{2, 3}));
   v.insert_at(1, 7);
   v.insert_at(9, 8);
-  EXPECT_EQ(values(v), (ints{7, 2, 3, 8}));
+  EXPECT_EQ(values_of(v), (ints{7, 2, 3, 8}));
 
-  assign(v, {0, 3, 0, 2});
+  set_values(v, {0, 3, 0, 2});
   EXPECT_EQ(&v.compact(), &v);
-  EXPECT_EQ(values(v), (ints{3, 2}));
+  EXPECT_EQ(values_of(v), (ints{3, 2}));
 
   lvector empty;
   EXPECT_EQ(empty.find(1), 0);
-  assign(v, {5, -3});
+  set_values(v, {5, -3});
   EXPECT_EQ(v.find_abs(3), 2);
   EXPECT_EQ(v.find_abs(-5), 1);
 }
 
 TEST(Lvector, SortAndIndexHeapSort) {
   lvector v, perm;
-  assign(v, {3, -1, 3, 1});
+  set_values(v, {3, -1, 3, 1});
   v.sort();
-  EXPECT_EQ(values(v), (ints{-1, 1, 3, 3}));
+  EXPECT_EQ(values_of(v), (ints{-1, 1, 3, 3}));
 
   // Every length up to 40 of pseudo-random data: the permutation orders the values.
   for (int n = 0; n <= 40; ++n) {
@@ -121,55 +113,55 @@ TEST(Lvector, SortAndIndexHeapSort) {
 
 TEST(Lvector, SameSetIgnoresMultiplicity) {
   lvector a, b;
-  assign(a, {1, 1, 2});
-  assign(b, {2, 1, 1});
+  set_values(a, {1, 1, 2});
+  set_values(b, {2, 1, 1});
   EXPECT_EQ(a.same_set(b), 1);
-  assign(b, {1, 2, 2});
+  set_values(b, {1, 2, 2});
   EXPECT_EQ(a.same_set(b), 1);
-  assign(b, {1, 2});
+  set_values(b, {1, 2});
   EXPECT_EQ(a.same_set(b), 0);
 }
 
 TEST(Lvector, RampEndsExactlyAtLast) {
   lvector v;
   EXPECT_EQ(v.ramp(1, 2, 6), 4);
-  EXPECT_EQ(values(v), (ints{1, 3, 5, 6}));
+  EXPECT_EQ(values_of(v), (ints{1, 3, 5, 6}));
   v.ramp(1, 1, 5);
-  EXPECT_EQ(values(v), (ints{1, 2, 3, 4, 5}));
+  EXPECT_EQ(values_of(v), (ints{1, 2, 3, 4, 5}));
   v.ramp(5, 1, 1);
-  EXPECT_EQ(values(v), (ints{1}));
+  EXPECT_EQ(values_of(v), (ints{1}));
 }
 
 TEST(Lvector, ArithmeticWrapsAndSwapsBytes) {
   lvector v, w;
-  assign(v, {INT_MAX, INT_MIN, -7});
+  set_values(v, {INT_MAX, INT_MIN, -7});
   v.addc(1);
-  EXPECT_EQ(values(v), (ints{INT_MIN, INT_MIN + 1, -6}));
-  assign(v, {INT_MIN, 7, -7});
+  EXPECT_EQ(values_of(v), (ints{INT_MIN, INT_MIN + 1, -6}));
+  set_values(v, {INT_MIN, 7, -7});
   v.divc(-1);  // the most negative value wraps instead of trapping
-  EXPECT_EQ(values(v), (ints{INT_MIN, -7, 7}));
+  EXPECT_EQ(values_of(v), (ints{INT_MIN, -7, 7}));
   v.divc(2);
-  EXPECT_EQ(values(v), (ints{INT_MIN / 2, -3, 3}));
-  assign(v, {INT_MIN, -4});
+  EXPECT_EQ(values_of(v), (ints{INT_MIN / 2, -3, 3}));
+  set_values(v, {INT_MIN, -4});
   v.abs();
-  EXPECT_EQ(values(v), (ints{INT_MIN, 4}));
+  EXPECT_EQ(values_of(v), (ints{INT_MIN, 4}));
 
-  assign(v, {1, 2, 3});
-  assign(w, {10, 20, 30});
+  set_values(v, {1, 2, 3});
+  set_values(w, {10, 20, 30});
   lvector r;
   r.sum(v, w);
-  EXPECT_EQ(values(r), (ints{11, 22, 33}));
+  EXPECT_EQ(values_of(r), (ints{11, 22, 33}));
   r.diff(w, v).mulc(2);
-  EXPECT_EQ(values(r), (ints{18, 36, 54}));
+  EXPECT_EQ(values_of(r), (ints{18, 36, 54}));
   r.addw(2, v).rsubc(100);
-  EXPECT_EQ(values(r), (ints{80, 60, 40}));
-  assign(w, {-1, 2});
+  EXPECT_EQ(values_of(r), (ints{80, 60, 40}));
+  set_values(w, {-1, 2});
   r.abs_of(w);
-  EXPECT_EQ(values(r), (ints{1, 2}));
+  EXPECT_EQ(values_of(r), (ints{1, 2}));
 
-  assign(v, {1});
+  set_values(v, {1});
   r.copy_swapped(v);
-  EXPECT_EQ(values(r), (ints{16777216}));
+  EXPECT_EQ(values_of(r), (ints{16777216}));
 }
 
 TEST(Lvector, ThreadMemoryReportsEverySlotInKilobytes) {

@@ -7,15 +7,11 @@
 #include "baselib/containers/lvector.h"
 #include "support/capture_file.h"
 #include "support/raised_text.h"
+#include "support/vector_values.h"
 
 namespace {
 
 int64_t counter() { return thread_record()->allocated_bytes; }
-
-template <class V>
-std::vector<typename V::value_type> values(const V& v) {
-  return std::vector<typename V::value_type>(v.buf + 1, v.buf + 1 + v.len);
-}
 
 // Swaps the calling thread's output stream for a capture while it lives.
 class thread_out_capture {
@@ -139,17 +135,17 @@ TEST(VectorModel, MoveAndCopy) {
   lvector a, b;
   a.push3(1, 2, 3);
   a.move(a);  // fault mended: moving onto itself used to empty the vector
-  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(values_of(a), (std::vector<int32_t>{1, 2, 3}));
   b.move(a);
-  EXPECT_EQ(values(b), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(values_of(b), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(a.buf, nullptr);
   EXPECT_EQ(a.capacity(), 0);
 
   a.copy(b);
-  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(values_of(a), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(a.capacity(), b.capacity());  // exact growth to the source's capacity
   a.copy(a);
-  EXPECT_EQ(values(a), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(values_of(a), (std::vector<int32_t>{1, 2, 3}));
 
   double storage[3] = {0, 0, 0};
   dvectorref r(storage, 3);

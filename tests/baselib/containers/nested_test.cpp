@@ -7,15 +7,10 @@
 #include "baselib/containers/lvector2.h"
 #include "support/capture_file.h"
 #include "support/raised_text.h"
+#include "support/vector_values.h"
 
 namespace {
 int64_t counter() { return thread_record()->allocated_bytes; }
-
-void set(dvector& v, std::vector<double> xs) {
-  v.len = 0;
-  for (double x : xs) v.push(x);
-}
-std::vector<double> values(const dvector& v) { return std::vector<double>(v.buf + 1, v.buf + 1 + v.len); }
 }  // namespace
 
 // The operations an inner family lacks are absent from its nested forms.
@@ -48,13 +43,13 @@ TEST(Nested, CreateCountsInnerHeaders) {
 
 TEST(Nested, GrowingMovesInnerHeadersWithoutCopyingValues) {
   dvector2 v(5, 0);
-  set(v[3], {1, 2, 3});
+  set_values(v[3], {1, 2, 3});
   double* storage = v[3].buf;
   int64_t before = counter();
   v.resize(7, 0);
   EXPECT_EQ(v.cap, 7);
   EXPECT_EQ(v[3].buf, storage);
-  EXPECT_EQ(values(v[3]), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(values_of(v[3]), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(counter() - before, int64_t((8 - 6) * sizeof(dvector)));
   v.resize(2, 0);  // shrinking keeps the inner vectors beyond the length
   v.resize(3, 0);
@@ -97,7 +92,7 @@ TEST(Nested, ResizeAllClearAndFill) {
   v.resize_all(3, 4);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(v[i].len, 4);
   v.fill(2.5);
-  EXPECT_EQ(values(v[2]), (std::vector<double>(4, 2.5)));
+  EXPECT_EQ(values_of(v[2]), (std::vector<double>(4, 2.5)));
   v[5].resize(7, -1);
   v.len = 2;
   v.clear();
@@ -113,11 +108,11 @@ TEST(Nested, ResizeAllClearAndFill) {
 
 TEST(Nested, CopyCreateLikeAndArithmetic) {
   dvector2 a(2, 3), b, c;
-  set(a[1], {1, 2});
-  set(a[2], {3});
+  set_values(a[1], {1, 2});
+  set_values(a[2], {3});
   b.copy(a);
   EXPECT_EQ(b.len, 2);
-  EXPECT_EQ(values(b[1]), (std::vector<double>{1, 2}));
+  EXPECT_EQ(values_of(b[1]), (std::vector<double>{1, 2}));
   c.create_like(a);
   EXPECT_EQ(c.cap, 3);
   EXPECT_EQ(c[1].len, 2);
@@ -125,19 +120,19 @@ TEST(Nested, CopyCreateLikeAndArithmetic) {
   EXPECT_EQ(c[1][2], 0.0);
 
   c.sum(a, b).mulc(2);
-  EXPECT_EQ(values(c[1]), (std::vector<double>{4, 8}));
+  EXPECT_EQ(values_of(c[1]), (std::vector<double>{4, 8}));
   c.zaxpy(-1, a, b);
-  EXPECT_EQ(values(c[2]), (std::vector<double>{0}));
-  set(b[2], {1, 1});
+  EXPECT_EQ(values_of(c[2]), (std::vector<double>{0}));
+  set_values(b[2], {1, 1});
   EXPECT_EQ(raised_text([&] { c.zaxpy(1, a, b); }), "Length Error 1:2 in dvector::zaxpy");
 
   ServiceThreadVector pool(3, stdout, stdout);
   dvector2 d;
   d.copy(a);
   d.add(a, &pool).divc(2, &pool);
-  EXPECT_EQ(values(d[1]), (std::vector<double>{1, 2}));
+  EXPECT_EQ(values_of(d[1]), (std::vector<double>{1, 2}));
   d.copy_each(b, &pool);
-  EXPECT_EQ(values(d[2]), (std::vector<double>{1, 1}));
+  EXPECT_EQ(values_of(d[2]), (std::vector<double>{1, 1}));
 }
 
 TEST(Nested, PrintedLabelsCompound) {
