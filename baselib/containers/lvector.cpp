@@ -1,14 +1,7 @@
-// lvector members that are its own: set comparison and the per-thread memory report.
+// lvector members that are its own: the per-thread memory report.
 #include "baselib/containers/lvector.h"
 
 #include <vector>
-
-int lvector::same_set(const lvector& other) const {
-  if (len != other.len) return 0;
-  for (int i = kBase; i < kBase + other.len; ++i)
-    if (!find(other.buf[i])) return 0;
-  return 1;
-}
 
 int64_t lvector::thread_memory() {
   int n = thread_count();

@@ -21,8 +21,11 @@ class vector_list : public vector_model<Derived, T> {
       if (buf[i] == x) return i;
     return 0;
   }
+  // Index of the first element equal to x or to -x. The negation is taken in the
+  // promoted type: it wraps for 32-bit unsigned elements, while a byte or 16-bit
+  // unsigned element never equals a negative number.
   int find_abs(T x) const {
-    T y = element_ops::neg(x);
+    auto y = element_ops::neg(+x);
     for (int i = kBase; i < kBase + len; ++i)
       if (buf[i] == x || buf[i] == y) return i;
     return 0;
