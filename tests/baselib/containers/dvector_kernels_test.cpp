@@ -103,6 +103,19 @@ TEST_F(PoolKernels, PooledSumsAddWorkerPartialsInWorkerOrder) {
   EXPECT_EQ(a.selfdot(4, pools_[3].get()), 30.0);
 }
 
+// Fault mended: the partial sums lived in a fixed array of 25 slots, so a pool of
+// more than 24 workers wrote past it.
+TEST(DvectorKernels, PoolsBeyondTwentyFourWorkersKeepEveryPartial) {
+  ServiceThreadVector pool(30, stdout, stdout);
+  dvector a, ones;
+  a.resize(100, -1);
+  ones.resize(100, -1);
+  ones.fill(1);
+  for (int i = 1; i <= 100; ++i) a[i] = i;
+  EXPECT_EQ(a.dot(ones, 0, &pool), 5050.0);
+  EXPECT_EQ(a.selfdot(0, &pool), 338350.0);
+}
+
 TEST(DvectorKernels, SumsKeepAnExtendedMantissaUntilTheEnd) {
   dvector v, ones;
   v.push3(1e16, 1, -1e16);
