@@ -1,0 +1,32 @@
+// nvector: the 1-based vector of unsigned 16-bit integers, and its nested forms.
+#pragma once
+#include <cstdint>
+
+#include "baselib/containers/integer_vector.h"
+#include "baselib/containers/nested_vector.h"
+
+// Values passed in are taken as their low 16 bits; arithmetic wraps in 16 bits
+// and divides unsigned.
+class nvector : public integer_vector<nvector, uint16_t> {
+ public:
+  static constexpr const char* kName = "nvector";
+  static constexpr const char* kCreateTrace = "nvector::create";
+  using integer_vector::integer_vector;
+  using integer_vector::same_set;
+};
+
+class nvector2 : public nested_vector<nvector2, nvector> {
+ public:
+  static constexpr const char* kName = "nvector2";
+  static constexpr const char* kCreateTrace = "nvector2::Create";
+  static constexpr const char* kReleaseTrace = "nvector2::Release";
+  using nested_vector::nested_vector;
+};
+
+class nvector3 : public nested_vector<nvector3, nvector2> {
+ public:
+  static constexpr const char* kName = "nvector3";
+  static constexpr const char* kCreateTrace = "nvector3::Create";
+  static constexpr const char* kReleaseTrace = "nvector3::Release";
+  using nested_vector::nested_vector;
+};
