@@ -5,8 +5,9 @@
 
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/real_vector.h"
+#include "baselib/containers/vector_tables.h"
 
-class dvector : public real_vector<dvector, double, long double> {
+class dvector : public real_vector<dvector, double, long double>, public vector_tables<dvector, double, double> {
  public:
   static constexpr const char* kName = "dvector";
   static constexpr const char* kCreateTrace = "dvector::create";
@@ -20,14 +21,7 @@ class dvector : public real_vector<dvector, double, long double> {
   // generator: lo + r(hi-lo); r hi when lo is 0 and hi is not 1; else r.
   dvector& random_fill(double lo, double hi);
 
-  // Tables: this vector holds the values y at the ascending knots xs.
-  double interp_linear(double x, const dvector& xs, int* hint = nullptr) const;
-  double interp_table(double x, const dvector& y, const dvector& xs, int* hint = nullptr) const;
-  void spline_setup(dvector& y2, const dvector& xs) const;
-  double spline_eval(double x, const dvector& y2, const dvector& xs, int* hint = nullptr) const;
-  double spline_slope(double x, const dvector& y2, const dvector& xs, int* hint = nullptr) const;
-  void parabola_setup(dvector& a, dvector& b, const dvector& xs) const;
-  double parabola_eval(double x, const dvector& a, const dvector& b, const dvector& xs, int* hint = nullptr) const;
+  // Integrals of this vector's values over the ascending knots xs.
   double trapezoid(const dvector& xs) const;
   dvector& cumulative_trapezoid(const dvector& y, const dvector& xs);
 };
