@@ -1,5 +1,6 @@
 // Point vectors: tolerance push, axis ordering, interpolation, printing and the model's life cycle.
 #include "baselib/containers/dpointvector.h"
+#include "baselib/containers/dpointvector2.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,47 @@ TEST(PointVectors, PrintWritesOnePointARow) {
   // A single four-double point prints its first three coordinates only.
   text = capture_file([&](FILE* f) { dpoint4{1, 2, 3, 9}.print(f, "P", "", 8); });
   EXPECT_EQ(text, "P(" + num(1, 8) + "," + num(2, 8) + "," + num(3, 8) + ") ");
+}
+
+TEST(PointLists, ExtendOpensListsAndDropLastKeepsTheirPoints) {
+  int64_t start = thread_record()->allocated_bytes;
+  {
+    dpointvector2 c;
+    EXPECT_EQ(c.extend(), 1);
+    EXPECT_EQ(c.cap, 8);
+    EXPECT_EQ(thread_record()->allocated_bytes - start, int64_t(9 * sizeof(dpointvector)));
+    for (int i = 2; i <= 8; ++i) EXPECT_EQ(c.extend(), i);
+    EXPECT_EQ(c.cap, 8);
+    c[8].push({1, 2});
+    EXPECT_EQ(c.extend(), 9);
+    EXPECT_EQ(c.cap, 16);
+    EXPECT_EQ(c[8].len, 1);  // headers moved, points kept
+
+    c[9].push({5, 6});
+    EXPECT_EQ(c.drop_last(), 8);
+    EXPECT_EQ(c.extend(), 9);
+    ASSERT_EQ(c[9].len, 1);
+    EXPECT_EQ(c[9][1].y, 6);
+
+    dpointvector3 d;
+    EXPECT_EQ(d.extend(), 1);
+    d[1].extend();
+    d[1][1].push({0, 0});
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, start);
+}
+
+TEST(PointLists, PrintLabelsEachListWithoutACountLine) {
+  dpointvector2 c;
+  c.extend();
+  c.extend();
+  c[1].push({1, 2});
+  std::string text = capture_file([&](FILE* f) { c.print(f, "c", 6); });
+  EXPECT_EQ(text, "\n        c[1]\n    1 (" + num(1, 6) + "," + num(2, 6) + ")\n\n        c[2]\n");
+
+  dpointvector3 d;
+  d.extend();
+  d[1].extend();
+  text = capture_file([&](FILE* f) { d.print(f, "d", 6); });
+  EXPECT_EQ(text, "\n        d[1][1]\n");
 }
