@@ -6,7 +6,7 @@
 // ServiceThreadVector (job names "<family>::<operation>") and run the plain loop
 // when the pool is null or has one worker. Each pool form runs the family's own
 // range form on every range, so a family that hides a range form changes its pool
-// form too. Partial sums of the workers are added in worker order, so a pooled sum
+// form too; without a pool it runs the family's own plain form. Partial sums of the workers are added in worker order, so a pooled sum
 // depends on the number of workers but never on their timing.
 #pragma once
 #include <array>
@@ -168,7 +168,7 @@ class real_vector : public vector_arith<Derived, T> {
     return pooled_with(p, o, kernel::subw, [w, &o](Derived& d, int f, int l) { d.subw(w, o, f, l); });
   }
   Derived& copy(const Derived& o, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return copy(o);
+    if (!is_pooled(p)) return self().copy(o);
     return pooled_with(p, o, kernel::copy, [&o](Derived& d, int f, int l) { d.copy(o, f, l); });
   }
   Derived& addc(T x, ServiceThreadVector* p) {
@@ -184,37 +184,37 @@ class real_vector : public vector_arith<Derived, T> {
     return pooled(p, len, kernel::divc, [x](Derived& d, int f, int l) { d.divc(x, f, l); });
   }
   Derived& sum(const Derived& a, const Derived& b, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return sum(a, b);
+    if (!is_pooled(p)) return self().sum(a, b);
     return pooled_with(p, a, kernel::sum, [&a, &b](Derived& d, int f, int l) { d.sum(a, b, f, l); });
   }
   Derived& diff(const Derived& a, const Derived& b, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return diff(a, b);
+    if (!is_pooled(p)) return self().diff(a, b);
     return pooled_with(p, a, kernel::diff, [&a, &b](Derived& d, int f, int l) { d.diff(a, b, f, l); });
   }
   Derived& prod(const Derived& a, const Derived& b, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return prod(a, b);
+    if (!is_pooled(p)) return self().prod(a, b);
     return pooled_with(p, a, kernel::prod, [&a, &b](Derived& d, int f, int l) { d.prod(a, b, f, l); });
   }
   Derived& quot(const Derived& a, const Derived& b, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return quot(a, b);
+    if (!is_pooled(p)) return self().quot(a, b);
     return pooled_with(p, a, kernel::quot, [&a, &b](Derived& d, int f, int l) { d.quot(a, b, f, l); });
   }
   // The caller has sized this vector and both operands to one length.
   Derived& zaxpy(T s, const Derived& x, const Derived& y, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return zaxpy(s, x, y);
+    if (!is_pooled(p)) return self().zaxpy(s, x, y);
     return pooled(p, len, kernel::zaxpy, [s, &x, &y](Derived& d, int f, int l) { d.zaxpy(s, x, y, f, l); });
   }
   Derived& zaxpby(T s, const Derived& x, T t, const Derived& y, ServiceThreadVector* p) {
-    if (!is_pooled(p)) return zaxpby(s, x, t, y);
+    if (!is_pooled(p)) return self().zaxpby(s, x, t, y);
     return pooled(p, len, kernel::zaxpby,
                   [s, t, &x, &y](Derived& d, int f, int l) { d.zaxpby(s, x, t, y, f, l); });
   }
   double dot(const Derived& o, int n, ServiceThreadVector* p) const {
-    if (!is_pooled(p)) return dot(o, n);
+    if (!is_pooled(p)) return self().dot(o, n);
     return pooled_sum(p, n ? n : len, kernel::dot, [&o](const Derived& d, int f, int l) { return d.dot(o, f, l); });
   }
   double selfdot(int n, ServiceThreadVector* p) const {
-    if (!is_pooled(p)) return selfdot(n);
+    if (!is_pooled(p)) return self().selfdot(n);
     return pooled_sum(p, n ? n : len, kernel::selfdot, [](const Derived& d, int f, int l) { return d.selfdot(f, l); });
   }
 
