@@ -1,0 +1,48 @@
+// svector: the 1-based vector of 32-bit floats, single-precision twin of dvector,
+// and its nested forms svector2 and svector3.
+#pragma once
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/nested_vector.h"
+#include "baselib/containers/real_vector.h"
+#include "baselib/containers/vector_tables.h"
+
+// Element-wise results are single precision; sums accumulate in double and are
+// returned as doubles; zaxpy and zaxpby form each value in double and round it
+// once. Table evaluations form their interval terms in single precision and
+// their cubic terms in double.
+class svector : public real_vector<svector, float, double>, public vector_tables<svector, float, double> {
+ public:
+  static constexpr const char* kName = "svector";
+  static constexpr const char* kCreateTrace = "svector::create";
+  using real_vector::real_vector;
+  using real_vector::selfdot;
+
+  // Squares formed in double precision.
+  double selfdot(int n = 0) const { return real_vector::selfdot(kBase, n ? n : len); }
+  // Squares formed in single precision, then summed in double: also each
+  // worker's part of the pool form, which may so differ from the plain form.
+  double selfdot(int first, int last) const;
+
+  // first, then each value the previous one plus step in single precision, and last.
+  int ramp(float first, float step, float last);
+  // this[i] = d[i] rounded to single precision (overflow to infinities).
+  svector& from_dvector(const dvector& d);
+  double trapezoid(const svector& xs) const;
+  svector& cumulative_trapezoid(const svector& y, const svector& xs);
+};
+
+class svector2 : public nested_vector<svector2, svector> {
+ public:
+  static constexpr const char* kName = "svector2";
+  static constexpr const char* kCreateTrace = "svector2::Create";
+  static constexpr const char* kReleaseTrace = "svector2::Release";
+  using nested_vector::nested_vector;
+};
+
+class svector3 : public nested_vector<svector3, svector2> {
+ public:
+  static constexpr const char* kName = "svector3";
+  static constexpr const char* kCreateTrace = "svector3::Create";
+  static constexpr const char* kReleaseTrace = "svector3::Release";
+  using nested_vector::nested_vector;
+};
