@@ -60,13 +60,19 @@ class Semaphore {
   // Waits at most the given time; true when a unit was taken.
   bool wait_for_ms(int ms);
   int capacity() const { return capacity_; }
-  int available();
+  int available() const { return available_.load(); }
 
   uint32_t tag = 0x53454d;  // "SEM"
 
  private:
+  bool try_take();
+
+  // The count lives in an atomic so that a hand-over between running threads
+  // (the worker pool's dispatch) costs no sleep: a waiter spins briefly before
+  // it blocks, and a signal takes the lock only when someone sleeps.
+  std::atomic<int> available_{0};
+  std::atomic<int> sleepers_{0};
   std::mutex m_;
   std::condition_variable cv_;
   int capacity_;
-  int available_ = 0;
 };
