@@ -1,0 +1,28 @@
+// Life of the per-thread dense-matrix work space.
+#include "baselib/numerics/dmworkspace.h"
+
+#include "baselib/runtime/threadrec.h"
+
+dmworkspace::~dmworkspace() {
+  working.Release();
+  eigenvectors.Release();
+  spare.Release();
+  eigenvalues.release();
+  sweep_updates.release();
+  sweep_sums.release();
+  pivot_cols.release();
+  pivot_rows.release();
+  pivot_marks.release();
+}
+
+dmworkspace* dmworkspace_get() {
+  threadrec* r = thread_record();
+  if (!r->matrix_work) r->matrix_work = new dmworkspace;
+  return r->matrix_work;
+}
+
+void dmworkspace_release() {
+  threadrec* r = thread_record();
+  delete r->matrix_work;
+  r->matrix_work = nullptr;
+}
