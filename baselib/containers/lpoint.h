@@ -10,6 +10,8 @@ struct lpoint {
   int32_t y = 0;
   // "%s(%*d,%*d)" with the label; no newline.
   void print(FILE* file, const char* label, int width) const;
+  // "%*d,%*d": the coordinates in width places.
+  void put_coords(FILE* file, int width) const;
 };
 
 struct lpoint3 {
@@ -18,12 +20,14 @@ struct lpoint3 {
   int32_t z = 0;
   bool operator==(const lpoint3&) const = default;
   void print(FILE* file, const char* label, int width) const;
+  void put_coords(FILE* file, int width) const;
 };
 
 struct npoint {
   uint16_t x = 0;
   uint16_t y = 0;
   void print(FILE* file, const char* label, int width) const;
+  void put_coords(FILE* file, int width) const;
 };
 
 struct lrect : rect_model<lrect, int32_t, lpoint> {

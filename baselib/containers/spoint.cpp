@@ -3,16 +3,10 @@
 
 #include <algorithm>
 
+#include "baselib/numerics/dpoint.h"
 #include "baselib/runtime/bstring.h"
 
 namespace {
-
-// Number text of the point printouts: digits characters, zeros kept, automatic form.
-void put_real(FILE* file, const char* format, float v, int digits) {
-  bstring text;
-  text.from_real(v, digits, false, false);
-  std::fprintf(file, format, text.c_str());
-}
 
 // Number text of the rectangle and box printouts: the default number format.
 void put_default(FILE* file, const char* format, float v) {
@@ -25,16 +19,16 @@ void put_default(FILE* file, const char* format, float v) {
 
 void spoint::print(FILE* file, const char* label, const char* suffix, int digits) const {
   std::fprintf(file, "%s(", label ? label : "");
-  put_real(file, "%s,", x, digits);
-  put_real(file, "%s) ", y, digits);
+  put_coordinate(file, "%s,", x, digits);
+  put_coordinate(file, "%s) ", y, digits);
   std::fputs(suffix ? suffix : "", file);
 }
 
 void spoint3::print(FILE* file, const char* label, const char* suffix, int digits) const {
   std::fprintf(file, "%s(", label ? label : "");
-  put_real(file, "%s,", x, digits);
-  put_real(file, "%s,", y, digits);
-  put_real(file, "%s) ", z, digits);
+  put_coordinate(file, "%s,", x, digits);
+  put_coordinate(file, "%s,", y, digits);
+  put_coordinate(file, "%s) ", z, digits);
   std::fputs(suffix ? suffix : "", file);
 }
 
