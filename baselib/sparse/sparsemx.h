@@ -1,0 +1,196 @@
+// SparseMx: the row-wise sparse matrix of the engine (sorted (column, value) rows),
+// with its progress and abort hooks, kernels, structure builders, factorisations,
+// preconditioner sweeps, element loading and diagnostics.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/ldvector.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/runtime/bthread.h"
+#include "baselib/runtime/mutex.h"
+#include "baselib/sparse/column_index.h"
+
+class dvectorpool;
+class lvector2;
+class bvector;
+class bmatrix;
+class dmatrix;
+class dtensor;
+class dbandmxp;
+
+// Message of every product and sweep whose vector length differs from the row count.
+extern const char* const kVectorLengthError;
+// Raises a kind-1 error of the sparse matrices with the message.
+[[noreturn]] void sparse_error(const char* message);
+// The calling thread's output stream (standard output when it has none).
+FILE* sparse_log();
+
+class SparseMx {
+ public:
+  SparseMx();
+  SparseMx(int rows, int reserve);
+  // Virtual because the engine's matrix derives with its own hooks and may be
+  // deleted through a pointer to this base.
+  virtual ~SparseMx();
+  SparseMx(const SparseMx&) = delete;
+  SparseMx& operator=(const SparseMx&) = delete;
+
+  // ---- progress and abort hooks (silent here; the engine's matrix overrides them) ----
+  virtual int progress_start(const char* title, int total);
+  virtual void progress_step(int handle, int done);
+  virtual void progress_end(int handle);
+  virtual void report_residual(double value);
+  virtual void idle();
+  virtual bool stop_requested();
+
+  // ---- storage ----
+  void resize(int rows, int reserve);
+  void release();
+  int rows() const { return nrows; }
+  ldvector& operator[](int i) { return row[i]; }
+  const ldvector& operator[](int i) const { return row[i]; }
+
+  double get_element(int i, int j) const;
+  int store_element(int i, int j, double value, int hint);
+  int add_element(int i, int j, double value, int hint);
+  int scale_element(int i, int j, double factor, int hint);
+  void clear();
+  void clear_row(int i);
+  void print(FILE* file, const char* title) const;
+  void print_row(FILE* file, int i) const;
+  void print_rows(FILE* file, const lvector& list, const lvector& map) const;
+
+  // ---- kernels (range forms take first..last; last <= 0 means the whole matrix) ----
+  void mv(dvector& y, const dvector& x, int first = 0, int last = 0) const;
+  void mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const;
+  void mtv(dvector& y, const dvector& x, int first = 0, int last = 0) const;
+  void mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvectorpool* vectors) const;
+  void mv_offdiag(dvector& y, const dvector& x, int first = 0, int last = 0) const;
+  void mvw(dvector& y, double w, const dvector& x, int first = 0, int last = 0) const;
+  void mv_add(dvector& y, const dvector& x) const;
+  void mvw_add(dvector& y, double w, const dvector& x) const;
+  void mtvw(dvector& y, double w, const dvector& x, int first = 0, int last = 0) const;
+  void mtv_add(dvector& y, const dvector& x) const;
+  void mtvw_add(dvector& y, double w, const dvector& x) const;
+
+  void add(const SparseMx& b, int first = 0, int last = 0);
+  void add(const SparseMx& b, ServiceThreadVector* pool);
+  void addw(const SparseMx& b, double w, int first = 0, int last = 0);
+  void addw(const SparseMx& b, double w, ServiceThreadVector* pool);
+  void sub(const SparseMx& b, int first = 0, int last = 0);
+  void copy(const SparseMx& b, int first = 0, int last = 0);
+  void copy(const SparseMx& b, ServiceThreadVector* pool);
+  void copyw(const SparseMx& b, double w, int first = 0, int last = 0);
+  void copyw(const SparseMx& b, double w, ServiceThreadVector* pool);
+  void rowscale(const dvector& v, int first = 0, int last = 0);
+  void rowscale(const dvector& v, ServiceThreadVector* pool);
+  void columnscale(const dvector& v, int first = 0, int last = 0);
+  void columnscale(const dvector& v, ServiceThreadVector* pool);
+
+  double row_norm2(int i, int limit) const;
+  void column_norm2(dvector& v) const;
+  void get_diagonal(dvector& v) const;
+
+  // ---- structure ----
+  void build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
+                       const bmatrix& vartable, const bvector& blocksizes_in, int extra);
+  void renumber(lvector& perm, lvector& inv, bool weighted);
+  void fill_pattern(const SparseMx& a);
+  void level_fill_pattern(const SparseMx& a, int limit);
+  void aat_pattern(const SparseMx& a, bool with_values);
+  void aat(const SparseMx& a);
+  void abt_pattern(const SparseMx& a, const SparseMx& b);
+  void abt(const SparseMx& a, const SparseMx& b);
+  void dense_product(const SparseMx& a, const SparseMx& b);
+  void transpose(const SparseMx& a);
+  void copy_pattern(const SparseMx& a);
+  void copy_shape(const SparseMx& a);
+  void symmetric_part(const SparseMx& a);
+  void symmetrize();
+  void mirror_lower();
+  void drop_zeros();
+  void compress();
+  void keep_diagonal(int count);
+  void bandwidth(int& lower, int& upper) const;
+  void to_dense(dmatrix& m, int parts) const;
+
+  // ---- factorisations and preconditioner sweeps ----
+  bool ic_factor(int firmrows);
+  double rowdot(int i, int j, int lim) const;
+  void ic_lower_solve(dvector& x, const dvector& b) const;
+  void ic_upper_solve(dvector& x, const dvector& b) const;
+  void ic_solve(dvector& x, const dvector& b) const;
+  void factor(dvector& d);
+  void lu_solve(dvector& x, const dvector& d, const dvector& b);
+  void lu_solvet(dvector& x, const dvector& d, const dvector& b);
+  void sgs_solve(dvector& x, const dvector& b);
+  void sgs_solvet(dvector& x, const dvector& b);
+  void bsgs_solve(dvector& x, const dtensor& blocks, const dvector& b);
+  void bsgs_solvet(dvector& x, const dtensor& blocks, const dvector& b);
+  void find_diagonals();
+  void diag_inverse(dvector& v, bool root) const;
+  void column_scale_factors(dvector& v, int times) const;
+  void block_inverse(SparseMx& out, int bs, bool root) const;
+  void block_inverse(dtensor& out, int bs, bool root) const;
+  void to_band(dbandmxp& band, int w);
+
+  // ---- element loading and row edits ----
+  void load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap);
+  void load_submatrix(const lvector& rows, const lvector& cols, const dmatrix& m);
+  void Load_Mapped_Block(const lvector& list, const dmatrix& m);
+  void Load_Mapped_Row(int i, const lvector& cols, const dvector& values);
+  void store_block(const lvector2& nodemap, int rownode, int colnode, const SparseMx& b);
+  void add_block(const lvector2& nodemap, int rownode, int colnode, const SparseMx& b);
+  void fix_row(int i, double value);
+  void merge_row(int target, int source);
+  void store_row(int target, int source);
+  void lump(int count, bool absolute);
+
+  // ---- symmetry tests and diagnostics ----
+  bool check_symmetry(double tol, int first, int last) const;
+  bool probe_symmetry(dvectorpool& vectors, double tol, int groups, const bmatrix* grouptable,
+                      const bvector* blocksizes, const lvector* order, ServiceThreadVector* pool = nullptr) const;
+  double big_eigen(dvectorpool& vectors, double scale, double offset, double tol, bool normal,
+                   dvector* ratios) const;
+  bool check_mv(const dvector& y, const dvector& x) const;
+  bool check_mtv(const dvector& y, const dvector& x) const;
+  void print_columns(FILE* file, const char* title) const;
+  void print_profile(FILE* file, const char* title) const;
+  void print_pattern(FILE* file, const char* title) const;
+  void print_blocks(FILE* file, const char* title, const bvector& blocksizes) const;
+  void print_dense(FILE* file, int first, int last, const char* title) const;
+
+  Mutex mutex;
+  int32_t nrows = 0;
+  int32_t maxrows = 0;
+  ldvector* row = nullptr;
+  dvector workcol;
+  // Row positions are full 32-bit integers so that rows of any length work.
+  lvector cursor;
+  lvector diagpos;
+
+ protected:
+  // Logs "%s %d :: %d" and raises the vector length error when n differs from nrows.
+  void check_length(int n) const;
+  // Sizes y to nrows when its length differs (its old values stay).
+  void size_result(dvector& y) const;
+  // Resolves a range form's (first, last): 0 means 1 and nrows.
+  void whole_range(int& first, int& last) const;
+  // Logs the label's size line and raises "MATRIX SIZE MISMATCH" when b's row count differs.
+  void check_rows(const SparseMx& b, const char* label) const;
+  // Row pattern builders: row i is emptied (length 0) keeping its storage.
+  void empty_rows(int rows);
+
+ private:
+  int element_error(int i, int j, const char* op) const;
+  template <bool Add>
+  int put_element(int i, int j, double value, int hint);
+  template <class Op>
+  void merge_rows(const SparseMx& b, int first, int last, const char* label, Op op);
+  // Column index of the stored pattern (rows ascending in each column), built
+  // for the transposed sweeps so that they visit only stored entries.
+  void build_column_index();
+  column_index columns_;
+};

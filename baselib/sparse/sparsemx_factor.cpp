@@ -1,0 +1,343 @@
+// SparseMx incomplete factorisations (Cholesky and LU) and their solves. The
+// LU factorisation and the transposed solves visit only stored entries and the
+// rows that a column's elimination really reaches.
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/trace.h"
+#include "baselib/sparse/sparsemx.h"
+
+namespace {
+
+// Sum of a_kc w_c over the entries of row r with column below lim, in row order.
+inline long double lower_dot(const ldvector& r, const double* w, int lim) {
+  long double s = 0;
+  for (int k = 1; k <= r.len && r.keys[k] < lim; ++k) s += static_cast<long double>(r.values[k]) * w[r.keys[k]];
+  return s;
+}
+
+}  // namespace
+
+double SparseMx::rowdot(int i, int j, int lim) const {
+  const ldvector& ri = row[i];
+  const ldvector& rj = row[j];
+  long double s = 0;
+  int p = 1, q = 1;
+  for (; p <= ri.len && ri.keys[p] < lim; ++p) {
+    int c = ri.keys[p];
+    while (q <= rj.len && rj.keys[q] < c) ++q;
+    if (q <= rj.len && rj.keys[q] == c) s += static_cast<long double>(ri.values[p]) * rj.values[q];
+  }
+  if (p > ri.len || ri.keys[p] != lim) {
+    std::fprintf(sparse_log(), "NO ROWDOT ELEMENT, LISTI=%d, COL=%d, LIM=%d\n", p, p <= ri.len ? ri.keys[p] : 0, lim);
+    sparse_error("NO ROWDOT ELEMENT");
+  }
+  return static_cast<double>(s);
+}
+
+bool SparseMx::ic_factor(int firmrows) {
+  TRACE("SparseMx::ic_factor");
+  int n = nrows;
+  int h = progress_start("Factoring", n);
+  lvector dpos(n, n);
+  for (int i = 1; i <= n; ++i) {
+    if (i % 16384 == 0) progress_step(h, i);
+    ldvector& r = row[i];
+    for (int k = 1; k <= r.len && r.keys[k] <= i; ++k) {
+      int c = r.keys[k];
+      double s = rowdot(i, c, c);
+      if (c < i) {
+        // A row without its diagonal cannot serve as a pivot row.
+        if (c < 1 || dpos[c] == 0) {
+          progress_end(h);
+          return false;
+        }
+        r.values[k] = (r.values[k] - s) * row[c].values[dpos[c]];
+        continue;
+      }
+      double p = 1.2 * r.values[k] - s;
+      dpos[i] = k;
+      if (p > 0) r.values[k] = 1.0 / std::sqrt(p);
+      else if (p < 0 && i > firmrows) r.values[k] = 1.0 / std::sqrt(std::abs(p));
+      else {
+        progress_end(h);
+        return false;
+      }
+    }
+    if (dpos[i] == 0) {
+      progress_end(h);
+      return false;
+    }
+    if (i % 100 == 0) idle();
+  }
+  progress_end(h);
+  int h2 = progress_start("Transpose", n);
+  for (int i = 1; i <= n; ++i) {
+    if (i % 256 == 0) progress_step(h2, i);
+    ldvector& r = row[i];
+    for (int k = dpos[i] + 1; k <= r.len; ++k) {
+      int q = r.keys[k];
+      int at = q <= n ? row[q].find(i) : 0;
+      if (at > 0) r.values[k] = row[q].values[at];
+      else if (r.values[k] != 0) {
+        progress_end(h2);
+        return false;
+      }
+    }
+    if (i % 100 == 0) {
+      idle();
+      if (stop_requested()) {
+        progress_end(h2);
+        return false;
+      }
+    }
+  }
+  progress_end(h2);
+  return true;
+}
+
+void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
+  size_result(x);
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    int k = 1;
+    for (; k <= r.len && r.keys[k] < i; ++k) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    double diag = k <= r.len && r.keys[k] == i ? r.values[k] : 0.0;
+    x[i] = diag * static_cast<double>(b[i] - s);
+  }
+}
+
+void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
+  size_result(x);
+  for (int i = nrows; i >= 1; --i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    int k = r.len;
+    for (; k >= 1 && r.keys[k] > i; --k) {}
+    double diag = k >= 1 && r.keys[k] == i ? r.values[k] : 0.0;
+    for (int q = k + 1; q <= r.len; ++q)
+      if (r.keys[q] <= x.len) s += static_cast<long double>(r.values[q]) * x[r.keys[q]];
+    x[i] = diag * static_cast<double>(b[i] - s);
+  }
+}
+
+void SparseMx::ic_solve(dvector& x, const dvector& b) const {
+  if (b.len != nrows) {
+    std::fprintf(sparse_log(), "%s %d :: %d\n", kVectorLengthError, nrows, b.len);
+    sparse_error(kVectorLengthError);
+  }
+  if (x.len != b.len) x.resize(b.len, -1);
+  ic_lower_solve(x, b);
+  ic_upper_solve(x, x);
+}
+
+// Left-looking incomplete LU by columns. Column j of the work column w is the
+// solution of L w = A(1..j, j) on the stored L, with w_k = 0 for a row k whose
+// last column lies before j; only the rows that some nonzero w_c reaches through
+// a stored L entry (k, c) can be nonzero, so only those are visited.
+void SparseMx::factor(dvector& d) {
+  TRACE("SparseMx::factor");
+  int n = nrows;
+  if (d.len != n) d.resize(n, -1);
+  if (workcol.len != n) workcol.resize(n, -1);
+  if (diagpos.len != n) diagpos.resize(n, -1);
+  if (cursor.len != n) cursor.resize(n, -1);
+  workcol.fill(0.0);
+  int h = progress_start("Factoring", n);
+  columns_.build(row, n, n);
+  lvector lastcol(n, n), seen(n, n), reach(0, 64), stack(0, 64);
+  for (int k = 1; k <= n; ++k) lastcol[k] = row[k].len > 0 ? row[k].keys[row[k].len] : 0;
+  double* w = workcol.buf;
+  int64_t counter = 0;
+  for (int j = 1; j <= n; ++j) {
+    if (counter > n) {
+      idle();
+      progress_step(h, j);
+      counter = 0;
+    }
+    reach.len = stack.len = 0;
+    auto visit = [&](int k) {
+      if (seen[k] == j) return;
+      seen[k] = j;
+      reach.push(k);
+      stack.push(k);
+    };
+    for (int p = columns_.first(j); p <= columns_.last(j) && columns_.row_at(p) <= j; ++p) visit(columns_.row_at(p));
+    if (lastcol[j] >= j) visit(j);
+    while (stack.len > 0) {
+      int c = stack[stack.len--];
+      for (int p = columns_.first(c); p <= columns_.last(c); ++p) {
+        int k = columns_.row_at(p);
+        if (k > j) break;
+        if (k > c && lastcol[k] >= j) visit(k);
+      }
+    }
+    std::sort(reach.buf + 1, reach.buf + 1 + reach.len);
+    for (int p = 1; p <= reach.len; ++p) {
+      int k = reach[p];
+      ldvector& r = row[k];
+      long double s = lower_dot(r, w, k);
+      int at = r.find(j);
+      if (at > 0) {
+        r.values[at] = static_cast<double>(r.values[at] - s);
+        w[k] = r.values[at];
+      } else {
+        w[k] = static_cast<double>(-s);
+      }
+    }
+    counter += reach.len;
+    d[j] = w[j];
+    for (int p = columns_.first(j); p <= columns_.last(j); ++p) {
+      int k = columns_.row_at(p);
+      if (k <= j) continue;
+      ldvector& r = row[k];
+      long double s = lower_dot(r, w, j);
+      int at = columns_.pos_at(p);
+      r.values[at] = static_cast<double>((r.values[at] - s) / d[j]);
+      ++counter;
+    }
+    for (int p = 1; p <= reach.len; ++p) w[reach[p]] = 0;
+  }
+  progress_end(h);
+}
+
+void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
+  check_length(b.len);
+  size_result(x);
+  if (diagpos.len != nrows) diagpos.resize(nrows, -1);
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    int k = 1;
+    for (; k <= r.len && r.keys[k] < i; ++k) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    diagpos[i] = k;
+    x[i] = static_cast<double>(b[i] - s);
+    if (i % 256 == 0) idle();
+  }
+  for (int i = nrows; i >= 1; --i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    for (int k = diagpos[i] + 1; k <= r.len; ++k)
+      if (r.keys[k] <= x.len) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    x[i] = static_cast<double>((x[i] - s) / d[i]);
+    if (i % 256 == 0) idle();
+  }
+}
+
+// The transposed sweeps gather column i over the rows that store it, in
+// ascending row order, from the column view of the pattern.
+void SparseMx::build_column_index() { columns_.build(row, nrows, nrows); }
+
+void SparseMx::lu_solvet(dvector& x, const dvector& d, const dvector& b) {
+  check_length(b.len);
+  size_result(x);
+  build_column_index();
+  int n = nrows;
+  for (int i = 1; i <= n; ++i) {
+    long double s = 0;
+    for (int p = columns_.first(i); p <= columns_.last(i) && columns_.row_at(p) < i; ++p)
+      s += static_cast<long double>(row[columns_.row_at(p)].values[columns_.pos_at(p)]) * x[columns_.row_at(p)];
+    x[i] = static_cast<double>((b[i] - s) / d[i]);
+    if (i % 256 == 0) idle();
+  }
+  for (int i = n - 1; i >= 1; --i) {
+    long double s = 0;
+    for (int p = columns_.first(i); p <= columns_.last(i); ++p) {
+      int r = columns_.row_at(p);
+      if (r > i) s += static_cast<long double>(row[r].values[columns_.pos_at(p)]) * x[r];
+    }
+    x[i] = static_cast<double>(x[i] - s);
+    if (i % 256 == 0) idle();
+  }
+}
+
+void SparseMx::sgs_solve(dvector& x, const dvector& b) {
+  check_length(b.len);
+  size_result(x);
+  if (diagpos.len != nrows) diagpos.resize(nrows, -1);
+  int n = nrows;
+  for (int i = 1; i <= n; ++i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    int k = 1;
+    for (; k <= r.len && r.keys[k] < i; ++k) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    diagpos[i] = k;
+    double a = k <= r.len ? r.values[k] : 0.0;
+    x[i] = static_cast<double>((b[i] - s) / a);
+  }
+  for (int i = n - 1; i >= 1; --i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    for (int k = diagpos[i] + 1; k <= r.len; ++k)
+      if (r.keys[k] <= x.len) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    double a = diagpos[i] <= r.len ? r.values[diagpos[i]] : 0.0;
+    x[i] = static_cast<double>(x[i] - s / a);
+  }
+}
+
+void SparseMx::sgs_solvet(dvector& x, const dvector& b) {
+  check_length(b.len);
+  size_result(x);
+  int n = nrows;
+  // The diagonal positions of the last forward sweep, found again when stale.
+  bool stale = diagpos.len != n;
+  for (int i = 1; i <= n && !stale; ++i)
+    stale = diagpos[i] < 1 || diagpos[i] > row[i].len || row[i].keys[diagpos[i]] != i;
+  if (stale) find_diagonals();
+  build_column_index();
+  for (int i = 1; i <= n; ++i) {
+    long double s = 0;
+    for (int p = columns_.first(i); p <= columns_.last(i) && columns_.row_at(p) < i; ++p)
+      s += static_cast<long double>(row[columns_.row_at(p)].values[columns_.pos_at(p)]) * x[columns_.row_at(p)];
+    x[i] = static_cast<double>((b[i] - s) / row[i].values[diagpos[i]]);
+  }
+  for (int i = n - 1; i >= 1; --i) {
+    long double s = 0;
+    for (int p = columns_.first(i); p <= columns_.last(i); ++p) {
+      int r = columns_.row_at(p);
+      if (r > i) s += static_cast<long double>(row[r].values[columns_.pos_at(p)]) * x[r];
+    }
+    x[i] = static_cast<double>(x[i] - s / row[i].values[diagpos[i]]);
+  }
+}
+
+void SparseMx::find_diagonals() {
+  if (diagpos.len != nrows) diagpos.resize(nrows, -1);
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    int k = 1;
+    while (k <= r.len && r.keys[k] < i) ++k;
+    if (k > r.len || r.keys[k] != i) raise_uncle("No Diagonal Element");
+    diagpos[i] = k;
+  }
+}
+
+void SparseMx::diag_inverse(dvector& v, bool root) const {
+  size_result(v);
+  v.fill(0.0);
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    long double sq = 0;
+    double a = 0;
+    for (int k = 1; k <= r.len; ++k) {
+      sq += static_cast<long double>(r.values[k]) * r.values[k];
+      if (r.keys[k] == i && a == 0) a = r.values[k];
+    }
+    // An empty row has no mean square: it is taken as 0, not 0/0.
+    double rms = r.len > 0 ? std::sqrt(static_cast<double>(sq / r.len)) : 0.0;
+    double value;
+    if (std::abs(a) > 1e-9 * rms) value = 1.0 / a;
+    else if (rms != 0) value = 1.0 / rms;
+    else value = 1.0;
+    v[i] = root ? std::sqrt(std::abs(value)) : value;
+  }
+}
+
+void SparseMx::column_scale_factors(dvector& v, int times) const {
+  column_norm2(v);
+  for (int j = 1; j <= v.len; ++j) v[j] = v[j] != 0 ? 1.0 / v[j] : 1.0;
+  for (int t = 0; t < times; ++t)
+    for (int j = 1; j <= v.len; ++j) v[j] = std::sqrt(v[j]);
+}

@@ -1,0 +1,297 @@
+// SparseMx kernels: products with vectors, matrix sums, copies and scalings in
+// their range, whole-matrix and worker-pool forms.
+#include <cstdio>
+#include <vector>
+
+#include "baselib/sparse/pool_loans.h"
+#include "baselib/sparse/sparsemx.h"
+#include "baselib/runtime/trace.h"
+
+namespace {
+
+constexpr int kInlineWorkers = 32;
+
+bool pooled(ServiceThreadVector* pool) { return pool && pool->count() > 1; }
+
+// Sum of a_ij x_j over row r, in extended precision; columns beyond x add nothing.
+inline long double row_dot(const ldvector& r, const double* x, int n) {
+  long double s = 0;
+  for (int k = 1; k <= r.len; ++k) {
+    int c = r.keys[k];
+    if (c <= n) s += static_cast<long double>(r.values[k]) * x[c];
+  }
+  return s;
+}
+
+// y_j += w a_ij x_i over rows first..last; columns beyond y add nothing.
+void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x, int first, int last) {
+  for (int i = first; i <= last; ++i) {
+    const ldvector& r = a.row[i];
+    double xi = w * x[i];
+    for (int k = 1; k <= r.len; ++k) {
+      int c = r.keys[k];
+      if (c <= n) y[c] += r.values[k] * xi;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- products ----
+
+void SparseMx::mv(dvector& y, const dvector& x, int first, int last) const {
+  if (last <= 0) {
+    size_result(y);
+    check_length(x.len);
+  }
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(row_dot(row[i], x.buf, x.len));
+}
+
+void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const {
+  if (!pooled(pool)) {
+    mv(y, x);
+    return;
+  }
+  size_result(y);
+  check_length(x.len);
+  pool->for_ranges(nrows, "SparseMx::mvthread", [&](int f, int l, int) {
+    if (f <= l) mv(y, x, f, l);
+  });
+}
+
+void SparseMx::mtv(dvector& y, const dvector& x, int first, int last) const { mtvw(y, 1.0, x, first, last); }
+
+void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvectorpool* vectors) const {
+  if (!pooled(pool) || !vectors) {
+    mtv(y, x);
+    return;
+  }
+  size_result(y);
+  check_length(x.len);
+  int workers = pool->count();
+  // Worker 1 sums into y itself, every other worker into its own accumulator.
+  pool_loans acc(vectors);
+  dvector* target[kInlineWorkers + 1] = {};
+  std::vector<dvector*> more;
+  if (workers > kInlineWorkers) more.resize(workers + 1);
+  dvector** t = workers > kInlineWorkers ? more.data() : target;
+  t[1] = &y;
+  for (int w = 2; w <= workers; ++w) t[w] = acc.take(nrows);
+  pool->for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
+    dvector& out = *t[w];
+    out.fill(0.0);
+    if (f <= l) scatter_rows(*this, out.buf, out.len, 1.0, x.buf, f, l);
+  });
+  for (int w = 2; w <= workers; ++w) y.add(*t[w], pool);
+}
+
+void SparseMx::mv_offdiag(dvector& y, const dvector& x, int first, int last) const {
+  if (last <= 0) {
+    size_result(y);
+    check_length(x.len);
+  }
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) {
+    const ldvector& r = row[i];
+    long double s = 0;
+    for (int k = 1; k <= r.len; ++k) {
+      int c = r.keys[k];
+      if (c != i && c <= x.len) s += static_cast<long double>(r.values[k]) * x[c];
+    }
+    y[i] = static_cast<double>(s);
+  }
+}
+
+void SparseMx::mvw(dvector& y, double w, const dvector& x, int first, int last) const {
+  if (last <= 0) {
+    size_result(y);
+    check_length(x.len);
+  }
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * row_dot(row[i], x.buf, x.len));
+}
+
+void SparseMx::mv_add(dvector& y, const dvector& x) const { mvw_add(y, 1.0, x); }
+
+void SparseMx::mvw_add(dvector& y, double w, const dvector& x) const {
+  size_result(y);
+  check_length(x.len);
+  for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * row_dot(row[i], x.buf, x.len));
+}
+
+void SparseMx::mtvw(dvector& y, double w, const dvector& x, int first, int last) const {
+  if (last <= 0) {
+    size_result(y);
+    check_length(x.len);
+  }
+  whole_range(first, last);
+  y.fill(0.0);
+  scatter_rows(*this, y.buf, y.len, w, x.buf, first, last);
+}
+
+void SparseMx::mtv_add(dvector& y, const dvector& x) const { mtvw_add(y, 1.0, x); }
+
+void SparseMx::mtvw_add(dvector& y, double w, const dvector& x) const {
+  size_result(y);
+  check_length(x.len);
+  scatter_rows(*this, y.buf, y.len, w, x.buf, 1, nrows);
+}
+
+// ---- matrix sums and copies ----
+
+void SparseMx::check_rows(const SparseMx& b, const char* label) const {
+  if (nrows == b.nrows) return;
+  std::fprintf(sparse_log(), "%s SparseMx DEST.LENGTH=%d SRC.LENGTH=%d\n", label, nrows, b.nrows);
+  sparse_error("MATRIX SIZE MISMATCH");
+}
+
+// Row i of this matrix absorbs row i of b (both ascending): matching columns take
+// op(b) added, missing ones are inserted in order, so a row that already holds
+// every column of b is updated without allocation.
+template <class Op>
+void SparseMx::merge_rows(const SparseMx& b, int first, int last, const char* label, Op op) {
+  if (last <= 0) check_rows(b, label);
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) {
+    ldvector& a = row[i];
+    const ldvector& r = b.row[i];
+    int p = 1;
+    for (int k = 1; k <= r.len; ++k) {
+      int c = r.keys[k];
+      double v = op(r.values[k]);
+      if (p > a.len) {
+        a.push(c, v);
+        p = a.len + 1;
+        continue;
+      }
+      if (a.keys[p] == c) {
+        a.values[p] += v;
+        ++p;
+        continue;
+      }
+      while (p <= a.len && a.keys[p] < c) ++p;
+      if (p <= a.len && a.keys[p] == c) a.values[p] += v;
+      else a.insert_at(p, c, v);
+      ++p;
+    }
+  }
+}
+
+void SparseMx::add(const SparseMx& b, int first, int last) {
+  merge_rows(b, first, last, "ADD", [](double v) { return v; });
+}
+
+void SparseMx::addw(const SparseMx& b, double w, int first, int last) {
+  merge_rows(b, first, last, "ADDW", [w](double v) { return w * v; });
+}
+
+void SparseMx::sub(const SparseMx& b, int first, int last) {
+  merge_rows(b, first, last, "SUB", [](double v) { return -v; });
+}
+
+void SparseMx::add(const SparseMx& b, ServiceThreadVector* pool) {
+  if (!pooled(pool)) return add(b);
+  check_rows(b, "ADD");
+  pool->for_ranges(nrows, "SparseMx::addthread", [&](int f, int l, int) {
+    if (f <= l) add(b, f, l);
+  });
+}
+
+void SparseMx::addw(const SparseMx& b, double w, ServiceThreadVector* pool) {
+  if (!pooled(pool)) return addw(b, w);
+  check_rows(b, "ADDW");
+  pool->for_ranges(nrows, "SparseMx::addwthread", [&](int f, int l, int) {
+    if (f <= l) addw(b, w, f, l);
+  });
+}
+
+void SparseMx::copy(const SparseMx& b, int first, int last) { copyw(b, 1.0, first, last); }
+
+void SparseMx::copyw(const SparseMx& b, double w, int first, int last) {
+  if (&b == this && w == 1.0) return;
+  if (last <= 0) resize(b.nrows, b.maxrows);
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) {
+    if (w == 1.0) row[i].copy(b.row[i]);
+    else row[i].copy_scaled(b.row[i], w);
+  }
+}
+
+void SparseMx::copy(const SparseMx& b, ServiceThreadVector* pool) { copyw(b, 1.0, pool); }
+
+void SparseMx::copyw(const SparseMx& b, double w, ServiceThreadVector* pool) {
+  if (!pooled(pool)) return copyw(b, w);
+  if (&b == this && w == 1.0) return;
+  resize(b.nrows, b.maxrows);
+  pool->for_ranges(nrows, w == 1.0 ? "SparseMx::copythread" : "SparseMx::copywthread", [&](int f, int l, int) {
+    if (f <= l) copyw(b, w, f, l);
+  });
+}
+
+void SparseMx::rowscale(const dvector& v, int first, int last) {
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) {
+    ldvector& r = row[i];
+    for (int k = 1; k <= r.len; ++k) r.values[k] *= v[i];
+  }
+}
+
+void SparseMx::rowscale(const dvector& v, ServiceThreadVector* pool) {
+  if (!pooled(pool)) return rowscale(v);
+  pool->for_ranges(nrows, "SparseMx::rowscalethread", [&](int f, int l, int) {
+    if (f <= l) rowscale(v, f, l);
+  });
+}
+
+void SparseMx::columnscale(const dvector& v, int first, int last) {
+  whole_range(first, last);
+  for (int i = first; i <= last; ++i) {
+    ldvector& r = row[i];
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] <= v.len) r.values[k] *= v[r.keys[k]];
+  }
+}
+
+void SparseMx::columnscale(const dvector& v, ServiceThreadVector* pool) {
+  if (!pooled(pool)) return columnscale(v);
+  pool->for_ranges(nrows, "SparseMx::columnscalethread", [&](int f, int l, int) {
+    if (f <= l) columnscale(v, f, l);
+  });
+}
+
+// ---- row measures ----
+
+double SparseMx::row_norm2(int i, int limit) const {
+  const ldvector& r = row[i];
+  long double s = 0;
+  for (int k = 1; k <= r.len; ++k) {
+    int c = r.keys[k];
+    if (limit == 0 ? c > nrows : c >= limit) continue;
+    s += static_cast<long double>(r.values[k]) * r.values[k];
+  }
+  return static_cast<double>(s);
+}
+
+void SparseMx::column_norm2(dvector& v) const {
+  size_result(v);
+  v.fill(0.0);
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] <= v.len) v[r.keys[k]] += r.values[k] * r.values[k];
+  }
+}
+
+void SparseMx::get_diagonal(dvector& v) const {
+  size_result(v);
+  v.fill(0.0);
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] == i) {
+        v[i] = r.values[k];
+        break;
+      }
+  }
+}

@@ -1,0 +1,282 @@
+// SparseMx structure: renumbering of the node graph, transposition, pattern
+// products, symmetrisation, zero removal and shape queries.
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/containers/index_heap_sort.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/trace.h"
+#include "baselib/sparse/sparsemx.h"
+
+namespace {
+
+// Largest column stored in rows 1..n.
+int max_column(const SparseMx& a) {
+  int m = 0;
+  for (int i = 1; i <= a.nrows; ++i) {
+    const ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len; ++k) m = std::max(m, r.keys[k]);
+  }
+  return m;
+}
+
+// Sum over the columns c shared by two ascending rows of a_ic b_jc.
+long double shared_dot(const ldvector& a, const ldvector& b) {
+  long double s = 0;
+  int p = 1, q = 1;
+  while (p <= a.len && q <= b.len) {
+    if (a.keys[p] < b.keys[q]) ++p;
+    else if (a.keys[p] > b.keys[q]) ++q;
+    else s += static_cast<long double>(a.values[p++]) * b.values[q++];
+  }
+  return s;
+}
+
+}  // namespace
+
+void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
+  TRACE("SparseMx::renumber");
+  int n = nrows;
+  if (perm.len != n) perm.resize(n, -1);
+  if (inv.len != n) inv.resize(n, -1);
+  for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
+  double previous = 1e300;
+  int limit = weighted ? 50 : 20;
+  dvector centroid(n, n);
+  lvector order(n, n), newpos(n, n), inv_before(n, n);
+  ldvector* moved = n > 0 ? new ldvector[n + 1] : nullptr;
+  struct holder {
+    ldvector* p;
+    ~holder() { delete[] p; }
+  } keep{moved};
+  for (int pass = 1;; ++pass) {
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) {
+      const ldvector& r = row[i];
+      if (r.len <= 0) raise_uncle("UNLINKED NODE");
+      double num = 0, den = 0;
+      for (int k = 1; k <= r.len; ++k) {
+        int c = r.keys[k];
+        if (!weighted) {
+          num += c;
+        } else if (c != i) {
+          double w = 1.0 / std::abs(i - c);
+          num += c * w;
+          den += w;
+        } else {
+          num += i;
+          den += 1;
+        }
+      }
+      centroid[i] = weighted ? num / den : num / r.len;
+      sum += std::abs(centroid[i] - i);
+      if (i % 4096 == 0) idle();
+    }
+    index_heap_sort(order, n, [&](int a, int b) { return centroid[a] < centroid[b]; });
+    for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
+    for (int k = 1; k <= n; ++k) {
+      moved[k].move(row[order[k]]);
+      inv_before[k] = inv[k];
+    }
+    for (int k = 1; k <= n; ++k) {
+      row[k].move(moved[k]);
+      inv[k] = inv_before[order[k]];
+    }
+    for (int i = 1; i <= n; ++i) perm[i] = newpos[perm[i]];
+    for (int i = 1; i <= n; ++i) {
+      ldvector& r = row[i];
+      for (int k = 1; k <= r.len; ++k)
+        if (r.keys[k] >= 1 && r.keys[k] <= n) r.keys[k] = newpos[r.keys[k]];
+    }
+    idle();
+    bool more = pass <= limit || sum < 0.99 * previous;
+    previous = sum;
+    if (!more) break;
+  }
+  for (int i = 1; i <= n; ++i) row[i].sort();
+}
+
+void SparseMx::transpose(const SparseMx& a) {
+  TRACE("SparseMx::transpose");
+  int n = a.nrows;
+  resize(n, -1);
+  // Each row gets room for its column's count first, so the appends never grow.
+  lvector count(n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= a.row[i].len; ++k)
+      if (a.row[i].keys[k] <= n) ++count[a.row[i].keys[k]];
+  for (int j = 1; j <= n; ++j) {
+    if (row[j].cap < count[j]) row[j].resize(0, count[j]);
+    row[j].len = 0;
+  }
+  for (int i = 1; i <= n; ++i) {
+    const ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] <= n) row[r.keys[k]].push(i, r.values[k]);
+  }
+}
+
+void SparseMx::copy_pattern(const SparseMx& a) {
+  copy_shape(a);
+  for (int i = 1; i <= a.nrows; ++i) {
+    std::copy(a.row[i].keys + 1, a.row[i].keys + 1 + a.row[i].len, row[i].keys + 1);
+    std::fill(row[i].values + 1, row[i].values + 1 + a.row[i].len, 0.0);
+  }
+}
+
+void SparseMx::copy_shape(const SparseMx& a) {
+  resize(a.nrows, a.maxrows);
+  for (int i = 1; i <= a.nrows; ++i) row[i].resize(a.row[i].len, a.row[i].cap);
+}
+
+void SparseMx::symmetric_part(const SparseMx& a) {
+  copy_shape(a);
+  for (int i = 1; i <= a.nrows; ++i) {
+    const ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len; ++k) {
+      int j = r.keys[k];
+      double aji = j <= a.nrows ? a.get_element(j, i) : 0.0;
+      row[i].keys[k] = j;
+      row[i].values[k] = (r.values[k] + aji) / 2;
+    }
+  }
+}
+
+void SparseMx::symmetrize() {
+  for (int i = 1; i <= nrows; ++i) {
+    for (int k = 1; k <= row[i].len; ++k) {
+      int j = row[i].keys[k];
+      if (j > i) continue;
+      double m = (row[i].values[k] + get_element(j, i)) / 2;
+      row[i].values[k] = m;
+      store_element(j, i, m, 0);
+    }
+  }
+}
+
+void SparseMx::mirror_lower() {
+  for (int i = 1; i <= nrows; ++i) {
+    for (int k = 1; k <= row[i].len; ++k) {
+      int c = row[i].keys[k];
+      if (c < i && c >= 1) row[c].push(i, row[i].values[k]);
+    }
+  }
+}
+
+void SparseMx::drop_zeros() { compress(); }
+
+void SparseMx::compress() {
+  for (int i = 1; i <= nrows; ++i) {
+    ldvector& r = row[i];
+    int kept = 0;
+    for (int k = 1; k <= r.len; ++k) {
+      if (r.values[k] == 0.0) continue;  // NaN compares unequal, so it stays
+      if (++kept != k) {
+        r.keys[kept] = r.keys[k];
+        r.values[kept] = r.values[k];
+      }
+    }
+    r.len = kept;
+  }
+}
+
+void SparseMx::keep_diagonal(int count) {
+  for (int i = 1; i <= count && i <= nrows; ++i) {
+    double d = get_element(i, i);
+    row[i].resize(1, -1);
+    row[i].keys[1] = i;
+    row[i].values[1] = d;
+  }
+}
+
+void SparseMx::bandwidth(int& lower, int& upper) const {
+  lower = upper = 0;
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    if (r.len <= 0) continue;
+    lower = std::max(lower, i - r.keys[1]);
+    upper = std::max(upper, r.keys[r.len] - i);
+  }
+}
+
+// (i,j) for rows i of a and j of b sharing a column, found through b's column
+// view so that only rows meeting in some column are paired.
+namespace {
+
+void shared_pattern(SparseMx& out, const SparseMx& a, const SparseMx& b, const SparseMx* values) {
+  int n = a.nrows;
+  column_index cols;
+  cols.build(b.row, b.nrows, max_column(a));
+  out.resize(n, -1);
+  lvector mark(b.nrows, b.nrows);
+  lvector found(0, b.nrows);
+  for (int i = 1; i <= n; ++i) {
+    found.len = 0;
+    const ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len; ++k) {
+      int c = r.keys[k];
+      if (c < 1 || c > cols.columns()) continue;
+      for (int p = cols.first(c); p <= cols.last(c); ++p) {
+        int j = cols.row_at(p);
+        if (mark[j] != i) {
+          mark[j] = i;
+          found.push(j);
+        }
+      }
+    }
+    std::sort(found.buf + 1, found.buf + 1 + found.len);
+    ldvector& o = out.row[i];
+    o.resize(found.len, -1);
+    for (int k = 1; k <= found.len; ++k) {
+      o.keys[k] = found[k];
+      o.values[k] = values ? values->get_element(i, found[k]) : 0.0;
+    }
+  }
+}
+
+}  // namespace
+
+void SparseMx::aat_pattern(const SparseMx& a, bool with_values) {
+  TRACE("SparseMx::aat_pattern");
+  shared_pattern(*this, a, a, with_values ? &a : nullptr);
+}
+
+void SparseMx::aat(const SparseMx& a) {
+  aat_pattern(a, false);
+  for (int i = 1; i <= nrows; ++i)
+    for (int k = 1; k <= row[i].len; ++k)
+      row[i].values[k] = static_cast<double>(shared_dot(a.row[i], a.row[row[i].keys[k]]));
+}
+
+void SparseMx::abt_pattern(const SparseMx& a, const SparseMx& b) {
+  TRACE("SparseMx::abt_pattern");
+  if (max_column(a) > b.nrows || max_column(b) > a.nrows) sparse_error("MATRIX SIZE MISMATCH");
+  shared_pattern(*this, a, b, nullptr);
+}
+
+void SparseMx::abt(const SparseMx& a, const SparseMx& b) {
+  abt_pattern(a, b);
+  for (int i = 1; i <= nrows; ++i)
+    for (int k = 1; k <= row[i].len; ++k)
+      row[i].values[k] = static_cast<double>(shared_dot(a.row[i], b.row[row[i].keys[k]]));
+}
+
+void SparseMx::dense_product(const SparseMx& a, const SparseMx& b) {
+  abt_pattern(a, b);
+  int n = a.nrows;
+  // Row i of a times b, summed over k ascending: the terms the lookups find.
+  std::vector<long double> acc(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    std::fill(acc.begin(), acc.end(), 0.0L);
+    const ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len; ++k) {
+      int m = r.keys[k];
+      if (m > n || m > b.nrows) continue;
+      const ldvector& br = b.row[m];
+      for (int q = 1; q <= br.len; ++q)
+        if (br.keys[q] <= n) acc[br.keys[q]] += static_cast<long double>(r.values[k]) * br.values[q];
+    }
+    int hint = 0;
+    for (int j = 1; j <= n; ++j) hint = store_element(i, j, static_cast<double>(acc[j]), hint);
+  }
+}

@@ -1,0 +1,57 @@
+// Test and benchmark helper: sparse matrices built from dense tables, random
+// patterns and the five-point Poisson operator on a square grid.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "baselib/sparse/sparsemx.h"
+
+// Fills m (n rows) from a dense row-major table, storing the nonzero entries.
+inline void sparse_from_dense(SparseMx& m, int n, const std::vector<double>& a) {
+  m.resize(n, -1);
+  for (int i = 1; i <= n; ++i) {
+    m.row[i].len = 0;
+    for (int j = 1; j <= n; ++j)
+      if (a[(i - 1) * n + (j - 1)] != 0) m.row[i].push(j, a[(i - 1) * n + (j - 1)]);
+  }
+}
+
+// A random pattern of about per_row entries in each row (diagonal always
+// stored, dominant), within a band of the given half width (0: no band).
+inline void random_sparse(SparseMx& m, int n, int per_row, int band, uint32_t seed, bool symmetric) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  m.resize(n, -1);
+  for (int i = 1; i <= n; ++i) m.row[i].len = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int k = 0; k < per_row; ++k) {
+      int lo = band > 0 ? std::max(1, i - band) : 1;
+      int hi = band > 0 ? std::min(n, i + band) : n;
+      int j = std::uniform_int_distribution<int>(lo, hi)(gen);
+      double v = val(gen);
+      m.store_element(i, j, v, 0);
+      if (symmetric) m.store_element(j, i, v, 0);
+    }
+    m.add_element(i, i, 2.0 * per_row + 1.0, 0);
+  }
+}
+
+// The five-point Laplacian (4 on the diagonal, -1 to each grid neighbour) on a
+// side x side grid numbered row by row.
+inline void poisson5(SparseMx& m, int side) {
+  int n = side * side;
+  m.resize(n, -1);
+  for (int gy = 0; gy < side; ++gy) {
+    for (int gx = 0; gx < side; ++gx) {
+      int i = gy * side + gx + 1;
+      ldvector& r = m.row[i];
+      r.len = 0;
+      if (gy > 0) r.push(i - side, -1.0);
+      if (gx > 0) r.push(i - 1, -1.0);
+      r.push(i, 4.0);
+      if (gx < side - 1) r.push(i + 1, -1.0);
+      if (gy < side - 1) r.push(i + side, -1.0);
+    }
+  }
+}
