@@ -185,6 +185,11 @@ class SparseMx {
 
  private:
   int element_error(int i, int j, const char* op) const;
+  int mapped_position(int r, int c, const char* message) const;
+  template <bool Add>
+  void put_block(const lvector2& nodemap, int rownode, int colnode, const SparseMx& b);
+  template <bool Merge>
+  void move_row(int target, int source);
   template <bool Add>
   int put_element(int i, int j, double value, int hint);
   template <class Op>

@@ -1,0 +1,259 @@
+// SparseMx structure: renumbering, transposition, pattern products, zero removal
+// and the fill patterns, the latter against direct dense-set references.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "baselib/sparse/sparsemx.h"
+#include "support/raised_text.h"
+#include "support/sparse_grids.h"
+
+namespace {
+
+using rows_t = std::vector<std::vector<std::pair<int, double>>>;
+
+rows_t rows_of(const SparseMx& m) {
+  rows_t out(m.nrows + 1);
+  for (int i = 1; i <= m.nrows; ++i)
+    for (int k = 1; k <= m.row[i].len; ++k) out[i].emplace_back(m.row[i].keys[k], m.row[i].values[k]);
+  return out;
+}
+
+// The fill of per-row column sets of n bits, row by row as the builder is defined.
+rows_t reference_fill(const SparseMx& a) {
+  int n = a.nrows;
+  rows_t out(n + 1);
+  std::vector<std::vector<char>> bits(n + 1, std::vector<char>(n + 2, 0));
+  std::vector<int> last(n + 1, 0);
+  for (int j = 1; j <= n; ++j) {
+    const ldvector& ar = a.row[j];
+    if (ar.len == 0) continue;
+    last[j] = ar.keys[ar.len];
+    int c0 = ar.keys[1];
+    for (int k = c0; k <= n; ++k) {
+      int at = ar.find(k);
+      bool taken = false;
+      if (at) {
+        out[j].emplace_back(k, ar.values[at]);
+        bits[j][k] = 1;
+        taken = true;
+      } else {
+        bool more = k < last[j];
+        for (int l = c0; l <= j; ++l) {
+          if (last[l] >= k) more = true;
+          if (bits[l][k]) {
+            out[j].emplace_back(k, 0.0);
+            bits[j][k] = 1;
+            taken = true;
+            break;
+          }
+        }
+        if (!taken && !more) break;
+      }
+    }
+  }
+  return out;
+}
+
+// The level fill with one list of n levels per row.
+rows_t reference_levels(const SparseMx& a, int limit) {
+  int n = a.nrows;
+  rows_t out(n + 1);
+  std::vector<std::vector<int>> lev(n + 1, std::vector<int>(n + 2, 32767));
+  std::vector<int> reach(n + 1, 0);
+  int running = 0;
+  for (int i = 1; i <= n; ++i) {
+    const ldvector& ar = a.row[i];
+    std::vector<double> work(n + 2, 0.0);
+    for (int k = 1; k <= ar.len; ++k) {
+      lev[i][ar.keys[k]] = 0;
+      work[ar.keys[k]] = ar.values[k];
+    }
+    if (ar.len > 0) running = std::max(running, ar.keys[ar.len]);
+    reach[i] = running;
+    if (ar.len == 0) continue;
+    int c0 = ar.keys[1];
+    for (int j = c0; j <= reach[i]; ++j) {
+      if (lev[i][j] == 0) continue;
+      for (int l = c0; l <= i; ++l)
+        if (reach[l] >= j) lev[i][j] = std::min(lev[i][j], std::max(lev[i][l], lev[l][j]) + 1);
+    }
+    for (int j = c0; j <= reach[i]; ++j)
+      if (lev[i][j] <= limit) out[i].emplace_back(j, work[j]);
+  }
+  return out;
+}
+
+// Patterns with empty rows, rows without a diagonal and far entries.
+void odd_pattern(SparseMx& a, int n, uint32_t seed) {
+  random_sparse(a, n, 3, 4, seed, false);
+  a.row[n / 3].len = 0;
+  a.row[n / 2].len = 0;
+  a.store_element(n / 2, 1, 0.5, 0);
+  a.store_element(2, n, 0.25, 0);
+  ldvector& r = a.row[n - 2];
+  int d = r.find(n - 2);
+  if (d) r.remove_at(d);
+}
+
+class CountingMx : public SparseMx {
+ public:
+  using SparseMx::SparseMx;
+  void idle() override { ++idles; }
+  int idles = 0;
+};
+
+}  // namespace
+
+TEST(SparseStructure, FillPatternMatchesRowSetReference) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    SparseMx a, f;
+    if (seed % 3 == 0) odd_pattern(a, 45, seed);
+    else random_sparse(a, 45, 3, seed % 2 ? 6 : 0, seed, seed % 4 == 1);
+    f.fill_pattern(a);
+    EXPECT_EQ(rows_of(f), reference_fill(a));
+  }
+  // A diagonal and a tridiagonal pattern take no fill.
+  SparseMx t, f;
+  poisson5(t, 1);
+  std::vector<double> tri(25, 0.0);
+  for (int i = 0; i < 5; ++i) {
+    tri[i * 5 + i] = 2;
+    if (i > 0) tri[i * 5 + i - 1] = -1;
+    if (i < 4) tri[i * 5 + i + 1] = -1;
+  }
+  sparse_from_dense(t, 5, tri);
+  f.fill_pattern(t);
+  EXPECT_EQ(rows_of(f), rows_of(t));
+}
+
+TEST(SparseStructure, LevelFillMatchesLevelListReference) {
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    SparseMx a, f;
+    if (seed % 3 == 0) odd_pattern(a, 40, seed);
+    else random_sparse(a, 40, 3, seed % 2 ? 5 : 0, seed, seed % 4 == 1);
+    for (int limit : {-1, 0, 1, 2, 4, 40000}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " limit " << limit);
+      f.level_fill_pattern(a, limit);
+      EXPECT_EQ(rows_of(f), reference_levels(a, limit));
+    }
+  }
+  // Level 0 is A's own pattern with A's values.
+  SparseMx g, f;
+  poisson5(g, 6);
+  f.level_fill_pattern(g, 0);
+  EXPECT_EQ(rows_of(f), rows_of(g));
+}
+
+TEST(SparseStructure, RenumberKeepsPermutationsInverse) {
+  // A path graph numbered out of order.
+  int n = 30;
+  for (bool weighted : {false, true}) {
+    CountingMx g(n, 0);
+    for (int p = 1; p <= n; ++p) {
+      int node = (p * 7) % n + 1;  // 7 and 30 are coprime: a permutation
+      int prev = ((p - 1) * 7) % n + 1, next = ((p + 1) * 7) % n + 1;
+      g.store_element(node, node, 1, 0);
+      if (p > 1) g.store_element(node, prev, 1, 0);
+      if (p < n) g.store_element(node, next, 1, 0);
+    }
+    SparseMx before;
+    before.copy(g);
+    lvector perm, inv;
+    g.renumber(perm, inv, weighted);
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(inv[perm[i]], i);
+    // The graph is the same graph under the new numbering.
+    for (int u = 1; u <= n; ++u)
+      for (int v = 1; v <= n; ++v) EXPECT_EQ(g.get_element(perm[u], perm[v]), before.get_element(u, v));
+    for (int i = 1; i <= n; ++i)
+      for (int k = 2; k <= g.row[i].len; ++k) EXPECT_LT(g.row[i].keys[k - 1], g.row[i].keys[k]);
+  }
+  // An ordered graph still runs the full count of passes (one idle per pass here).
+  CountingMx ordered(5, 0);
+  for (int i = 1; i <= 5; ++i) ordered.store_element(i, i, 1, 0);
+  lvector perm, inv;
+  ordered.renumber(perm, inv, false);
+  EXPECT_EQ(ordered.idles, 21);
+  ordered.idles = 0;
+  ordered.renumber(perm, inv, true);
+  EXPECT_EQ(ordered.idles, 51);
+  ordered.row[3].len = 0;
+  EXPECT_EQ(raised_text([&] { ordered.renumber(perm, inv, false); }), "UNLINKED NODE");
+}
+
+TEST(SparseStructure, TransposeAndPatternProducts) {
+  SparseMx a, t;
+  random_sparse(a, 20, 3, 0, 9, false);
+  a.row[4].len = 0;
+  t.transpose(a);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(t.get_element(i, 4), 0.0);
+    for (int j = 1; j <= 20; ++j) EXPECT_EQ(t.get_element(j, i), a.get_element(i, j));
+  }
+  SparseMx p, q;
+  p.aat(a);
+  q.abt(a, a);
+  EXPECT_EQ(rows_of(p), rows_of(q));
+  for (int i = 1; i <= 20; ++i) {
+    for (int j = 1; j <= 20; ++j) {
+      double s = 0;
+      bool shared = false;
+      for (int c = 1; c <= 20; ++c) {
+        s += a.get_element(i, c) * a.get_element(j, c);
+        shared |= a.row[i].find(c) && a.row[j].find(c);
+      }
+      EXPECT_EQ(p.row[i].find(j) != 0, shared);
+      EXPECT_NEAR(p.get_element(i, j), s, 1e-12);
+    }
+  }
+  SparseMx d;
+  d.dense_product(a, a);
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(d.row[i].len, 20);
+    for (int j = 1; j <= 20; ++j) {
+      double s = 0;
+      for (int k = 1; k <= 20; ++k) s += a.get_element(i, k) * a.get_element(k, j);
+      EXPECT_NEAR(d.get_element(i, j), s, 1e-12);
+    }
+  }
+  SparseMx wide(2, 0);
+  wide.store_element(1, 5, 1.0, 0);
+  EXPECT_EQ(raised_text([&] { p.abt_pattern(wide, a); }), "MATRIX SIZE MISMATCH");
+}
+
+TEST(SparseStructure, ZerosSymmetryAndShape) {
+  SparseMx a(3, 0);
+  a.store_element(1, 1, 0.0, 0);
+  a.store_element(1, 2, -0.0, 0);
+  a.store_element(1, 3, std::numeric_limits<double>::quiet_NaN(), 0);
+  a.store_element(2, 1, 4.0, 0);
+  a.store_element(3, 3, 6.0, 0);
+  a.drop_zeros();
+  ASSERT_EQ(a.row[1].len, 1);
+  EXPECT_EQ(a.row[1].keys[1], 3);
+  int lower, upper;
+  a.bandwidth(lower, upper);
+  EXPECT_EQ(lower, 1);
+  EXPECT_EQ(upper, 2);
+  SparseMx s;
+  s.symmetric_part(a);
+  EXPECT_EQ(s.get_element(2, 1), 2.0);
+  a.symmetrize();
+  EXPECT_EQ(a.get_element(2, 1), 2.0);
+  EXPECT_EQ(a.get_element(1, 2), 2.0);
+  SparseMx l(3, 0);
+  l.store_element(2, 1, 1.0, 0);
+  l.store_element(3, 1, 2.0, 0);
+  l.store_element(3, 2, 3.0, 0);
+  for (int i = 1; i <= 3; ++i) l.store_element(i, i, 9.0, 0);
+  l.mirror_lower();
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(l.get_element(i, j), l.get_element(j, i));
+  l.keep_diagonal(2);
+  EXPECT_EQ(l.row[1].len, 1);
+  EXPECT_EQ(l.row[3].len, 3);
+}
