@@ -1,5 +1,6 @@
-// dvector dot and zaxpby, plain against pooled over 1, 2, 4 and 8 workers, with
-// the memory bandwidth reached; and the throughput of push on growing vectors.
+// dvector and svector dot and zaxpby, plain against pooled over 1, 2, 4 and 8
+// workers, with the memory bandwidth reached; and the throughput of push on
+// growing vectors.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -7,6 +8,7 @@
 
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
+#include "baselib/containers/svector.h"
 #include "baselib/runtime/bthread.h"
 
 namespace {
@@ -20,9 +22,10 @@ ServiceThreadVector* pool_of(int workers) {
   return p.get();
 }
 
-void fill(dvector& v, int n, double scale) {
+template <class V>
+void fill(V& v, int n, double scale) {
   v.resize(n, -1);
-  for (int i = 1; i <= n; ++i) v[i] = scale * (i % 97) + 0.5;
+  for (int i = 1; i <= n; ++i) v[i] = typename V::value_type(scale * (i % 97) + 0.5);
 }
 
 void set_bandwidth(benchmark::State& state, int bytes_per_element) {
@@ -32,20 +35,22 @@ void set_bandwidth(benchmark::State& state, int bytes_per_element) {
   state.counters["workers"] = double(state.range(1));
 }
 
+template <class V>
 void BM_Dot(benchmark::State& state) {
   int n = int(state.range(0));
   ServiceThreadVector* pool = pool_of(int(state.range(1)));
-  dvector x, y;
+  V x, y;
   fill(x, n, 1.0);
   fill(y, n, -0.25);
   for (auto _ : state) benchmark::DoNotOptimize(pool ? x.dot(y, 0, pool) : x.dot(y));
-  set_bandwidth(state, 2 * sizeof(double));  // reads two elements
+  set_bandwidth(state, 2 * sizeof(typename V::value_type));  // reads two elements
 }
 
+template <class V>
 void BM_Zaxpby(benchmark::State& state) {
   int n = int(state.range(0));
   ServiceThreadVector* pool = pool_of(int(state.range(1)));
-  dvector x, y, r;
+  V x, y, r;
   fill(x, n, 1.0);
   fill(y, n, -0.25);
   r.resize(n, -1);
@@ -54,7 +59,7 @@ void BM_Zaxpby(benchmark::State& state) {
     else r.zaxpby(0.5, x, 2.0, y);
     benchmark::ClobberMemory();
   }
-  set_bandwidth(state, 3 * sizeof(double));  // reads two elements, writes one
+  set_bandwidth(state, 3 * sizeof(typename V::value_type));  // reads two elements, writes one
 }
 
 void kernel_args(benchmark::internal::Benchmark* b) {
@@ -62,8 +67,10 @@ void kernel_args(benchmark::internal::Benchmark* b) {
     for (int workers : {0, 1, 2, 4, 8}) b->Args({n, workers});
   b->ArgNames({"n", "workers"})->UseRealTime();
 }
-BENCHMARK(BM_Dot)->Apply(kernel_args);
-BENCHMARK(BM_Zaxpby)->Apply(kernel_args);
+BENCHMARK_TEMPLATE(BM_Dot, dvector)->Apply(kernel_args);
+BENCHMARK_TEMPLATE(BM_Zaxpby, dvector)->Apply(kernel_args);
+BENCHMARK_TEMPLATE(BM_Dot, svector)->Apply(kernel_args);
+BENCHMARK_TEMPLATE(BM_Zaxpby, svector)->Apply(kernel_args);
 
 // Pushes n elements onto an empty vector, growth included.
 template <class V>
