@@ -2,17 +2,25 @@
 #include "baselib/containers/spoint.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "baselib/numerics/dpoint.h"
 #include "baselib/runtime/bstring.h"
 
 namespace {
 
-// Number text of the rectangle and box printouts: the default number format.
-void put_default(FILE* file, const char* format, float v) {
+// "<label> (lo,...) (hi,...)\n": the corners of a rectangle or box, numbers in
+// the default number format.
+void print_corners(FILE* file, const char* label, std::initializer_list<float> lo, std::initializer_list<float> hi) {
   bstring text;
-  text.from_double(v);
-  std::fprintf(file, format, text.c_str());
+  std::fprintf(file, "%s (", label ? label : "");
+  const char* sep = "";
+  for (float v : lo) std::fprintf(file, "%s%s", std::exchange(sep, ","), text.from_double(v).c_str());
+  std::fputs(") (", file);
+  sep = "";
+  for (float v : hi) std::fprintf(file, "%s%s", std::exchange(sep, ","), text.from_double(v).c_str());
+  std::fputs(")\n", file);
 }
 
 }  // namespace
@@ -32,13 +40,7 @@ void spoint3::print(FILE* file, const char* label, const char* suffix, int digit
   std::fputs(suffix ? suffix : "", file);
 }
 
-void srect::print(FILE* file, const char* label) const {
-  std::fprintf(file, "%s (", label ? label : "");
-  put_default(file, "%s,", xmin);
-  put_default(file, "%s) (", ymin);
-  put_default(file, "%s,", xmax);
-  put_default(file, "%s)\n", ymax);
-}
+void srect::print(FILE* file, const char* label) const { print_corners(file, label, {xmin, ymin}, {xmax, ymax}); }
 
 int sbox3::contains(float x, float y, float z) const {
   return xmin <= x && x <= xmax && ymin <= y && y <= ymax && zmin <= z && z <= zmax ? 1 : 0;
@@ -70,11 +72,5 @@ sbox3& sbox3::extend_xy(const spoint& p) {
 }
 
 void sbox3::print(FILE* file, const char* label) const {
-  std::fprintf(file, "%s (", label ? label : "");
-  put_default(file, "%s,", xmin);
-  put_default(file, "%s,", ymin);
-  put_default(file, "%s) (", zmin);
-  put_default(file, "%s,", xmax);
-  put_default(file, "%s,", ymax);
-  put_default(file, "%s)\n", zmax);
+  print_corners(file, label, {xmin, ymin, zmin}, {xmax, ymax, zmax});
 }

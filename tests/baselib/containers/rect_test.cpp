@@ -9,13 +9,34 @@
 #include "baselib/runtime/bstring.h"
 #include "support/file_capture.h"
 
+namespace {
+
+// One clipping case: the segment p-q, the code, and the clipped ends a, b
+// (checked unless the code is 4).
+template <class P>
+struct clip_case {
+  P p, q;
+  int code;
+  P a, b;
+};
+
+template <class R, class P, size_t N>
+void check_clips(const R& r, const clip_case<P> (&cases)[N]) {
+  for (const clip_case<P>& c : cases) {
+    P a, b;
+    EXPECT_EQ(r.clip_segment(a, b, c.p, c.q), c.code) << c.p.x << "," << c.p.y << " " << c.q.x << "," << c.q.y;
+    if (c.code == 4) continue;
+    EXPECT_EQ(a.x, c.a.x);
+    EXPECT_EQ(a.y, c.a.y);
+    EXPECT_EQ(b.x, c.b.x);
+    EXPECT_EQ(b.y, c.b.y);
+  }
+}
+
+}  // namespace
+
 TEST(SrectClip, CodesOnTheUnitSquare) {
-  const srect r{0, 0, 1, 1};
-  struct Case {
-    spoint p, q;
-    int code;
-    spoint a, b;  // checked unless the code is 4
-  } cases[] = {
+  const clip_case<spoint> cases[] = {
       {{0.25f, 0.25f}, {0.75f, 0.5f}, 0, {0.25f, 0.25f}, {0.75f, 0.5f}},
       {{0, 0}, {1, 1}, 0, {0, 0}, {1, 1}},
       {{-1, 0.5f}, {0.5f, 0.5f}, 1, {0, 0.5f}, {0.5f, 0.5f}},
@@ -26,15 +47,7 @@ TEST(SrectClip, CodesOnTheUnitSquare) {
       {{-1, 0.5f}, {0.5f, -1}, 4, {}, {}},  // passes below the lower left corner
       {{-1, 0}, {1, 2}, 3, {0, 1}, {0, 1}},  // both ends land on the corner (0,1)
   };
-  for (const Case& c : cases) {
-    spoint a, b;
-    EXPECT_EQ(r.clip_segment(a, b, c.p, c.q), c.code) << c.p.x << "," << c.p.y << " " << c.q.x << "," << c.q.y;
-    if (c.code == 4) continue;
-    EXPECT_EQ(a.x, c.a.x);
-    EXPECT_EQ(a.y, c.a.y);
-    EXPECT_EQ(b.x, c.b.x);
-    EXPECT_EQ(b.y, c.b.y);
-  }
+  check_clips(srect{0, 0, 1, 1}, cases);
 }
 
 TEST(SrectClip, InterpolatesInSinglePrecision) {
@@ -47,12 +60,7 @@ TEST(SrectClip, InterpolatesInSinglePrecision) {
 }
 
 TEST(LrectClip, CodesWithTruncatingDivision) {
-  const lrect r{0, 0, 10, 10};
-  struct Case {
-    lpoint p, q;
-    int code;
-    lpoint a, b;
-  } cases[] = {
+  const clip_case<lpoint> cases[] = {
       {{2, 2}, {8, 8}, 0, {2, 2}, {8, 8}},
       {{0, 0}, {10, 10}, 0, {0, 0}, {10, 10}},
       {{-5, 5}, {5, 5}, 1, {0, 5}, {5, 5}},
@@ -62,15 +70,7 @@ TEST(LrectClip, CodesWithTruncatingDivision) {
       {{-5, 8}, {8, 25}, 4, {}, {}},     // beyond the upper left corner after the first pass
       {{-1, 5}, {2, 3}, 1, {0, 5}, {2, 3}},  // -2 * 1 / 3 truncates to 0, not -1
   };
-  for (const Case& c : cases) {
-    lpoint a, b;
-    EXPECT_EQ(r.clip_segment(a, b, c.p, c.q), c.code) << c.p.x << "," << c.p.y << " " << c.q.x << "," << c.q.y;
-    if (c.code == 4) continue;
-    EXPECT_EQ(a.x, c.a.x);
-    EXPECT_EQ(a.y, c.a.y);
-    EXPECT_EQ(b.x, c.b.x);
-    EXPECT_EQ(b.y, c.b.y);
-  }
+  check_clips(lrect{0, 0, 10, 10}, cases);
 }
 
 // Differences near the ends of the 32-bit range would overflow a 32-bit product;

@@ -9,23 +9,12 @@
 #include "baselib/numerics/numconst.h"
 #include "baselib/numerics/specfun.h"
 #include "baselib/runtime/exception.h"
+#include "support/raised.h"
 
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// Runs f and returns the text of the rt_exception it raises ("" when none).
-template <class F>
-std::string raised_text(F f) {
-  try {
-    f();
-  } catch (const rt_exception& e) {
-    EXPECT_EQ(e.kind, 1);
-    return e.text();
-  }
-  return "";
-}
 
 void expect_relative(double got, double want, double tol, const char* what, double x) {
   EXPECT_LE(std::fabs(got - want), tol * std::fabs(want)) << what << " at " << x << ": " << got << " vs " << want;
@@ -87,6 +76,7 @@ TEST(IncompleteGamma, ClosedFormsOnBothExpansions) {
 }
 
 TEST(IncompleteGamma, IllegalArgumentsAreRaised) {
+  EXPECT_EQ(raised([] { Gammap(2, -1); }).kind, 1);
   EXPECT_EQ(raised_text([] { Gammap(2, -1); }), "Gammap: Illegal argument");
   EXPECT_EQ(raised_text([] { Gammap(0, 1); }), "Gammap: Illegal argument");
   EXPECT_EQ(raised_text([] { Gammaq(-1, 1); }), "Gammaq: Illegal argument");
