@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "baselib/numerics/dnurbeval.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
@@ -75,11 +76,9 @@ void build(dNurbDomain& d, int n, int p, uint8_t periodic, const Knot& knot) {
 
 template <class Points>
 void build_chord(dNurbDomain& d, const Points& P, int p, uint8_t periodic) {
-  double sum = 0;  // t[1] = 0, then each step the distance between neighbours
-  build(d, P.len, p, periodic, [&](int i) {
-    if (i > 1) sum += distance(P[i], P[i - 1]);
-    return sum;
-  });
+  dvector s;
+  nurb_eval::chord_lengths(s, P);
+  build(d, P.len, p, periodic, [&s](int i) { return s[i]; });
 }
 
 }  // namespace

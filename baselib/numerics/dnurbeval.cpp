@@ -8,15 +8,6 @@ namespace {
 template <class P>
 constexpr int kDims = static_cast<int>(point_axes<P>::at.size());
 
-// Component c of point row of a point vector.
-template <class V>
-auto component(const V& v) {
-  return [&v](int row, int c) {
-    using P = std::remove_cvref_t<decltype(v[row])>;
-    return v[row].*point_axes<P>::at[c];
-  };
-}
-
 // The point whose coordinates are the basis-weighted sums of the control points.
 template <class P, class V>
 P blend_points(const double* B, int span, int p, const V& c) {
@@ -31,7 +22,7 @@ template <class P, class V>
 P weighted_points(dNurbDomain& d, double x, int order, const V& c) {
   double B[4], S[kDims<P>];
   int span = d.select_basis(B, x, order);
-  nurb_eval::weigh(B, span, d.degree, kDims<P>, component(c), S);
+  nurb_eval::weigh(B, span, d.degree, kDims<P>, nurb_eval::point_component(c), S);
   P r;
   for (int k = 0; k < kDims<P>; ++k) r.*point_axes<P>::at[k] = S[k];
   return r;
@@ -43,7 +34,7 @@ void rational_points(dNurbDomain& d, double* out, double x, const V& c, int orde
   constexpr int m = kDims<std::remove_cvref_t<decltype(c[1])>>;
   double s0[m], s1[m], s2[m], slope[m];
   double* const sums[3] = {s0, s1, s2};
-  nurb_eval::rational(d, x, order, m, component(c), sums, out, slope);
+  nurb_eval::rational(d, x, order, m, nurb_eval::point_component(c), sums, out, slope);
 }
 
 }  // namespace

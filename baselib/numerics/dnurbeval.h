@@ -2,10 +2,29 @@
 // of the data: plain and weighted sums and the rational (NURBS) forms. Included
 // only by the evaluation sources of the domain.
 #pragma once
+#include <type_traits>
+
 #include "baselib/numerics/dnurbdomain.h"
 #include "baselib/runtime/exception.h"
 
 namespace nurb_eval {
+
+// Component c (counted from 0) of point row of a point vector.
+template <class V>
+auto point_component(const V& v) {
+  return [&v](int row, int c) {
+    using P = std::remove_cvref_t<decltype(v[row])>;
+    return v[row].*point_axes<P>::at[c];
+  };
+}
+
+// Chord-length parameters of the points: 0, then the distances added up.
+template <class V>
+void chord_lengths(dvector& s, const V& P) {
+  if (s.len != P.len) s.resize(P.len, -1);
+  if (P.len > 0) s[1] = 0;
+  for (int i = 1; i < P.len; ++i) s[i + 1] = s[i] + distance(P[i + 1], P[i]);
+}
 
 inline void check_order(int order) {
   if (order < 0 || order > 2) throw rt_exception("Derivative order not supported", 1);
