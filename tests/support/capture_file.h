@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
-class capture_file {
+class CaptureFile {
  public:
-  capture_file() : file_(std::tmpfile()) {}
-  ~capture_file() {
+  CaptureFile() : file_(std::tmpfile()) {}
+  ~CaptureFile() {
     if (file_) std::fclose(file_);
   }
-  capture_file(const capture_file&) = delete;
-  capture_file& operator=(const capture_file&) = delete;
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
 
   FILE* get() const { return file_; }
   // Everything written so far.

@@ -1,5 +1,7 @@
 // Test helper: runs a call and hands back the rt_exception it raised (kind 0 when none).
 #pragma once
+#include <string>
+
 #include "baselib/runtime/exception.h"
 
 template <class Fn>
@@ -12,9 +14,13 @@ rt_exception raised(Fn&& fn) {
   return rt_exception();
 }
 
-// The text of the raised exception, or "no error".
+// The text of the raised exception ("" when it has none), or "<none>" when the call returns.
 template <class Fn>
 std::string raised_text(Fn&& fn) {
-  rt_exception e = raised(fn);
-  return e.text() ? e.text() : "no error";
+  try {
+    fn();
+  } catch (const rt_exception& e) {
+    return e.text() ? e.text() : "";
+  }
+  return "<none>";
 }

@@ -1,15 +1,3 @@
-// Test helper: the text of the rt_exception a call raises, or "<none>" when it returns.
+// Test helper: the text of the rt_exception a call raises (see raised.h).
 #pragma once
-#include <string>
-
-#include "baselib/runtime/exception.h"
-
-template <class F>
-std::string raised_text(F&& f) {
-  try {
-    f();
-  } catch (const rt_exception& e) {
-    return e.text() ? e.text() : "";
-  }
-  return "<none>";
-}
+#include "support/raised.h"

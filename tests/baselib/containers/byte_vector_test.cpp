@@ -73,7 +73,7 @@ TEST(Bvector, MasksRampsAndCompaction) {
 TEST(Bvector, PrintingAndNestedForm) {
   bvector v;
   set_values(v, {10, 255});
-  capture_file f;
+  CaptureFile f;
   v.print_hex(f.get(), "b", 2, 8);
   v.print(f.get(), "d", 4, 8);
   EXPECT_EQ(f.text(), "b aff\n\n        d\n    1 |   10 255\n");
@@ -88,7 +88,7 @@ TEST(Bvector, PrintingAndNestedForm) {
     EXPECT_EQ(n[1].len, 0);
     n[1].resize(4, 0);  // the old bytes show again
     EXPECT_EQ(values_of(n[1]), (bytes{7, 7, 7, 7}));
-    capture_file g;
+    CaptureFile g;
     n.print_labelled(g.get(), "n", 2, 8);
     EXPECT_EQ(g.text(), "n(2)\nn[1] 7 7 7 7\n");
   }
@@ -119,7 +119,7 @@ TEST(Uvector, UnsignedOrderDivisionAndPrinting) {
   EXPECT_EQ(values_of(u), (uints{1, 4294967295u}));
 
   set_values(u, {4294967295u});
-  capture_file f;
+  CaptureFile f;
   u.print(f.get(), "u", 3, 8);
   EXPECT_EQ(f.text(), "\n        u\n    1 |  -1\n");
   u.ramp(4294967290u, 2, 4294967295u);
@@ -136,7 +136,7 @@ TEST(Tfvector, FlagsGrowPopAndPrint) {
     EXPECT_EQ(counter() - start, 19);
     EXPECT_EQ(t.pop(), 1);
     set_values(t, {1, 0, 255});
-    capture_file f;
+    CaptureFile f;
     t.print_hex(f.get(), "t", 2, 8);
     t.print_labelled(f.get(), "d", 4, 2);
     EXPECT_EQ(f.text(), "t 1 0ff\nd   1   0\n |  255\n");

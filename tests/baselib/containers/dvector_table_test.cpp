@@ -163,7 +163,7 @@ TEST(Dvector, ListOperationsOnReals) {
   v.negate();
   EXPECT_EQ(values_of(v), (reals{-3.5, 1, -2, -0.25}));
 
-  capture_file f;
+  CaptureFile f;
   set_values(v, {1.0});
   v.print_hex(f.get(), "x", 17, 4);
   EXPECT_EQ(f.text(), "x 3ff0000000000000\n");

@@ -121,17 +121,17 @@ TEST(Int16Vectors, RampsAndByteSwaps) {
 TEST(Int16Vectors, Printing) {
   nvector n;
   set_values(n, {255, 4096});
-  capture_file f;
+  CaptureFile f;
   n.print_hex(f.get(), "h", 4, 4);
   EXPECT_EQ(f.text(), "h  ff1000\n");
   ivector i;
   set_values(i, {-1, 2});
-  capture_file g;
+  CaptureFile g;
   i.print_labelled(g.get(), "i", 3, 1);
   i.print_hex(g.get(), "x", 5, 2);  // a negative element shows its 16-bit pattern
   EXPECT_EQ(g.text(), "i -1\n |   2\nx ffff    2\n");
   set_values(n, {65535});
-  capture_file k;
+  CaptureFile k;
   n.print(k.get(), "n", 6, 8);
   EXPECT_EQ(k.text(), "\n        n\n    1 |  65535\n");
 }
@@ -153,7 +153,7 @@ TEST(Int16Vectors, ReferencesAndNestedForms) {
     u.create_like(t[1]);
     w.sum(t[1], t[1]);
     EXPECT_EQ(w[3][1], 16);
-    capture_file f;
+    CaptureFile f;
     u.print(f.get(), "u", 2, 8);
     EXPECT_EQ(f.text().substr(0, 5), "u(3)\n");
     EXPECT_GT(counter(), start);

@@ -21,7 +21,7 @@ class thread_out_capture {
   std::string text() const { return file_.text(); }
 
  private:
-  capture_file file_;
+  CaptureFile file_;
   FILE* saved_;
 };
 
@@ -175,29 +175,29 @@ TEST(VectorModel, CapacityBeyondTheHeaderIsRefused) {
 TEST(VectorModel, PrintFormats) {
   lvector v;
   for (int i = 1; i <= 5; ++i) v.push(i * 10);
-  capture_file f;
+  CaptureFile f;
   v.print(f.get(), "list", 4, 2);
   EXPECT_EQ(f.text(), "\n        list\n    1 |   10  20\n    3 |   30  40\n    5 |   50\n");
 
-  capture_file g;
+  CaptureFile g;
   v.print_labelled(g.get(), "ab", 3, 3);
   EXPECT_EQ(g.text(), "ab 10 20 30\n  |  40 50\n");
 
-  capture_file h;
+  CaptureFile h;
   lvector empty;
   empty.print_labelled(h.get(), "a[3]", 3, 3);
   empty.print_labelled(h.get(), "a", 3, 3);
   empty.print(h.get(), "e", 3, 3);
   EXPECT_EQ(h.text(), "a\n\n        e\n");
 
-  capture_file x;
+  CaptureFile x;
   lvector m;
   m.push2(-1, 255);
   m.print_hex(x.get(), "h", 9, 8);
   empty.print_hex(x.get(), "z", 2, 8);
   EXPECT_EQ(x.text(), "h ffffffff       ff\nz\n");
 
-  capture_file d;
+  CaptureFile d;
   dvector r;
   r.push2(1.5, -2);
   r.print(d.get(), "r", 4, 5);

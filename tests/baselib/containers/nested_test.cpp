@@ -136,12 +136,12 @@ TEST(Nested, CopyCreateLikeAndArithmetic) {
 }
 
 TEST(Nested, PrintedLabelsCompound) {
-  capture_file f;
+  CaptureFile f;
   dvector2 empty;
   empty.print(f.get(), "v", 4, 5);
   EXPECT_EQ(f.text(), "v(0)\n");
 
-  capture_file g;
+  CaptureFile g;
   lvector3 u(2, 0);
   u[1].resize(2, 0);
   u[1][1].push2(7, 8);

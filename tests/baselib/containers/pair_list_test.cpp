@@ -184,25 +184,25 @@ TEST(Llvector, SearchAndOrderedInsertion) {
 }
 
 TEST(PairLists, Printing) {
-  capture_file f;
+  CaptureFile f;
   ldvector empty;
   empty.print(f.get(), "r", 4, 3);
   EXPECT_EQ(f.text(), "\n        r\n    1 | \n");
 
-  capture_file g;
+  CaptureFile g;
   ldvector r;
   r.push(12, 0.5);
   r.push(3, -2);
   r.print(g.get(), "row", 4, 1);
   EXPECT_EQ(g.text(), "\n        row\n    1 |  (    12) 0.50\n    2 |  (     3)-2.00\n");
 
-  capture_file h;
+  CaptureFile h;
   llvector l;
   l.push(1, 22);
   l.print(h.get(), "p", 3, 4);
   EXPECT_EQ(h.text(), "\n        p\n    1 |  (  1) 22\n");
 
-  capture_file k;
+  CaptureFile k;
   ldvector2 rows(2, 0);
   rows[2].push(4, 1);
   rows.print(k.get(), "m", 2, 4);

@@ -72,7 +72,7 @@ TEST(Spointvector, StorageReferencesAndPrinting) {
 
     spointvector w;
     w.push({1.5f, -2});
-    capture_file f;
+    CaptureFile f;
     w.print(f.get(), "P", 6);
     EXPECT_EQ(f.text(), "\n        P\n    1 (" + real_text(1.5f, 6) + "," + real_text(-2, 6) + ")\n");
   }
@@ -109,7 +109,7 @@ TEST(Spointvector, NestedForms) {
     spointvector2 u;
     u.create_like(t[2]);
     u.resize(2, 0);
-    capture_file f;
+    CaptureFile f;
     u.print(f.get(), "u", 4);
     EXPECT_EQ(f.text(), "\n        u[1]\n\n        u[2]\n");
   }
@@ -127,7 +127,7 @@ TEST(Lpointvector, CoordinateFormsAndPrinting) {
   lvector perm;
   v.sort_index(perm, 1);
   EXPECT_EQ(perm[1], 7);  // x = -11
-  capture_file f;
+  CaptureFile f;
   v.len = 2;
   v.print(f.get(), "L", 3);
   EXPECT_EQ(f.text(), "\n        L\n    1 (  1,  2)\n    2 (  0, -1)\n");
@@ -146,7 +146,7 @@ TEST(Lpointvector, PushUniqueOfThreeDPoints) {
   EXPECT_EQ(v.push_unique({1, 2, 3}), 2);
   EXPECT_EQ(v.push_unique({1, 2, 3}), 2);
   EXPECT_EQ(v.push_unique({1, 2, 4}), 3);
-  capture_file f;
+  CaptureFile f;
   v.print(f.get(), "V", 2);
   EXPECT_EQ(f.text(), "\n        V\n    1 ( 0, 0, 0)\n    2 ( 1, 2, 3)\n    3 ( 1, 2, 4)\n");
 }
@@ -165,7 +165,7 @@ TEST(Npointvector, UnsignedPointsAndLongInsertion) {
   lvector perm;
   w.sort_index(perm, 1);
   EXPECT_EQ(values_of(perm), (ints{2, 1}));
-  capture_file f;
+  CaptureFile f;
   w.print(f.get(), "N", 5);
   EXPECT_EQ(f.text(), "\n        N\n    1 (65535,    0)\n    2 (    1,    2)\n");
 }

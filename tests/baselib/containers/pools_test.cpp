@@ -169,7 +169,7 @@ TEST(Pvector, FindOrAddNumbersSubexpressions) {
   EXPECT_EQ(p.len, 4);
   p.Release();
 
-  capture_file f;
+  CaptureFile f;
   p.print(f.get(), "cse", 4);
   EXPECT_EQ(f.text(), "\n        cse\n    1 | \n");
 }

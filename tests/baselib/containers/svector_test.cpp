@@ -201,7 +201,7 @@ TEST(Svector, StorageAccountingAndPrinting) {
     EXPECT_EQ(counter() - start, int64_t(19 * sizeof(float)));
     svector w;
     set_values(w, {1.0f});
-    capture_file f;
+    CaptureFile f;
     w.print_hex(f.get(), "h", 9, 4);
     EXPECT_EQ(f.text(), "h 3f800000\n");
   }
