@@ -10,6 +10,21 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 
+namespace {
+taskrec make_task(int code, void* p, int a, void* q, int b, void* r, Semaphore* semaphore) {
+  taskrec t;
+  t.code = code;
+  t.p = p;
+  t.a = a;
+  t.q = q;
+  t.b = b;
+  t.r = r;
+  t.semaphore = semaphore;
+  t.pushed_on_gui = static_cast<uint8_t>(is_current_thread(gui_thread_slot));
+  return t;
+}
+}  // namespace
+
 TaskList& task_list() {
   static TaskList* list = new TaskList(100);  // lives for the whole process
   return *list;
@@ -32,15 +47,7 @@ int TaskList::push(int code, void* p, int a, void* q, int b, void* r, Semaphore*
       tasks_ = nt;
       capacity_ = ncap;
     }
-    taskrec& t = tasks_[c + 1];
-    t.code = code;
-    t.p = p;
-    t.a = a;
-    t.q = q;
-    t.b = b;
-    t.r = r;
-    t.semaphore = semaphore;
-    t.pushed_on_gui = static_cast<uint8_t>(is_current_thread(gui_thread_slot));
+    tasks_[c + 1] = make_task(code, p, a, q, b, r, semaphore);
     n = c + 1;
     count_.store(n);
     if (n == 1) frontend().wake();
@@ -115,14 +122,7 @@ void TaskList::task_loop() {
 
 void TaskList::sync_call(int code, void* p, int a, void* q, int b, void* r) {
   if (is_current_thread(gui_thread_slot)) {
-    taskrec t;
-    t.code = code;
-    t.p = p;
-    t.a = a;
-    t.q = q;
-    t.b = b;
-    t.r = r;
-    t.pushed_on_gui = 1;
+    taskrec t = make_task(code, p, a, q, b, r, nullptr);
     task_list().run_guarded(t);
     return;
   }
