@@ -3,7 +3,9 @@
 //
 // A pointer family derives from owned_pointers over the layer it offers
 // (vector_model or vector_list of V*); a pool derives from work_pool over such a
-// family and names the holder under which its lock is taken (kHolder).
+// family and names the holder under which its lock is taken (kHolder). Pools of
+// items other than vectors (the matrix pool) hide the item hooks below: how an
+// item is released, when it is free, how it is fitted to a request and freed.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -34,6 +36,8 @@ class owned_pointers : public Layer {
     }
   }
 
+  static void release_item(V& v) { v.release(); }
+
   // Capacity grows to capacity*5/4 + max(n, 8); every new slot gets a new empty vector.
   void grow(int n) {
     int old = capacity();
@@ -48,7 +52,7 @@ class owned_pointers : public Layer {
       V* v = buf[i];
       if (!v) continue;
       if (owning) {
-        v->release();
+        Derived::release_item(*v);
         delete v;
       }
       buf[i] = nullptr;
@@ -77,15 +81,25 @@ class work_pool : public VV {
   // Every pooled vector is freed and deleted, then the pointer array.
   ~work_pool() { VV::delete_pointees(); }
 
-  // A free vector (length 0) resized to (n, c), or a new slot when none is free.
-  // A request of length 0 leaves the vector free: borrowers ask for at least 1.
+  // A vector of length 0 is free. A request of length 0 leaves a free vector
+  // free: borrowers ask for at least 1.
+  static bool is_free(const V& v) { return v.len == 0; }
+  static void fit_free(V& v, int n, int c) {
+    if (n != 0 || v.capacity() < c) v.resize(n, c);
+  }
+  static void fit_new(V& v, int n, int c) {
+    if (v.len != n || v.capacity() < c) v.resize(n, c);
+  }
+  static void set_free(V& v) { v.len = 0; }
+
+  // The first free item fitted to (n, c), or a new slot when none is free.
   V* get_work(int n, int c) {
     MutexLock hold(&lock_, Derived::kHolder);
     for (int i = 1; i <= len; ++i) {
       if (!buf[i]) buf[i] = new V();
       V* v = buf[i];
-      if (v->len == 0) {
-        if (n != 0 || v->capacity() < c) v->resize(n, c);
+      if (Derived::is_free(*v)) {
+        Derived::fit_free(*v, n, c);
         return v;
       }
     }
@@ -94,15 +108,15 @@ class work_pool : public VV {
     len = m;
     if (!buf[m]) buf[m] = new V();
     V* v = buf[m];
-    if (v->len != n || v->capacity() < c) v->resize(n, c);
+    Derived::fit_new(*v, n, c);
     return v;
   }
 
-  // Gives v back: its length becomes 0, its storage and values stay.
+  // Gives v back: it becomes free, its storage and values stay.
   void put_work(V* v) {
     MutexLock hold(&lock_, Derived::kHolder);
     for (int i = 1; i <= len; ++i)
-      if (buf[i] == v) v->len = 0;
+      if (buf[i] == v) Derived::set_free(*v);
   }
 
  private:
