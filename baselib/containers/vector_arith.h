@@ -145,8 +145,10 @@ class vector_arith : public vector_list<Derived, T> {
   }
 
   // Sizing of sum..quot: grows to the length of a (with the smaller operand
-  // capacity) when this storage is short, then takes the length of a.
-  Derived& size_for(const Derived& a, const Derived& b) {
+  // capacity) when this storage is short, then takes the length of a. The
+  // operands may be of other families (mixed products).
+  template <class A, class B>
+  Derived& size_for(const A& a, const B& b) {
     int small = std::min(a.capacity(), b.capacity());
     if (capacity() < b.len && (len != a.len || capacity() < small)) resize(a.len, small);
     if (capacity() < a.len) resize(a.len, -1);  // operands of unequal length must not overrun
