@@ -152,6 +152,22 @@ dvector& dmatrix::mtv(dvector& y, const dvector& x) const { return product<0>(y,
 dvector& dmatrix::mtv_add(dvector& y, const dvector& x) const { return product<1>(y, x, true); }
 dvector& dmatrix::mtv_sub(dvector& y, const dvector& x) const { return product<-1>(y, x, true); }
 
+void dmatrix::column_product(dvector2& out, const dvector2& in, bool transposed) const {
+  if (rows != cols || in.len != cols || out.len != cols) dimension_error();
+  for (int j = 1; j <= rows; ++j) {
+    int m = in[j].len;
+    for (int k = 1; k <= m; ++k) {
+      long double s = 0;
+      for (int l = 1; l <= cols; ++l)
+        s += static_cast<long double>(transposed ? (*this)(l, j) : (*this)(j, l)) * in[l][k];
+      out[j][k] = static_cast<double>(s);
+    }
+  }
+}
+
+void dmatrix::mv_columns(dvector2& out, const dvector2& in) const { column_product(out, in, false); }
+void dmatrix::mtv_columns(dvector2& out, const dvector2& in) const { column_product(out, in, true); }
+
 // ---- products of matrices ----
 
 namespace {

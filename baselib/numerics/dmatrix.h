@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "baselib/containers/dvector.h"
+#include "baselib/containers/dvector2.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/matrix_model.h"
 #include "baselib/numerics/dpoint.h"
@@ -50,6 +51,11 @@ class dmatrix : public matrix_model<dmatrix, double> {
   dvector& mtv(dvector& y, const dvector& x) const;
   dvector& mtv_add(dvector& y, const dvector& x) const;
   dvector& mtv_sub(dvector& y, const dvector& x) const;
+  // Square only; in and out hold one inner vector per column and out's inner
+  // vectors already have their lengths: out[j][k] = sum over l of A(j,l) in[l][k]
+  // for k up to the length of in[j] (mtv_columns: A(l,j)).
+  void mv_columns(dvector2& out, const dvector2& in) const;
+  void mtv_columns(dvector2& out, const dvector2& in) const;
 
   // ---- products of matrices: this = ...; this may not be an operand ----
   dmatrix& matmul(const dmatrix& A, const dmatrix& B);
@@ -113,6 +119,7 @@ class dmatrix : public matrix_model<dmatrix, double> {
   dmatrix& elementwise(const dmatrix& B, bool missing_is_zero, Op op);
   template <int Sign>
   dvector& product(dvector& y, const dvector& x, bool transposed) const;
+  void column_product(dvector2& out, const dvector2& in, bool transposed) const;
   void qz_vectors(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta, dmatrix& Z);
 };
 

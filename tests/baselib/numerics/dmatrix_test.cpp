@@ -174,6 +174,26 @@ TEST(Dmatrix, VectorProductsSumInExtendedPrecision) {
   EXPECT_EQ(values(y), (doubles{14, 32}));
 }
 
+TEST(Dmatrix, ColumnProductsOfNestedVectors) {
+  dmatrix a;
+  set_rows(a, {{1, 2}, {3, 4}});
+  dvector2 in, out;
+  in.resize_all(2, 3);
+  out.resize_all(2, 3);
+  for (int k = 1; k <= 3; ++k) {
+    in[1][k] = k;
+    in[2][k] = 10 * k;
+  }
+  a.mv_columns(out, in);
+  EXPECT_EQ(values(out[1]), (doubles{21, 42, 63}));
+  EXPECT_EQ(values(out[2]), (doubles{43, 86, 129}));
+  a.mtv_columns(out, in);
+  EXPECT_EQ(values(out[1]), (doubles{31, 62, 93}));
+  EXPECT_EQ(values(out[2]), (doubles{42, 84, 126}));
+  out.resize(1, -1);
+  EXPECT_EQ(raised_text([&] { a.mv_columns(out, in); }), "MATRIX DIMENSION ERROR");
+}
+
 TEST(Dmatrix, ValuesOfOneMatrix) {
   dmatrix a, t;
   set_rows(a, {{1, 2}, {3, 4}});
