@@ -1,13 +1,15 @@
 // Growable 1-based arrays of plain geometric records, counted on the thread's byte account.
 #pragma once
 #include <algorithm>
+#include <utility>
 #include <cstdint>
 
 #include "baselib/runtime/threadrec.h"
 
 // {length, capacity, element array of capacity + 1 slots}; slot 0 is unused.
 // New records are value-initialised (zero) and storage never shrinks before
-// release.
+// release. Growing moves the records into the new array, so records that own
+// storage (a work matrix) take it along.
 template <class T>
 class recordvector {
  public:
@@ -21,7 +23,7 @@ class recordvector {
     int want = std::max(n, reserve);
     if (want > cap) {
       T* grown = new T[want + 1]();
-      if (buf) std::copy(buf, buf + cap + 1, grown);
+      if (buf) std::move(buf, buf + cap + 1, grown);
       account_bytes(static_cast<int64_t>(want + 1) * static_cast<int64_t>(sizeof(T)));
       drop_storage();
       buf = grown;
