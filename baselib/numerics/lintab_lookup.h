@@ -119,18 +119,18 @@ auto lintab_model<Types>::cell_at(int nx, int ny, real x, real y) const -> cell 
   return k;
 }
 
-// The plane through the triangle's two corners and the centre (1/2, 1/2, c).
+// The plane through the triangle's two corners and the centre (1/2, 1/2, c), as
+// weights of the three, so that corners and centre come out exactly.
 template <class Types>
 auto lintab_model<Types>::triangle_value(int nx, int ny, real x, real y) const -> real {
   if (ny <= 0 || ny >= Y.len || nx <= 0 || nx >= X.len) return plane_value(F2, nx, ny, x, y);
   cell k = cell_at(nx, ny, x, y);
-  const real half = real(0.5);
-  const real c = k.c;
+  const real a = k.a, b = k.b;
   switch (k.piece()) {
-    case 0: return c + (k.a - half) * (k.f - k.e) + (k.b - half) * (2 * c - k.e - k.f);
-    case 1: return c + (k.b - half) * (k.g - k.f) + (half - k.a) * (2 * c - k.f - k.g);
-    case 2: return c + (half - k.a) * (k.h - k.g) + (half - k.b) * (2 * c - k.g - k.h);
-    default: return c + (half - k.b) * (k.e - k.h) + (k.a - half) * (2 * c - k.e - k.h);
+    case 0: return k.e * (1 - a - b) + k.f * (a - b) + k.c * (2 * b);
+    case 1: return k.c * (2 * (1 - a)) + k.f * (a - b) + k.g * (a + b - 1);
+    case 2: return k.c * (2 * (1 - b)) + k.g * (a + b - 1) + k.h * (b - a);
+    default: return k.e * (1 - a - b) + k.h * (b - a) + k.c * (2 * a);
   }
 }
 

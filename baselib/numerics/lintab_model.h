@@ -98,9 +98,12 @@ class lintab_model {
   int search_z(real z) { return search(zhint, zbrk, lastz, z_axis(), z); }
   int search(int32_t& hint, int32_t& brk, real& last, axis A, real x);
 
-  // Linear interpolation of a and b, given at A[n] and A[n+1], at x.
+  // Linear interpolation of a and b, given at A[n] and A[n+1], at x. The weight
+  // form gives a and b exactly at the two ends (a quotient of products can miss
+  // them by a unit in the last place).
   static real blend(axis A, int n, real x, real a, real b) {
-    return ((A.a[n + 1] - x) * a + (x - A.a[n]) * b) / (A.a[n + 1] - A.a[n]);
+    real t = (x - A.a[n]) / (A.a[n + 1] - A.a[n]);
+    return (1 - t) * a + t * b;
   }
   // Value and slope of the values F along A in bracket n; constant beyond the ends.
   static real value_at(axis A, const real* F, int n, real x);

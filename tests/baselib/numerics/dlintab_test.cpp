@@ -4,36 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
-#include <initializer_list>
 #include <thread>
 
 #include "support/file_capture.h"
+#include "support/lintab_fill.h"
 #include "support/raised_text.h"
 
 namespace {
-
-void set_axis(dvector& a, std::initializer_list<double> xs) {
-  a.resize(0);
-  for (double x : xs) a.push(x);
-}
-
-// A table of dimension d on the given axes holding f at every grid point.
-void fill(dlintab& t, int d, std::initializer_list<double> xs, std::initializer_list<double> ys,
-          std::initializer_list<double> zs, const std::function<double(double, double, double)>& f) {
-  t.dim = d;
-  set_axis(t.X, xs);
-  if (d >= 2) set_axis(t.Y, ys);
-  if (d >= 3) set_axis(t.Z, zs);
-  t.size_values(t.X.len, t.Y.len, t.Z.len);
-  for (int i = 1; i <= t.X.len; ++i) {
-    if (d == 1) t.F1[i] = f(t.X[i], 0, 0);
-    for (int j = 1; d >= 2 && j <= t.Y.len; ++j) {
-      if (d == 2) t.F2[j][i] = f(t.X[i], t.Y[j], 0);
-      for (int l = 1; d == 3 && l <= t.Z.len; ++l) t.F3[l][j][i] = f(t.X[i], t.Y[j], t.Z[l]);
-    }
-  }
-}
 
 double bilinear(double x, double y, double) { return 1 + 2 * x + 3 * y + x * y; }
 double trilinear(double x, double y, double z) { return 1 + x + 2 * y + 3 * z + x * y * z; }
@@ -51,14 +28,14 @@ TEST(Dlintab, EmptyTableGivesZeroAndFreesEverything) {
     EXPECT_EQ(t.derivative(dpoint3{1, 2, 3}, 5), 0);
     EXPECT_EQ(t.local_spacing(), 0);
     EXPECT_EQ(dlintab(true).triangles, 1);
-    fill(t, 3, {0, 1}, {0, 1}, {0, 1}, trilinear);
+    fill_table(t, 3, {0, 1}, {0, 1}, {0, 1}, trilinear);
   }
   EXPECT_EQ(thread_record()->allocated_bytes, start);
 }
 
 TEST(Dlintab, OneDimensionalValueSlopeAndCurvature) {
   dlintab t;
-  fill(t, 1, {0, 1, 3, 6}, {}, {}, [](double x, double, double) { return x == 0 ? 1 : x == 1 ? 3 : x == 3 ? 2 : 8; });
+  fill_table(t, 1, {0, 1, 3, 6}, {}, {}, [](double x, double, double) { return x == 0 ? 1 : x == 1 ? 3 : x == 3 ? 2 : 8; });
   // D(2) = 2 ((2-3)/2 - (3-1)/1) / 3 = -5/3 and D(3) = 2 ((8-2)/3 - (2-3)/2) / 5 = 1.
   struct {
     double x, value, slope, curvature;
@@ -83,7 +60,7 @@ TEST(Dlintab, OneDimensionalValueSlopeAndCurvature) {
 // from, so it changed with the previous look-up, also one on another thread.
 TEST(Dlintab, SlopeAtAGridPointDoesNotDependOnThePreviousLookUp) {
   dlintab t;
-  fill(t, 1, {0, 1, 3, 6}, {}, {}, [](double x, double, double) { return x == 0 ? 1 : x == 1 ? 3 : x == 3 ? 2 : 8; });
+  fill_table(t, 1, {0, 1, 3, 6}, {}, {}, [](double x, double, double) { return x == 0 ? 1 : x == 1 ? 3 : x == 3 ? 2 : 8; });
   for (double before : {-5.0, 0.5, 2.0, 4.0, 9.0}) {
     t.linterp(dpoint{before, 0});
     EXPECT_EQ(t.derivative(dpoint3{3, 0, 0}, 1), 2) << before;
@@ -92,16 +69,34 @@ TEST(Dlintab, SlopeAtAGridPointDoesNotDependOnThePreviousLookUp) {
   }
 }
 
+// The quotient form of the interpolation could miss a stored value by a unit in
+// the last place; every mode now returns it exactly at the grid points.
+TEST(Dlintab, GridPointsGiveTheStoredValuesExactly) {
+  auto f = [](double x, double y, double z) { return std::sin(3 * x + 1) / 7 + std::exp(y) / 3 - z / 9; };
+  for (int dim = 1; dim <= 3; ++dim)
+    for (bool tri : {false, true}) {
+      dlintab t(tri);
+      fill_table(t, dim, {0, 0.3, 1.1, 1.7, 2.9}, {-0.7, 0.2, 1.3}, {0.1, 0.35}, f);
+      for (int l = 1; l <= (dim == 3 ? 2 : 1); ++l)
+        for (int j = 1; j <= (dim >= 2 ? 3 : 1); ++j)
+          for (int i = 1; i <= 5; ++i) {
+            double stored = dim == 1 ? t.F1[i] : dim == 2 ? t.F2[j][i] : t.F3[l][j][i];
+            dpoint3 p{t.X[i], dim >= 2 ? t.Y[j] : 0, dim == 3 ? t.Z[l] : 0};
+            EXPECT_EQ(t.linterp(p), stored) << dim << tri << " " << i << "," << j << "," << l;
+          }
+    }
+}
+
 TEST(Dlintab, CurvatureIsContinuousAndExactForAParabola) {
   dlintab t;
-  fill(t, 1, {0, 0.5, 2, 3, 4.5}, {}, {}, [](double x, double, double) { return x * x; });
+  fill_table(t, 1, {0, 0.5, 2, 3, 4.5}, {}, {}, [](double x, double, double) { return x * x; });
   for (double x = -1; x <= 5.5; x += 0.125) {
     double k = t.curvature(dpoint{x, 0}, 1);
     EXPECT_NEAR(k, x < 0 || x > 4.5 ? 0 : 2, 1e-12) << x;
   }
   // Two coordinates carry no curvature and one spacing.
   dlintab line;
-  fill(line, 1, {1, 4}, {}, {}, [](double x, double, double) { return 2 * x; });
+  fill_table(line, 1, {1, 4}, {}, {}, [](double x, double, double) { return 2 * x; });
   EXPECT_EQ(line.curvature(dpoint{2, 0}, 1), 0);
   line.linterp(dpoint{2, 0});
   EXPECT_EQ(line.local_spacing(), 3);
@@ -109,7 +104,7 @@ TEST(Dlintab, CurvatureIsContinuousAndExactForAParabola) {
 
 TEST(Dlintab, LocalSpacingInterpolatesIntervalLengthsBetweenMidpoints) {
   dlintab t;
-  fill(t, 1, {0, 1, 3, 6}, {}, {}, [](double x, double, double) { return x; });
+  fill_table(t, 1, {0, 1, 3, 6}, {}, {}, [](double x, double, double) { return x; });
   // Lengths 1, 2, 3 at the midpoints 0.5, 2, 4.5.
   struct {
     double x, spacing;
@@ -119,14 +114,14 @@ TEST(Dlintab, LocalSpacingInterpolatesIntervalLengthsBetweenMidpoints) {
     EXPECT_NEAR(t.local_spacing(), c.spacing, 1e-15) << c.x;
   }
   dlintab p;
-  fill(p, 2, {0, 1, 3, 6}, {0, 4, 8}, {}, bilinear);
+  fill_table(p, 2, {0, 1, 3, 6}, {0, 4, 8}, {}, bilinear);
   p.linterp(dpoint{5, 1});
   EXPECT_DOUBLE_EQ(p.local_spacing(), (3 + 4) / 2.0);
 }
 
 TEST(Dlintab, BilinearTableReproducesABilinearFunction) {
   dlintab t;
-  fill(t, 2, {0, 1, 2}, {0, 2, 3}, {}, bilinear);
+  fill_table(t, 2, {0, 1, 2}, {0, 2, 3}, {}, bilinear);
   for (double x : {0.0, 0.25, 1.0, 1.5, 2.0})
     for (double y : {0.0, 0.5, 2.0, 2.75, 3.0}) {
       EXPECT_DOUBLE_EQ(t.linterp(dpoint{x, y}), bilinear(x, y, 0)) << x << "," << y;
@@ -147,7 +142,7 @@ TEST(Dlintab, BilinearTableReproducesABilinearFunction) {
 
 TEST(Dlintab, TwoDimensionalCurvatureAlongEachAxis) {
   dlintab t;
-  fill(t, 2, {0, 1, 2.5, 3}, {0, 1, 3, 4}, {}, [](double x, double y, double) { return x * x + 3 * y * y + x * y; });
+  fill_table(t, 2, {0, 1, 2.5, 3}, {0, 1, 3, 4}, {}, [](double x, double y, double) { return x * x + 3 * y * y + x * y; });
   for (double x : {0.5, 1.5, 2.75})
     for (double y : {0.5, 2.0, 3.5}) {
       EXPECT_NEAR(t.curvature(dpoint{x, y}, 1), 2, 1e-12);
@@ -160,7 +155,7 @@ TEST(Dlintab, TwoDimensionalCurvatureAlongEachAxis) {
 TEST(Dlintab, TriangleModeCentreIsTheCornerMeanAndEdgesAreLinear) {
   dlintab t(true);
   // One cell with corners e = 0, f = 0, g = 0, h = 4.
-  fill(t, 2, {0, 2}, {0, 1}, {}, [](double x, double y, double) { return x == 0 && y == 1 ? 4 : 0; });
+  fill_table(t, 2, {0, 2}, {0, 1}, {}, [](double x, double y, double) { return x == 0 && y == 1 ? 4 : 0; });
   EXPECT_EQ(t.linterp(dpoint{1, 0.5}), 1);  // (0 + 0 + 0 + 4) / 4
   EXPECT_EQ(t.linterp(dpoint{0, 0.25}), 1);  // left edge, a quarter from e to h
   EXPECT_EQ(t.linterp(dpoint{0.5, 1}), 3);   // top edge, a quarter from h to g
@@ -178,7 +173,7 @@ TEST(Dlintab, TriangleModeCentreIsTheCornerMeanAndEdgesAreLinear) {
   // A plane is reproduced on every triangle, with its gradient.
   dlintab p(true);
   auto plane = [](double x, double y, double) { return 1 + 2 * x + 3 * y; };
-  fill(p, 2, {0, 1, 3}, {0, 2, 3}, {}, plane);
+  fill_table(p, 2, {0, 1, 3}, {0, 2, 3}, {}, plane);
   for (double x : {0.1, 0.5, 0.9, 2.5})
     for (double y : {0.1, 1.0, 1.9, 2.5}) {
       EXPECT_NEAR(p.linterp(dpoint{x, y}), plane(x, y, 0), 1e-13);
@@ -189,7 +184,7 @@ TEST(Dlintab, TriangleModeCentreIsTheCornerMeanAndEdgesAreLinear) {
 
 TEST(Dlintab, TrilinearTableWithZSlopes) {
   dlintab t;
-  fill(t, 3, {0, 1, 2}, {0, 1, 3}, {0, 2, 3}, trilinear);
+  fill_table(t, 3, {0, 1, 2}, {0, 1, 3}, {0, 2, 3}, trilinear);
   for (double x : {0.0, 0.5, 1.5})
     for (double y : {0.25, 2.0})
       for (double z : {0.0, 1.0, 2.5, 3.0}) {
@@ -209,7 +204,7 @@ TEST(Dlintab, TrilinearTableWithZSlopes) {
 
 TEST(Dlintab, MisuseIsReportedAndChangesNothing) {
   dlintab t;
-  fill(t, 2, {0, 1}, {0, 1}, {}, bilinear);
+  fill_table(t, 2, {0, 1}, {0, 1}, {}, bilinear);
   EXPECT_EQ(raised_text([&] { t.derivative(dpoint3{0, 0, 0}, 3); }), "WRONG DERIVATIVE");
   EXPECT_EQ(raised_text([&] { t.curvature(dpoint{0, 0}, 3); }), "WRONG DERIVATIVE");
   EXPECT_EQ(raised_text([&] { t.derivative(dpoint3{0, 0, 0}, 0); }), "WRONG DERIVATIVE");
@@ -222,11 +217,11 @@ TEST(Dlintab, MisuseIsReportedAndChangesNothing) {
   EXPECT_EQ(raised_text([&] { t.curvature(dpoint{0, 0}, 1); }), "Illegal Dimensionality");
 
   dlintab s;
-  fill(s, 3, {0, 1}, {0, 1}, {0, 1}, trilinear);
+  fill_table(s, 3, {0, 1}, {0, 1}, {0, 1}, trilinear);
   EXPECT_EQ(raised_text([&] { s.curvature(dpoint{0, 0}, 1); }), "3D Table Curvature not implemented");
   EXPECT_EQ(raised_text([&] { s.curvature(dpoint{0, 0}, 4); }), "WRONG DERIVATIVE");
   dlintab other;
-  fill(other, 3, {0.5, 2}, {0, 1}, {0, 1}, trilinear);
+  fill_table(other, 3, {0.5, 2}, {0, 1}, {0, 1}, trilinear);
   EXPECT_EQ(raised_text([&] { s.merge(other, 0.01); }), "unimplemented Table Merge");
   EXPECT_EQ(s.X.len, 2);
 }
@@ -234,7 +229,7 @@ TEST(Dlintab, MisuseIsReportedAndChangesNothing) {
 TEST(Dlintab, InsertedCoordinatesKeepTheInterpolatedFunction) {
   dlintab t;
   auto f = [](double x, double y, double) { return x * x - y * y * y + 2 * x * y; };
-  fill(t, 2, {0, 1, 3}, {0, 2, 5}, {}, f);
+  fill_table(t, 2, {0, 1, 3}, {0, 2, 5}, {}, f);
   dlintab before;
   before.copy(t);
   EXPECT_EQ(before.dim, 2);
@@ -257,9 +252,9 @@ TEST(Dlintab, InsertedCoordinatesKeepTheInterpolatedFunction) {
       EXPECT_NEAR(t.linterp(dpoint{x, y}), before.linterp(dpoint{x, y}), 1e-12) << x << "," << y;
 
   dlintab line;
-  fill(line, 1, {0, 2}, {}, {}, [](double x, double, double) { return 3 * x; });
+  fill_table(line, 1, {0, 2}, {}, {}, [](double x, double, double) { return 3 * x; });
   dlintab more;
-  fill(more, 1, {-1, 0, 0.5, 1.5}, {}, {}, [](double x, double, double) { return x; });
+  fill_table(more, 1, {-1, 0, 0.5, 1.5}, {}, {}, [](double x, double, double) { return x; });
   line.merge(more, 0.1);
   ASSERT_EQ(line.X.len, 5);
   EXPECT_EQ(line.F1[1], 0);  // below the axis: the end value
@@ -271,7 +266,7 @@ TEST(Dlintab, InsertedCoordinatesKeepTheInterpolatedFunction) {
 // an interval of zero length whose look-ups divided 0 by 0.
 TEST(Dlintab, ExactCoordinateIsNeverInsertedTwice) {
   dlintab t;
-  fill(t, 2, {0, 1, 2}, {0, 1}, {}, bilinear);
+  fill_table(t, 2, {0, 1, 2}, {0, 1}, {}, bilinear);
   t.merge(t, 0);
   t.insert_x(1, 0);
   t.insert_y(1, 0);
@@ -282,7 +277,7 @@ TEST(Dlintab, ExactCoordinateIsNeverInsertedTwice) {
 
 TEST(Dlintab, ThreeDimensionalInsertExtendsEveryRow) {
   dlintab t;
-  fill(t, 3, {0, 2}, {0, 1}, {0, 1}, trilinear);
+  fill_table(t, 3, {0, 2}, {0, 1}, {0, 1}, trilinear);
   t.insert_x(1, 0.01);
   ASSERT_EQ(t.X.len, 3);
   for (int l = 1; l <= 2; ++l)
@@ -310,7 +305,7 @@ TEST(Dlintab, SizeCopyAndPrint) {
   EXPECT_EQ(text, "T" + x + y + v);
 
   dlintab c;
-  fill(c, 3, {0, 1}, {0, 1}, {5, 6}, trilinear);
+  fill_table(c, 3, {0, 1}, {0, 1}, {5, 6}, trilinear);
   text = capture_file([&](FILE* f) { c.print(f, "C"); });
   std::string z = capture_file([&](FILE* f) { c.Z.print(f, "Z", 10, 10); });
   EXPECT_NE(text.find(z), std::string::npos);
