@@ -19,9 +19,7 @@ struct slintab_types {
 
 class slintab : public lintab_model<slintab_types> {
  public:
-  slintab() = default;
-  // tri: interpolate each cell of a 2-D table on four triangles.
-  explicit slintab(bool tri) : lintab_model(tri) {}
+  using lintab_model::lintab_model;
 };
 
 extern template class lintab_model<slintab_types>;

@@ -17,9 +17,7 @@ struct dlintab_types {
 
 class dlintab : public lintab_model<dlintab_types> {
  public:
-  dlintab() = default;
-  // tri: interpolate each cell of a 2-D table on four triangles.
-  explicit dlintab(bool tri) : lintab_model(tri) {}
+  using lintab_model::lintab_model;
 };
 
 extern template class lintab_model<dlintab_types>;

@@ -10,6 +10,10 @@ namespace {
 
 [[noreturn]] void order_not_supported() { throw rt_exception("Derivative order not supported", 1); }
 
+// Trace names of the basis routines by derivative order.
+const char* const kBasisTrace[3] = {"dnurbcurve::get_basis", "dnurbcurve::get_dbasis", "dnurbcurve::get_ddbasis"};
+const char* const kOneTrace[3] = {"dnurbcurve::one_basis", "dnurbcurve::one_dbasis", "dnurbcurve::one_ddbasis"};
+
 }  // namespace
 
 // Entries N_i .. N_{i+p} on span i, differentiated order times, with d_j = x - t[j].
@@ -69,41 +73,24 @@ void dNurbDomain::span_basis(double* out, double x, int i, int order) const {
   out[3] = 3 * (e2 * q[2]);
 }
 
-void dNurbDomain::get_basis(double* out, double x, int span) const {
-  TRACE("dnurbcurve::get_basis");
-  span_basis(out, x, span, 0);
+void dNurbDomain::traced_basis(double* out, double x, int span, int order) const {
+  TRACE(kBasisTrace[order]);
+  span_basis(out, x, span, order);
 }
 
-int dNurbDomain::get_basis(double* out, double x) {
-  TRACE("dnurbcurve::get_basis");
+int dNurbDomain::traced_basis(double* out, double x, int order) {
+  TRACE(kBasisTrace[order]);
   int span = lookup(x);
-  span_basis(out, x, span, 0);
+  span_basis(out, x, span, order);
   return span;
 }
 
-void dNurbDomain::get_dbasis(double* out, double x, int span) const {
-  TRACE("dnurbcurve::get_dbasis");
-  span_basis(out, x, span, 1);
-}
-
-int dNurbDomain::get_dbasis(double* out, double x) {
-  TRACE("dnurbcurve::get_dbasis");
-  int span = lookup(x);
-  span_basis(out, x, span, 1);
-  return span;
-}
-
-void dNurbDomain::get_ddbasis(double* out, double x, int span) const {
-  TRACE("dnurbcurve::get_ddbasis");
-  span_basis(out, x, span, 2);
-}
-
-int dNurbDomain::get_ddbasis(double* out, double x) {
-  TRACE("dnurbcurve::get_ddbasis");
-  int span = lookup(x);
-  span_basis(out, x, span, 2);
-  return span;
-}
+void dNurbDomain::get_basis(double* out, double x, int span) const { traced_basis(out, x, span, 0); }
+int dNurbDomain::get_basis(double* out, double x) { return traced_basis(out, x, 0); }
+void dNurbDomain::get_dbasis(double* out, double x, int span) const { traced_basis(out, x, span, 1); }
+int dNurbDomain::get_dbasis(double* out, double x) { return traced_basis(out, x, 1); }
+void dNurbDomain::get_ddbasis(double* out, double x, int span) const { traced_basis(out, x, span, 2); }
+int dNurbDomain::get_ddbasis(double* out, double x) { return traced_basis(out, x, 2); }
 
 int dNurbDomain::select_basis(double* out, double x, int order) {
   TRACE("dnurbcurve::select_basis");
@@ -150,7 +137,7 @@ double dNurbDomain::single_basis(int a0, int m, double x, int order) const {
 
 // The piece is found from t[j]: left of it (or always, past the last span) among
 // the pieces down to the support's start, else among those up to its end.
-double dNurbDomain::one_of_order(double x, int j, int order) const {
+double dNurbDomain::single_piece(double x, int j, int order) const {
   int p = degree;
   int k = p == 1 ? j : j + 1;  // the control point the function belongs to
   int a0 = k - p, a1 = k + 1;  // support [t[a0], t[a1]]
@@ -169,35 +156,22 @@ double dNurbDomain::one_of_order(double x, int j, int order) const {
   return single_basis(a0, m, x, order);
 }
 
-double dNurbDomain::one_basis(double x, int j) const {
-  TRACE("dnurbcurve::one_basis");
-  return one_of_order(x, j, 0);
+double dNurbDomain::one_of_order(double x, int j, int order) const {
+  TRACE(kOneTrace[order]);
+  return single_piece(x, j, order);
 }
 
-double dNurbDomain::one_dbasis(double x, int j) const {
-  TRACE("dnurbcurve::one_dbasis");
-  return one_of_order(x, j, 1);
+double dNurbDomain::one_of_order(double x, int order) {
+  TRACE(kOneTrace[order]);
+  return single_piece(x, lookup(x), order);
 }
 
-double dNurbDomain::one_ddbasis(double x, int j) const {
-  TRACE("dnurbcurve::one_ddbasis");
-  return one_of_order(x, j, 2);
-}
-
-double dNurbDomain::one_basis(double x) {
-  TRACE("dnurbcurve::one_basis");
-  return one_of_order(x, lookup(x), 0);
-}
-
-double dNurbDomain::one_dbasis(double x) {
-  TRACE("dnurbcurve::one_dbasis");
-  return one_of_order(x, lookup(x), 1);
-}
-
-double dNurbDomain::one_ddbasis(double x) {
-  TRACE("dnurbcurve::one_ddbasis");
-  return one_of_order(x, lookup(x), 2);
-}
+double dNurbDomain::one_basis(double x, int j) const { return one_of_order(x, j, 0); }
+double dNurbDomain::one_dbasis(double x, int j) const { return one_of_order(x, j, 1); }
+double dNurbDomain::one_ddbasis(double x, int j) const { return one_of_order(x, j, 2); }
+double dNurbDomain::one_basis(double x) { return one_of_order(x, 0); }
+double dNurbDomain::one_dbasis(double x) { return one_of_order(x, 1); }
+double dNurbDomain::one_ddbasis(double x) { return one_of_order(x, 2); }
 
 void dNurbDomain::print_basis(FILE* file, const double* values, const char* title) const {
   std::fputs(title ? title : "", file);

@@ -100,7 +100,13 @@ struct dNurbDomain {
   void span_basis(double* out, double x, int span, int order) const;
   // The chosen order of the function whose support starts at knot a0, on piece m.
   double single_basis(int a0, int m, double x, int order) const;
+  // The piece of x in the support of the function with central knot j, evaluated.
+  double single_piece(double x, int j, int order) const;
+  // The basis routines and single functions of each order under their trace names.
+  void traced_basis(double* out, double x, int span, int order) const;
+  int traced_basis(double* out, double x, int order);
   double one_of_order(double x, int j, int order) const;
+  double one_of_order(double x, int order);
 };
 
 // The two domains of a surface: u (first parameter), then v.

@@ -43,6 +43,7 @@ class lintab_model {
   vec3 F3;      // F3[l][j][i] at (X[i], Y[j], Z[l])
 
   lintab_model() = default;
+  // tri: interpolate each cell of a 2-D table on four triangles.
   explicit lintab_model(bool tri) : triangles(tri ? 1 : 0) {}
   // The vectors are released after the hook, F3 first and X last (member order).
   ~lintab_model() { cleanup(); }

@@ -1,5 +1,8 @@
-// Test helper: fills a linear data table (of doubles or floats) with a function on given axes.
+// Test helpers: fill a linear data table (of doubles or floats) with a function on given
+// axes, and check that every grid point gives back its stored value exactly.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <initializer_list>
 
@@ -26,4 +29,17 @@ void fill_table(Table& t, int d, std::initializer_list<double> xs, std::initiali
       for (int l = 1; d == 3 && l <= t.Z.len; ++l) t.F3[l][j][i] = real(f(t.X[i], t.Y[j], t.Z[l]));
     }
   }
+}
+
+// Every grid point of the table looks up exactly the value stored there.
+template <class Table, class Point3>
+void expect_grid_points_exact(Table& t) {
+  int d = t.dim;
+  for (int l = 1; l <= (d == 3 ? t.Z.len : 1); ++l)
+    for (int j = 1; j <= (d >= 2 ? t.Y.len : 1); ++j)
+      for (int i = 1; i <= t.X.len; ++i) {
+        auto stored = d == 1 ? t.F1[i] : d == 2 ? t.F2[j][i] : t.F3[l][j][i];
+        Point3 p{t.X[i], d >= 2 ? t.Y[j] : 0, d == 3 ? t.Z[l] : 0};
+        EXPECT_EQ(t.linterp(p), stored) << "dim " << d << " at " << i << "," << j << "," << l;
+      }
 }

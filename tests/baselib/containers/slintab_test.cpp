@@ -39,13 +39,7 @@ TEST(Slintab, GridPointsGiveTheStoredFloatsExactly) {
     for (bool tri : {false, true}) {
       slintab t(tri);
       fill_table(t, dim, {0, 0.5, 1.25, 3}, {-1, 0.75, 2}, {0.1, 0.3}, wavy);
-      for (int l = 1; l <= (dim == 3 ? 2 : 1); ++l)
-        for (int j = 1; j <= (dim >= 2 ? 3 : 1); ++j)
-          for (int i = 1; i <= 4; ++i) {
-            float stored = dim == 1 ? t.F1[i] : dim == 2 ? t.F2[j][i] : t.F3[l][j][i];
-            spoint3 p{t.X[i], dim >= 2 ? t.Y[j] : 0, dim == 3 ? t.Z[l] : 0};
-            EXPECT_EQ(t.linterp(p), stored) << dim << tri << " " << i << "," << j << "," << l;
-          }
+      expect_grid_points_exact<slintab, spoint3>(t);
     }
 }
 

@@ -77,13 +77,7 @@ TEST(Dlintab, GridPointsGiveTheStoredValuesExactly) {
     for (bool tri : {false, true}) {
       dlintab t(tri);
       fill_table(t, dim, {0, 0.3, 1.1, 1.7, 2.9}, {-0.7, 0.2, 1.3}, {0.1, 0.35}, f);
-      for (int l = 1; l <= (dim == 3 ? 2 : 1); ++l)
-        for (int j = 1; j <= (dim >= 2 ? 3 : 1); ++j)
-          for (int i = 1; i <= 5; ++i) {
-            double stored = dim == 1 ? t.F1[i] : dim == 2 ? t.F2[j][i] : t.F3[l][j][i];
-            dpoint3 p{t.X[i], dim >= 2 ? t.Y[j] : 0, dim == 3 ? t.Z[l] : 0};
-            EXPECT_EQ(t.linterp(p), stored) << dim << tri << " " << i << "," << j << "," << l;
-          }
+      expect_grid_points_exact<dlintab, dpoint3>(t);
     }
 }
 
