@@ -190,6 +190,7 @@ class SparseMx {
   void put_block(const lvector2& nodemap, int rownode, int colnode, const SparseMx& b);
   template <bool Merge>
   void move_row(int target, int source);
+  void diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, bool root, bool flush) const;
   template <bool Add>
   int put_element(int i, int j, double value, int hint);
   template <class Op>

@@ -1,0 +1,209 @@
+// The iterative solver driver: phases of the chosen method, the asymptote
+// stopping rule, the divergence abort and the final report line.
+#include "baselib/sparse/sparsecg.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "baselib/sparse/sparsecg_report.h"
+#include "baselib/sparse/sparsemx.h"
+
+namespace {
+
+const char* const kMethodNames[] = {"Orthomin", "Bicgstab", "Lanczos", "Vandenberg", "PCG", "LSQR"};
+const char* const kPreconditionerNames[] = {"No", "DInv", "AtA", "BInv", "ILU", "BLU", "SGS", "BSGS", "Ti"};
+
+// Preconditioner codes each method has steps for (bit k set: code k).
+unsigned supported_codes(int method) {
+  switch (method) {
+    case sparsecg::kOrthomin: return 0x3f;     // 0-5
+    case sparsecg::kPCG: return 0x7f;          // 0-6
+    case sparsecg::kLanczos: return 0xdf;      // 0-4, 6, 7
+    case sparsecg::kBicgstab: return 0xdf;     // 0-4, 6, 7
+    case sparsecg::kVandenberg: return 0x1f;   // 0-4
+    case sparsecg::kLSQR: return 0x1f;         // 0-4
+    default: return 1;
+  }
+}
+
+}  // namespace
+
+const char* method_name(int code) { return code >= 0 && code <= 5 ? kMethodNames[code] : "?"; }
+const char* preconditioner_name(int code) { return code >= 0 && code <= 8 ? kPreconditionerNames[code] : "?"; }
+
+std::string final_report_line(const char* label, int iteration, int max_iterations, double rnorm, double xnorm,
+                              uint32_t elapsed_ms, int n) {
+  unsigned per_it = iteration > 0 ? elapsed_ms / static_cast<unsigned>(iteration) : 0;
+  double per_node = iteration > 0 && n > 0 ? elapsed_ms * 1000.0 / (static_cast<double>(iteration) * n) : 0.0;
+  return format_text("%s FINAL ITERATION %d of %d, RNORM=%g, XNORM=%g, %d MS/IT %g uS/NODE\n", label, iteration,
+                     max_iterations, rnorm, xnorm, static_cast<int>(per_it), per_node);
+}
+
+asymptote::asymptote() : xnorms(N, N), rnorms(N, N) {}
+
+asymptote::~asymptote() {
+  rnorms.release();
+  xnorms.release();
+}
+
+double asymptote::add(int iteration, double xnorm, double rnorm) {
+  mean_xnorm = mean_rnorm = 0;
+  double s = 0;
+  for (int i = N; i >= 2; --i) {
+    double d = xnorms[i] - xnorms[i - 1];
+    s += d * d;
+    xnorms[i] = xnorms[i - 1];
+    mean_xnorm += xnorms[i];
+    rnorms[i] = rnorms[i - 1];
+    mean_rnorm += rnorms[i];
+  }
+  double d = xnorm - xnorms[1];
+  xnorms[1] = xnorm;
+  rnorms[1] = rnorm;
+  mean_xnorm /= N;
+  mean_rnorm /= N;
+  if (iteration < N) {
+    mean_rnorm = static_cast<double>(1e37f);
+    return xnorm;
+  }
+  return std::sqrt((d * d + s) / N);
+}
+
+sparsecg::sparsecg() = default;
+
+int sparsecg::effective_preconditioner() const {
+  if (preconditioner < 0 || preconditioner > 8) return kNone;
+  return (supported_codes(method) >> preconditioner) & 1u ? preconditioner : kNone;
+}
+
+void sparsecg::do_method(int phase) {
+  switch (method) {
+    case kOrthomin: do_orthomin(phase); break;
+    case kBicgstab: do_bicgstab(phase); break;
+    case kLanczos: do_lanczos(phase); break;
+    case kVandenberg: do_vandenberg(phase); break;
+    case kPCG: do_pcg(phase); break;
+    case kLSQR: do_lsqr(phase); break;
+    default: break;
+  }
+}
+
+void sparsecg::take_work(int count) {
+  for (int k = 1; k <= count; ++k) work[k] = vectors->get_work(b->len, b->len);
+}
+
+void sparsecg::give_back_work() {
+  for (int k = 1; k <= kWorkVectors; ++k) {
+    if (work[k]) vectors->put_work(work[k]);
+    work[k] = nullptr;
+  }
+}
+
+bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
+  TRACE("sparsecg::cg");
+  asymptote asym;
+  ok = 1;
+  A = &a;
+  x = &xv;
+  b = &bv;
+  if (system_size == 0) system_size = a.nrows;
+  active_ = effective_preconditioner();
+  std::snprintf(label_, sizeof label_, "%s/%s", method_name(method), preconditioner_name(active_));
+  int handle = a.progress_start(label_, max_iterations);
+  a.report_residual(1.0);
+  if (xv.len != bv.len) xv.resize(bv.len, -1);
+  xv.fill(0.0);
+  double mean_x = 1.0, mean_r = 1e300, least = 1e300;
+  double e = 1.0;
+  // The work vectors and the progress report are handed back on every way out.
+  try {
+    do_method(0);
+    do_method(1);
+    double rt = rel_tol, at = abs_tol;
+    double growth = std::exp(std::log(100.0) / max_iterations);
+    if (rr != 0) {
+      iteration = 0;
+      uint32_t start = clock_ms(0);
+      int64_t rows = 0;
+      int last = 0;
+      double rnorm = 0;
+      bool aborted = false;
+      for (;;) {
+        ++iteration;
+        if (iteration > max_iterations) {
+          rt *= growth;
+          at *= growth;
+        }
+        rows += a.nrows;
+        if (rows > 20000 || iteration - last > 9) {
+          if (mean_x > 0) {
+            a.progress_step(handle, iteration);
+            a.report_residual(e / mean_x);
+          }
+          last = iteration;
+          rows = 0;
+        }
+        do_method(2);
+        int n = xv.len > 0 ? xv.len : 1;
+        xnorm = std::sqrt(xv.selfdot(0, pool) / n);
+        rnorm = std::sqrt(rr / n);
+        e = asym.add(iteration, xnorm, rnorm);
+        mean_x = asym.mean_xnorm;
+        mean_r = asym.mean_rnorm;
+        if (!std::isnan(mean_r)) least = std::min(mean_r, least);
+        double limit = 1e12 * least;
+        // A norm or estimate that is not finite is divergence, never convergence.
+        bool broken = !std::isfinite(xnorm) || !std::isfinite(rnorm) || !std::isfinite(e);
+        if (broken || mean_r > limit) {
+          double shown = !std::isfinite(rnorm) ? rnorm : !std::isfinite(xnorm) ? xnorm : !std::isfinite(e) ? e : mean_r;
+          std::fprintf(sparse_log(), "SPARSECG Aborts (%g > %g * %g (%g)\n", shown, 1e12, least, limit);
+          ok = 0;
+          aborted = true;
+          break;
+        }
+        if (rows == 0) a.idle();
+        if (iteration > 12 && !(e > rt * mean_x + at)) break;
+        if (iteration >= 4 * max_iterations) break;
+        if (xnorm == 0) break;
+        if (!(limit > mean_r)) break;
+        if (a.stop_requested()) break;
+      }
+      if (!aborted) {
+        if (report) {
+          std::string line = final_report_line(label_, iteration, max_iterations, rnorm, xnorm, clock_ms(start), xv.len);
+          std::fputs(line.c_str(), sparse_log());
+        }
+        do_method(3);
+      }
+    } else {
+      e = 1.0;
+    }
+  } catch (...) {
+    give_back_work();
+    a.progress_end(handle);
+    throw;
+  }
+  do_method(4);
+  give_back_work();
+  a.progress_end(handle);
+  if (mean_x > 0) a.report_residual(e / mean_x);
+  return ok != 0;
+}
+
+void sparsecg::jacobi_smooth(dvector& xv, dvector& bv) {
+  bool borrowed = work[1] == nullptr;
+  dvector* wv = borrowed ? vectors->get_work(bv.len, bv.len) : work[1];
+  try {
+    for (int k = 0; k < smoothing; ++k) {
+      A->mv_offdiag(*wv, xv);
+      xv.zaxpy(-1.0, *wv, bv, pool);
+      xv.mul(*D, pool);
+    }
+  } catch (...) {
+    if (borrowed) vectors->put_work(wv);
+    throw;
+  }
+  if (borrowed) vectors->put_work(wv);
+}

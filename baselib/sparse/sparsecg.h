@@ -1,0 +1,101 @@
+// sparsecg: the iterative solver of one sparse system A x = b by one of six Krylov
+// methods and nine preconditioner codes, with the asymptote stopping rule.
+#pragma once
+#include <cstdint>
+
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/dvectorv.h"
+#include "baselib/runtime/bthread.h"
+
+class SparseMx;
+class dtensor;
+class dbandmxp;
+
+// The last N solution and residual norms of a solve and the estimate drawn from them.
+class asymptote {
+ public:
+  static constexpr int N = 12;
+  asymptote();
+  ~asymptote();
+  asymptote(const asymptote&) = delete;
+  asymptote& operator=(const asymptote&) = delete;
+
+  // Records one iteration's norms and returns the convergence estimate.
+  double add(int iteration, double xnorm, double rnorm);
+
+  dvector xnorms;
+  dvector rnorms;
+  double mean_xnorm = 0;
+  double mean_rnorm = 0;
+};
+
+class sparsecg {
+ public:
+  enum { kOrthomin, kBicgstab, kLanczos, kVandenberg, kPCG, kLSQR };
+  enum { kNone, kDInv, kAtA, kBInv, kILU, kBLU, kSGS, kBSGS, kTi };
+  static constexpr int kWorkVectors = 12;
+
+  sparsecg();
+
+  // Solves A x = b from x = 0; false when the solve diverged.
+  bool cg(SparseMx& a, dvector& x, dvector& b);
+  // Runs phase 0-4 of the method named by the method code.
+  void do_method(int phase);
+  void jacobi_smooth(dvector& x, dvector& b);
+
+  void do_orthomin(int phase);
+  void do_bicgstab(int phase);
+  void do_lanczos(int phase);
+  void do_vandenberg(int phase);
+  void do_pcg(int phase);
+  void do_lsqr(int phase);
+  // Orthomin's preconditioned operator; false (out untouched) for codes above 5.
+  bool AvO(dvector& out, dvector& in);
+
+  // "Method/Preconditioner" of the pair a solve runs.
+  const char* label() const { return label_; }
+  // The preconditioner code a method really applies: a code the method has no
+  // step for runs as code 0, so that no step reads a vector it never filled.
+  int effective_preconditioner() const;
+
+  int method = 0;
+  int preconditioner = 0;
+  int iteration = 0;
+  int smoothing = 0;
+  double prev_rho = 0;
+  double rho = 0;
+  double den = 0;
+  double prev_rr = 0;
+  double rr = 0;
+  double xnorm = 0;
+  double alpha = 0, beta = 0, omega = 0;
+  double tt = 0, ts = 0;
+  double lrho = 0, rhobar = 0, phi = 0, phibar = 0, theta = 0, c = 0, s = 0;
+  uint8_t ok = 0;
+  uint8_t report = 0;
+  double rel_tol = 0;
+  double abs_tol = 0;
+  int max_iterations = 1000;
+  int system_size = 0;
+  dvector* x = nullptr;
+  dvector* b = nullptr;
+  dvector* D = nullptr;
+  dvector* work[kWorkVectors + 1] = {};
+  SparseMx* A = nullptr;
+  SparseMx* P = nullptr;
+  dtensor* blocks = nullptr;
+  dbandmxp* band = nullptr;
+  dvectorpool* vectors = nullptr;
+  ServiceThreadVector* pool = nullptr;
+
+ private:
+  // Takes count work vectors of b's length (phase 0) and gives them all back (phase 4).
+  void take_work(int count);
+  void give_back_work();
+  dvector& w(int k) { return *work[k]; }
+  // The preconditioner's forward step M v of the running code.
+  void precondition(dvector& out, dvector& in, dvector& tmp, int code);
+
+  int active_ = 0;  // the preconditioner code of the running solve
+  char label_[40] = "";
+};

@@ -1,0 +1,161 @@
+// SparseMx and dense storage: the block structure of the global matrix, element
+// matrices under the matrix lock, dense and band copies, diagonal block inverses.
+#include <algorithm>
+
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/lvector2.h"
+#include "baselib/numerics/bmatrix.h"
+#include "baselib/numerics/dbandmx.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dmworkspace.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/trace.h"
+#include "baselib/sparse/sparsemx.h"
+
+void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
+                               const bmatrix& vartable, const bvector& blocksizes_in, int extra) {
+  TRACE("SparseMx::build_structure");
+  int nodes = graph.nrows;
+  blocksizes_out.resize(nodes, -1);
+  lvector start(nodes, nodes);
+  int total = 0;
+  for (int p = 1; p <= nodes; ++p) {
+    int d = order.len > 0 ? order[p] : p;
+    blocksizes_out[p] = blocksizes_in[d];
+    start[p] = total;
+    total += blocksizes_out[p];
+  }
+  resize(total + extra, -1);
+  int r = 0;
+  for (int p = 1; p <= nodes; ++p) {
+    int d = order.len > 0 ? order[p] : p;
+    const ldvector& links = graph.row[p];
+    int count = 0;
+    for (int k = 1; k <= links.len; ++k) {
+      int q = links.keys[k];
+      if (q < 1 || q > nodes) sparse_error("COUNT MISMATCH");
+      count += blocksizes_out[q];
+    }
+    for (int k = 1; k <= blocksizes_out[p]; ++k) {
+      ++r;
+      int var = vartable(d, k);
+      if (var < 1 || var > rowmap.len) index_error(var, rowmap.len, "SparseMx::build_structure");
+      if (d > rowmap[var].len) index_error(d, rowmap[var].len, "SparseMx::build_structure");
+      rowmap[var][d] = r;
+      ldvector& out = row[r];
+      out.resize(count, count + extra);
+      int written = 0;
+      for (int q = 1; q <= links.len; ++q) {
+        int node = links.keys[q];
+        for (int m = 1; m <= blocksizes_out[node]; ++m) {
+          ++written;
+          out.keys[written] = start[node] + m;
+          out.values[written] = 0;
+        }
+      }
+      if (written != count) sparse_error("COUNT MISMATCH");
+    }
+    if (p % 4096 == 0) idle();
+  }
+  for (int i = total + 1; i <= total + extra; ++i) row[i].len = 0;
+}
+
+void SparseMx::to_dense(dmatrix& m, int parts) const {
+  int n = nrows;
+  if (m.rows != n || m.cols != n) m.Resize(n, n, -1);
+  m.fill(0.0);
+  for (int i = 1; i <= n; ++i) {
+    const ldvector& r = row[i];
+    for (int k = 1; k <= r.len; ++k) {
+      int j = r.keys[k];
+      if (j < 1 || j > n) continue;
+      int part = j > i ? 1 : j == i ? 2 : 4;
+      if (parts == 0 || (parts & part)) m(i, j) = r.values[k];
+    }
+  }
+}
+
+void SparseMx::load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap) {
+  MutexLock hold(&mutex, "SparseMx::load_submatrix");
+  for (int a = 1; a <= list.len; ++a)
+    for (int b = 1; b <= list.len; ++b) add_element(rowmap[list[a]], colmap[list[b]], m(a, b), 0);
+}
+
+void SparseMx::load_submatrix(const lvector& rows, const lvector& cols, const dmatrix& m) {
+  MutexLock hold(&mutex, "SparseMx::load_submatrix");
+  for (int a = 1; a <= rows.len; ++a)
+    for (int b = 1; b <= cols.len; ++b) add_element(rows[a], cols[b], m(a, b), 0);
+}
+
+void SparseMx::Load_Mapped_Block(const lvector& list, const dmatrix& m) {
+  for (int i = 1; i <= m.rows; ++i) {
+    int r = list[i];
+    for (int j = 1; j <= m.cols; ++j)
+      row[r].values[mapped_position(r, list[j], "MISSING ELEMENT in Load_Mapped_Block")] += m(i, j);
+  }
+}
+
+void SparseMx::to_band(dbandmxp& band, int w) {
+  TRACE("SparseMx::to_band");
+  int n = nrows;
+  int h = progress_start("Banding Matrix", n);
+  int hw = w / 2;
+  band.resize(n, hw, hw);
+  band.fill(0.0);
+  for (int i = 1; i <= n; ++i) {
+    if (i % 256 == 0) progress_step(h, i);
+    const ldvector& r = row[i];
+    int lo = std::max(1, i - hw), hi = std::min(n, i + hw);
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] >= lo && r.keys[k] <= hi) band.at(i, r.keys[k]) = r.values[k];
+  }
+  progress_end(h);
+}
+
+// The dense block t (rows and columns c+1..c+bs) inverted, or its inverse square
+// root; a singular block is logged and raised with its block number.
+void SparseMx::diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, bool root, bool flush) const {
+  int c = (t - 1) * bs;
+  dmatrix& d = root ? scratch : block;
+  if (d.rows != bs || d.cols != bs) d.Resize(bs, bs, -1);
+  d.fill(0.0);
+  for (int k = 1; k <= bs; ++k) {
+    const ldvector& r = row[c + k];
+    for (int q = 1; q <= r.len; ++q)
+      if (r.keys[q] > c && r.keys[q] <= c + bs) d(k, r.keys[q] - c) = r.values[q];
+  }
+  dmworkspace& ws = *dmworkspace_get();
+  if (root) {
+    block.inverse_root(scratch, 1, ws);
+    return;
+  }
+  if (!block.invert(ws)) {
+    FILE* out = sparse_log();
+    std::fprintf(out, "SINGULAR DIAGONAL AT BLOCK ROW %d (%d-%d)!\n", t, c + 1, c + bs);
+    if (flush) std::fflush(out);
+    std::string text = format_text(
+        "The Linear System Solver has encountered\n a Singular Diagonal Block at Node Row %d.\nAn equation has "
+        "collapsed to 0=0\n",
+        t);
+    sparse_error(text.c_str());
+  }
+}
+
+void SparseMx::block_inverse(SparseMx& out, int bs, bool root) const {
+  if (bs < 1 || nrows % bs != 0) raise_uncle("Size Mismatch");
+  int nb = nrows / bs;
+  out.resize(nrows, -1);
+  dmatrix block, scratch;
+  for (int t = 1; t <= nb; ++t) {
+    diagonal_block(block, scratch, t, bs, root, true);
+    int c = (t - 1) * bs;
+    for (int k = 1; k <= bs; ++k) {
+      ldvector& r = out.row[c + k];
+      r.resize(bs, -1);
+      for (int m = 1; m <= bs; ++m) {
+        r.keys[m] = c + m;
+        r.values[m] = block(k, m);
+      }
+    }
+  }
+}

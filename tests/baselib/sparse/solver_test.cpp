@@ -1,0 +1,252 @@
+// The iterative solver: driver rules, every supported method and preconditioner
+// pair on the five-point Poisson system, and the mended failure paths.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "baselib/containers/dvectorv.h"
+#include "baselib/numerics/dbandmx.h"
+#include "baselib/numerics/dtensor.h"
+#include "baselib/sparse/sparsecg.h"
+#include "baselib/sparse/sparsecg_report.h"
+#include "baselib/sparse/sparsemx.h"
+#include "support/capture_log.h"
+#include "support/raised_text.h"
+#include "support/sparse_grids.h"
+
+namespace {
+
+class HookedMx : public SparseMx {
+ public:
+  int progress_start(const char* title, int) override {
+    titles.push_back(title);
+    ++open;
+    return 7;
+  }
+  void progress_end(int) override { --open; }
+  void report_residual(double v) override { residuals.push_back(v); }
+  std::vector<std::string> titles;
+  std::vector<double> residuals;
+  int open = 0;
+};
+
+bool all_returned(const dvectorpool& pool) {
+  for (int k = 1; k <= pool.len; ++k)
+    if (pool.buf[k] && pool.buf[k]->len != 0) return false;
+  return true;
+}
+
+double relative_residual(const SparseMx& a, const dvector& x, const dvector& b) {
+  dvector r;
+  a.mv(r, x);
+  r.sub(b);
+  return std::sqrt(r.selfdot() / b.selfdot());
+}
+
+// The Poisson system with the right-hand side of a known smooth solution and the
+// preconditioner data each pair needs.
+struct poisson_case {
+  explicit poisson_case(int side) {
+    poisson5(a, side);
+    int n = a.nrows;
+    dvector u(n, n);
+    for (int i = 1; i <= n; ++i) u[i] = std::sin(0.01 * i) + 0.5;
+    a.mv(b, u);
+  }
+
+  void prepare(sparsecg& cg, int method, int code) {
+    cg.method = method;
+    cg.preconditioner = code;
+    cg.vectors = &vectors;
+    cg.rel_tol = 1e-9;
+    cg.max_iterations = 3000;
+    bool split = method == sparsecg::kOrthomin || method == sparsecg::kVandenberg;
+    bool cholesky = split || method == sparsecg::kPCG;
+    switch (code) {
+      case sparsecg::kDInv: a.diag_inverse(d, split); break;
+      case sparsecg::kAtA: a.column_scale_factors(d, 1); break;
+      case sparsecg::kBInv: a.block_inverse(p, 1, split); break;
+      case sparsecg::kILU:
+        if (cholesky) {
+          p.copy(a);
+          ASSERT_TRUE(p.ic_factor(p.nrows));
+        } else {
+          p.level_fill_pattern(a, 1);
+          p.factor(d);
+        }
+        break;
+      case sparsecg::kBLU: {
+        int lower, upper;
+        a.bandwidth(lower, upper);
+        a.to_band(band, 2 * std::max(lower, upper) + 1);
+        band.decompose();
+        break;
+      }
+      case sparsecg::kBSGS: a.block_inverse(blocks, 2, false); break;
+      default: break;
+    }
+    cg.D = &d;
+    cg.P = &p;
+    cg.band = &band;
+    cg.blocks = &blocks;
+  }
+
+  HookedMx a;
+  dvector b, d;
+  SparseMx p;
+  dbandmxp band;
+  dtensor blocks;
+  dvectorpool vectors{0, 0};
+};
+
+struct pair_case {
+  int method, code;
+};
+
+}  // namespace
+
+class SupportedPairs : public testing::TestWithParam<pair_case> {};
+
+// Every pair the methods have steps for.
+INSTANTIATE_TEST_SUITE_P(
+    Poisson, SupportedPairs,
+    testing::Values(pair_case{0, 0}, pair_case{0, 1}, pair_case{0, 2}, pair_case{0, 3}, pair_case{0, 4},
+                    pair_case{0, 5}, pair_case{4, 0}, pair_case{4, 1}, pair_case{4, 2}, pair_case{4, 3},
+                    pair_case{4, 4}, pair_case{4, 5}, pair_case{4, 6}, pair_case{2, 0},
+                    pair_case{2, 1}, pair_case{2, 2}, pair_case{2, 3}, pair_case{2, 4}, pair_case{2, 6},
+                    pair_case{1, 0}, pair_case{1, 1}, pair_case{1, 2}, pair_case{1, 3}, pair_case{1, 4},
+                    pair_case{1, 6}, pair_case{1, 7}, pair_case{3, 0}, pair_case{3, 1},
+                    pair_case{3, 2}, pair_case{3, 3}, pair_case{3, 4}, pair_case{5, 0}, pair_case{5, 1},
+                    pair_case{5, 2}, pair_case{5, 3}, pair_case{5, 4}),
+    [](const testing::TestParamInfo<pair_case>& info) {
+      return std::string(method_name(info.param.method)) + "_" + preconditioner_name(info.param.code);
+    });
+
+TEST_P(SupportedPairs, SolvesPoisson) {
+  poisson_case pc(50);
+  sparsecg cg;
+  pc.prepare(cg, GetParam().method, GetParam().code);
+  dvector x;
+  ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
+  EXPECT_EQ(cg.label(), std::string(method_name(GetParam().method)) + "/" + preconditioner_name(GetParam().code));
+  EXPECT_LT(relative_residual(pc.a, x, pc.b), 1e-5) << cg.iteration << " iterations";
+  EXPECT_TRUE(all_returned(pc.vectors));
+  EXPECT_EQ(pc.a.open, 0);
+}
+
+TEST(SparseSolver, LargePoissonWithIncompleteCholesky) {
+  poisson_case pc(500);
+  sparsecg cg;
+  pc.prepare(cg, sparsecg::kPCG, sparsecg::kILU);
+  ServiceThreadVector pool(2, stdout, stdout);
+  cg.pool = &pool;
+  dvector x;
+  ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
+  EXPECT_LT(relative_residual(pc.a, x, pc.b), 1e-5) << cg.iteration << " iterations";
+}
+
+TEST(SparseSolver, PcgWithoutPreconditionerFollowsOrthomin) {
+  poisson_case pc(12);
+  dvector x1, x2;
+  for (auto [method, out] : {std::pair{sparsecg::kPCG, &x1}, std::pair{sparsecg::kOrthomin, &x2}}) {
+    sparsecg cg;
+    pc.prepare(cg, method, 0);
+    cg.rel_tol = 0;
+    cg.max_iterations = 6;  // 24 iterations, stopped by the count alone
+    cg.cg(pc.a, *out, pc.b);
+    EXPECT_EQ(cg.iteration, 24);
+  }
+  EXPECT_EQ(std::memcmp(x1.buf + 1, x2.buf + 1, sizeof(double) * x1.len), 0);
+}
+
+TEST(SparseSolver, ZeroRightHandSideReturnsAtOnce) {
+  CaptureLog log;
+  poisson_case pc(6);
+  for (int method = 0; method <= 4; ++method) {
+    sparsecg cg;
+    pc.prepare(cg, method, 0);
+    cg.report = 1;
+    dvector x, zero(pc.b.len, pc.b.len);
+    pc.a.residuals.clear();
+    EXPECT_TRUE(cg.cg(pc.a, x, zero));
+    EXPECT_EQ(x.len, zero.len);
+    EXPECT_EQ(x.selfdot(), 0.0);
+    EXPECT_EQ(pc.a.residuals, (std::vector<double>{1.0, 1.0}));
+    EXPECT_TRUE(all_returned(pc.vectors));  // mended: the early return kept the work vectors
+    EXPECT_EQ(pc.a.open, 0);
+  }
+  EXPECT_EQ(log.text().find("FINAL ITERATION"), std::string::npos);
+}
+
+TEST(SparseSolver, LabelLimitAndReportLine) {
+  CaptureLog log;
+  poisson_case pc(10);
+  sparsecg cg;
+  pc.prepare(cg, sparsecg::kPCG, sparsecg::kBLU);
+  cg.report = 1;
+  cg.max_iterations = 3;  // tolerance 0: the count ends the loop at 4 x 3
+  dvector x;
+  EXPECT_TRUE(cg.cg(pc.a, x, pc.b));
+  EXPECT_STREQ(cg.label(), "PCG/BLU");
+  EXPECT_EQ(pc.a.titles.back(), "PCG/BLU");
+  EXPECT_LE(cg.iteration, 12);
+  EXPECT_NE(log.text().find("PCG/BLU FINAL ITERATION"), std::string::npos);
+  EXPECT_EQ(final_report_line("PCG/BLU", 10, 100, 0.5, 2, 50, 1000),
+            "PCG/BLU FINAL ITERATION 10 of 100, RNORM=0.5, XNORM=2, 5 MS/IT 5 uS/NODE\n");
+}
+
+TEST(SparseSolver, AsymptoteAveragesTheElevenPreviousNorms) {
+  asymptote a;
+  for (int i = 1; i <= 11; ++i) EXPECT_EQ(a.add(i, i, 2.0 * i), static_cast<double>(i));
+  EXPECT_EQ(a.mean_rnorm, static_cast<double>(1e37f));
+  double e = a.add(12, 12, 24);
+  EXPECT_DOUBLE_EQ(a.mean_xnorm, 66.0 / 12);  // 1..11 over 12
+  EXPECT_DOUBLE_EQ(a.mean_rnorm, 132.0 / 12);
+  EXPECT_DOUBLE_EQ(e, 1.0);  // the twelve latest changes of XNORM are all 1
+}
+
+// Mended: a norm that is not a number was taken as convergence.
+TEST(SparseSolver, NonFiniteNormsAreDivergence) {
+  CaptureLog log;
+  poisson_case pc(8);
+  pc.a.store_element(5, 5, std::nan(""), 0);
+  for (int method = 0; method <= 5; ++method) {
+    sparsecg cg;
+    pc.prepare(cg, method, 0);
+    dvector x;
+    EXPECT_FALSE(cg.cg(pc.a, x, pc.b)) << method_name(method);
+    EXPECT_TRUE(all_returned(pc.vectors));
+  }
+  EXPECT_NE(log.text().find("SPARSECG Aborts (nan > 1e+12 * "), std::string::npos);
+}
+
+// Mended: work vectors and the progress report are handed back when a kernel throws.
+TEST(SparseSolver, ExceptionsGiveBackWorkVectors) {
+  CaptureLog log;
+  poisson_case pc(6);
+  sparsecg cg;
+  pc.prepare(cg, sparsecg::kLanczos, sparsecg::kBSGS);
+  dvector x;
+  EXPECT_EQ(raised_text([&] { cg.cg(pc.a, x, pc.b); }), "bsgs_solvet not implemented");
+  EXPECT_TRUE(all_returned(pc.vectors));
+  EXPECT_EQ(pc.a.open, 0);
+  for (int k = 1; k <= sparsecg::kWorkVectors; ++k) EXPECT_EQ(cg.work[k], nullptr);
+}
+
+// Mended: a code a method has no step for ran on stale work vectors; it now runs
+// without preconditioning and says so in its label.
+TEST(SparseSolver, CodesWithoutStepsRunUnpreconditioned) {
+  poisson_case pc(20);
+  for (pair_case c : {pair_case{0, 6}, pair_case{0, 8}, pair_case{2, 5}, pair_case{1, 5}, pair_case{4, 7}, pair_case{3, 6}, pair_case{5, 7}}) {
+    sparsecg cg;
+    pc.prepare(cg, c.method, c.code);
+    dvector x;
+    ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
+    EXPECT_EQ(cg.label(), std::string(method_name(c.method)) + "/No");
+    EXPECT_LT(relative_residual(pc.a, x, pc.b), 1e-5);
+  }
+}
