@@ -1,0 +1,202 @@
+// SparseMx element loading, row edits, block structure, dense and band copies and
+// diagonal block inverses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/lvector2.h"
+#include "baselib/numerics/bmatrix.h"
+#include "baselib/numerics/dbandmx.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dtensor.h"
+#include "baselib/sparse/sparsemx.h"
+#include "support/capture_log.h"
+#include "support/raised_text.h"
+#include "support/sparse_grids.h"
+
+TEST(SparseRows, FixMergeStoreAndLump) {
+  SparseMx m(4, 0);
+  m.store_element(2, 1, 2.0, 0);
+  m.store_element(2, 2, 5.0, 0);
+  m.store_element(2, 3, 3.0, 0);
+  m.fix_row(2, 1.0);
+  EXPECT_EQ(m.get_element(2, 1), 0.0);
+  EXPECT_EQ(m.get_element(2, 2), 1.0);
+  EXPECT_EQ(m.get_element(2, 3), 0.0);
+  EXPECT_NE(m.row[1].find(2), 0);  // mirrors inserted as zeros
+  EXPECT_NE(m.row[3].find(2), 0);
+  m.fix_row(9, 1.0);  // beyond the rows: nothing
+  // merge_row moves the source's non-zero values (its diagonal onto the target's).
+  m.store_element(4, 4, 7.0, 0);
+  m.store_element(4, 1, std::nan(""), 0);
+  m.store_element(4, 3, 0.0, 0);
+  m.merge_row(3, 4);
+  EXPECT_EQ(m.get_element(3, 3), 7.0);
+  EXPECT_TRUE(std::isnan(m.get_element(3, 1)));
+  EXPECT_EQ(m.row[3].find(4), 0);
+  EXPECT_EQ(m.row[4].len, 3);
+  EXPECT_EQ(m.get_element(4, 4), 0.0);
+  m.store_element(4, 4, 2.0, 0);
+  m.store_row(1, 4);
+  EXPECT_EQ(m.get_element(1, 1), 2.0);
+  EXPECT_EQ(m.get_element(4, 4), 2.0);
+  // lump of (1, 2, 3) around the diagonal leaves (0, 6, 0).
+  SparseMx l(3, 0);
+  l.store_element(2, 1, 1.0, 0);
+  l.store_element(2, 2, 2.0, 0);
+  l.store_element(2, 3, 3.0, 0);
+  l.lump(3, false);
+  EXPECT_EQ(l.get_element(2, 1), 0.0);
+  EXPECT_EQ(l.get_element(2, 2), 6.0);
+  EXPECT_EQ(l.get_element(2, 3), 0.0);
+}
+
+TEST(SparseRows, ConcurrentElementLoadsSumAsSequentialOnes) {
+  lvector list(3, 3), map(6, 6);
+  for (int k = 1; k <= 6; ++k) map[k] = k;
+  dmatrix e(3, 3, 0);
+  for (int a = 1; a <= 3; ++a)
+    for (int b = 1; b <= 3; ++b) e(a, b) = a + 0.5 * b;
+  SparseMx shared(6, 0), alone(6, 0);
+  auto load = [&](SparseMx& m, int cell) {
+    list[1] = cell;
+    list[2] = cell + 1;
+    list[3] = cell;  // a repeated index adds twice into one entry
+    lvector mine(3, 3);
+    mine.copy(list);
+    for (int rep = 0; rep < 200; ++rep) m.load_submatrix(mine, e, map, map);
+  };
+  for (int cell = 1; cell <= 4; ++cell) load(alone, cell);
+  std::vector<std::thread> workers;
+  std::vector<lvector*> lists;
+  for (int cell = 1; cell <= 4; ++cell) {
+    workers.emplace_back([&shared, &e, &map, cell] {
+      lvector mine(3, 3);
+      mine[1] = cell;
+      mine[2] = cell + 1;
+      mine[3] = cell;
+      for (int rep = 0; rep < 200; ++rep) shared.load_submatrix(mine, e, map, map);
+    });
+  }
+  for (auto& t : workers) t.join();
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 6; ++j) EXPECT_DOUBLE_EQ(shared.get_element(i, j), alone.get_element(i, j));
+}
+
+TEST(SparseRows, MappedLoadsRequireStoredEntries) {
+  CaptureLog log;
+  SparseMx m(3, 0);
+  m.store_element(1, 1, 1.0, 0);
+  m.store_element(1, 2, 1.0, 0);
+  m.store_element(2, 1, 1.0, 0);
+  lvector list(2, 2);
+  list[1] = 1;
+  list[2] = 2;
+  dmatrix b(2, 2, 0);
+  b.fill(1.0);
+  EXPECT_EQ(raised_text([&] { m.Load_Mapped_Block(list, b); }), "MISSING ELEMENT in Load_Mapped_Block");
+  EXPECT_EQ(m.get_element(1, 1), 2.0);  // the additions before the failure stay
+  EXPECT_NE(log.text().find("LIST=1, JROW[LIST]=1  JROW:\n 1\n"), std::string::npos);
+  dvector v(1, 1);
+  lvector cols(1, 1);
+  cols[1] = 3;
+  EXPECT_EQ(raised_text([&] { m.Load_Mapped_Row(1, cols, v); }), "MISSING ELEMENT in Load_Mapped_Row");
+  lvector2 nodes(2, 2);
+  nodes[1].resize(1, 1);
+  nodes[1][1] = 3;
+  SparseMx blk(1, 0);
+  blk.store_element(1, 1, 4.0, 0);
+  EXPECT_EQ(raised_text([&] { m.store_block(nodes, 3, 1, blk); }), "BLOCK ROW RANGE");
+  EXPECT_EQ(raised_text([&] { m.add_block(nodes, 1, 3, blk); }), "BLOCK COLUMN RANGE");
+  EXPECT_EQ(raised_text([&] { m.add_block(nodes, 2, 1, blk); }), "NODE ROW RANGE");
+  m.add_block(nodes, 1, 1, blk);
+  m.add_block(nodes, 1, 1, blk);
+  EXPECT_EQ(m.get_element(3, 3), 8.0);
+}
+
+TEST(SparseRows, BuildStructureFromNodeGraph) {
+  // Three nodes in a path: node 1 and 3 carry two unknowns, node 2 one.
+  SparseMx graph(3, 0);
+  for (int p = 1; p <= 3; ++p)
+    for (int q = std::max(1, p - 1); q <= std::min(3, p + 1); ++q) graph.store_element(p, q, 1, 0);
+  lvector order;
+  bmatrix vars(3, 2, 0);
+  vars(1, 1) = 1;
+  vars(1, 2) = 2;
+  vars(2, 1) = 1;
+  vars(3, 1) = 1;
+  vars(3, 2) = 2;
+  bvector sizes(3, 3), out;
+  sizes[1] = 2;
+  sizes[2] = 1;
+  sizes[3] = 2;
+  lvector2 rowmap(2, 2);
+  rowmap[1].resize(3, 3);
+  rowmap[2].resize(3, 3);
+  SparseMx m;
+  m.build_structure(rowmap, out, graph, order, vars, sizes, 1);
+  EXPECT_EQ(m.nrows, 6);
+  EXPECT_EQ(rowmap[1][2], 3);
+  EXPECT_EQ(rowmap[2][3], 5);
+  ASSERT_EQ(m.row[3].len, 5);  // node 2 couples with all five node unknowns
+  EXPECT_EQ(m.row[1].len, 3);
+  EXPECT_EQ(m.row[1].cap, 4);  // room for the extra column
+  EXPECT_EQ(m.row[6].len, 0);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(m.row[3].keys[k], k);
+}
+
+TEST(SparseRows, DenseBandAndBlockCopies) {
+  SparseMx a;
+  random_sparse(a, 12, 5, 0, 8, false);
+  dmatrix d;
+  a.to_dense(d, 2);
+  EXPECT_EQ(d(3, 3), a.get_element(3, 3));
+  EXPECT_EQ(d(3, 4), 0.0);
+  a.to_dense(d, 5);
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(d(i, i), 0.0);
+    for (int j = 1; j <= 12; ++j)
+      if (i != j) {
+        EXPECT_EQ(d(i, j), a.get_element(i, j));
+      }
+  }
+  dbandmxp band;
+  a.to_band(band, 3);  // exactly the tridiagonal part
+  for (int i = 1; i <= 12; ++i)
+    for (int j = std::max(1, i - 1); j <= std::min(12, i + 1); ++j) EXPECT_EQ(band.at(i, j), a.get_element(i, j));
+  SparseMx inv;
+  a.block_inverse(inv, 3, false);
+  for (int t = 0; t < 4; ++t)
+    for (int k = 1; k <= 3; ++k)
+      for (int m = 1; m <= 3; ++m) {
+        double s = 0;
+        for (int q = 1; q <= 3; ++q) s += a.get_element(3 * t + k, 3 * t + q) * inv.get_element(3 * t + q, 3 * t + m);
+        EXPECT_NEAR(s, k == m ? 1.0 : 0.0, 1e-12);
+      }
+  EXPECT_EQ(raised_text([&] { a.block_inverse(inv, 5, false); }), "Size Mismatch");
+  CaptureLog log;
+  SparseMx z(2, 0);
+  z.store_element(1, 1, 1.0, 0);
+  z.store_element(2, 2, 0.0, 0);
+  dtensor blocks;
+  EXPECT_EQ(raised_text([&] { z.block_inverse(blocks, 1, false); }),
+            "The Linear System Solver has encountered\n a Singular Diagonal Block at Node Row 2.\nAn equation has "
+            "collapsed to 0=0\n");
+  EXPECT_NE(log.text().find("SINGULAR DIAGONAL AT BLOCK ROW 2 (2-2)!\n"), std::string::npos);
+}
+
+TEST(SparseRows, BlockSweepsWithOneByOneBlocksAreGaussSeidel) {
+  SparseMx a;
+  random_sparse(a, 20, 4, 0, 13, false);
+  dtensor blocks;
+  a.block_inverse(blocks, 1, false);
+  dvector b(20, 20), x, y;
+  for (int i = 1; i <= 20; ++i) b[i] = std::cos(i);
+  a.bsgs_solve(x, blocks, b);
+  a.sgs_solve(y, b);
+  for (int i = 1; i <= 20; ++i) EXPECT_NEAR(x[i], y[i], 1e-13);
+  EXPECT_EQ(raised_text([&] { a.bsgs_solvet(x, blocks, b); }), "bsgs_solvet not implemented");
+}
