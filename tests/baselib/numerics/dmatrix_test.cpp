@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baselib/numerics/bmatrix.h"
+#include "baselib/numerics/dplainmx.h"
 #include "support/file_capture.h"
 #include "support/matrix_model_cases.h"
 
@@ -244,4 +245,27 @@ TEST(Bmatrix, PrintsEveryByte) {
   EXPECT_EQ(capture_file([&](FILE* f) { m.print_rows(f, "B", 3); }), "B\n 255 255\n 255 255\n");
   m.identity(0, 1);
   EXPECT_EQ(capture_file([&](FILE* f) { m.print(f, "B", 1, 5); }), "B\n     1 2\n     1| 1 0\n     2| 0 1\n");
+}
+
+TEST(Dplainmx, UncountedPlainMatrix) {
+  int64_t start = thread_record()->allocated_bytes;
+  dplainmx m;
+  m.create(2, 2, 3);
+  EXPECT_EQ(m.size, 6);
+  EXPECT_EQ(m(3, 2), 0);  // cleared although nothing requires it
+  EXPECT_EQ(thread_record()->allocated_bytes, start);
+  m(1, 1) = 1;
+  m(2, 2) = -2;
+  m.resize(3, 2, 0);
+  EXPECT_EQ(m(2, 2), -2);
+  m.reshape(2, 3, 0);
+  EXPECT_EQ(m(2, 2), -2);
+  EXPECT_EQ(m(2, 3), 0);
+  m.Resize(2, 1, 0);
+  EXPECT_EQ(capture_file([&](FILE* f) { m.print(f, "P", 4, 5); }), "P\n        1\n     1  1.00\n     2  0.00\n");
+  dplainmx c;
+  c.copy(m);
+  EXPECT_EQ(c(1, 1), 1);
+  m.release();
+  EXPECT_EQ(m.data, nullptr);
 }
