@@ -7,20 +7,10 @@
 
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dmworkspace.h"
+#include "support/matrix_values.h"
 #include "support/raised.h"
 
 namespace {
-
-void set_rows(dmatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
-  int r = static_cast<int>(rows.size()), c = static_cast<int>(rows.begin()->size());
-  if (m.rows != r || m.cols != c) m.Resize(r, c, 0);
-  int i = 1;
-  for (auto& row : rows) {
-    int j = 1;
-    for (double x : row) m(i, j++) = x;
-    ++i;
-  }
-}
 
 // A random symmetric matrix; with definite set, diagonally dominant and positive definite.
 void random_symmetric(dmatrix& a, int n, unsigned seed, bool definite) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "baselib/numerics/dmatrix.h"
+#include "support/matrix_values.h"
 #include "support/raised.h"
 
 extern "C" void dggev_(const char* jobvl, const char* jobvr, const int* n, double* a, const int* lda, double* b,
@@ -20,16 +21,6 @@ namespace {
 
 using cplx = std::complex<double>;
 
-void set_rows(dmatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
-  int r = static_cast<int>(rows.size()), c = static_cast<int>(rows.begin()->size());
-  if (m.rows != r || m.cols != c) m.Resize(r, c, 0);
-  int i = 1;
-  for (auto& row : rows) {
-    int j = 1;
-    for (double x : row) m(i, j++) = x;
-    ++i;
-  }
-}
 
 void random_matrix(dmatrix& m, int n, std::mt19937_64& gen) {
   std::normal_distribution<double> u(0, 1);

@@ -8,26 +8,11 @@
 
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dmworkspace.h"
+#include "support/matrix_values.h"
 #include "support/raised.h"
+#include "support/vector_values.h"
 
 namespace {
-
-void set_rows(dmatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
-  int r = static_cast<int>(rows.size()), c = static_cast<int>(rows.begin()->size());
-  if (m.rows != r || m.cols != c) m.Resize(r, c, 0);
-  int i = 1;
-  for (auto& row : rows) {
-    int j = 1;
-    for (double x : row) m(i, j++) = x;
-    ++i;
-  }
-}
-void set_vector(dvector& v, std::initializer_list<double> xs) {
-  v.resize(0, -1);
-  for (double x : xs) v.push(x);
-}
-std::vector<double> values(const dvector& v) { return std::vector<double>(v.buf + 1, v.buf + 1 + v.len); }
-std::vector<int> values(const lvector& v) { return std::vector<int>(v.buf + 1, v.buf + 1 + v.len); }
 
 // A random matrix with a dominant diagonal (well conditioned) and a random vector.
 void random_system(dmatrix& a, dvector& b, int n, unsigned seed) {
@@ -64,7 +49,7 @@ TEST(DenseLu, ImplicitScalingPivotsAndParity) {
     dvector scale;
     lvector pivots;
     EXPECT_EQ(a.lu_decompose(scale, pivots), r.parity);
-    EXPECT_EQ(values(pivots), r.pivots);
+    EXPECT_EQ(values_of(pivots), r.pivots);
   }
   dmatrix a;
   set_rows(a, {{2, 1000}, {1, 1}});
@@ -108,17 +93,17 @@ TEST(DenseLu, SolveFailures) {
   dvector x, b;
   lvector pivots;
   set_rows(a, {{1, 2, 3}, {0, 0, 0}, {4, 5, 6}});
-  set_vector(b, {1, 2, 3});
+  set_values(b, {1, 2, 3});
   rt_exception e = raised([&] { a.solve(x, b, pivots); });
   EXPECT_STREQ(e.text(), "Singular Matrix");
   EXPECT_EQ(e.kind, 1);
 
   set_rows(a, {{1, 1}, {1, 1}});  // singular without a zero row: the tiny pivot answers
-  set_vector(b, {2, 2});
+  set_values(b, {2, 2});
   a.solve(x, b, pivots);
-  EXPECT_EQ(values(x), (std::vector<double>{2, 0}));
+  EXPECT_EQ(values_of(x), (std::vector<double>{2, 0}));
 
-  set_vector(b, {1, 2, 3});
+  set_values(b, {1, 2, 3});
   EXPECT_EQ(raised_text([&] { a.lu_solve(x, b, pivots); }), "MATRIX DIMENSION ERROR");
 }
 
@@ -187,8 +172,8 @@ TEST(ClosedForm, TwoAndThreeUnknowns) {
   EXPECT_EQ(m.solve2(out, rhs), 1);
   EXPECT_DOUBLE_EQ(out[1], 1.4);
   dvector vo, vr;
-  set_vector(vr, {3, 5, 10});
-  set_vector(vo, {0, 0, 0});
+  set_values(vr, {3, 5, 10});
+  set_values(vo, {0, 0, 0});
   EXPECT_EQ(m.solve2(vo, vr), 1);
   EXPECT_DOUBLE_EQ(vo[1], 0.8);
   EXPECT_EQ(m.solve3_vectors(vo, vr), 1);

@@ -10,33 +10,14 @@
 #include "baselib/numerics/dplainmx.h"
 #include "support/file_capture.h"
 #include "support/matrix_model_cases.h"
+#include "support/matrix_values.h"
+#include "support/vector_values.h"
 
 using DenseMatrices = ::testing::Types<dmatrix, bmatrix>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Dense, MatrixModel, DenseMatrices);
 
 namespace {
 
-void set_rows(dmatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
-  int r = static_cast<int>(rows.size()), c = static_cast<int>(rows.begin()->size());
-  if (m.rows != r || m.cols != c) m.Resize(r, c, 0);
-  int i = 1;
-  for (auto& row : rows) {
-    int j = 1;
-    for (double x : row) m(i, j++) = x;
-    ++i;
-  }
-}
-std::vector<double> elements(const dmatrix& m) {
-  std::vector<double> v;
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j) v.push_back(m(i, j));
-  return v;
-}
-void set_vector(dvector& v, std::initializer_list<double> xs) {
-  v.resize(0, -1);
-  for (double x : xs) v.push(x);
-}
-std::vector<double> values(const dvector& v) { return std::vector<double>(v.buf + 1, v.buf + 1 + v.len); }
 using doubles = std::vector<double>;
 
 }  // namespace
@@ -73,24 +54,24 @@ TEST(Dmatrix, ElementwiseShapesTakeTheLargerShape) {
   set_rows(b, {{5}, {6}, {7}});
   set_rows(a, {{1, 2}, {3, 4}});
   a.add(b);
-  EXPECT_EQ(elements(a), (doubles{6, 2, 9, 4, 7, 0}));
+  EXPECT_EQ(elements_of(a), (doubles{6, 2, 9, 4, 7, 0}));
   set_rows(a, {{1, 2}, {3, 4}});
   a.sub(b);
-  EXPECT_EQ(elements(a), (doubles{-4, 2, -3, 4, -7, 0}));
+  EXPECT_EQ(elements_of(a), (doubles{-4, 2, -3, 4, -7, 0}));
   set_rows(a, {{1, 2}, {3, 4}});
   a.addw(2, b);
-  EXPECT_EQ(elements(a), (doubles{11, 2, 15, 4, 14, 0}));
+  EXPECT_EQ(elements_of(a), (doubles{11, 2, 15, 4, 14, 0}));
   set_rows(a, {{1, 2}, {3, 4}});
   a.mul(b);
-  EXPECT_EQ(elements(a), (doubles{5, 0, 18, 0, 0, 0}));
+  EXPECT_EQ(elements_of(a), (doubles{5, 0, 18, 0, 0, 0}));
   set_rows(a, {{1, 2}, {3, 4}});
   a.div(b);
-  EXPECT_EQ(elements(a), (doubles{0.2, 0, 0.5, 0, 0, 0}));
+  EXPECT_EQ(elements_of(a), (doubles{0.2, 0, 0.5, 0, 0, 0}));
 
   // Equal shapes in place; an operand may be the target.
   set_rows(a, {{1, 2}, {3, 4}});
   a.add(a);
-  EXPECT_EQ(elements(a), (doubles{2, 4, 6, 8}));
+  EXPECT_EQ(elements_of(a), (doubles{2, 4, 6, 8}));
 
   // A reference of the wrong shape cannot take the result and stays as it was.
   double p[4] = {1, 2, 3, 4};
@@ -106,16 +87,16 @@ TEST(Dmatrix, ThreeOperandSumsMayWriteAnOperand) {
   set_rows(a, {{1, 2}, {3, 4}});
   set_rows(b, {{5}, {6}, {7}});
   c.add3(a, b);
-  EXPECT_EQ(elements(c), (doubles{6, 2, 9, 4, 7, 0}));
+  EXPECT_EQ(elements_of(c), (doubles{6, 2, 9, 4, 7, 0}));
   a.add3(a, b);
-  EXPECT_EQ(elements(a), (doubles{6, 2, 9, 4, 7, 0}));
+  EXPECT_EQ(elements_of(a), (doubles{6, 2, 9, 4, 7, 0}));
   set_rows(a, {{1, 2}, {3, 4}});
   b.addw3(a, -1, b);
-  EXPECT_EQ(elements(b), (doubles{-4, 2, -3, 4, -7, 0}));
+  EXPECT_EQ(elements_of(b), (doubles{-4, 2, -3, 4, -7, 0}));
   set_rows(c, {{1, 1}, {1, 1}});
   set_rows(b, {{1, 1}, {1, 1}});
   c.addw3(a, 0.5, b);
-  EXPECT_EQ(elements(c), (doubles{1.5, 2.5, 3.5, 4.5}));
+  EXPECT_EQ(elements_of(c), (doubles{1.5, 2.5, 3.5, 4.5}));
 }
 
 TEST(Dmatrix, MatrixProducts) {
@@ -123,16 +104,16 @@ TEST(Dmatrix, MatrixProducts) {
   set_rows(a, {{1, 2, 3}, {4, 5, 6}});
   set_rows(b, {{1, 0}, {0, 1}, {1, 1}});
   c.matmul(a, b);
-  EXPECT_EQ(elements(c), (doubles{4, 5, 10, 11}));
+  EXPECT_EQ(elements_of(c), (doubles{4, 5, 10, 11}));
   c.tmatmul(a, a);  // 3 x 3: A^T A
-  EXPECT_EQ(elements(c), (doubles{17, 22, 27, 22, 29, 36, 27, 36, 45}));
+  EXPECT_EQ(elements_of(c), (doubles{17, 22, 27, 22, 29, 36, 27, 36, 45}));
   c.matmul_t(a, a);  // 2 x 2: A A^T
-  EXPECT_EQ(elements(c), (doubles{14, 32, 32, 77}));
+  EXPECT_EQ(elements_of(c), (doubles{14, 32, 32, 77}));
   dmatrix s, t;
   set_rows(s, {{1, 2}, {3, 4}});
   set_rows(t, {{2, 2}, {0, -1}});
   c.hadamard(s, t);
-  EXPECT_EQ(elements(c), (doubles{2, 4, 0, -4}));
+  EXPECT_EQ(elements_of(c), (doubles{2, 4, 0, -4}));
 
   EXPECT_EQ(raised_text([&] { a.matmul(a, b); }), "MATRIX OVERWRITE");
   EXPECT_EQ(raised_text([&] { b.matmul(a, b); }), "MATRIX OVERWRITE");
@@ -141,38 +122,38 @@ TEST(Dmatrix, MatrixProducts) {
   EXPECT_EQ(raised_text([&] { c.matmul_t(a, b); }), "MATRIX DIMENSION ERROR");
   EXPECT_EQ(raised_text([&] { c.hadamard(a, a); }), "MATRIX DIMENSION ERROR");
   EXPECT_EQ(raised_text([&] { s.hadamard(s, t); }), "MATRIX OVERWRITE");
-  EXPECT_EQ(elements(a), (doubles{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(elements_of(a), (doubles{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(Dmatrix, VectorProductsSumInExtendedPrecision) {
   dmatrix a;
   set_rows(a, {{1, 1, 1}, {2, 0, 0}, {0, 0, 3}});
   dvector x, y;
-  set_vector(x, {1e16, 1, -1e16});
+  set_values(x, {1e16, 1, -1e16});
   a.mv(y, x);  // a double sum would lose the 1
-  EXPECT_EQ(values(y), (doubles{1, 2e16, -3e16}));
+  EXPECT_EQ(values_of(y), (doubles{1, 2e16, -3e16}));
   EXPECT_EQ(y.capacity(), 3);
-  set_vector(x, {1, 2, 3});
+  set_values(x, {1, 2, 3});
   a.mv_add(y, x);
-  EXPECT_EQ(values(y), (doubles{7, 2e16 + 2, -3e16 + 9}));
-  set_vector(y, {0, 0, 0});
+  EXPECT_EQ(values_of(y), (doubles{7, 2e16 + 2, -3e16 + 9}));
+  set_values(y, {0, 0, 0});
   a.mv_sub(y, x);
-  EXPECT_EQ(values(y), (doubles{-6, -2, -9}));
+  EXPECT_EQ(values_of(y), (doubles{-6, -2, -9}));
   a.mtv(y, x);
-  EXPECT_EQ(values(y), (doubles{5, 1, 10}));
+  EXPECT_EQ(values_of(y), (doubles{5, 1, 10}));
   a.mtv_add(y, x);
-  EXPECT_EQ(values(y), (doubles{10, 2, 20}));
+  EXPECT_EQ(values_of(y), (doubles{10, 2, 20}));
   a.mtv_sub(y, x);
-  EXPECT_EQ(values(y), (doubles{5, 1, 10}));
+  EXPECT_EQ(values_of(y), (doubles{5, 1, 10}));
 
   dvector shortx;
-  set_vector(shortx, {1, 2});
+  set_values(shortx, {1, 2});
   EXPECT_EQ(raised_text([&] { a.mv(y, shortx); }), "MATRIX DIMENSION ERROR");
   dmatrix wide;
   set_rows(wide, {{1, 2, 3}, {4, 5, 6}});
   EXPECT_EQ(raised_text([&] { wide.mtv(y, x); }), "MATRIX DIMENSION ERROR");
   wide.mv(y, x);
-  EXPECT_EQ(values(y), (doubles{14, 32}));
+  EXPECT_EQ(values_of(y), (doubles{14, 32}));
 }
 
 TEST(Dmatrix, ColumnProductsOfNestedVectors) {
@@ -186,11 +167,11 @@ TEST(Dmatrix, ColumnProductsOfNestedVectors) {
     in[2][k] = 10 * k;
   }
   a.mv_columns(out, in);
-  EXPECT_EQ(values(out[1]), (doubles{21, 42, 63}));
-  EXPECT_EQ(values(out[2]), (doubles{43, 86, 129}));
+  EXPECT_EQ(values_of(out[1]), (doubles{21, 42, 63}));
+  EXPECT_EQ(values_of(out[2]), (doubles{43, 86, 129}));
   a.mtv_columns(out, in);
-  EXPECT_EQ(values(out[1]), (doubles{31, 62, 93}));
-  EXPECT_EQ(values(out[2]), (doubles{42, 84, 126}));
+  EXPECT_EQ(values_of(out[1]), (doubles{31, 62, 93}));
+  EXPECT_EQ(values_of(out[2]), (doubles{42, 84, 126}));
   out.resize(1, -1);
   EXPECT_EQ(raised_text([&] { a.mv_columns(out, in); }), "MATRIX DIMENSION ERROR");
 }
@@ -199,17 +180,17 @@ TEST(Dmatrix, ValuesOfOneMatrix) {
   dmatrix a, t;
   set_rows(a, {{1, 2}, {3, 4}});
   t.transpose_from(a);
-  EXPECT_EQ(elements(t), (doubles{1, 3, 2, 4}));
+  EXPECT_EQ(elements_of(t), (doubles{1, 3, 2, 4}));
   t.transpose_from(t);  // from itself: an in-place transpose
-  EXPECT_EQ(elements(t), (doubles{1, 2, 3, 4}));
+  EXPECT_EQ(elements_of(t), (doubles{1, 2, 3, 4}));
   a.symmetrize();
-  EXPECT_EQ(elements(a), (doubles{1, 2.5, 2.5, 4}));
+  EXPECT_EQ(elements_of(a), (doubles{1, 2.5, 2.5, 4}));
   dvector v;
-  set_vector(v, {2, 10});
+  set_values(v, {2, 10});
   a.scale_rows(v);
-  EXPECT_EQ(elements(a), (doubles{2, 5, 25, 40}));
+  EXPECT_EQ(elements_of(a), (doubles{2, 5, 25, 40}));
   a.scale_columns(v);
-  EXPECT_EQ(elements(a), (doubles{4, 50, 50, 400}));
+  EXPECT_EQ(elements_of(a), (doubles{4, 50, 50, 400}));
   a.Resize(1, 2, 0);  // the spare row is still scaled and negated
   a.scale(0.5).negate();
   EXPECT_EQ(a.data[3], -200);
