@@ -2,15 +2,13 @@
 // growth, reference flag, accounting on the calling thread, and the life cycle.
 //
 // Making a new family: derive, naming the family and its element type, and give
-// the texts and the element printer the model reads:
+// the texts (the family name for messages, the trace names of Create, Resize
+// and Release) and the element printer the model reads:
 //
-//   class lmatrix : public matrix_model<lmatrix, int32_t> {
+//   class bmatrix : public matrix_model<bmatrix, uint8_t> {
 //    public:
-//     static constexpr const char* kName = "lmatrix";                 // messages
-//     static constexpr const char* kCreateTrace = "lmatrix::Create";   // trace names
-//     static constexpr const char* kResizeTrace = "lmatrix::Resize";
-//     static constexpr const char* kReleaseTrace = "lmatrix::Release";
-//     static void put_element(FILE* file, const int32_t& x, int width);
+//     MATRIX_FAMILY_TEXTS(bmatrix);
+//     static void put_element(FILE* file, const uint8_t& x, int width);
 //   };
 //
 // A family may set kTraced or kCounted to false (no trace entries, no byte
@@ -26,6 +24,12 @@
 #include "baselib/containers/vector_support.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+
+#define MATRIX_FAMILY_TEXTS(NAME)                                \
+  static constexpr const char* kName = #NAME;                    \
+  static constexpr const char* kCreateTrace = #NAME "::Create";  \
+  static constexpr const char* kResizeTrace = #NAME "::Resize";  \
+  static constexpr const char* kReleaseTrace = #NAME "::Release"
 
 namespace matrix_detail {
 
@@ -125,13 +129,7 @@ class matrix_model {
     fresh.Create(r, c, reserve);
     int keep_rows = std::min(rows, r), keep_cols = std::min(cols, c);
     for (int i = 1; i <= keep_rows; ++i) std::copy(row(i), row(i) + keep_cols, fresh.row(i));
-    release_storage(data, size);
-    data = fresh.data;
-    rows = fresh.rows;
-    cols = fresh.cols;
-    size = fresh.size;
-    capflag = (fresh.capflag & ~15) | (capflag & 15);
-    fresh.forget();
+    take_storage(fresh);
   }
 
   void Release() {
@@ -145,13 +143,7 @@ class matrix_model {
   void Move(Derived& other) {
     if (&other == &self()) return;
     if (is_reference() || other.is_reference()) matrix_support::move_reference_error();
-    free_storage();
-    data = other.data;
-    rows = other.rows;
-    cols = other.cols;
-    size = other.size;
-    capflag = (other.capflag & ~15) | (capflag & 15);
-    other.forget();
+    take_storage(other);
   }
 
   // A reference target must have src's shape; any other takes it.
@@ -207,6 +199,17 @@ class matrix_model {
   void free_storage() {
     if (size > 0) release_storage(data, size);
     forget();
+  }
+
+  // Frees this matrix's storage and takes other's header (not its flag); other is left empty.
+  void take_storage(Derived& other) {
+    if (size > 0) release_storage(data, size);
+    data = other.data;
+    rows = other.rows;
+    cols = other.cols;
+    size = other.size;
+    capflag = (other.capflag & ~15) | (capflag & 15);
+    other.forget();
   }
 
  private:

@@ -7,10 +7,7 @@
 
 class bmatrix : public matrix_model<bmatrix, uint8_t> {
  public:
-  static constexpr const char* kName = "bmatrix";
-  static constexpr const char* kCreateTrace = "bmatrix::Create";
-  static constexpr const char* kResizeTrace = "bmatrix::Resize";
-  static constexpr const char* kReleaseTrace = "bmatrix::Release";
+  MATRIX_FAMILY_TEXTS(bmatrix);
   using matrix_model::matrix_model;
 
   // Square only: a off the diagonal, b on it.

@@ -14,10 +14,7 @@ struct dmworkspace;
 
 class dmatrix : public matrix_model<dmatrix, double> {
  public:
-  static constexpr const char* kName = "dmatrix";
-  static constexpr const char* kCreateTrace = "dmatrix::Create";
-  static constexpr const char* kResizeTrace = "dmatrix::Resize";
-  static constexpr const char* kReleaseTrace = "dmatrix::Release";
+  MATRIX_FAMILY_TEXTS(dmatrix);
   using matrix_model::matrix_model;
 
   // ---- values of one matrix ----

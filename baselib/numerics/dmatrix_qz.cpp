@@ -50,6 +50,19 @@ inline void reflect(const reflector3& h, double& x, double& y, double& z) {
   z += t * h.v3;
 }
 
+// The complex rotation (c real, s = sr + i si) that maps (a1 + i a1i, a2 + i a2i)
+// onto its first component; (1, 0, 0) when the first component is zero.
+struct rotation_c {
+  double c, sr, si;
+};
+rotation_c complex_rotation(double a1, double a1i, double a2, double a2i) {
+  double c = std::sqrt(a1 * a1 + a1i * a1i);
+  if (c == 0) return {c, 1, 0};
+  double sr = (a1 * a2 + a1i * a2i) / c, si = (a1 * a2i - a1i * a2) / c;
+  double r = std::sqrt(c * c + sr * sr + si * si);
+  return {c / r, sr / r, si / r};
+}
+
 }  // namespace
 
 void dmatrix::qz_eigen(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta, int matz, dmatrix& Z, int& ierr) {
@@ -386,15 +399,7 @@ void dmatrix::qz_values(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta,
         a2 = -a11r;
         a2i = -a11i;
       }
-      double cz = std::sqrt(a1 * a1 + a1i * a1i), szr = 1, szi = 0;
-      if (cz != 0) {
-        szr = (a1 * a2 + a1i * a2i) / cz;
-        szi = (a1 * a2i - a1i * a2) / cz;
-        double rr = std::sqrt(cz * cz + szr * szr + szi * szi);
-        cz /= rr;
-        szr /= rr;
-        szi /= rr;
-      }
+      auto [cz, szr, szi] = complex_rotation(a1, a1i, a2, a2i);
       if (an < (std::fabs(e) + ei) * bn) {
         a1 = cz * a11 + szr * a12;
         a1i = szi * a12;
@@ -406,15 +411,7 @@ void dmatrix::qz_values(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta,
         a2 = szr * b22;
         a2i = szi * b22;
       }
-      double cq = std::sqrt(a1 * a1 + a1i * a1i), sqr = 1, sqi = 0;
-      if (cq != 0) {
-        sqr = (a1 * a2 + a1i * a2i) / cq;
-        sqi = (a1 * a2i - a1i * a2) / cq;
-        double rr = std::sqrt(cq * cq + sqr * sqr + sqi * sqi);
-        cq /= rr;
-        sqr /= rr;
-        sqi /= rr;
-      }
+      auto [cq, sqr, sqi] = complex_rotation(a1, a1i, a2, a2i);
       double ssr = sqr * szr + sqi * szi, ssi = sqr * szi - sqi * szr;
       for (int i = 1; i <= 2; ++i) {
         double tr, ti, dr, di;

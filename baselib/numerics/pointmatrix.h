@@ -21,14 +21,11 @@ class point_matrix : public matrix_model<Derived, P> {
   static void put_element(FILE* file, const P& p, int) { p.print(file, "", "\n", 12); }
 };
 
-#define POINT_MATRIX_FAMILY(NAME, POINT)                                 \
-  class NAME : public point_matrix<NAME, POINT> {                        \
-   public:                                                               \
-    static constexpr const char* kName = #NAME;                          \
-    static constexpr const char* kCreateTrace = #NAME "::Create";        \
-    static constexpr const char* kResizeTrace = #NAME "::Resize";        \
-    static constexpr const char* kReleaseTrace = #NAME "::Release";      \
-    using point_matrix::point_matrix;                                    \
+#define POINT_MATRIX_FAMILY(NAME, POINT)          \
+  class NAME : public point_matrix<NAME, POINT> { \
+   public:                                        \
+    MATRIX_FAMILY_TEXTS(NAME);                    \
+    using point_matrix::point_matrix;             \
   }
 
 POINT_MATRIX_FAMILY(dpointmatrix, dpoint);
