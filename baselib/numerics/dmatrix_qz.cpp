@@ -63,6 +63,14 @@ rotation_c complex_rotation(double a1, double a1i, double a2, double a2i) {
   return {c / r, sr / r, si / r};
 }
 
+// Walks the diagonal blocks from the bottom: block(en) handles the block that
+// ends at row en and returns true when it was 2 x 2, so that row en-1 is done too.
+template <class Block>
+void for_blocks_upward(int n, Block block) {
+  for (int en = n; en >= 1; --en)
+    if (block(en)) --en;
+}
+
 }  // namespace
 
 void dmatrix::qz_eigen(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta, int matz, dmatrix& Z, int& ierr) {
@@ -336,18 +344,13 @@ void dmatrix::qz_values(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta,
   int n = rows;
   if (n == 0) return;
   double epsb = b(n, 1);
-  int isw = 1;
-  for (int en = n; en >= 1; --en) {
+  for_blocks_upward(n, [&](int en) {
     int na = en - 1;
-    if (isw == 2) {
-      isw = 3 - isw;
-      continue;
-    }
     if (en == 1 || a(en, na) == 0) {  // a 1 x 1 block: one real root
       alfr[en] = b(en, en) < 0 ? -a(en, en) : a(en, en);
       beta[en] = std::fabs(b(en, en));
       alfi[en] = 0;
-      continue;
+      return false;
     }
     double an = 0, bn = 0, e = 0, ei = 0, a1 = 0, a2 = 0, s, t, c, d;
     double a11 = 0, a12 = 0, a21 = 0, a22 = 0, b11 = 0, b12 = 0, b22 = 0;
@@ -433,8 +436,7 @@ void dmatrix::qz_values(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta,
         alfr[j] = an * (tr * dr + ti * di) / rr;
         alfi[j] = an * tt / rr;
       }
-      isw = 3 - isw;
-      continue;
+      return true;
     }
     // Two real roots: zero both a(en, na) and b(en, na).
     e += c + asignb(std::sqrt(d), c);
@@ -483,8 +485,8 @@ void dmatrix::qz_values(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta,
     beta[en] = std::fabs(b(en, en));
     alfi[en] = 0;
     alfi[na] = 0;
-    isw = 3 - isw;
-  }
+    return true;
+  });
   b(n, 1) = epsb;
 }
 
@@ -496,18 +498,14 @@ void dmatrix::qz_vectors(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta
   int n = rows;
   if (n == 0) return;
   double epsb = b(n, 1);
-  int isw = 1;
-  for (int en = n; en >= 1; --en) {
+  for_blocks_upward(n, [&](int en) {
     int na = en - 1;
-    if (isw == 2) {
-      isw = 3 - isw;
-      continue;
-    }
+    int isw = 1;  // 2 while inside a 2 x 2 block of the back substitution
     if (alfi[en] == 0) {
       // A real vector.
       int m = en;
       b(en, en) = 1;
-      if (na == 0) continue;
+      if (na == 0) return false;
       double alfm = alfr[m], betm = beta[m];
       double zz = 0, s = 0;
       for (int i = en - 1; i >= 1; --i) {
@@ -533,7 +531,7 @@ void dmatrix::qz_vectors(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta
         b(i + 1, en) = std::fabs(x) > std::fabs(zz) ? (-r - w * t) / x : (-s - y * t) / zz;
         isw = 3 - isw;
       }
-      continue;
+      return false;
     }
     // A complex vector: the last component chosen imaginary, so that the
     // eigenvector matrix is triangular.
@@ -598,8 +596,8 @@ void dmatrix::qz_vectors(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta
       b(i, na) = t1;
       b(i, en) = t2;
     }
-    isw = 3 - isw;
-  }
+    return true;
+  });
   // Back to the original coordinates.
   for (int j = n; j >= 1; --j)
     for (int i = 1; i <= n; ++i) {
@@ -608,6 +606,7 @@ void dmatrix::qz_vectors(dmatrix& B, dvector& alfr, dvector& alfi, dvector& beta
       Z(i, j) = zz;
     }
   // Largest component of modulus 1; a complex pair by the modulus of re + i im.
+  int isw = 1;  // 2 at the second column of a pair
   for (int j = 1; j <= n; ++j) {
     double d = 0;
     if (isw == 2) {
