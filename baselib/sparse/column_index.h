@@ -9,6 +9,12 @@ class column_index {
   // Indexes rows 1..nrows of the row array; columns above max_column are left out.
   void build(const ldvector* rows, int nrows, int max_column);
   int columns() const { return ncols_; }
+  void release() {
+    ncols_ = 0;
+    start_.release();
+    row_.release();
+    pos_.release();
+  }
   // Entries first(c)..last(c) of row_at/pos_at belong to column c.
   int first(int c) const { return start_[c]; }
   int last(int c) const { return start_[c + 1] - 1; }

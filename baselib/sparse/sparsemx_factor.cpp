@@ -200,6 +200,7 @@ void SparseMx::factor(dvector& d) {
     }
     for (int p = 1; p <= reach.len; ++p) w[reach[p]] = 0;
   }
+  columns_.release();  // the factor keeps no column view of its own
   progress_end(h);
 }
 

@@ -227,3 +227,27 @@ TEST(SparseFactor, DiagonalScalesAndSweeps) {
   g.row[2].keys[1] = 1;
   EXPECT_EQ(raised_text([&] { g.find_diagonals(); }), "No Diagonal Element");
 }
+
+// Mended: row positions held in 16 bits wrapped for rows of more than 65535 entries.
+TEST(SparseFactor, RowsLongerThanSixteenBitPositions) {
+  int n = 70000;
+  SparseMx a(n, 0);
+  for (int i = 1; i < n; ++i) a.row[i].push(i, 2.0);
+  ldvector& last = a.row[n];
+  last.resize(0, n);
+  for (int c = 1; c <= n; ++c) last.push(c, c == n ? 2.0 : 1.0);
+  dvector b(n, n), d(n, n), x, y;
+  b.fill(1.0);
+  d.fill(2.0);
+  a.sgs_solve(x, b);
+  EXPECT_EQ(a.diagpos[n], n);
+  EXPECT_DOUBLE_EQ(x[n], (1.0 - 0.5 * (n - 1)) / 2.0);
+  a.sgs_solvet(y, b);  // A^T: row n's entries feed the columns below it
+  EXPECT_DOUBLE_EQ(y[n], 0.5);
+  EXPECT_DOUBLE_EQ(y[1], 0.5 - 0.5 / 2.0);
+  a.lu_solve(x, d, b);  // unit lower part, pivots 2
+  EXPECT_DOUBLE_EQ(x[n], (1.0 - (n - 1)) / 2.0);
+  EXPECT_EQ(x[1], 0.5);
+  a.find_diagonals();
+  EXPECT_EQ(a.diagpos[n], n);
+}
