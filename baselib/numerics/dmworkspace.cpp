@@ -26,3 +26,8 @@ void dmworkspace_release() {
   delete r->matrix_work;
   r->matrix_work = nullptr;
 }
+
+namespace {
+// Frees this thread's work area when a thread made by the runtime ends.
+[[maybe_unused]] const bool dmworkspace_release_hooked = (add_thread_exit_hook(dmworkspace_release), true);
+}  // namespace

@@ -134,3 +134,8 @@ void release_nurb_workspace() {
   delete r->nurbs_work;
   r->nurbs_work = nullptr;
 }
+
+namespace {
+// Frees this thread's work area when a thread made by the runtime ends.
+[[maybe_unused]] const bool release_nurb_workspace_hooked = (add_thread_exit_hook(release_nurb_workspace), true);
+}  // namespace

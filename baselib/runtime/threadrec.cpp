@@ -61,6 +61,24 @@ threadrec* thread_record_lookup() {
   return tls_thread_record = s.slots[0].rec.load();
 }
 
+namespace {
+constexpr int kExitHooks = 8;
+std::atomic<thread_exit_hook> exit_hooks[kExitHooks];
+}  // namespace
+
+void add_thread_exit_hook(thread_exit_hook hook) {
+  for (auto& h : exit_hooks) {
+    thread_exit_hook expected = nullptr;
+    if (h.compare_exchange_strong(expected, hook) || expected == hook) return;
+  }
+  raise_uncle("Too many thread exit hooks");
+}
+
+void run_thread_exit_hooks() {
+  for (auto& h : exit_hooks)
+    if (thread_exit_hook f = h.load()) f();
+}
+
 void set_log_stream(FILE* stream) {
   log_stream = stream ? stream : stdout;
   threadrec& gui = state().gui_record;

@@ -57,6 +57,13 @@ int thread_count();
 // Adds (or with a negative value subtracts) bytes on the calling thread's account.
 inline void account_bytes(int64_t bytes);
 
+// Work areas that the numerics make per thread on first use register how they
+// are freed; a BThread runs these on itself when its body returns, so that no
+// work area outlives its thread.
+using thread_exit_hook = void (*)();
+void add_thread_exit_hook(thread_exit_hook hook);
+void run_thread_exit_hooks();
+
 // Thread-table maintenance for BThread; callers hold the "Bthread" lock.
 namespace thread_table {
 int take_slot();                  // lowest free slot, marked as being constructed

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <fenv.h>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -196,4 +197,18 @@ TEST(WorkerPool, NamedPoolWritesWorkerLogs) {
     std::remove(path.c_str());
   }
   rmdir(dir);
+}
+
+namespace {
+std::atomic<int> exit_hook_calls{0};
+void count_exit() { exit_hook_calls.fetch_add(1); }
+}  // namespace
+
+// Guards per-thread work areas: each ending thread runs the release hooks on itself.
+TEST(BThreadSlots, ExitHooksRunOnEveryEndingThread) {
+  add_thread_exit_hook(count_exit);
+  add_thread_exit_hook(count_exit);  // registered once
+  int before = exit_hook_calls.load();
+  { ServiceThreadVector pool(3, stdout, stdout); }
+  EXPECT_EQ(exit_hook_calls.load() - before, 3);
 }
