@@ -81,6 +81,9 @@ bstring& bstring::from_real(double x, int digits, bool strip_zeros, bool exponen
   bool exp_form = e + 2 > digits || s < 0 || e > 8;
 
   int k = exp_form ? digits - f - 1 : (e >= 0 ? digits - 1 : digits + e - 1);
+  // A budget too small for one mantissa digit still rounds to one digit rather
+  // than adding a rounding term larger than the number's own scale.
+  if (k < 1) k = 1;
   m += 5.0 / pow10(static_cast<int16_t>(k));
   if (m >= 10) {
     // The shown digits rounded up to a power of ten: the mantissa is exactly 1.
@@ -89,6 +92,7 @@ bstring& bstring::from_real(double x, int digits, bool strip_zeros, bool exponen
   }
   if (!exp_form && e < 0) m /= pow10(static_cast<int16_t>(-e));
 
+  const double m0 = m < 10 ? m : 9;
   int n = exp_form && exponent_outside ? digits + w : digits;
   int point_after = !exp_form && e > 0 ? e + 1 : 1;
   int produced = 0;
@@ -118,7 +122,10 @@ bstring& bstring::from_real(double x, int digits, bool strip_zeros, bool exponen
   std::snprintf(etext, sizeof etext, "e%c%d", e < 0 ? '-' : '+', e < 0 ? -e : e);
   int ew = static_cast<int>(std::strlen(etext));
   int mant_end = 1 + n - ew;  // index after the mantissa
-  if (mant_end < 1) mant_end = 1;
+  if (mant_end < 2) {  // keep one mantissa digit even when the exponent fills the budget
+    mant_end = 2;
+    work[1] = static_cast<char>('0' + static_cast<int>(m0));
+  }
   pos = mant_end;
   if (strip_zeros)
     while (pos > 1 && work[pos - 1] == '0') --pos;

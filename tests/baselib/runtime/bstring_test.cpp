@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RealCase{-1e300, 8, false, false, "-1.0e+300"},
                     // A mantissa rounded up to ten is exactly one: no rounding residue shows.
                     RealCase{0.00999999999, 8, false, false, " 0.010000"},
+                    // A budget smaller than the exponent keeps one mantissa digit and the true exponent.
+                    RealCase{1e-20, 3, false, false, " 1e-20"}, RealCase{2.5e-20, 4, false, false, " 3e-20"},
                     RealCase{std::numeric_limits<double>::quiet_NaN(), 8, false, false, " NaN"},
                     RealCase{-std::numeric_limits<double>::infinity(), 8, false, false, "-Inf"}),
     [](const testing::TestParamInfo<RealCase>& info) { return std::to_string(info.index); });
