@@ -3,6 +3,7 @@
 #include "baselib/numerics/dnurbsurf.h"
 
 #include <algorithm>
+#include <array>
 
 #include "baselib/runtime/trace.h"
 
@@ -139,53 +140,65 @@ void write_rational(M& out, int order, const double (&s)[4][4][4], int w) {
   }
 }
 
+// The three steps of every derivative form: sums, then the matrix of them.
+template <bool Weighted, class Net, class M>
+int derivative_form(dNurbDomain2& d, const dpoint& p, const Net& net, int order, M& out) {
+  double s[4][4][4];
+  order = derivative_sums<Weighted>(d, p, net, order, s);
+  write_sums(out, order, s);
+  return order;
+}
+
+template <class Net, class M>
+int rational_form(dNurbDomain2& d, const dpoint& p, const Net& net, int order, M& out, int weight) {
+  double s[4][4][4];
+  order = derivative_sums<true>(d, p, net, order, s);
+  write_rational(out, order, s, weight);
+  return order;
+}
+
+template <bool Weighted, class Net>
+std::array<double, 4> value_form(dNurbDomain2& d, const dpoint& p, const Net& net) {
+  std::array<double, 4> s{};
+  value_sums<Weighted>(d, p, net, s.data());
+  return s;
+}
+
 }  // namespace
 
 namespace dnurbsurf {
 
 double interp(dNurbDomain2& d, const dpoint& p, const dvector2& net) {
   TRACE("dnurbsurf::interp");
-  double s[4] = {};
-  value_sums<false>(d, p, net, s);
+  auto s = value_form<false>(d, p, net);
   return s[0];
 }
 
 int interp2(dNurbDomain2& d, const dpoint& p, const dvector2& net, int order, dmatrix& out) {
   TRACE("dnurbsurf::interp2");
-  double s[4][4][4];
-  order = derivative_sums<false>(d, p, net, order, s);
-  write_sums(out, order, s);
-  return order;
+  return derivative_form<false>(d, p, net, order, out);
 }
 
 dpoint interp3(dNurbDomain2& d, const dpoint& p, const dpointvector2& net) {
   TRACE("dnurbsurf::interp3");
-  double s[4] = {};
-  value_sums<false>(d, p, net, s);
+  auto s = value_form<false>(d, p, net);
   return {s[0], s[1]};
 }
 
 int interp4(dNurbDomain2& d, const dpoint& p, const dpointvector2& net, int order, dpointmatrix& out) {
   TRACE("dnurbsurf::interp4");
-  double s[4][4][4];
-  order = derivative_sums<false>(d, p, net, order, s);
-  write_sums(out, order, s);
-  return order;
+  return derivative_form<false>(d, p, net, order, out);
 }
 
 dpoint3 interp5(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net) {
   TRACE("dnurbsurf::interp5");
-  double s[4] = {};
-  value_sums<false>(d, p, net, s);
+  auto s = value_form<false>(d, p, net);
   return {s[0], s[1], s[2]};
 }
 
 int interp6(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net, int order, dpoint3matrix& out) {
   TRACE("dnurbsurf::interp6");
-  double s[4][4][4];
-  order = derivative_sums<false>(d, p, net, order, s);
-  write_sums(out, order, s);
-  return order;
+  return derivative_form<false>(d, p, net, order, out);
 }
 
 void interp7(dNurbDomain2& d, dvector& out, const dpoint& p, const dtensor& net) {
@@ -211,24 +224,19 @@ int interp8(dNurbDomain2& d, dtensor& D, const dpoint& p, const dtensor& net, in
 
 void winterp(dNurbDomain2& d, const dpoint& p, const dpointvector2& net, dpoint& sums) {
   TRACE("dnurbsurf::winterp");
-  double s[4] = {};
-  value_sums<true>(d, p, net, s);
+  auto s = value_form<true>(d, p, net);
   sums.x += s[0];
   sums.y += s[1];
 }
 
 int winterp(dNurbDomain2& d, const dpoint& p, const dpointvector2& net, int order, dpointmatrix& out) {
   TRACE("dnurbsurf::winterp");
-  double s[4][4][4];
-  order = derivative_sums<true>(d, p, net, order, s);
-  write_sums(out, order, s);
-  return order;
+  return derivative_form<true>(d, p, net, order, out);
 }
 
 void winterp(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net, dpoint3& sums) {
   TRACE("dnurbsurf::winterp");
-  double s[4] = {};
-  value_sums<true>(d, p, net, s);
+  auto s = value_form<true>(d, p, net);
   sums.x += s[0];
   sums.y += s[1];
   sums.z += s[2];
@@ -236,70 +244,51 @@ void winterp(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net, dpoint
 
 int winterp(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net, int order, dpoint3matrix& out) {
   TRACE("dnurbsurf::winterp");
-  double s[4][4][4];
-  order = derivative_sums<true>(d, p, net, order, s);
-  write_sums(out, order, s);
-  return order;
+  return derivative_form<true>(d, p, net, order, out);
 }
 
 void winterp(dNurbDomain2& d, const dpoint& p, const dpoint4vector2& net, double sums[4]) {
   TRACE("dnurbsurf::winterp");
-  double s[4] = {};
-  value_sums<true>(d, p, net, s);
+  auto s = value_form<true>(d, p, net);
   for (int q = 0; q < 4; ++q) sums[q] += s[q];
 }
 
 int winterp(dNurbDomain2& d, const dpoint& p, const dpoint4vector2& net, int order, dpoint4matrix& out) {
   TRACE("dnurbsurf::winterp");
-  double s[4][4][4];
-  order = derivative_sums<true>(d, p, net, order, s);
-  write_sums(out, order, s);
-  return order;
+  return derivative_form<true>(d, p, net, order, out);
 }
 
 double rinterp(dNurbDomain2& d, const dpoint& p, const dpointvector2& net) {
   TRACE("dnurbsurf::rinterp");
-  double s[4] = {};
-  value_sums<true>(d, p, net, s);
+  auto s = value_form<true>(d, p, net);
   return s[0] / s[1];
 }
 
 int rinterp(dNurbDomain2& d, const dpoint& p, const dpointvector2& net, int order, dmatrix& out) {
   TRACE("dnurbsurf::rinterp");
-  double s[4][4][4];
-  order = derivative_sums<true>(d, p, net, order, s);
-  write_rational(out, order, s, 1);
-  return order;
+  return rational_form(d, p, net, order, out, 1);
 }
 
 dpoint rinterp(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net) {
   TRACE("dnurbsurf::rinterp");
-  double s[4] = {};
-  value_sums<true>(d, p, net, s);
+  auto s = value_form<true>(d, p, net);
   return {s[0] / s[2], s[1] / s[2]};
 }
 
 int rinterp(dNurbDomain2& d, const dpoint& p, const dpoint3vector2& net, int order, dpointmatrix& out) {
   TRACE("dnurbsurf::rinterp");
-  double s[4][4][4];
-  order = derivative_sums<true>(d, p, net, order, s);
-  write_rational(out, order, s, 2);
-  return order;
+  return rational_form(d, p, net, order, out, 2);
 }
 
 dpoint3 rinterp(dNurbDomain2& d, const dpoint& p, const dpoint4vector2& net) {
   TRACE("dnurbsurf::rinterp");
-  double s[4] = {};
-  value_sums<true>(d, p, net, s);
+  auto s = value_form<true>(d, p, net);
   return {s[0] / s[3], s[1] / s[3], s[2] / s[3]};
 }
 
 int rinterp(dNurbDomain2& d, const dpoint& p, const dpoint4vector2& net, int order, dpoint3matrix& out) {
   TRACE("dnurbsurf::rinterp");
-  double s[4][4][4];
-  order = derivative_sums<true>(d, p, net, order, s);
-  write_rational(out, order, s, 3);
-  return order;
+  return rational_form(d, p, net, order, out, 3);
 }
 
 }  // namespace dnurbsurf

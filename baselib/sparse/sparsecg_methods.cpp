@@ -17,7 +17,7 @@ inline double nonzero(double v) { return v != 0 ? v : 1.0; }
 
 // z = M v for the forward preconditioner step shared by PCG and Bicgstab; code 4
 // is the Cholesky factor for PCG and the LU factor (pivots in D) otherwise.
-void sparsecg::precondition(dvector& out, dvector& in, dvector&, int code) {
+void sparsecg::precondition(dvector& out, dvector& in, int code) {
   switch (code) {
     case kDInv:
     case kAtA: out.prod(*D, in, pool); break;
@@ -115,7 +115,7 @@ void sparsecg::do_pcg(int phase) {
     rr = 1.0;
     den = 0;
     r.copy(*b, pool);
-    precondition(z, r, q, active_);
+    precondition(z, r, active_);
     p.copy(z, pool);
     rho = r.dot(z, 0, pool);
     rr = r.dot(r, 0, pool);
@@ -127,7 +127,7 @@ void sparsecg::do_pcg(int phase) {
     r.zaxpy(-alpha, q, r, pool);
     rr = r.dot(r, 0, pool);
     prev_rho = nonzero(rho);
-    precondition(z, r, q, active_);
+    precondition(z, r, active_);
     rho = r.dot(z, 0, pool);
     beta = rho / prev_rho;
     p.zaxpy(beta, p, z, pool);
@@ -217,13 +217,13 @@ void sparsecg::do_bicgstab(int phase) {
     rho = rt.dot(r, 0, pool);
     rr = rho;
     p.copy(r, pool);
-    precondition(ph, p, t, active_);
+    precondition(ph, p, active_);
   } else if (phase == 2) {
     A->mv(v, ph, pool);
     den = rt.dot(v, 0, pool);
     alpha = guarded(rho, den);
     r.zaxpy(-alpha, v, r, pool);  // r now holds s = r - alpha v
-    precondition(sh, r, t, active_);
+    precondition(sh, r, active_);
     A->mv(t, sh, pool);
     ts = t.dot(r, 0, pool);
     tt = t.dot(t, 0, pool);
@@ -237,7 +237,7 @@ void sparsecg::do_bicgstab(int phase) {
     beta = (rho / prev_rho) * (alpha / omega);
     p.zaxpy(-omega, v, p, pool);
     p.zaxpy(beta, p, r, pool);
-    precondition(ph, p, t, active_);
+    precondition(ph, p, active_);
   }
 }
 
@@ -246,35 +246,39 @@ void sparsecg::do_vandenberg(int phase) {
   if (phase == 4) return give_back_work();
   dvector &r = w(1), &p = w(2), &tmp = w(3), &z = w(4);
   dvector& xv = *x;
+  // out = C C^T z for the gradient z = A^T r, rho = |C^T z|^2. With the Cholesky
+  // factor C C^T = (L L^T)^-2 at the start as in the iteration, so that the
+  // first step is a conjugate-gradient step as well.
+  auto direction = [&](dvector& out) {
+    switch (active_) {
+      case kDInv:
+      case kAtA:
+        tmp.prod(*D, z, pool);
+        out.prod(*D, tmp, pool);
+        rho = tmp.dot(tmp, 0, pool);
+        break;
+      case kBInv:
+        P->mtv(tmp, z, pool, vectors);
+        P->mv(out, tmp, pool);
+        rho = tmp.dot(tmp, 0, pool);
+        break;
+      case kILU:
+        P->ic_solve(tmp, z);
+        P->ic_solve(out, tmp);
+        rho = tmp.dot(tmp, 0, pool);
+        break;
+      default:
+        rho = z.dot(z, 0, pool);
+        if (&out != &z) out.copy(z, pool);
+        break;
+    }
+  };
   if (phase == 1) {
     rho = 1.0;
     den = 0;
     r.copy(*b, pool);
     A->mtv(z, r, pool, vectors);
-    switch (active_) {
-      case kDInv:
-      case kAtA:
-        tmp.prod(*D, z, pool);
-        p.prod(*D, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
-        break;
-      case kBInv:
-        P->mtv(tmp, z, pool, vectors);
-        P->mv(p, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
-        break;
-      case kILU:
-        // Started as the iteration goes on, with M = (L L^T)^-2, so that the
-        // first step is a conjugate-gradient step as well.
-        P->ic_solve(tmp, z);
-        P->ic_solve(p, tmp);
-        rho = tmp.dot(tmp, 0, pool);
-        break;
-      default:
-        rho = z.dot(z, 0, pool);
-        p.copy(z, pool);
-        break;
-    }
+    direction(p);
     rr = r.dot(r, 0, pool);
   } else if (phase == 2) {
     A->mv(z, p, pool);
@@ -285,25 +289,7 @@ void sparsecg::do_vandenberg(int phase) {
     rr = r.dot(r, 0, pool);
     prev_rho = nonzero(rho);
     A->mtv(z, r, pool, vectors);
-    switch (active_) {
-      case kDInv:
-      case kAtA:
-        tmp.prod(*D, z, pool);
-        z.prod(*D, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
-        break;
-      case kBInv:
-        P->mtv(tmp, z, pool, vectors);
-        P->mv(z, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
-        break;
-      case kILU:
-        P->ic_solve(tmp, z);
-        P->ic_solve(z, tmp);
-        rho = tmp.dot(tmp, 0, pool);
-        break;
-      default: rho = z.dot(z, 0, pool); break;
-    }
+    direction(z);
     beta = rho / prev_rho;
     p.zaxpy(beta, p, z, pool);
   }
@@ -325,16 +311,6 @@ void sparsecg::do_lsqr(int phase) {
       default: out.copy(tmp2, pool); break;
     }
   };
-  // out = C in.
-  auto apply_c = [&](dvector& out, dvector& in) {
-    switch (active_) {
-      case kDInv:
-      case kAtA: out.prod(*D, in, pool); break;
-      case kBInv: P->mv(out, in, pool); break;
-      case kILU: P->lu_solve(out, *D, in); break;
-      default: out.copy(in, pool); break;
-    }
-  };
   if (phase == 1) {
     u.copy(*b, pool);
     beta = std::sqrt(u.selfdot(0, pool));
@@ -347,7 +323,7 @@ void sparsecg::do_lsqr(int phase) {
     rhobar = alpha;
     rr = wv.dot(wv, 0, pool);
   } else if (phase == 2) {
-    apply_c(tmp2, v);
+    precondition(tmp2, v, active_);  // tmp2 = C v
     A->mv(tmp, tmp2, pool);
     u.zaxpy(-alpha, u, tmp, pool);
     beta = std::sqrt(u.selfdot(0, pool));
@@ -369,6 +345,6 @@ void sparsecg::do_lsqr(int phase) {
   } else if (phase == 3) {
     // The iterate solves A C y = b: the solution is C y.
     tmp.copy(xv, pool);
-    apply_c(xv, tmp);
+    precondition(xv, tmp, active_);
   }
 }

@@ -190,6 +190,7 @@ class SparseMx {
   void put_block(const lvector2& nodemap, int rownode, int colnode, const SparseMx& b);
   template <bool Merge>
   void move_row(int target, int source);
+  ldvector& fill_row(int handle, int i, int room);
   void diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, bool root, bool flush) const;
   template <bool Add>
   int put_element(int i, int j, double value, int hint);
@@ -198,5 +199,8 @@ class SparseMx {
   // Column index of the stored pattern (rows ascending in each column), built
   // for the transposed sweeps so that they visit only stored entries.
   void build_column_index();
+  // Sum of a_ri x_r over the rows r that store column i, ascending: those above
+  // the diagonal (r < i) or those below it (r > i).
+  long double column_dot(int i, const dvector& x, bool above) const;
   column_index columns_;
 };

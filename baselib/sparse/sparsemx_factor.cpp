@@ -231,24 +231,31 @@ void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
 // ascending row order, from the column view of the pattern.
 void SparseMx::build_column_index() { columns_.build(row, nrows, nrows); }
 
+long double SparseMx::column_dot(int i, const dvector& x, bool above) const {
+  long double s = 0;
+  for (int p = columns_.first(i); p <= columns_.last(i); ++p) {
+    int r = columns_.row_at(p);
+    if (above ? r >= i : r <= i) {
+      if (above) break;
+      continue;
+    }
+    s += static_cast<long double>(row[r].values[columns_.pos_at(p)]) * x[r];
+  }
+  return s;
+}
+
 void SparseMx::lu_solvet(dvector& x, const dvector& d, const dvector& b) {
   check_length(b.len);
   size_result(x);
   build_column_index();
   int n = nrows;
   for (int i = 1; i <= n; ++i) {
-    long double s = 0;
-    for (int p = columns_.first(i); p <= columns_.last(i) && columns_.row_at(p) < i; ++p)
-      s += static_cast<long double>(row[columns_.row_at(p)].values[columns_.pos_at(p)]) * x[columns_.row_at(p)];
+    long double s = column_dot(i, x, true);
     x[i] = static_cast<double>((b[i] - s) / d[i]);
     if (i % 256 == 0) idle();
   }
   for (int i = n - 1; i >= 1; --i) {
-    long double s = 0;
-    for (int p = columns_.first(i); p <= columns_.last(i); ++p) {
-      int r = columns_.row_at(p);
-      if (r > i) s += static_cast<long double>(row[r].values[columns_.pos_at(p)]) * x[r];
-    }
+    long double s = column_dot(i, x, false);
     x[i] = static_cast<double>(x[i] - s);
     if (i % 256 == 0) idle();
   }
@@ -289,17 +296,11 @@ void SparseMx::sgs_solvet(dvector& x, const dvector& b) {
   if (stale) find_diagonals();
   build_column_index();
   for (int i = 1; i <= n; ++i) {
-    long double s = 0;
-    for (int p = columns_.first(i); p <= columns_.last(i) && columns_.row_at(p) < i; ++p)
-      s += static_cast<long double>(row[columns_.row_at(p)].values[columns_.pos_at(p)]) * x[columns_.row_at(p)];
+    long double s = column_dot(i, x, true);
     x[i] = static_cast<double>((b[i] - s) / row[i].values[diagpos[i]]);
   }
   for (int i = n - 1; i >= 1; --i) {
-    long double s = 0;
-    for (int p = columns_.first(i); p <= columns_.last(i); ++p) {
-      int r = columns_.row_at(p);
-      if (r > i) s += static_cast<long double>(row[r].values[columns_.pos_at(p)]) * x[r];
-    }
+    long double s = column_dot(i, x, false);
     x[i] = static_cast<double>(x[i] - s / row[i].values[diagpos[i]]);
   }
 }

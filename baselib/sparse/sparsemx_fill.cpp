@@ -40,6 +40,18 @@ class latest_rows {
 
 }  // namespace
 
+// Row i of a fill pattern, emptied with room for A's row; progress every 256 rows.
+ldvector& SparseMx::fill_row(int handle, int i, int room) {
+  if (i % 256 == 0) {
+    progress_step(handle, i);
+    idle();
+  }
+  ldvector& out = row[i];
+  if (out.cap < room) out.resize(0, room);
+  out.len = 0;
+  return out;
+}
+
 // Row j holds A's entries of row j and every column k >= c0 (A's first column of
 // row j) that a built row l in [c0, j-1] holds, up to the end of the stretch in
 // which some row of that range still reaches column k in A; past it only a
@@ -54,14 +66,8 @@ void SparseMx::fill_pattern(const SparseMx& a) {
   latest_rows sets(n);
   lvector mark(n, n), found(0, 64);
   for (int j = 1; j <= n; ++j) {
-    if (j % 256 == 0) {
-      progress_step(h, j);
-      idle();
-    }
     const ldvector& ar = a.row[j];
-    ldvector& out = row[j];
-    if (out.cap < ar.len) out.resize(0, ar.len);
-    out.len = 0;
+    ldvector& out = fill_row(h, j, ar.len);
     if (ar.len <= 0) continue;
     int c0 = ar.keys[1];
     // Every k up to t is looked at; beyond t only while columns keep being taken.
@@ -121,14 +127,8 @@ void SparseMx::level_fill_pattern(const SparseMx& a, int limit) {
   int reach = 0;
   start[1] = 1;
   for (int i = 1; i <= n; ++i) {
-    if (i % 256 == 0) {
-      progress_step(h, i);
-      idle();
-    }
     const ldvector& ar = a.row[i];
-    ldvector& out = row[i];
-    if (out.cap < ar.len) out.resize(0, ar.len);
-    out.len = 0;
+    ldvector& out = fill_row(h, i, ar.len);
     if (ar.len > 0) reach = std::max(reach, ar.keys[ar.len]);
     if (ar.len > 0 && limit >= kUnset) {
       // Every column of the range has a level of at most 32767.

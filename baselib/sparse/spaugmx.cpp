@@ -116,18 +116,24 @@ void SpaugMx::columnscale(const dvector& v) {
   }
 }
 
+// Views of the sparse part (first n) and the augmented part (last m) of x and y.
+struct SpaugMx::parts {
+  parts(dvector& y, const dvector& x, int n, int m)
+      : y1(y, n), x1(const_cast<dvector&>(x), n), y2(y.buf + n + 1, m), x2(const_cast<double*>(x.buf) + n + 1, m) {}
+  dvectorref y1, x1, y2, x2;
+};
+
 void SpaugMx::mv(dvector& y, const dvector& x) const {
   if (y.len != x.len) y.resize(x.len, -1);
   int n = nsparse, m = naug;
   if (x.len == n) {
     SparseMx::mv(y, x);
   } else if (m > 0 && x.len == n + m) {
-    dvectorref y1(y, n), x1(const_cast<dvector&>(x), n);
-    dvectorref y2(y.buf + n + 1, m), x2(const_cast<double*>(x.buf) + n + 1, m);
-    SparseMx::mv(y1, x1);
-    column_augment.mv_add(y1, x2);
-    row_augment.mv(y2, x1);
-    diag_augment.mv_add(y2, x2);
+    parts v(y, x, n, m);
+    SparseMx::mv(v.y1, v.x1);
+    column_augment.mv_add(v.y1, v.x2);
+    row_augment.mv(v.y2, v.x1);
+    diag_augment.mv_add(v.y2, v.x2);
   }
 }
 
@@ -137,13 +143,12 @@ void SpaugMx::mtv(dvector& y, const dvector& x) const {
   if (x.len == n) {
     SparseMx::mtv(y, x);
   } else if (m > 0 && x.len == n + m) {
-    dvectorref y1(y, n), x1(const_cast<dvector&>(x), n);
-    dvectorref y2(y.buf + n + 1, m), x2(const_cast<double*>(x.buf) + n + 1, m);
-    SparseMx::mtv(y1, x1);
-    transposed_add(row_augment, y1, x2);
-    y2.fill(0.0);
-    transposed_add(column_augment, y2, x1);
-    transposed_add(diag_augment, y2, x2);
+    parts v(y, x, n, m);
+    SparseMx::mtv(v.y1, v.x1);
+    transposed_add(row_augment, v.y1, v.x2);
+    v.y2.fill(0.0);
+    transposed_add(column_augment, v.y2, v.x1);
+    transposed_add(diag_augment, v.y2, v.x2);
   }
 }
 

@@ -37,5 +37,6 @@ class SpaugMx : public SparseMx {
   dmatrix diag_augment;    // D, m x m
 
  private:
+  struct parts;
   void shape_blocks(bool clear);
 };

@@ -37,6 +37,17 @@ inline void random_sparse(SparseMx& m, int n, int per_row, int band, uint32_t se
   }
 }
 
+// A tridiagonal matrix of order n with constant diagonals.
+inline void tridiagonal(SparseMx& m, int n, double lower, double diag, double upper) {
+  std::vector<double> a(n * n, 0.0);
+  for (int i = 0; i < n; ++i) {
+    a[i * n + i] = diag;
+    if (i > 0) a[i * n + i - 1] = lower;
+    if (i < n - 1) a[i * n + i + 1] = upper;
+  }
+  sparse_from_dense(m, n, a);
+}
+
 // The five-point Laplacian (4 on the diagonal, -1 to each grid neighbour) on a
 // side x side grid numbered row by row.
 inline void poisson5(SparseMx& m, int side) {

@@ -97,13 +97,7 @@ TEST(SparseFactor, LuMatchesDenseLoopReference) {
 
 TEST(SparseFactor, LuOfTridiagonalIsExactAndSolves) {
   SparseMx a, f;
-  std::vector<double> tri(100, 0.0);
-  for (int i = 0; i < 10; ++i) {
-    tri[i * 10 + i] = 3 + i;
-    if (i > 0) tri[i * 10 + i - 1] = -1;
-    if (i < 9) tri[i * 10 + i + 1] = -2;
-  }
-  sparse_from_dense(a, 10, tri);
+  tridiagonal(a, 10, -1, 3, -2);
   f.copy(a);
   dvector d, x(10, 10), b, t, y;
   f.factor(d);
@@ -176,14 +170,7 @@ TEST(SparseFactor, IncompleteCholesky) {
   EXPECT_FALSE(u.ic_factor(2));
   // A tridiagonal SPD matrix takes no fill: L L^T is A with its diagonal raised by 1.2.
   SparseMx t;
-  poisson5(t, 1);
-  std::vector<double> tri(64, 0.0);
-  for (int i = 0; i < 8; ++i) {
-    tri[i * 8 + i] = 4;
-    if (i > 0) tri[i * 8 + i - 1] = -1;
-    if (i < 7) tri[i * 8 + i + 1] = -1;
-  }
-  sparse_from_dense(t, 8, tri);
+  tridiagonal(t, 8, -1, 4, -1);
   SparseMx shifted;
   shifted.copy(t);
   for (int i = 1; i <= 8; ++i) shifted.store_element(i, i, 4.8, 0);

@@ -119,14 +119,7 @@ TEST(SparseStructure, FillPatternMatchesRowSetReference) {
   }
   // A diagonal and a tridiagonal pattern take no fill.
   SparseMx t, f;
-  poisson5(t, 1);
-  std::vector<double> tri(25, 0.0);
-  for (int i = 0; i < 5; ++i) {
-    tri[i * 5 + i] = 2;
-    if (i > 0) tri[i * 5 + i - 1] = -1;
-    if (i < 4) tri[i * 5 + i + 1] = -1;
-  }
-  sparse_from_dense(t, 5, tri);
+  tridiagonal(t, 5, -1, 2, -1);
   f.fill_pattern(t);
   EXPECT_EQ(rows_of(f), rows_of(t));
 }
