@@ -13,6 +13,8 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsemx.h"
+#include "baselib/sparse/sparsecg_report.h"
+#include "tests/support/poisson_system.h"
 #include "tests/support/sparse_grids.h"
 
 namespace {
@@ -136,6 +138,32 @@ void BM_IcFactor(benchmark::State& state) {
   state.counters["rows"] = a.nrows;
 }
 BENCHMARK(BM_IcFactor)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Every supported method and preconditioner pair on the Poisson system of 250,000
+// unknowns (the tests run them on 2,500), with the residual each reaches.
+void BM_PoissonPair(benchmark::State& state) {
+  pair_case c = kSupportedPairs[state.range(0)];
+  state.SetLabel(std::string(method_name(c.method)) + "/" + preconditioner_name(c.code));
+  int iterations = 0;
+  double residual = 0;
+  for (auto _ : state) {
+    poisson_system<> pc(500);
+    sparsecg cg;
+    pc.prepare(cg, c.method, c.code);
+    cg.pool = pool_of(4);
+    dvector x;
+    cg.cg(pc.a, x, pc.b);
+    iterations = cg.iteration;
+    residual = relative_residual(pc.a, x, pc.b);
+  }
+  state.counters["iterations"] = iterations;
+  state.counters["rel_residual"] = residual;
+}
+BENCHMARK(BM_PoissonPair)
+    ->DenseRange(0, int(std::size(kSupportedPairs)) - 1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_log.h"
 #include "support/raised_text.h"
+#include "support/poisson_system.h"
 #include "support/sparse_grids.h"
 
 namespace {
@@ -40,96 +41,24 @@ bool all_returned(const dvectorpool& pool) {
   return true;
 }
 
-double relative_residual(const SparseMx& a, const dvector& x, const dvector& b) {
-  dvector r;
-  a.mv(r, x);
-  r.sub(b);
-  return std::sqrt(r.selfdot() / b.selfdot());
-}
-
-// The Poisson system with the right-hand side of a known smooth solution and the
-// preconditioner data each pair needs.
-struct poisson_case {
-  explicit poisson_case(int side) {
-    poisson5(a, side);
-    int n = a.nrows;
-    dvector u(n, n);
-    for (int i = 1; i <= n; ++i) u[i] = std::sin(0.01 * i) + 0.5;
-    a.mv(b, u);
-  }
-
-  void prepare(sparsecg& cg, int method, int code) {
-    cg.method = method;
-    cg.preconditioner = code;
-    cg.vectors = &vectors;
-    cg.rel_tol = 1e-9;
-    cg.max_iterations = 3000;
-    bool split = method == sparsecg::kOrthomin || method == sparsecg::kVandenberg;
-    bool cholesky = split || method == sparsecg::kPCG;
-    switch (code) {
-      case sparsecg::kDInv: a.diag_inverse(d, split); break;
-      case sparsecg::kAtA: a.column_scale_factors(d, 1); break;
-      case sparsecg::kBInv: a.block_inverse(p, 1, split); break;
-      case sparsecg::kILU:
-        if (cholesky) {
-          p.copy(a);
-          ASSERT_TRUE(p.ic_factor(p.nrows));
-        } else {
-          p.level_fill_pattern(a, 1);
-          p.factor(d);
-        }
-        break;
-      case sparsecg::kBLU: {
-        int lower, upper;
-        a.bandwidth(lower, upper);
-        a.to_band(band, 2 * std::max(lower, upper) + 1);
-        band.decompose();
-        break;
-      }
-      case sparsecg::kBSGS: a.block_inverse(blocks, 2, false); break;
-      default: break;
-    }
-    cg.D = &d;
-    cg.P = &p;
-    cg.band = &band;
-    cg.blocks = &blocks;
-  }
-
-  HookedMx a;
-  dvector b, d;
-  SparseMx p;
-  dbandmxp band;
-  dtensor blocks;
-  dvectorpool vectors{0, 0};
-};
-
-struct pair_case {
-  int method, code;
-};
+using poisson_case = poisson_system<HookedMx>;
 
 }  // namespace
 
 class SupportedPairs : public testing::TestWithParam<pair_case> {};
 
-// Every pair the methods have steps for.
-INSTANTIATE_TEST_SUITE_P(
-    Poisson, SupportedPairs,
-    testing::Values(pair_case{0, 0}, pair_case{0, 1}, pair_case{0, 2}, pair_case{0, 3}, pair_case{0, 4},
-                    pair_case{0, 5}, pair_case{4, 0}, pair_case{4, 1}, pair_case{4, 2}, pair_case{4, 3},
-                    pair_case{4, 4}, pair_case{4, 5}, pair_case{4, 6}, pair_case{2, 0},
-                    pair_case{2, 1}, pair_case{2, 2}, pair_case{2, 3}, pair_case{2, 4}, pair_case{2, 6},
-                    pair_case{1, 0}, pair_case{1, 1}, pair_case{1, 2}, pair_case{1, 3}, pair_case{1, 4},
-                    pair_case{1, 6}, pair_case{1, 7}, pair_case{3, 0}, pair_case{3, 1},
-                    pair_case{3, 2}, pair_case{3, 3}, pair_case{3, 4}, pair_case{5, 0}, pair_case{5, 1},
-                    pair_case{5, 2}, pair_case{5, 3}, pair_case{5, 4}),
-    [](const testing::TestParamInfo<pair_case>& info) {
-      return std::string(method_name(info.param.method)) + "_" + preconditioner_name(info.param.code);
-    });
+// Every pair the methods have steps for (the LSQR pairs with codes 1-4 also guard
+// the mended finish: the solution is C y, not y).
+INSTANTIATE_TEST_SUITE_P(Poisson, SupportedPairs, testing::ValuesIn(kSupportedPairs),
+                         [](const testing::TestParamInfo<pair_case>& info) {
+                           return std::string(method_name(info.param.method)) + "_" +
+                                  preconditioner_name(info.param.code);
+                         });
 
 TEST_P(SupportedPairs, SolvesPoisson) {
   poisson_case pc(50);
   sparsecg cg;
-  pc.prepare(cg, GetParam().method, GetParam().code);
+  ASSERT_TRUE(pc.prepare(cg, GetParam().method, GetParam().code));
   dvector x;
   ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
   EXPECT_EQ(cg.label(), std::string(method_name(GetParam().method)) + "/" + preconditioner_name(GetParam().code));
