@@ -198,7 +198,3 @@ void SparseMx::whole_range(int& first, int& last) const {
   if (first <= 0) first = 1;
   if (last <= 0) last = nrows;
 }
-
-void SparseMx::empty_rows(int rows) {
-  for (int i = 1; i <= rows; ++i) row[i].len = 0;
-}

@@ -48,9 +48,6 @@ class SparseMx {
   // ---- storage ----
   void resize(int rows, int reserve);
   void release();
-  int rows() const { return nrows; }
-  ldvector& operator[](int i) { return row[i]; }
-  const ldvector& operator[](int i) const { return row[i]; }
 
   double get_element(int i, int j) const;
   int store_element(int i, int j, double value, int hint);
@@ -180,8 +177,6 @@ class SparseMx {
   void whole_range(int& first, int& last) const;
   // Logs the label's size line and raises "MATRIX SIZE MISMATCH" when b's row count differs.
   void check_rows(const SparseMx& b, const char* label) const;
-  // Row pattern builders: row i is emptied (length 0) keeping its storage.
-  void empty_rows(int rows);
 
  private:
   int element_error(int i, int j, const char* op) const;
@@ -203,4 +198,5 @@ class SparseMx {
   // the diagonal (r < i) or those below it (r > i).
   long double column_dot(int i, const dvector& x, bool above) const;
   column_index columns_;
+  dvector blockwork_;  // one block's product in the block sweeps
 };

@@ -29,7 +29,7 @@ void SparseMx::bsgs_solve(dvector& x, const dtensor& blocks, const dvector& b) {
   int nb = blocks.slices, bs = blocks.rows;
   if (static_cast<int64_t>(nb) * bs > n) sparse_error(kVectorLengthError);
   if (workcol.len != bs) workcol.resize(bs, -1);
-  dvector result(bs, bs);
+  dvector& result = blockwork_;
   auto block = [&](int t) {
     return dmatrixref(const_cast<double*>(blocks.m.row((t - 1) * bs + 1)), bs, blocks.m.cols);
   };
