@@ -147,7 +147,7 @@ void SparseMx::factor(dvector& d) {
   workcol.fill(0.0);
   int h = progress_start("Factoring", n);
   columns_.build(row, n, n);
-  lvector lastcol(n, n), seen(n, n), reach(0, 64), stack(0, 64);
+  lvector lastcol(n, n), seen(n, n), next(n, n), at_j(n, n), reach(0, 64), stack(0, 64);
   for (int k = 1; k <= n; ++k) lastcol[k] = row[k].len > 0 ? row[k].keys[row[k].len] : 0;
   double* w = workcol.buf;
   int64_t counter = 0;
@@ -157,32 +157,54 @@ void SparseMx::factor(dvector& d) {
       progress_step(h, j);
       counter = 0;
     }
-    reach.len = stack.len = 0;
-    auto visit = [&](int k) {
-      if (seen[k] == j) return;
-      seen[k] = j;
-      reach.push(k);
-      stack.push(k);
-    };
-    for (int p = columns_.first(j); p <= columns_.last(j) && columns_.row_at(p) <= j; ++p) visit(columns_.row_at(p));
-    if (lastcol[j] >= j) visit(j);
-    while (stack.len > 0) {
-      int c = stack[stack.len--];
-      for (int p = columns_.first(c); p <= columns_.last(c); ++p) {
-        int k = columns_.row_at(p);
-        if (k > j) break;
-        if (k > c && lastcol[k] >= j) visit(k);
+    // The reached rows in an order where every row follows the rows it reads
+    // (the reverse of a depth-first finishing order), and the position of
+    // column j in the rows that store it.
+    reach.len = 0;
+    auto search = [&](int start) {
+      if (seen[start] == j) return;
+      seen[start] = j;
+      stack.len = 0;
+      stack.push(start);
+      next[start] = columns_.first(start);
+      while (stack.len > 0) {
+        int c = stack[stack.len];
+        int k = 0;
+        while (next[c] <= columns_.last(c)) {
+          int r = columns_.row_at(next[c]++);
+          if (r > j) {
+            next[c] = columns_.last(c) + 1;
+            break;
+          }
+          if (r > c && lastcol[r] >= j && seen[r] != j) {
+            k = r;
+            break;
+          }
+        }
+        if (k == 0) {
+          reach.push(c);
+          --stack.len;
+          continue;
+        }
+        seen[k] = j;
+        next[k] = columns_.first(k);
+        stack.push(k);
       }
+    };
+    for (int p = columns_.first(j); p <= columns_.last(j) && columns_.row_at(p) <= j; ++p) {
+      at_j[columns_.row_at(p)] = columns_.pos_at(p);
+      search(columns_.row_at(p));
     }
-    std::sort(reach.buf + 1, reach.buf + 1 + reach.len);
-    for (int p = 1; p <= reach.len; ++p) {
+    if (lastcol[j] >= j) search(j);
+    for (int p = reach.len; p >= 1; --p) {
       int k = reach[p];
       ldvector& r = row[k];
       long double s = lower_dot(r, w, k);
-      int at = r.find(j);
+      int at = at_j[k];
       if (at > 0) {
         r.values[at] = static_cast<double>(r.values[at] - s);
         w[k] = r.values[at];
+        at_j[k] = 0;
       } else {
         w[k] = static_cast<double>(-s);
       }
