@@ -151,6 +151,12 @@ void BM_PoissonPair(benchmark::State& state) {
     sparsecg cg;
     pc.prepare(cg, c.method, c.code);
     cg.pool = pool_of(4);
+    if (c.method == sparsecg::kVandenberg || c.method == sparsecg::kLSQR) {
+      // The normal equations square the condition number: a longer run and a
+      // tighter stopping rule before the residual falls below 1e-5.
+      cg.max_iterations = 25000;
+      cg.rel_tol = 1e-13;
+    }
     dvector x;
     cg.cg(pc.a, x, pc.b);
     iterations = cg.iteration;
