@@ -1,8 +1,14 @@
-// Closed axis-parallel rectangles of any coordinate type, and segment clipping to them.
+// Closed axis-parallel rectangles and 3-D boxes of any coordinate type, and segment clipping to the rectangles.
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
 #include <type_traits>
+
+// "<label> (lo,...) (hi,...)\n": the corners of a floating rectangle or box,
+// numbers in the default number format.
+void print_corners(FILE* file, const char* label, std::initializer_list<double> lo, std::initializer_list<double> hi);
 
 // A closed rectangle of coordinate type C over points P (fields x, y). Nothing
 // keeps xmin <= xmax or ymin <= ymax; its owner sets the limits.
@@ -27,6 +33,12 @@ struct rect_model {
     ymin = std::min(ymin, p.y);
     ymax = std::max(ymax, p.y);
     return static_cast<Derived&>(*this);
+  }
+
+  void print(FILE* file, const char* label) const
+    requires std::is_floating_point_v<C>
+  {
+    print_corners(file, label, {xmin, ymin}, {xmax, ymax});
   }
 
  protected:
@@ -85,4 +97,42 @@ struct rect_model {
     W du = W(u1) - W(u0), de = W(e) - W(s0), ds = W(s1) - W(s0);
     return C(W(u0) + du * de / ds);
   }
+};
+
+// A closed axis-parallel box of coordinate type C over 3-D points P3; plane points
+// P2 widen its x and y limits only. Nothing keeps the minima below the maxima.
+template <class Derived, class C, class P3, class P2>
+struct box3_model {
+  C xmin{}, ymin{}, zmin{}, xmax{}, ymax{}, zmax{};
+
+  // A NaN coordinate fails the comparisons and so lies outside.
+  int contains(C x, C y, C z) const {
+    return xmin <= x && x <= xmax && ymin <= y && y <= ymax && zmin <= z && z <= zmax ? 1 : 0;
+  }
+  int contains(const P3& p) const { return contains(p.x, p.y, p.z); }
+
+  Derived& merge(const Derived& other) {
+    xmin = std::min(xmin, other.xmin);
+    ymin = std::min(ymin, other.ymin);
+    zmin = std::min(zmin, other.zmin);
+    xmax = std::max(xmax, other.xmax);
+    ymax = std::max(ymax, other.ymax);
+    zmax = std::max(zmax, other.zmax);
+    return static_cast<Derived&>(*this);
+  }
+  Derived& extend(const P3& p) {
+    extend_xy(P2{p.x, p.y});
+    zmin = std::min(zmin, p.z);
+    zmax = std::max(zmax, p.z);
+    return static_cast<Derived&>(*this);
+  }
+  Derived& extend_xy(const P2& p) {
+    xmin = std::min(xmin, p.x);
+    xmax = std::max(xmax, p.x);
+    ymin = std::min(ymin, p.y);
+    ymax = std::max(ymax, p.y);
+    return static_cast<Derived&>(*this);
+  }
+
+  void print(FILE* file, const char* label) const { print_corners(file, label, {xmin, ymin, zmin}, {xmax, ymax, zmax}); }
 };

@@ -22,17 +22,6 @@ struct srect : rect_model<srect, float, spoint> {
   // Returns 0 (inside), 1 and/or 2 (a and/or b moved onto an edge) or 4 (outside);
   // all arithmetic in single precision.
   int clip_segment(spoint& a, spoint& b, const spoint& p, const spoint& q) const { return clip<float>(a, b, p, q); }
-  void print(FILE* file, const char* label) const;
 };
 
-struct sbox3 {
-  float xmin{}, ymin{}, zmin{}, xmax{}, ymax{}, zmax{};
-
-  int contains(float x, float y, float z) const;
-  int contains(const spoint3& p) const { return contains(p.x, p.y, p.z); }
-  sbox3& merge(const sbox3& other);
-  sbox3& extend(const spoint3& p);
-  // Widens the x and y limits only.
-  sbox3& extend_xy(const spoint& p);
-  void print(FILE* file, const char* label) const;
-};
+struct sbox3 : box3_model<sbox3, float, spoint3, spoint> {};

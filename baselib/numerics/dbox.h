@@ -13,22 +13,16 @@ struct dbox : rect_model<dbox, double, dpoint> {
   int clip_segment(const dpoint& p, const dpoint& q, dpoint& pc, dpoint& qc) const {
     return clip<double>(pc, qc, p, q);
   }
-  void print(FILE* file, const char* label) const;
 };
 
-struct dbox3 {
-  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
-
-  bool contains(const dpoint3& p) const { return contains(p.x, p.y, p.z); }
-  bool contains(double x, double y, double z) const {
-    return xmin <= x && x <= xmax && ymin <= y && y <= ymax && zmin <= z && z <= zmax;
-  }
-  void extend(const dpoint3& p);
-  void extend_xy(const dpoint& p);
-  void merge(const dbox3& other);
+struct dbox3 : box3_model<dbox3, double, dpoint3, dpoint> {
   // Copies the 2-D box into the x and y limits; z is left alone.
-  void set_xy(const dbox& b);
-  void print(FILE* file, const char* label) const;
+  void set_xy(const dbox& b) {
+    xmin = b.xmin;
+    ymin = b.ymin;
+    xmax = b.xmax;
+    ymax = b.ymax;
+  }
 };
 
 // A window followed by the frame's spans and centre, as the drawing layer
