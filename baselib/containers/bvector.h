@@ -23,10 +23,4 @@ class bvector : public integer_vector<bvector, uint8_t> {
   }
 };
 
-class bvector2 : public nested_vector<bvector2, bvector> {
- public:
-  static constexpr const char* kName = "bvector2";
-  static constexpr const char* kCreateTrace = "bvector2::Create";
-  static constexpr const char* kReleaseTrace = "bvector2::Release";
-  using nested_vector::nested_vector;
-};
+NESTED_VECTOR_FAMILY(bvector2, bvector);

@@ -3,18 +3,5 @@
 #pragma once
 #include "baselib/containers/dpointvector2.h"
 
-class dpoint3vector2 : public point_vector_nest<dpoint3vector2, dpoint3vector> {
- public:
-  static constexpr const char* kName = "dpoint3vector2";
-  static constexpr const char* kCreateTrace = "dpoint3vector2::Create";
-  static constexpr const char* kReleaseTrace = "dpoint3vector2::Release";
-  using point_vector_nest::point_vector_nest;
-};
-
-class dpoint4vector2 : public point_vector_nest<dpoint4vector2, dpoint4vector> {
- public:
-  static constexpr const char* kName = "dpoint4vector2";
-  static constexpr const char* kCreateTrace = "dpoint4vector2::Create";
-  static constexpr const char* kReleaseTrace = "dpoint4vector2::Release";
-  using point_vector_nest::point_vector_nest;
-};
+NESTED_FAMILY_ON(point_vector_nest, dpoint3vector2, dpoint3vector);
+NESTED_FAMILY_ON(point_vector_nest, dpoint4vector2, dpoint4vector);

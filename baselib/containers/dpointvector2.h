@@ -32,18 +32,5 @@ class point_vector_nest : public nested_vector<Derived, Inner> {
   }
 };
 
-class dpointvector2 : public point_vector_nest<dpointvector2, dpointvector> {
- public:
-  static constexpr const char* kName = "dpointvector2";
-  static constexpr const char* kCreateTrace = "dpointvector2::Create";
-  static constexpr const char* kReleaseTrace = "dpointvector2::Release";
-  using point_vector_nest::point_vector_nest;
-};
-
-class dpointvector3 : public point_vector_nest<dpointvector3, dpointvector2> {
- public:
-  static constexpr const char* kName = "dpointvector3";
-  static constexpr const char* kCreateTrace = "dpointvector3::Create";
-  static constexpr const char* kReleaseTrace = "dpointvector3::Release";
-  using point_vector_nest::point_vector_nest;
-};
+NESTED_FAMILY_ON(point_vector_nest, dpointvector2, dpointvector);
+NESTED_FAMILY_ON(point_vector_nest, dpointvector3, dpointvector2);

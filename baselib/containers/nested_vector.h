@@ -3,7 +3,8 @@
 //
 // Making a nested family: NESTED_VECTOR_FAMILY(dvector2, dvector); declares the
 // class dvector2 over dvector with its texts ("dvector2", "dvector2::Create",
-// "dvector2::Release"). A family with members of its own derives from
+// "dvector2::Release"); NESTED_FAMILY_ON does the same on a layer derived from
+// nested_vector. A family with members of its own derives from
 // nested_vector<X2, Inner> itself and gives the same three texts.
 //
 // The inner type may be a plain family (vector_model.h), a pair list
@@ -312,12 +313,15 @@ class nested_vector {
   friend class nested_vector;
 };
 
-// Declares the nested family NAME over INNER, named after itself.
-#define NESTED_VECTOR_FAMILY(NAME, INNER)                          \
-  class NAME : public nested_vector<NAME, INNER> {                 \
+// Declares the nested family NAME over INNER on the nested layer LAYER
+// (nested_vector or a layer derived from it), named after itself.
+#define NESTED_FAMILY_ON(LAYER, NAME, INNER)                        \
+  class NAME : public LAYER<NAME, INNER> {                          \
    public:                                                          \
     static constexpr const char* kName = #NAME;                     \
     static constexpr const char* kCreateTrace = #NAME "::Create";   \
     static constexpr const char* kReleaseTrace = #NAME "::Release"; \
-    using nested_vector::nested_vector;                             \
+    using LAYER::LAYER;                                             \
   }
+
+#define NESTED_VECTOR_FAMILY(NAME, INNER) NESTED_FAMILY_ON(nested_vector, NAME, INNER)

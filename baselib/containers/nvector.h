@@ -15,18 +15,5 @@ class nvector : public integer_vector<nvector, uint16_t> {
   using integer_vector::same_set;
 };
 
-class nvector2 : public nested_vector<nvector2, nvector> {
- public:
-  static constexpr const char* kName = "nvector2";
-  static constexpr const char* kCreateTrace = "nvector2::Create";
-  static constexpr const char* kReleaseTrace = "nvector2::Release";
-  using nested_vector::nested_vector;
-};
-
-class nvector3 : public nested_vector<nvector3, nvector2> {
- public:
-  static constexpr const char* kName = "nvector3";
-  static constexpr const char* kCreateTrace = "nvector3::Create";
-  static constexpr const char* kReleaseTrace = "nvector3::Release";
-  using nested_vector::nested_vector;
-};
+NESTED_VECTOR_FAMILY(nvector2, nvector);
+NESTED_VECTOR_FAMILY(nvector3, nvector2);

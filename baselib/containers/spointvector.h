@@ -29,18 +29,5 @@ class spoint3vector : public point_vector<spoint3vector, spoint3> {
   using point_vector::point_vector;
 };
 
-class spointvector2 : public point_vector_nest<spointvector2, spointvector> {
- public:
-  static constexpr const char* kName = "spointvector2";
-  static constexpr const char* kCreateTrace = "spointvector2::Create";
-  static constexpr const char* kReleaseTrace = "spointvector2::Release";
-  using point_vector_nest::point_vector_nest;
-};
-
-class spointvector3 : public point_vector_nest<spointvector3, spointvector2> {
- public:
-  static constexpr const char* kName = "spointvector3";
-  static constexpr const char* kCreateTrace = "spointvector3::Create";
-  static constexpr const char* kReleaseTrace = "spointvector3::Release";
-  using point_vector_nest::point_vector_nest;
-};
+NESTED_FAMILY_ON(point_vector_nest, spointvector2, spointvector);
+NESTED_FAMILY_ON(point_vector_nest, spointvector3, spointvector2);

@@ -31,18 +31,5 @@ class svector : public real_vector<svector, float, double>, public vector_tables
   svector& cumulative_trapezoid(const svector& y, const svector& xs);
 };
 
-class svector2 : public nested_vector<svector2, svector> {
- public:
-  static constexpr const char* kName = "svector2";
-  static constexpr const char* kCreateTrace = "svector2::Create";
-  static constexpr const char* kReleaseTrace = "svector2::Release";
-  using nested_vector::nested_vector;
-};
-
-class svector3 : public nested_vector<svector3, svector2> {
- public:
-  static constexpr const char* kName = "svector3";
-  static constexpr const char* kCreateTrace = "svector3::Create";
-  static constexpr const char* kReleaseTrace = "svector3::Release";
-  using nested_vector::nested_vector;
-};
+NESTED_VECTOR_FAMILY(svector2, svector);
+NESTED_VECTOR_FAMILY(svector3, svector2);
