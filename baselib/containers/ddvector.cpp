@@ -1,10 +1,7 @@
 // ddvector kernels over the error-free double-double operators.
 #include "baselib/containers/ddvector.h"
 
-#include <algorithm>
-
 #include "baselib/runtime/bstring.h"
-#include "baselib/runtime/exception.h"
 
 namespace {
 
@@ -49,14 +46,8 @@ ddvector& ddvector::prod(const dvector& a, const dvector& b) {
   return each(1, a.len, [ab, bb](ddouble& e, int i) { e = ddouble{ab[i] * bb[i], 0}; });
 }
 
-void ddvector::size_for_scaled(const ddvector& x, const ddvector& y, const char* label) {
-  if (x.len != y.len) length_error(x.len, y.len, label);
-  int small = std::min(x.capacity(), y.capacity());
-  if (len != x.len || capacity() < small) resize(x.len, small);
-}
-
 ddvector& ddvector::zaxpy(ddouble s, const ddvector& x, const ddvector& y) {
-  size_for_scaled(x, y, "ddvector::zaxpy");
+  size_for_scaled(x, y, "zaxpy");
   return zaxpy(s, x, y, 1, x.len);
 }
 
@@ -66,7 +57,7 @@ ddvector& ddvector::zaxpy(ddouble s, const ddvector& x, const ddvector& y, int f
 }
 
 ddvector& ddvector::zaxpby(ddouble s, const ddvector& x, double t, const ddvector& y) {
-  size_for_scaled(x, y, "ddvector::zaxpby");
+  size_for_scaled(x, y, "zaxpby");
   const ddouble *xb = x.buf, *yb = y.buf;
   return each(1, x.len, [s, t, xb, yb](ddouble& e, int i) { e = s * xb[i] + t * yb[i]; });
 }

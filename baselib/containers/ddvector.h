@@ -50,9 +50,6 @@ class ddvector : public vector_arith<ddvector, ddouble> {
 
   // "(hi" and ",lo)", each as number text of p characters.
   static void put_value(FILE* file, const ddouble& x, int p);
-
- private:
-  void size_for_scaled(const ddvector& x, const ddvector& y, const char* label);
 };
 
 NESTED_VECTOR_FAMILY(ddvector2, ddvector);

@@ -125,7 +125,7 @@ class real_vector : public vector_arith<Derived, T> {
 
   // ---- scaled sums: formed in the accumulator, rounded once ----
   Derived& zaxpy(T s, const Derived& x, const Derived& y) {
-    size_for_scaled(x, y, kernel::zaxpy);
+    arith::size_for_scaled(x, y, "zaxpy");
     return zaxpy(s, x, y, kBase, x.len);
   }
   Derived& zaxpy(T s, const Derived& x, const Derived& y, int first, int last) {
@@ -133,7 +133,7 @@ class real_vector : public vector_arith<Derived, T> {
     return arith::each(first, last, [s, xb, yb](T& e, int i) { e = T(acc(s) * acc(xb[i]) + acc(yb[i])); });
   }
   Derived& zaxpby(T s, const Derived& x, T t, const Derived& y) {
-    size_for_scaled(x, y, kernel::zaxpby);
+    arith::size_for_scaled(x, y, "zaxpby");
     return zaxpby(s, x, t, y, kBase, x.len);
   }
   Derived& zaxpby(T s, const Derived& x, T t, const Derived& y, int first, int last) {
@@ -257,7 +257,7 @@ class real_vector : public vector_arith<Derived, T> {
     sum, diff, prod, quot, dot, selfdot, zaxpy, zaxpby, count
   };
 
-  // "<family>::<operation>": the pool job names and the labels of length errors.
+  // "<family>::<operation>": the pool job names.
   static const char* job_name(kernel k) {
     static const char* const ops[] = {"negate", "abs", "add", "sub", "mul", "div", "addw",
                                       "subw", "addc", "subc", "mulc", "divc", "copy", "sum",
@@ -321,12 +321,6 @@ class real_vector : public vector_arith<Derived, T> {
     acc s = parts[1];
     for (int w = 2; w <= parts.count(); ++w) s += acc(parts[w]);
     return double(s);
-  }
-
-  void size_for_scaled(const Derived& x, const Derived& y, kernel k) {
-    if (x.len != y.len) length_error(x.len, y.len, job_name(k));
-    int small = std::min(x.capacity(), y.capacity());
-    if (len != x.len || capacity() < small) resize(x.len, small);
   }
 
   // The bisection of locate between knots lo and hi (0: the first and last).

@@ -8,6 +8,7 @@
 
 #include "baselib/containers/element_ops.h"
 #include "baselib/containers/vector_list.h"
+#include "baselib/runtime/exception.h"
 
 template <class Derived, class T>
 class vector_arith : public vector_list<Derived, T> {
@@ -154,6 +155,15 @@ class vector_arith : public vector_list<Derived, T> {
     if (capacity() < a.len) resize(a.len, -1);  // operands of unequal length must not overrun
     len = a.len;
     return self();
+  }
+
+  // Sizing of zaxpy and zaxpby (operation op): x and y must have one length,
+  // else the length error labelled "<family>::<op>"; this takes the length of x
+  // with at least the smaller operand capacity.
+  void size_for_scaled(const Derived& x, const Derived& y, const char* op) {
+    if (x.len != y.len) length_error(x.len, y.len, format_text("%s::%s", Derived::kName, op).c_str());
+    int small = std::min(x.capacity(), y.capacity());
+    if (len != x.len || capacity() < small) resize(x.len, small);
   }
 
   // Count of a ramp: (last - first) / step + 1.99999 truncated; at most one
