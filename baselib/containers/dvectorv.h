@@ -13,7 +13,7 @@ class dvectorv : public owned_pointers<dvectorv, dvector, vector_model<dvectorv,
   using owned_pointers::release;
 
   // Every vector of slots 1..len becomes a copy of v (an empty slot gets one first).
-  void copy_to_each(const dvector& v);
+  void copy_to_each(const dvector& v) { copy_into_slots(v); }
 };
 
 class dvectorpool : public work_pool<dvectorpool, dvectorv, dvector> {

@@ -47,6 +47,14 @@ class owned_pointers : public Layer {
   }
 
  protected:
+  // Every item of slots 1..len becomes a copy of v (an empty slot gets an item first).
+  void copy_into_slots(const V& v) {
+    for (int i = 1; i <= len; ++i) {
+      if (!buf[i]) buf[i] = new V();
+      buf[i]->copy(v);
+    }
+  }
+
   void release_slots(bool owning) {
     for (int i = 1; i <= capacity(); ++i) {
       V* v = buf[i];

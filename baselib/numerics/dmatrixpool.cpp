@@ -1,4 +1,4 @@
-// Life of the matrix-header vector dmatrix2 and the copies of dmatrixv::fill.
+// Life of the matrix-header vector dmatrix2.
 #include "baselib/numerics/dmatrixpool.h"
 
 #include <algorithm>
@@ -74,11 +74,4 @@ void dmatrix2::resize_all(int n, int m) {
 void dmatrix2::create_like(const dmatrix2& other) {
   Create(other.len, other.cap);
   for (int i = 1; i <= cap; ++i) items[i].Create(other[i].rows, other[i].cols, other[i].row_slots());
-}
-
-void dmatrixv::fill(const dmatrix& m) {
-  for (int i = 1; i <= len; ++i) {
-    if (!buf[i]) buf[i] = new dmatrix();
-    buf[i]->copy(m);
-  }
 }

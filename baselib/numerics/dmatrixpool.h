@@ -50,7 +50,7 @@ class dmatrixv : public owned_pointers<dmatrixv, dmatrix, vector_model<dmatrixv,
   // Frees the pointer array only (a reference is refused).
   void release_array() { vector_model::release(); }
   // Every matrix 1..len becomes a copy of m (an empty slot gets a matrix first).
-  void fill(const dmatrix& m);
+  void fill(const dmatrix& m) { copy_into_slots(m); }
 };
 
 // Work matrices lent under the pool's lock: a matrix with 0 rows is free.
