@@ -6,24 +6,13 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
 #include "support/capture_file.h"
+#include "support/capture_log.h"
 #include "support/raised_text.h"
 #include "support/vector_values.h"
 
 namespace {
 
 int64_t counter() { return thread_record()->allocated_bytes; }
-
-// Swaps the calling thread's output stream for a capture while it lives.
-class thread_out_capture {
- public:
-  thread_out_capture() : saved_(thread_record()->out) { thread_record()->out = file_.get(); }
-  ~thread_out_capture() { thread_record()->out = saved_; }
-  std::string text() const { return file_.text(); }
-
- private:
-  CaptureFile file_;
-  FILE* saved_;
-};
 
 }  // namespace
 
@@ -89,7 +78,7 @@ TEST(VectorModel, ReferenceMayBeWrittenButNotResizedOrReleased) {
   EXPECT_EQ(raised_text([&] { r.release(); }), "Illegal dvector Reference Release");
   EXPECT_EQ(r.len, 3);  // the view is intact
   {
-    thread_out_capture out;
+    CaptureLog out;
     // Refused even though no growth is needed, after the header line.
     EXPECT_EQ(raised_text([&] { r.resize(2, 0); }), "Illegal dvector Reference Resize");
     EXPECT_NE(out.text().find("(3,3,"), std::string::npos);
