@@ -11,6 +11,7 @@
 #include "baselib/runtime/bstring.h"
 #include "support/file_capture.h"
 #include "support/raised_text.h"
+#include "support/vector_values.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ std::string num(double v, int digits) {
   t.from_real(v, digits, false, false);
   return t.c_str();
 }
-
-std::vector<int> values(const lvector& v) { return std::vector<int>(v.buf + 1, v.buf + 1 + v.len); }
 
 // An ascending knot vector of the given values.
 struct knots : dvector {
@@ -59,16 +58,16 @@ TEST(PointVectors, SortIndexByXOrElseByY) {
   v.push({2, 4});
   lvector perm;
   v.sort_index(perm, 1);
-  EXPECT_EQ(values(perm), (std::vector<int>{2, 3, 1}));
+  EXPECT_EQ(values_of(perm), (std::vector<int>{2, 3, 1}));
   v.sort_index(perm, 2);
-  EXPECT_EQ(values(perm), (std::vector<int>{1, 3, 2}));
+  EXPECT_EQ(values_of(perm), (std::vector<int>{1, 3, 2}));
 
   // There is no ordering by z: axis 3 orders by y.
   dpoint3vector w;
   w.push({0, 2, -5});
   w.push({0, 1, 9});
   w.sort_index(perm, 3);
-  EXPECT_EQ(values(perm), (std::vector<int>{2, 1}));
+  EXPECT_EQ(values_of(perm), (std::vector<int>{2, 1}));
 
   dpointvector empty;
   empty.sort_index(perm, 1);
