@@ -17,7 +17,6 @@
 
 #include "baselib/containers/vector_arith.h"
 #include "baselib/runtime/bthread.h"
-#include "baselib/runtime/exception.h"
 
 // Extremes of a vector: indices of the first minimum and maximum and their values.
 template <class T>
