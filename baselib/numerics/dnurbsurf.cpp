@@ -66,40 +66,32 @@ int derivative_terms(dNurbDomain2& d, const dpoint& p, int order, F&& f) {
   return order;
 }
 
-// Sums of the net's coordinates at p; weighted: each term times the last
-// coordinate (the weight), whose own sum is the weight sum.
+// Adds the control value c times B to the sums s; weighted: B times its last
+// coordinate (the weight) times the others, and that product to the weight sum.
+template <bool Weighted, class T>
+void add_term(double* s, const T& c, double B) {
+  constexpr int n = coords<T>::n;
+  if (!Weighted) {
+    for (int q = 0; q < n; ++q) s[q] += B * coords<T>::get(c, q);
+    return;
+  }
+  double bw = B * coords<T>::get(c, n - 1);
+  for (int q = 0; q < n - 1; ++q) s[q] += bw * coords<T>::get(c, q);
+  s[n - 1] += bw;
+}
+
+// Sums of the net's coordinates at p, plain or weighted.
 template <bool Weighted, class Net>
 void value_sums(dNurbDomain2& d, const dpoint& p, const Net& net, double* sums) {
-  using T = std::decay_t<decltype(net[1][1])>;
-  constexpr int n = coords<T>::n;
-  value_terms(d, p, [&](int a, int b, double B) {
-    const T& c = net[a][b];
-    if (!Weighted) {
-      for (int q = 0; q < n; ++q) sums[q] += B * coords<T>::get(c, q);
-      return;
-    }
-    double bw = B * coords<T>::get(c, n - 1);
-    for (int q = 0; q < n - 1; ++q) sums[q] += bw * coords<T>::get(c, q);
-    sums[n - 1] += bw;
-  });
+  value_terms(d, p, [&](int a, int b, double B) { add_term<Weighted>(sums, net[a][b], B); });
 }
 
 // The same sums for every derivative (i, j) up to the clamped order: s[i][j][q].
 template <bool Weighted, class Net>
 int derivative_sums(dNurbDomain2& d, const dpoint& p, const Net& net, int order, double (&s)[4][4][4]) {
-  using T = std::decay_t<decltype(net[1][1])>;
-  constexpr int n = coords<T>::n;
   std::fill(&s[0][0][0], &s[0][0][0] + 64, 0.0);
-  return derivative_terms(d, p, order, [&](int i, int j, int a, int b, double B) {
-    const T& c = net[a][b];
-    if (!Weighted) {
-      for (int q = 0; q < n; ++q) s[i][j][q] += B * coords<T>::get(c, q);
-      return;
-    }
-    double bw = B * coords<T>::get(c, n - 1);
-    for (int q = 0; q < n - 1; ++q) s[i][j][q] += bw * coords<T>::get(c, q);
-    s[i][j][n - 1] += bw;
-  });
+  return derivative_terms(d, p, order,
+                          [&](int i, int j, int a, int b, double B) { add_term<Weighted>(s[i][j], net[a][b], B); });
 }
 
 // out sized (order+1) x (order+1), zeroed, then (i+1, j+1) = the sums' first n coordinates.
