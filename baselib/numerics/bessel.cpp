@@ -44,6 +44,17 @@ struct hankel_form {
 // Start index of the downward recurrences; 64-bit so that no order overflows it.
 int64_t downward_start(int n) { return static_cast<int64_t>(n) + static_cast<int64_t>(std::sqrt(40.0 * n)); }
 
+// Upward recurrence f(k+1) = (2k/x) f(k) + sign f(k-1) from orders 0 and 1.
+double upward(int n, double x, double f0, double f1, double sign) {
+  double tox = 2.0 / x;
+  for (int j = 1; j < n; ++j) {
+    double f2 = j * tox * f1 + sign * f0;
+    f0 = f1;
+    f1 = f2;
+  }
+  return f1;
+}
+
 constexpr double kBig = 1e10;
 constexpr double kBigInverse = 1e-10;
 
@@ -153,14 +164,7 @@ double bessel_jn(int n, double x) {
   double ans;
   if (ax > n) {
     // Upward recurrence is stable above the order.
-    double bjm = bessel_j0(ax);
-    double bj = bessel_j1(ax);
-    for (int j = 1; j < n; ++j) {
-      double bjp = j * tox * bj - bjm;
-      bjm = bj;
-      bj = bjp;
-    }
-    ans = bj;
+    ans = upward(n, ax, bessel_j0(ax), bessel_j1(ax), -1.0);
   } else {
     // Downward recurrence from an even start, normalised by 1 = J0 + 2 (J2 + J4 + ...).
     bool even = false;
@@ -206,21 +210,6 @@ double bessel_in(int n, double x) {
   ans *= bessel_i0(x) / bi;
   return x < 0 && (n & 1) ? -ans : ans;
 }
-
-namespace {
-
-// Upward recurrence f(k+1) = (2k/x) f(k) + sign f(k-1) from orders 0 and 1.
-double upward(int n, double x, double f0, double f1, double sign) {
-  double tox = 2.0 / x;
-  for (int j = 1; j < n; ++j) {
-    double f2 = j * tox * f1 + sign * f0;
-    f0 = f1;
-    f1 = f2;
-  }
-  return f1;
-}
-
-}  // namespace
 
 double bessel_yn(int n, double x) {
   if (n < 0 || x == 0) return 0;
