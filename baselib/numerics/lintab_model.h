@@ -126,8 +126,6 @@ class lintab_model {
   real triangle_slope(int nx, int ny, real x, real y, int axis) const;
 
   static real axis_spacing(axis A, real x, int n);
-  // Inserts value into every row of F2 (and of each plane of F3) at position k.
-  void insert_column(int k, real x, int nx);
 
   [[noreturn]] static void wrong_dimension();
   [[noreturn]] static void wrong_derivative();
