@@ -9,16 +9,11 @@
 #include "baselib/numerics/triangle.h"
 #include "baselib/runtime/threadrec.h"
 #include "support/file_capture.h"
+#include "support/point_values.h"
 
 namespace {
 
 const dpoint3 kO{0, 0, 0}, kX{1, 0, 0}, kY{0, 1, 0};
-
-void expect_point(const dpoint3& p, double x, double y, double z) {
-  EXPECT_NEAR(p.x, x, 1e-12);
-  EXPECT_NEAR(p.y, y, 1e-12);
-  EXPECT_NEAR(p.z, z, 1e-12);
-}
 
 }  // namespace
 

@@ -7,14 +7,9 @@
 #include <numbers>
 
 #include "support/file_capture.h"
+#include "support/point_values.h"
 
 namespace {
-
-void expect_point(const dpoint3& p, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
-}
 
 drotation sample_transform() {
   drotation r;

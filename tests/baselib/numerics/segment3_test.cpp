@@ -8,16 +8,7 @@
 
 #include "baselib/numerics/dplane.h"
 #include "baselib/numerics/line3.h"
-
-namespace {
-
-void expect_point(const dpoint3& p, double x, double y, double z, double tol = 1e-12) {
-  EXPECT_NEAR(p.x, x, tol);
-  EXPECT_NEAR(p.y, y, tol);
-  EXPECT_NEAR(p.z, z, tol);
-}
-
-}  // namespace
+#include "support/point_values.h"
 
 TEST(Segment3, PointToSegment) {
   const dpoint3 p{0, 0, 0}, q{2, 0, 0};
