@@ -10,10 +10,8 @@ using matrix_support::dimension_error;
 
 namespace {
 
-void size_to(dvector& v, int n) {
-  if (v.len != n) v.resize(n, -1);
-}
-void size_to(lvector& v, int n) {
+template <class V>
+void size_to(V& v, int n) {
   if (v.len != n) v.resize(n, -1);
 }
 
