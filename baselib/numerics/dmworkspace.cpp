@@ -3,18 +3,6 @@
 
 #include "baselib/runtime/threadrec.h"
 
-dmworkspace::~dmworkspace() {
-  working.Release();
-  eigenvectors.Release();
-  spare.Release();
-  eigenvalues.release();
-  sweep_updates.release();
-  sweep_sums.release();
-  pivot_cols.release();
-  pivot_rows.release();
-  pivot_marks.release();
-}
-
 dmworkspace* dmworkspace_get() {
   threadrec* r = thread_record();
   if (!r->matrix_work) r->matrix_work = new dmworkspace;

@@ -5,7 +5,7 @@
 #include "baselib/numerics/dmatrix.h"
 
 // Its vectors and matrices only grow, so that the block preconditioners stop
-// allocating once they have reached the block size.
+// allocating once they have reached the block size; each frees its own storage.
 struct dmworkspace {
   lvector pivot_marks;  // times each column has been the pivot column (inversion)
   lvector pivot_rows;   // pivot row of each step (inversion)
@@ -16,11 +16,6 @@ struct dmworkspace {
   dmatrix spare;
   dmatrix eigenvectors;  // of the inverse root
   dmatrix working;       // copy of the inverse root's input, then D V^T
-
-  dmworkspace() = default;
-  ~dmworkspace();
-  dmworkspace(const dmworkspace&) = delete;
-  dmworkspace& operator=(const dmworkspace&) = delete;
 };
 
 // The calling thread's work space, made on first use.
