@@ -9,6 +9,8 @@ class column_index {
   // Indexes rows 1..nrows of the row array; columns above max_column are left out.
   void build(const ldvector* rows, int nrows, int max_column);
   int columns() const { return ncols_; }
+  // True from a build until the next release.
+  bool built() const { return start_.len > 0; }
   void release() {
     ncols_ = 0;
     start_.release();

@@ -28,6 +28,25 @@ unsigned supported_codes(int method) {
   }
 }
 
+// Holds the column views of the system and preconditioner matrices for one
+// solve, so that a transposed sweep in each iteration does not index its
+// unchanged pattern again.
+class held_views {
+ public:
+  held_views(SparseMx& a, SparseMx* p) : a_(a), p_(p) { hold(true); }
+  ~held_views() { hold(false); }
+  held_views(const held_views&) = delete;
+  held_views& operator=(const held_views&) = delete;
+
+ private:
+  void hold(bool on) {
+    a_.hold_column_view(on);
+    if (p_) p_->hold_column_view(on);
+  }
+  SparseMx& a_;
+  SparseMx* p_;
+};
+
 }  // namespace
 
 const char* method_name(int code) { return code >= 0 && code <= 5 ? kMethodNames[code] : "?"; }
@@ -108,6 +127,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
   A = &a;
   x = &xv;
   b = &bv;
+  held_views views(a, P);
   if (system_size == 0) system_size = a.nrows;
   active_ = effective_preconditioner();
   std::snprintf(label_, sizeof label_, "%s/%s", method_name(method), preconditioner_name(active_));

@@ -132,6 +132,10 @@ class SparseMx {
   void block_inverse(SparseMx& out, int bs, bool root) const;
   void block_inverse(dtensor& out, int bs, bool root) const;
   void to_band(dbandmxp& band, int w);
+  // While held, the transposed sweeps build the column view of the pattern once
+  // and reuse it, so the pattern must stay as it is until the hold ends, which
+  // frees the view. An iterative solve holds its matrices for its whole run.
+  void hold_column_view(bool hold);
 
   // ---- element loading and row edits ----
   void load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap);
@@ -192,11 +196,13 @@ class SparseMx {
   template <class Op>
   void merge_rows(const SparseMx& b, int first, int last, const char* label, Op op);
   // Column index of the stored pattern (rows ascending in each column), built
-  // for the transposed sweeps so that they visit only stored entries.
+  // for the transposed sweeps so that they visit only stored entries; a held
+  // view is built once.
   void build_column_index();
   // Sum of a_ri x_r over the rows r that store column i, ascending: those above
   // the diagonal (r < i) or those below it (r > i).
   long double column_dot(int i, const dvector& x, bool above) const;
   column_index columns_;
+  bool hold_columns_ = false;
   dvector blockwork_;  // one block's product in the block sweeps
 };

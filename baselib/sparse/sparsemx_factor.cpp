@@ -251,7 +251,15 @@ void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
 
 // The transposed sweeps gather column i over the rows that store it, in
 // ascending row order, from the column view of the pattern.
-void SparseMx::build_column_index() { columns_.build(row, nrows, nrows); }
+void SparseMx::build_column_index() {
+  if (hold_columns_ && columns_.built()) return;
+  columns_.build(row, nrows, nrows);
+}
+
+void SparseMx::hold_column_view(bool hold) {
+  hold_columns_ = hold;
+  columns_.release();
+}
 
 long double SparseMx::column_dot(int i, const dvector& x, bool above) const {
   long double s = 0;

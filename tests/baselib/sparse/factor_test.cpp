@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "baselib/runtime/threadrec.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/raised_text.h"
 #include "support/sparse_grids.h"
@@ -145,6 +146,30 @@ TEST(SparseFactor, TransposedSolvesHandleRowsWithoutUpperEntries) {
   s.sgs_solve(u, x);
   s.sgs_solvet(v, x);
   for (int i = 1; i <= 25; ++i) EXPECT_NEAR(u[i], v[i], 1e-12);
+}
+
+// A hold starts from a fresh column view, every transposed sweep under it gives
+// the results of its own view, and the view is freed when the hold ends.
+TEST(SparseFactor, HeldColumnViewIsReusedThenFreed) {
+  SparseMx a, f, g;
+  random_sparse(a, 30, 4, 0, 9, false);
+  f.level_fill_pattern(a, 1);
+  g.copy(a);
+  dvector d, e, x(30, 30), own, held;
+  f.factor(d);
+  g.factor(e);
+  for (int i = 1; i <= 30; ++i) x[i] = std::sin(i);
+  g.lu_solvet(own, e, x);
+  f.lu_solvet(held, d, x);  // leaves f's view of the filled pattern
+  f.copy(g);
+  f.hold_column_view(true);
+  int64_t bare = thread_record()->allocated_bytes;
+  for (int k = 0; k < 2; ++k) {
+    f.lu_solvet(held, e, x);
+    EXPECT_EQ(std::memcmp(held.buf + 1, own.buf + 1, sizeof(double) * 30), 0);
+  }
+  f.hold_column_view(false);
+  EXPECT_EQ(thread_record()->allocated_bytes, bare);
 }
 
 TEST(SparseFactor, IncompleteCholesky) {
