@@ -5,6 +5,7 @@
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dtensor.h"
 #include "baselib/runtime/exception.h"
+#include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
 
 void SparseMx::block_inverse(dtensor& out, int bs, bool root) const {
@@ -36,9 +37,7 @@ void SparseMx::bsgs_solve(dvector& x, const dtensor& blocks, const dvector& b) {
   for (int t = 1; t <= nb; ++t) {
     int c = (t - 1) * bs;
     for (int k = 1; k <= bs; ++k) {
-      const ldvector& r = row[c + k];
-      long double s = 0;
-      for (int q = 1; q <= r.len && r.keys[q] <= c; ++q) s += static_cast<long double>(r.values[q]) * x[r.keys[q]];
+      long double s = lower_dot(row[c + k], x.buf, c + 1);
       workcol[k] = static_cast<double>(b[c + k] - s);
     }
     block(t).mv(result, workcol);

@@ -6,18 +6,8 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
-
-namespace {
-
-// Sum of a_kc w_c over the entries of row r with column below lim, in row order.
-inline long double lower_dot(const ldvector& r, const double* w, int lim) {
-  long double s = 0;
-  for (int k = 1; k <= r.len && r.keys[k] < lim; ++k) s += static_cast<long double>(r.values[k]) * w[r.keys[k]];
-  return s;
-}
-
-}  // namespace
 
 double SparseMx::rowdot(int i, int j, int lim) const {
   const ldvector& ri = row[i];
@@ -101,9 +91,8 @@ void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
   size_result(x);
   for (int i = 1; i <= nrows; ++i) {
     const ldvector& r = row[i];
-    long double s = 0;
-    int k = 1;
-    for (; k <= r.len && r.keys[k] < i; ++k) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    int k;
+    long double s = lower_dot(r, x.buf, i, k);
     double diag = k <= r.len && r.keys[k] == i ? r.values[k] : 0.0;
     x[i] = diag * static_cast<double>(b[i] - s);
   }
@@ -113,12 +102,10 @@ void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
   size_result(x);
   for (int i = nrows; i >= 1; --i) {
     const ldvector& r = row[i];
-    long double s = 0;
     int k = r.len;
     for (; k >= 1 && r.keys[k] > i; --k) {}
     double diag = k >= 1 && r.keys[k] == i ? r.values[k] : 0.0;
-    for (int q = k + 1; q <= r.len; ++q)
-      if (r.keys[q] <= x.len) s += static_cast<long double>(r.values[q]) * x[r.keys[q]];
+    long double s = tail_dot(r, x.buf, x.len, k + 1);
     x[i] = diag * static_cast<double>(b[i] - s);
   }
 }
@@ -232,18 +219,15 @@ void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
   if (diagpos.len != nrows) diagpos.resize(nrows, -1);
   for (int i = 1; i <= nrows; ++i) {
     const ldvector& r = row[i];
-    long double s = 0;
-    int k = 1;
-    for (; k <= r.len && r.keys[k] < i; ++k) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    int k;
+    long double s = lower_dot(r, x.buf, i, k);
     diagpos[i] = k;
     x[i] = static_cast<double>(b[i] - s);
     if (i % 256 == 0) idle();
   }
   for (int i = nrows; i >= 1; --i) {
     const ldvector& r = row[i];
-    long double s = 0;
-    for (int k = diagpos[i] + 1; k <= r.len; ++k)
-      if (r.keys[k] <= x.len) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    long double s = tail_dot(r, x.buf, x.len, diagpos[i] + 1);
     x[i] = static_cast<double>((x[i] - s) / d[i]);
     if (i % 256 == 0) idle();
   }
@@ -298,18 +282,15 @@ void SparseMx::sgs_solve(dvector& x, const dvector& b) {
   int n = nrows;
   for (int i = 1; i <= n; ++i) {
     const ldvector& r = row[i];
-    long double s = 0;
-    int k = 1;
-    for (; k <= r.len && r.keys[k] < i; ++k) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    int k;
+    long double s = lower_dot(r, x.buf, i, k);
     diagpos[i] = k;
     double a = k <= r.len ? r.values[k] : 0.0;
     x[i] = static_cast<double>((b[i] - s) / a);
   }
   for (int i = n - 1; i >= 1; --i) {
     const ldvector& r = row[i];
-    long double s = 0;
-    for (int k = diagpos[i] + 1; k <= r.len; ++k)
-      if (r.keys[k] <= x.len) s += static_cast<long double>(r.values[k]) * x[r.keys[k]];
+    long double s = tail_dot(r, x.buf, x.len, diagpos[i] + 1);
     double a = diagpos[i] <= r.len ? r.values[diagpos[i]] : 0.0;
     x[i] = static_cast<double>(x[i] - s / a);
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "baselib/sparse/pool_loans.h"
+#include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
 #include "baselib/runtime/trace.h"
 
@@ -12,16 +13,6 @@ namespace {
 constexpr int kInlineWorkers = 32;
 
 bool pooled(ServiceThreadVector* pool) { return pool && pool->count() > 1; }
-
-// Sum of a_ij x_j over row r, in extended precision; columns beyond x add nothing.
-inline long double row_dot(const ldvector& r, const double* x, int n) {
-  long double s = 0;
-  for (int k = 1; k <= r.len; ++k) {
-    int c = r.keys[k];
-    if (c <= n) s += static_cast<long double>(r.values[k]) * x[c];
-  }
-  return s;
-}
 
 // y_j += w a_ij x_i over rows first..last; columns beyond y add nothing.
 void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x, int first, int last) {
@@ -45,7 +36,7 @@ void SparseMx::mv(dvector& y, const dvector& x, int first, int last) const {
     check_length(x.len);
   }
   whole_range(first, last);
-  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(row_dot(row[i], x.buf, x.len));
+  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(tail_dot(row[i], x.buf, x.len));
 }
 
 void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const {
@@ -109,7 +100,7 @@ void SparseMx::mvw(dvector& y, double w, const dvector& x, int first, int last) 
     check_length(x.len);
   }
   whole_range(first, last);
-  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * row_dot(row[i], x.buf, x.len));
+  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * tail_dot(row[i], x.buf, x.len));
 }
 
 void SparseMx::mv_add(dvector& y, const dvector& x) const { mvw_add(y, 1.0, x); }
@@ -117,7 +108,7 @@ void SparseMx::mv_add(dvector& y, const dvector& x) const { mvw_add(y, 1.0, x); 
 void SparseMx::mvw_add(dvector& y, double w, const dvector& x) const {
   size_result(y);
   check_length(x.len);
-  for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * row_dot(row[i], x.buf, x.len));
+  for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * tail_dot(row[i], x.buf, x.len));
 }
 
 void SparseMx::mtvw(dvector& y, double w, const dvector& x, int first, int last) const {
