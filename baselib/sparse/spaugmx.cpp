@@ -19,14 +19,9 @@ void transposed_add(const dmatrix& m, dvector& y, const dvector& x) {
   }
 }
 
-void scale_rows(dmatrix& m, const double* v) {
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j) m(i, j) *= v[i];
-}
-
-void scale_columns(dmatrix& m, const double* v) {
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j) m(i, j) *= v[j];
+// A view of the augmented part (the m elements after the first n) of v.
+dvectorref augmented_part(const dvector& v, int n, int m) {
+  return dvectorref(const_cast<double*>(v.buf) + n + 1, m);
 }
 
 }  // namespace
@@ -98,10 +93,11 @@ void SpaugMx::rowscale(const dvector& v) {
   if (v.len != nsparse && v.len != ntotal) return;
   SparseMx::rowscale(v, 1, nsparse);
   if (naug <= 0) return;
-  scale_rows(column_augment, v.buf);
+  column_augment.scale_rows(v);
   if (v.len == ntotal) {
-    scale_rows(row_augment, v.buf + nsparse);
-    scale_rows(diag_augment, v.buf + nsparse);
+    dvectorref v2 = augmented_part(v, nsparse, naug);
+    row_augment.scale_rows(v2);
+    diag_augment.scale_rows(v2);
   }
 }
 
@@ -109,17 +105,18 @@ void SpaugMx::columnscale(const dvector& v) {
   if (v.len != nsparse && v.len != ntotal) return;
   SparseMx::columnscale(v, 1, nsparse);
   if (naug <= 0) return;
-  scale_columns(row_augment, v.buf);
+  row_augment.scale_columns(v);
   if (v.len == ntotal) {
-    scale_columns(column_augment, v.buf + nsparse);
-    scale_columns(diag_augment, v.buf + nsparse);
+    dvectorref v2 = augmented_part(v, nsparse, naug);
+    column_augment.scale_columns(v2);
+    diag_augment.scale_columns(v2);
   }
 }
 
 // Views of the sparse part (first n) and the augmented part (last m) of x and y.
 struct SpaugMx::parts {
   parts(dvector& y, const dvector& x, int n, int m)
-      : y1(y, n), x1(const_cast<dvector&>(x), n), y2(y.buf + n + 1, m), x2(const_cast<double*>(x.buf) + n + 1, m) {}
+      : y1(y, n), x1(const_cast<dvector&>(x), n), y2(augmented_part(y, n, m)), x2(augmented_part(x, n, m)) {}
   dvectorref y1, x1, y2, x2;
 };
 

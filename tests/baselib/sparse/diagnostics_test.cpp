@@ -116,4 +116,17 @@ TEST(SparseAugmented, BlocksAndProducts) {
   plain.store_element(2, 4, 3.0);
   plain.mv(out, five);
   EXPECT_EQ(out[2], 3.0);
+  // Columns by a vector of length n + m: A and R by its first n, C and D by its last m.
+  SpaugMx c(2, 1);
+  for (int i : {1, 3})
+    for (int j : {2, 3}) c.store_element(i, j, 1.0);
+  dvector w(3, 3);
+  w[1] = 2;
+  w[2] = 3;
+  w[3] = 5;
+  c.columnscale(w);
+  EXPECT_EQ(c.get_element(1, 2), 3.0);
+  EXPECT_EQ(c.row_augment(1, 2), 3.0);
+  EXPECT_EQ(c.column_augment(1, 1), 5.0);
+  EXPECT_EQ(c.diag_augment(1, 1), 5.0);
 }
