@@ -87,16 +87,15 @@ double SparseMx::get_element(int i, int j) const {
   if (i < 1 || i > nrows || !row) return 0;
   const ldvector& r = row[i];
   if (r.len <= 0 || j < r.keys[1] || j > r.keys[r.len]) return 0;
-  for (int k = 1; k <= r.len; ++k)
-    if (r.keys[k] == j) return r.values[k];
-  return 0;
+  int k = r.find(j);
+  return k > 0 ? r.values[k] : 0;
 }
 
 // A bad reference is logged with the traceback and shown, never thrown, so that
 // an assembly loop goes on after one bad index.
 int SparseMx::element_error(int i, int j, const char* op) const {
   threadrec* rec = thread_record();
-  FILE* out = rec && rec->out ? rec->out : stdout;
+  FILE* out = sparse_log();
   std::fprintf(out, "BAD ELEMENT (%d,%d) IN SparseMx::%s\n", i, j, op);
   if (rec && rec->trace) rec->trace->print_traceback(out);
   std::fflush(out);

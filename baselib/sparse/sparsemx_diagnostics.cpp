@@ -13,8 +13,7 @@
 #include "baselib/sparse/sparsemx.h"
 
 bool SparseMx::check_symmetry(double tol, int first, int last) const {
-  if (first <= 0) first = 1;
-  if (last <= 0) last = nrows;
+  whole_range(first, last);
   lvector cursor_at(nrows, nrows);
   for (int i = first; i <= last; ++i) {
     double threshold = std::sqrt(row_norm2(i, 0)) * tol;
