@@ -177,6 +177,11 @@ class SparseMx {
   void check_length(int n) const;
   // Sizes y to nrows when its length differs (its old values stay).
   void size_result(dvector& y) const;
+  // The whole form of a product: sizes y, then checks x's length.
+  void size_and_check(dvector& y, const dvector& x) const {
+    size_result(y);
+    check_length(x.len);
+  }
   // Resolves a range form's (first, last): 0 means 1 and nrows.
   void whole_range(int& first, int& last) const;
   // Logs the label's size line and raises "MATRIX SIZE MISMATCH" when b's row count differs.

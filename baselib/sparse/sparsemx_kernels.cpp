@@ -31,10 +31,7 @@ void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x
 // ---- products ----
 
 void SparseMx::mv(dvector& y, const dvector& x, int first, int last) const {
-  if (last <= 0) {
-    size_result(y);
-    check_length(x.len);
-  }
+  if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
   for (int i = first; i <= last; ++i) y[i] = static_cast<double>(tail_dot(row[i], x.buf, x.len));
 }
@@ -44,8 +41,7 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const
     mv(y, x);
     return;
   }
-  size_result(y);
-  check_length(x.len);
+  size_and_check(y, x);
   pool->for_ranges(nrows, "SparseMx::mvthread", [&](int f, int l, int) {
     if (f <= l) mv(y, x, f, l);
   });
@@ -58,8 +54,7 @@ void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvec
     mtv(y, x);
     return;
   }
-  size_result(y);
-  check_length(x.len);
+  size_and_check(y, x);
   int workers = pool->count();
   // Worker 1 sums into y itself, every other worker into its own accumulator.
   pool_loans acc(vectors);
@@ -78,10 +73,7 @@ void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvec
 }
 
 void SparseMx::mv_offdiag(dvector& y, const dvector& x, int first, int last) const {
-  if (last <= 0) {
-    size_result(y);
-    check_length(x.len);
-  }
+  if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
   for (int i = first; i <= last; ++i) {
     const ldvector& r = row[i];
@@ -95,10 +87,7 @@ void SparseMx::mv_offdiag(dvector& y, const dvector& x, int first, int last) con
 }
 
 void SparseMx::mvw(dvector& y, double w, const dvector& x, int first, int last) const {
-  if (last <= 0) {
-    size_result(y);
-    check_length(x.len);
-  }
+  if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
   for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * tail_dot(row[i], x.buf, x.len));
 }
@@ -106,16 +95,12 @@ void SparseMx::mvw(dvector& y, double w, const dvector& x, int first, int last) 
 void SparseMx::mv_add(dvector& y, const dvector& x) const { mvw_add(y, 1.0, x); }
 
 void SparseMx::mvw_add(dvector& y, double w, const dvector& x) const {
-  size_result(y);
-  check_length(x.len);
+  size_and_check(y, x);
   for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * tail_dot(row[i], x.buf, x.len));
 }
 
 void SparseMx::mtvw(dvector& y, double w, const dvector& x, int first, int last) const {
-  if (last <= 0) {
-    size_result(y);
-    check_length(x.len);
-  }
+  if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
   y.fill(0.0);
   scatter_rows(*this, y.buf, y.len, w, x.buf, first, last);
@@ -124,8 +109,7 @@ void SparseMx::mtvw(dvector& y, double w, const dvector& x, int first, int last)
 void SparseMx::mtv_add(dvector& y, const dvector& x) const { mtvw_add(y, 1.0, x); }
 
 void SparseMx::mtvw_add(dvector& y, double w, const dvector& x) const {
-  size_result(y);
-  check_length(x.len);
+  size_and_check(y, x);
   scatter_rows(*this, y.buf, y.len, w, x.buf, 1, nrows);
 }
 
