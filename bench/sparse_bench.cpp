@@ -86,10 +86,7 @@ void BM_PcgIncompleteCholesky(benchmark::State& state) {
     cg.max_iterations = 5000;
     cg.cg(const_cast<SparseMx&>(a), x, b);
     iterations = cg.iteration;
-    dvector r;
-    a.mv(r, x);
-    r.sub(b);
-    residual = std::sqrt(r.selfdot() / b.selfdot());
+    residual = relative_residual(a, x, b);
   }
   state.counters["iterations"] = iterations;
   state.counters["its_per_s"] = benchmark::Counter(iterations, benchmark::Counter::kIsRate);
