@@ -29,9 +29,9 @@ inline double relative_residual(const SparseMx& a, const dvector& x, const dvect
   return std::sqrt(r.selfdot() / b.selfdot());
 }
 
-template <class Mx = SparseMx>
 // The Poisson system with the right-hand side of a known smooth solution and the
 // preconditioner data each pair needs.
+template <class Mx = SparseMx>
 struct poisson_system {
   explicit poisson_system(int side) {
     poisson5(a, side);

@@ -71,7 +71,6 @@ TEST(SparseRows, ConcurrentElementLoadsSumAsSequentialOnes) {
   };
   for (int cell = 1; cell <= 4; ++cell) load(alone, cell);
   std::vector<std::thread> workers;
-  std::vector<lvector*> lists;
   for (int cell = 1; cell <= 4; ++cell) {
     workers.emplace_back([&shared, &e, &map, cell] {
       lvector mine(3, 3);
