@@ -75,7 +75,7 @@ void SparseMx::resize(int rows, int reserve) {
 
 void SparseMx::release() {
   TRACE("sparsemx::release");
-  if (maxrows > 0 && row) {
+  if (row) {  // a matrix of no rows still holds record 0
     for (int i = 0; i <= maxrows; ++i) row[i].release();
     delete_rows(row, maxrows);
   }

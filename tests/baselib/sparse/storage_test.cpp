@@ -85,6 +85,17 @@ TEST(SparseStorage, ShrinkingKeepsRowsForALaterGrowth) {
   EXPECT_EQ(counter(), start);
 }
 
+// Mended: a matrix of no rows still holds its record 0, which release left
+// allocated and counted.
+TEST(SparseStorage, ReleaseOfNoRowsFreesRecordZero) {
+  int64_t start = counter();
+  SparseMx m(0, 0);
+  EXPECT_NE(m.row, nullptr);
+  m.release();
+  EXPECT_EQ(m.row, nullptr);
+  EXPECT_EQ(counter(), start);
+}
+
 TEST(SparseStorage, PrintShowsEntriesFiveToALine) {
   SparseMx m(2, 0);
   for (int j = 1; j <= 6; ++j) m.store_element(1, j, j, 0);
