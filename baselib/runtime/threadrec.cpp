@@ -42,7 +42,7 @@ runtime_state& state() {
 }  // namespace
 
 // The record each BThread binds to itself when it starts; other threads look it up.
-thread_local threadrec* tls_thread_record = nullptr;
+thread_local constinit threadrec* tls_thread_record = nullptr;
 
 threadrec::threadrec(FILE* o, FILE* e, TBtable* t, int s)
     : slot(s), out(o), err(e), trace(t), allocated_bytes(1024) {

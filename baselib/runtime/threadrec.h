@@ -43,7 +43,9 @@ void set_log_stream(FILE* stream);
 extern int gui_thread_slot;
 
 // The calling thread's record, found once per thread and then remembered.
-extern thread_local threadrec* tls_thread_record;
+// constinit: no dynamic initialisation, so a read is a plain TLS load with no
+// per-call check for an initialiser in another unit.
+extern thread_local constinit threadrec* tls_thread_record;
 threadrec* thread_record_lookup();
 inline threadrec* thread_record() {
   threadrec* r = tls_thread_record;
