@@ -139,6 +139,19 @@ TEST(WorkerPool, FatalSignalsComeBackAsKindOne) {
   }
 }
 
+// Guards the signal mask: a worker that recovered from a fault takes the same fault again.
+TEST(WorkerPool, SameSignalTwiceOnOneWorker) {
+  ServiceThreadVector pool(1, stdout, stdout);
+  for (int round = 0; round < 2; ++round) {
+    try {
+      pool.for_ranges(1, "test::again", [](int, int, int) { faulting_function(0); });
+      FAIL() << round;
+    } catch (const rt_exception& e) {
+      EXPECT_STREQ(e.text(), "Memory Protection Fault");
+    }
+  }
+}
+
 TEST(BThreadSlots, RecordsSlotsAndMemory) {
   int before = thread_count();
   {
