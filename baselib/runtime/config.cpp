@@ -107,7 +107,7 @@ void read_config(configrec& r) {
 
   threadrec* t = thread_record();
   if (!reader.open(r.path.c_str())) {
-    std::fprintf(t->out ? t->out : stdout, "Can't Open %s\n", r.path.c_str());
+    std::fprintf(thread_out(), "Can't Open %s\n", r.path.c_str());
     return;
   }
   r.settings_read = 1;

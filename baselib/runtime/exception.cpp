@@ -37,25 +37,11 @@ std::string format_text(const char* fmt, ...) {
 const char* errno_text() { return std::strerror(errno); }
 int last_errno() { return errno; }
 
-namespace {
-
-std::string current_traceback() {
-  TBtable* t = thread_trace();
-  return t ? std::string(t->traceback(10)) : std::string();
-}
-
-FILE* thread_out() {
-  threadrec* r = thread_record();
-  return r && r->out ? r->out : stdout;
-}
-
-}  // namespace
-
 rt_exception::rt_exception(int k) : kind(k) {
   if (k == 2) {
     error_number = errno;
     set_text(std::strerror(error_number));
-    set_traceback(current_traceback());
+    set_traceback(thread_traceback());
   }
 }
 
@@ -66,7 +52,7 @@ rt_exception::rt_exception(const char* message, int k) : kind(k) {
     msg = format_text("%s\n%s", msg.c_str(), std::strerror(error_number));
   }
   set_text(msg);
-  set_traceback(current_traceback());
+  set_traceback(thread_traceback());
   std::fprintf(thread_out(), "RT_Exception %s\n%s\n", text(), traceback());
 }
 

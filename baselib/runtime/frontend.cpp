@@ -12,8 +12,7 @@ std::atomic<Frontend*> installed{nullptr};
 }  // namespace
 
 void Frontend::log_message(const char* title, const char* message) {
-  threadrec* r = thread_record();
-  FILE* out = r && r->out ? r->out : stdout;
+  FILE* out = thread_out();
   std::fprintf(out, "%s: %s\n", title ? title : "", message ? message : "");
   std::fflush(out);
 }

@@ -101,9 +101,8 @@ void TaskList::run_guarded(taskrec& t) {
     frontend().errormsg("Error", msg.c_str());
   } catch (...) {
     std::printf("Task_loop Caught exception!\n");
-    TBtable* t = thread_trace();
-    std::string tb = t ? t->traceback(10) : "";
-    if (t) t->print_traceback(stdout);
+    std::string tb = thread_traceback();
+    if (TBtable* t = thread_trace()) t->print_traceback(stdout);
     frontend().errormsg("Error", format_text("Unknown exception in Task_loop\n%s\n", tb.c_str()).c_str());
   }
 }

@@ -51,6 +51,11 @@ inline threadrec* thread_record() {
   threadrec* r = tls_thread_record;
   return r ? r : thread_record_lookup();
 }
+// The calling thread's output log; standard output when it has none.
+inline FILE* thread_out() {
+  threadrec* r = thread_record();
+  return r && r->out ? r->out : stdout;
+}
 int current_thread_slot();
 int is_current_thread(int slot);
 int64_t thread_memory_kb(int64_t* values, int n);

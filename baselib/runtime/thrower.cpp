@@ -13,22 +13,11 @@ namespace {
 
 tree_services installed_services;
 
-FILE* out_log() {
-  threadrec* r = thread_record();
-  return r && r->out ? r->out : stdout;
-}
-
-std::string traceback_text() {
-  TBtable* t = thread_trace();
-  return t ? std::string(t->traceback(10)) : std::string();
-}
-
 [[noreturn]] void raise_composed(const std::string& text) {
   std::fprintf(stdout, "%s\n", text.c_str());
-  FILE* out = out_log();
+  FILE* out = thread_out();
   if (out != stdout) std::fprintf(out, "%s\n", text.c_str());
-  std::string tb = traceback_text();
-  throw rt_exception(text.c_str(), tb.c_str(), 1);
+  throw rt_exception(text.c_str(), thread_traceback(), 1);
 }
 
 }  // namespace
@@ -50,10 +39,10 @@ void interrupt() { throw rt_exception(107); }
 
 void parse_error(const textlocator& where, const char* message, const char* extra1, const char* extra2) {
   TRACE("Thrower::parse_error");
-  std::string tb = traceback_text();
+  std::string tb = thread_traceback();
   threadrec* r = thread_record();
   std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, message ? message : "");
-  FILE* out = r && r->out ? r->out : stdout;
+  FILE* out = thread_out();
   std::fputs(head.c_str(), out);
   std::fflush(out);
   if (r && r->err && r->err != out) {
@@ -77,7 +66,7 @@ void error(const char* message, const char* extra1, const char* extra2) {
 
 void tree_error(tree* t, const char* message, const char* extra1, const char* extra2) {
   if (!t) error(message, extra1, extra2);
-  if (installed_services.print_tree) installed_services.print_tree(t, out_log(), "Parse_Error");
+  if (installed_services.print_tree) installed_services.print_tree(t, thread_out(), "Parse_Error");
   textlocator where;
   if (installed_services.locate) where = installed_services.locate(t);
   if (where.file) parse_error(where, message, extra1, extra2);

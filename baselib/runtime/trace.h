@@ -79,6 +79,12 @@ inline TBtable* thread_trace() {
   return rec ? rec->trace : nullptr;
 }
 
+// The calling thread's traceback text of 10 lines; "" when it has no trace stack.
+inline const char* thread_traceback() {
+  TBtable* t = thread_trace();
+  return t ? t->traceback(10) : "";
+}
+
 // Enters a name on construction and leaves it on every way out. While an
 // exception unwinds, a mismatch is not raised (that would terminate): the
 // stack is popped down to the name instead.
