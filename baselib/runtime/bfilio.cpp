@@ -124,15 +124,8 @@ bool bfilio::openget(int size, const char* path) {
   kind = 0;
   byte_swap = false;
   status = 0;
-  pos = 0;
-  count = 0;
   file_pos = 0;
-  ssize_t n;
-  do n = ::read(fd, buffer, static_cast<size_t>(buffer_size));
-  while (n < 0 && errno == EINTR);
-  if (n < 0) system_error("Open");
-  count = static_cast<int32_t>(n);
-  file_pos = n;
+  fill("Open");
   return true;
 }
 
@@ -234,15 +227,15 @@ void bfilio::move(bfilio& other) {
   other.reset();
 }
 
-// Reads the next block; 0 at the end of the file.
-int bfilio::fill() {
+// Reads the next block; 0 at the end of the file. A failure names the operation.
+int bfilio::fill(const char* operation) {
   pos = 0;
   count = 0;
   if (kind != 0) return 0;
   ssize_t n;
   do n = ::read(fd, buffer, static_cast<size_t>(buffer_size));
   while (n < 0 && errno == EINTR);
-  if (n < 0) system_error("Read");
+  if (n < 0) system_error(operation);
   count = static_cast<int32_t>(n);
   file_pos += n;
   return count;
@@ -363,35 +356,18 @@ void bfilio::put_typed(const void* value, int n) {
   putbytes(bytes, n);
 }
 
-double bfilio::getdouble() {
-  double x = 0;
-  get_typed(&x, 8);
+template <class T>
+T bfilio::get_value() {
+  T x = 0;
+  get_typed(&x, sizeof x);
   return x;
 }
 
-float bfilio::getfloat() {
-  float x = 0;
-  get_typed(&x, 4);
-  return x;
-}
-
-int32_t bfilio::getint() {
-  int32_t x = 0;
-  get_typed(&x, 4);
-  return x;
-}
-
-int16_t bfilio::getshort() {
-  int16_t x = 0;
-  get_typed(&x, 2);
-  return x;
-}
-
-uint16_t bfilio::getushort() {
-  uint16_t x = 0;
-  get_typed(&x, 2);
-  return x;
-}
+double bfilio::getdouble() { return get_value<double>(); }
+float bfilio::getfloat() { return get_value<float>(); }
+int32_t bfilio::getint() { return get_value<int32_t>(); }
+int16_t bfilio::getshort() { return get_value<int16_t>(); }
+uint16_t bfilio::getushort() { return get_value<uint16_t>(); }
 
 void bfilio::getstring(bstring& text) {
   int n = getushort();

@@ -97,10 +97,12 @@ class bfilio {
   bool begin_open(const char* path);
   void allocate(int size);
   void free_buffer();
-  int fill();
+  int fill(const char* operation = "Read");
   bool write_all(const unsigned char* data, int n);
   void put_counted(const char* text, int n);
   void get_typed(void* value, int n);
+  template <class T>
+  T get_value();
   void put_typed(const void* value, int n);
   int64_t descriptor_size();
 };
