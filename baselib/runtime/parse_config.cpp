@@ -22,6 +22,16 @@ enum action {
   kColor = 21, kNegative = 23
 };
 
+// A font chapter whose size is above 0 sets the family and its three numbers,
+// and the front end's font at once; otherwise it changes nothing.
+void set_font(bstring& name, int32_t* font, const int32_t* v, const bstring& family,
+             void (Frontend::*apply)(const char*, int, int, int)) {
+  if (v[0] <= 0) return;
+  name = family;
+  for (int i = 0; i < 3; ++i) font[i] = v[i];
+  (frontend().*apply)(name.c_str(), v[0], v[1], v[2]);
+}
+
 int32_t cut_toward_zero(double x) {
   if (!(x > INT32_MIN)) return INT32_MIN;
   if (!(x < INT32_MAX)) return INT32_MAX;
@@ -91,18 +101,10 @@ void parse_config::reduce(int act, int base, int last) {
       r.scalar_notice_shown = 1;
       break;
     case kStatusFont:
-      if (v[3] > 0) {
-        r.status_font_name = tokens.string;
-        for (int i = 0; i < 3; ++i) r.status_font[i] = v[3 + i];
-        frontend().set_statusfont(r.status_font_name.c_str(), v[3], v[4], v[5]);
-      }
+      set_font(r.status_font_name, r.status_font, v + 3, tokens.string, &Frontend::set_statusfont);
       break;
     case kEditFont:
-      if (v[3] > 0) {
-        r.edit_font_name = tokens.string;
-        for (int i = 0; i < 3; ++i) r.edit_font[i] = v[3 + i];
-        frontend().set_editfont(r.edit_font_name.c_str(), v[3], v[4], v[5]);
-      }
+      set_font(r.edit_font_name, r.edit_font, v + 3, tokens.string, &Frontend::set_editfont);
       break;
     case kEditColors:
       r.edit_colors_set = 1;
