@@ -9,6 +9,12 @@ constexpr uint8_t kEven = 0, kLeft = 1, kRight = 2;
 
 SYMnode*& child(SYMnode* n, uint8_t s) { return s == kLeft ? n->left : n->right; }
 
+// The link that holds n: the root when n has no parent, else one of the parent's.
+SYMnode*& link_to(SYMnode*& root, SYMnode* parent, SYMnode* n) {
+  if (!parent) return root;
+  return parent->left == n ? parent->left : parent->right;
+}
+
 void delete_tree(SYMnode* n) {
   if (!n) return;
   delete_tree(n->left);
@@ -118,12 +124,7 @@ SYMnode* SYMtable::insert(SYMnode* node) {
     g->balance = kEven;
     top = g;
   }
-  if (!critical_parent)
-    root = top;
-  else if (critical_parent->left == critical)
-    critical_parent->left = top;
-  else
-    critical_parent->right = top;
+  link_to(root, critical_parent, critical) = top;
   return node;
 }
 
@@ -137,11 +138,6 @@ void SYMtable::remove(SYMnode* node) {
     n = symbol_compare(node->hash, node->name, n->hash, n->name) < 0 ? n->left : n->right;
   }
   if (!n) raise_uncle("SYMtable::remove: the node is not in the table");
-  if (!parent)
-    root = nullptr;
-  else if (parent->left == node)
-    parent->left = nullptr;
-  else
-    parent->right = nullptr;
+  link_to(root, parent, node) = nullptr;
   delete node;
 }
