@@ -28,3 +28,11 @@ class CaptureFile {
  private:
   FILE* file_;
 };
+
+// Runs a writer on a temporary stream and returns the text it wrote.
+template <class Writer>
+std::string capture_file(Writer&& write) {
+  CaptureFile f;
+  write(f.get());
+  return f.text();
+}

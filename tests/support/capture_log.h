@@ -4,35 +4,26 @@
 #include <string>
 
 #include "baselib/runtime/threadrec.h"
+#include "support/capture_file.h"
 
 class CaptureLog {
  public:
-  CaptureLog() : rec_(thread_record()), file_(std::tmpfile()) {
-    old_out_ = rec_->out;
-    old_err_ = rec_->err;
-    rec_->out = file_;
-    rec_->err = file_;
+  CaptureLog() : rec_(thread_record()), old_out_(rec_->out), old_err_(rec_->err) {
+    rec_->out = file_.get();
+    rec_->err = file_.get();
   }
   ~CaptureLog() {
     rec_->out = old_out_;
     rec_->err = old_err_;
-    std::fclose(file_);
   }
-  std::string text() {
-    std::fflush(file_);
-    std::string s;
-    long pos = std::ftell(file_);
-    std::rewind(file_);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) s.append(buf, n);
-    std::fseek(file_, pos, SEEK_SET);
-    return s;
-  }
+  CaptureLog(const CaptureLog&) = delete;
+  CaptureLog& operator=(const CaptureLog&) = delete;
+
+  std::string text() const { return file_.text(); }
 
  private:
   threadrec* rec_;
-  FILE* file_;
   FILE* old_out_;
   FILE* old_err_;
+  CaptureFile file_;
 };

@@ -1,4 +1,4 @@
-// Test helper: runs a call and hands back the rt_exception it raised (kind 0 when none).
+// Test helpers: the rt_exception a call raises (kind 0 when none), or its text.
 #pragma once
 #include <string>
 

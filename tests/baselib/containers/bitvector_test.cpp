@@ -7,7 +7,7 @@
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "baselib/containers/tfvector.h"
 #include "baselib/containers/uvector.h"
 #include "support/capture_file.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/vector_values.h"
 
 namespace {

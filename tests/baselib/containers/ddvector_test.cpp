@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "baselib/runtime/threadrec.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/raised.h"
 #include "support/vector_values.h"
 

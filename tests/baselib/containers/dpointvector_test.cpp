@@ -9,8 +9,8 @@
 
 #include "baselib/containers/dvector.h"
 #include "baselib/runtime/bstring.h"
-#include "support/file_capture.h"
-#include "support/raised_text.h"
+#include "support/capture_file.h"
+#include "support/raised.h"
 #include "support/vector_values.h"
 
 namespace {

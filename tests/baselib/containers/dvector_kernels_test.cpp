@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "baselib/containers/dvector.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "baselib/containers/lmatrix.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/matrix_model_cases.h"
 
 using IntegerMatrices = ::testing::Types<lmatrix, nmatrix>;

@@ -7,7 +7,7 @@
 #include "baselib/containers/lvector.h"
 #include "support/capture_file.h"
 #include "support/capture_log.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/vector_values.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/containers/lvector2.h"
 #include "support/capture_file.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/vector_values.h"
 
 namespace {

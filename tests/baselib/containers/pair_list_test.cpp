@@ -7,7 +7,7 @@
 #include "baselib/containers/ldvector.h"
 #include "baselib/containers/llvector.h"
 #include "support/capture_file.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 
 namespace {
 int64_t counter() { return thread_record()->allocated_bytes; }

@@ -9,7 +9,7 @@
 #include "baselib/containers/spointvector.h"
 #include "baselib/runtime/bstring.h"
 #include "support/capture_file.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/vector_values.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "baselib/containers/pvector.h"
 #include "baselib/runtime/bthread.h"
 #include "support/capture_file.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 
 namespace {
 int64_t counter() { return thread_record()->allocated_bytes; }

@@ -7,7 +7,7 @@
 #include "baselib/containers/lpoint.h"
 #include "baselib/containers/spoint.h"
 #include "baselib/runtime/bstring.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 
 namespace {
 

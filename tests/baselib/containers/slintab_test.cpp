@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "baselib/numerics/dlintab.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/lintab_fill.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 
 namespace {
 

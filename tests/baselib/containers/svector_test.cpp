@@ -9,7 +9,7 @@
 
 #include "baselib/containers/svector.h"
 #include "support/capture_file.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/vector_values.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "baselib/runtime/bstring.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 
 TEST(Boundsrec, FuzzFollowsTheExtentInPowersOfTen) {
   boundsrec b;

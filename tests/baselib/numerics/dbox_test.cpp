@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "baselib/numerics/boundsrec.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 
 TEST(Dbox, ContainsExtendMerge) {
   dbox b{0, 0, 1, 1};

@@ -8,7 +8,7 @@
 
 #include "baselib/numerics/bmatrix.h"
 #include "baselib/numerics/dplainmx.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/matrix_model_cases.h"
 #include "support/matrix_values.h"
 #include "support/vector_values.h"

@@ -6,8 +6,8 @@
 #include <initializer_list>
 
 #include "baselib/numerics/dnurbdomain.h"
-#include "support/file_capture.h"
-#include "support/raised_text.h"
+#include "support/capture_file.h"
+#include "support/raised.h"
 
 namespace {
 

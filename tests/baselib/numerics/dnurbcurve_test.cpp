@@ -6,7 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "support/raised_text.h"
+#include "support/raised.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "baselib/numerics/dnurbsurf.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "baselib/numerics/triangle.h"
 #include "baselib/runtime/threadrec.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/point_values.h"
 
 namespace {

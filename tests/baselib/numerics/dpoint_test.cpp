@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "baselib/numerics/asignb.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 
 TEST(Dpoint, DistancesAndMagnitudes) {
   dpoint a{1, 2}, b{4, 6};

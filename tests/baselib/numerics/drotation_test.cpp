@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/point_values.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/raised.h"
 
 TEST(Dtensor, SlicesOfOneMatrix) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/matrix_model_cases.h"
 
 using PointMatrices = ::testing::Types<dpointmatrix, dpoint3matrix, dpoint4matrix>;

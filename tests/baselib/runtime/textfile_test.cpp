@@ -7,7 +7,7 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/textfile.h"
-#include "support/file_capture.h"
+#include "support/capture_file.h"
 #include "support/raised.h"
 #include "support/temp_folder.h"
 

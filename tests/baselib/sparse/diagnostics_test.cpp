@@ -6,8 +6,8 @@
 #include "baselib/containers/dvectorv.h"
 #include "baselib/sparse/spaugmx.h"
 #include "baselib/sparse/sparsemx.h"
+#include "support/capture_file.h"
 #include "support/capture_log.h"
-#include "support/file_capture.h"
 #include "support/sparse_grids.h"
 
 TEST(SparseDiagnostics, SymmetryTests) {

@@ -8,7 +8,7 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/sparse/sparsemx.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/sparse_grids.h"
 
 namespace {

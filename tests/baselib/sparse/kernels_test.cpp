@@ -6,7 +6,7 @@
 #include "baselib/containers/dvectorv.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_log.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/sparse_grids.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "baselib/numerics/dtensor.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_log.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/sparse_grids.h"
 
 TEST(SparseRows, FixMergeStoreAndLump) {

@@ -15,7 +15,7 @@
 #include "baselib/sparse/sparsecg_report.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_log.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/poisson_system.h"
 #include "support/sparse_grids.h"
 

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "baselib/sparse/sparsemx.h"
+#include "support/capture_file.h"
 #include "support/capture_log.h"
-#include "support/file_capture.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/recording_frontend.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "baselib/sparse/sparsemx.h"
-#include "support/raised_text.h"
+#include "support/raised.h"
 #include "support/sparse_grids.h"
 
 namespace {
