@@ -7,6 +7,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
+#include "support/capture_file.h"
 
 TEST(Bstring, BufferSizesAndGrowth) {
   bstring s(0, 0);
@@ -226,13 +227,10 @@ TEST(Bstring, SplitPath) {
 }
 
 TEST(Bstring, Printing) {
-  FILE* f = std::tmpfile();
-  bstring("ab").print(f);
-  bstring().print(f);
-  bstring("x").fput(f, "<", ">");
-  std::rewind(f);
-  char buf[64] = {0};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "ab\n\n<x>");
+  std::string text = capture_file([](FILE* f) {
+    bstring("ab").print(f);
+    bstring().print(f);
+    bstring("x").fput(f, "<", ">");
+  });
+  EXPECT_EQ(text, "ab\n\n<x>");
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "baselib/runtime/mutex.h"
+#include "support/capture_file.h"
 
 using namespace std::chrono_literals;
 
@@ -58,19 +59,13 @@ TEST(Mutex, RecordsHolderAndIsRecursive) {
 
 TEST(Mutex, ReportAndScopedLock) {
   Mutex m;
-  FILE* f = std::tmpfile();
-  m.report(f);
-  {
+  std::string text = capture_file([&](FILE* f) {
+    m.report(f);
     MutexLock lock(&m, "scope");
     std::thread other([&] { m.report(f); });
     other.join();
-  }
+  });
   MutexLock none(nullptr, "nothing");  // a null mutex neither locks nor unlocks
-  std::rewind(f);
-  char buf[256] = {0};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  std::string text(buf, n);
   EXPECT_NE(text.find("is Free\n"), std::string::npos);
   EXPECT_NE(text.find("is Held by scope\n"), std::string::npos);
   EXPECT_EQ(m.holder(), nullptr);

@@ -8,6 +8,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "support/capture_file.h"
 #include "support/recording_frontend.h"
 
 namespace {
@@ -101,16 +102,13 @@ TEST(Identity, StringsAndHms) {
 }
 
 TEST(Identity, FpPrecisionReportsDoubleEpsilon) {
-  FILE* f = std::tmpfile();
   FILE* old = log_stream;
-  log_stream = f;
-  fp_precision();
+  std::string text = capture_file([](FILE* f) {
+    log_stream = f;
+    fp_precision();
+  });
   log_stream = old;
-  std::rewind(f);
-  char buf[64] = {0};
-  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "FP precision=2.22045e-16\n");
+  EXPECT_EQ(text, "FP precision=2.22045e-16\n");
 }
 
 namespace {

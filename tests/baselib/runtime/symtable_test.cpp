@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/symtable.h"
 #include "baselib/runtime/threadrec.h"
+#include "support/capture_file.h"
 
 namespace {
 
@@ -119,13 +120,10 @@ TEST(SymbolTable, RemoveTakesLeavesOnly) {
 TEST(SymbolTable, DumpListsRightBeforeLeft) {
   SYMtable t;
   for (uint32_t k : {2u, 1u, 3u}) t.insert(new counted_node(std::to_string(k).c_str(), k));
-  FILE* f = std::tmpfile();
-  t.root->dump(f, 0);
-  std::rewind(f);
-  char line[256];
+  std::string text = capture_file([&](FILE* f) { t.root->dump(f, 0); });
+  std::istringstream lines(text);
   std::vector<std::string> tails;
-  while (std::fgets(line, sizeof line, f)) tails.push_back(std::strrchr(line, '|'));
-  std::fclose(f);
+  for (std::string line; std::getline(lines, line);) tails.push_back(line.substr(line.rfind('|')) + "\n");
   EXPECT_EQ(tails, (std::vector<std::string>{"|2\n", "|3\n", "|1\n"}));
 }
 
