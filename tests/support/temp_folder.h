@@ -1,9 +1,12 @@
-// Test helper: a private temporary folder with small file read and write helpers.
+// Test helpers: a private temporary folder with small file read and write helpers,
+// and such a folder standing in as HOME.
 #pragma once
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <cstdlib>
 
 #include <stdlib.h>
 
@@ -38,4 +41,25 @@ class TempFolder {
 
  private:
   std::string path_;
+};
+
+// A temporary folder that is HOME while it lives; the old HOME, or its absence, returns after.
+class TempHome : public TempFolder {
+ public:
+  TempHome() {
+    const char* old = std::getenv("HOME");
+    had_home_ = old != nullptr;
+    if (old) old_home_ = old;
+    setenv("HOME", path().c_str(), 1);
+  }
+  ~TempHome() {
+    if (had_home_)
+      setenv("HOME", old_home_.c_str(), 1);
+    else
+      unsetenv("HOME");
+  }
+
+ private:
+  std::string old_home_;
+  bool had_home_ = false;
 };

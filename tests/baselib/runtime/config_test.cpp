@@ -1,7 +1,6 @@
 // Settings file: round trip, corrupt and odd files, texts with quotes, failed writes, fonts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "baselib/runtime/config.h"
 #include "baselib/runtime/parse_config.h"
 #include "support/recording_frontend.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 // Runs with HOME in a fresh temporary folder and a recording front end.
 class Settings : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("HOME");
-    old_home_ = old ? old : "";
-    char tmpl[] = "/tmp/mrvn_config_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    home_ = tmpl;
-    setenv("HOME", home_.c_str(), 1);
-    file_ = home_ + "/morvane6user/morvane6.ini";
-  }
-  void TearDown() override {
-    setenv("HOME", old_home_.c_str(), 1);
-    fs::remove_all(home_);
-  }
-
   void put(const std::string& text) {
     fs::create_directories(home_ + "/morvane6user");
     std::ofstream(file_, std::ios::binary) << text;
@@ -46,7 +32,9 @@ class Settings : public ::testing::Test {
     return "Preference File \"" + file_ + "\" is Corrupt (err=" + code + ").\nIt will be discarded.";
   }
 
-  std::string old_home_, home_, file_;
+  TempHome temp_home_;
+  const std::string home_ = temp_home_.path();
+  const std::string file_ = home_ + "/morvane6user/morvane6.ini";
   RecordingFrontend front_;
 };
 

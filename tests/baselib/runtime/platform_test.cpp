@@ -12,38 +12,15 @@
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/rtutil.h"
 #include "support/recording_frontend.h"
-
-namespace {
-struct TempHome {
-  std::string dir;
-  std::string old;
-  bool had;
-  TempHome() {
-    char t[] = "/tmp/mrvnhomeXXXXXX";
-    dir = mkdtemp(t);
-    const char* h = std::getenv("HOME");
-    had = h != nullptr;
-    if (h) old = h;
-    setenv("HOME", dir.c_str(), 1);
-  }
-  ~TempHome() {
-    if (had)
-      setenv("HOME", old.c_str(), 1);
-    else
-      unsetenv("HOME");
-    std::string cmd = "rm -rf '" + dir + "'";
-    [[maybe_unused]] int rc = std::system(cmd.c_str());
-  }
-};
-}  // namespace
+#include "support/temp_folder.h"
 
 TEST(Platform, Folders) {
   TempHome home;
   char buf[4096];
   platform::home_dir(buf, sizeof buf);
-  EXPECT_EQ(std::string(buf), home.dir + "/");
+  EXPECT_EQ(std::string(buf), home.path() + "/");
   platform::user_dir(buf, sizeof buf, "morvane6user");
-  EXPECT_EQ(std::string(buf), home.dir + "/morvane6user/");
+  EXPECT_EQ(std::string(buf), home.path() + "/morvane6user/");
   struct stat st;
   ASSERT_EQ(stat(buf, &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -57,21 +34,18 @@ TEST(Platform, Folders) {
 }
 
 TEST(Platform, UserDirWithoutHomeIsRelative) {
-  char cwd[] = "/tmp/mrvncwdXXXXXX";
-  ASSERT_NE(mkdtemp(cwd), nullptr);
+  TempFolder cwd;
   TempHome home;
   unsetenv("HOME");
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(cwd), 0);
+  ASSERT_EQ(chdir(cwd.path().c_str()), 0);
   char buf[256];
   platform::user_dir(buf, sizeof buf, "morvane6user");
   EXPECT_STREQ(buf, "morvane6user/");
   struct stat st;
   EXPECT_EQ(stat("morvane6user", &st), 0);
   ASSERT_EQ(chdir(old), 0);
-  std::string cmd = std::string("rm -rf ") + cwd;
-  [[maybe_unused]] int rc = std::system(cmd.c_str());
 }
 
 TEST(Platform, DocumentKindByExtension) {

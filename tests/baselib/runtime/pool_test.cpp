@@ -11,6 +11,7 @@
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -197,9 +198,8 @@ TEST(BThreadSlots, WorkerStartsWithCreatorsTrace) {
 }
 
 TEST(WorkerPool, NamedPoolWritesWorkerLogs) {
-  char dir[] = "/tmp/mrvnpoolXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string prefix = std::string(dir) + "/job";
+  TempFolder dir;
+  std::string prefix = dir.file("job");
   {
     ServiceThreadVector pool(2, stdout, stdout, prefix.c_str());
     pool.for_ranges(2, "test::log", [](int, int, int) { std::fprintf(thread_record()->out, "hello\n"); });
@@ -207,9 +207,7 @@ TEST(WorkerPool, NamedPoolWritesWorkerLogs) {
   for (int i = 1; i <= 2; ++i) {
     std::string path = prefix + "_thread" + std::to_string(i) + ".dbg";
     EXPECT_TRUE(platform::file_exists(path.c_str())) << path;
-    std::remove(path.c_str());
   }
-  rmdir(dir);
 }
 
 namespace {
