@@ -93,8 +93,8 @@ class sparsecg {
   void take_work(int count);
   void give_back_work();
   dvector& w(int k) { return *work[k]; }
-  // The preconditioner's forward step M v of the code (C v for LSQR).
-  void precondition(dvector& out, dvector& in, int code);
+  // The running preconditioner's forward step M v (C v for LSQR).
+  void precondition(dvector& out, dvector& in);
 
   int active_ = 0;  // the preconditioner code of the running solve
   char label_[40] = "";

@@ -15,15 +15,16 @@ inline double nonzero(double v) { return v != 0 ? v : 1.0; }
 
 }  // namespace
 
-// z = M v for the forward preconditioner step shared by PCG and Bicgstab; code 4
-// is the Cholesky factor for PCG and the LU factor (pivots in D) otherwise.
-void sparsecg::precondition(dvector& out, dvector& in, int code) {
-  switch (code) {
+// z = M v for the forward preconditioner step of PCG and Bicgstab (C v for
+// LSQR); code 4 is the Cholesky factor for PCG and the LU factor (pivots in D)
+// for the others.
+void sparsecg::precondition(dvector& out, dvector& in) {
+  switch (active_) {
     case kDInv:
     case kAtA: out.prod(*D, in, pool); break;
     case kBInv: P->mv(out, in, pool); break;
     case kILU:
-      if (method == kPCG || method == kOrthomin || method == kVandenberg) P->ic_solve(out, in);
+      if (method == kPCG) P->ic_solve(out, in);
       else P->lu_solve(out, *D, in);
       break;
     case kBLU: band->solve(out, in); break;
@@ -115,7 +116,7 @@ void sparsecg::do_pcg(int phase) {
     rr = 1.0;
     den = 0;
     r.copy(*b, pool);
-    precondition(z, r, active_);
+    precondition(z, r);
     p.copy(z, pool);
     rho = r.dot(z, 0, pool);
     rr = r.dot(r, 0, pool);
@@ -127,7 +128,7 @@ void sparsecg::do_pcg(int phase) {
     r.zaxpy(-alpha, q, r, pool);
     rr = r.dot(r, 0, pool);
     prev_rho = nonzero(rho);
-    precondition(z, r, active_);
+    precondition(z, r);
     rho = r.dot(z, 0, pool);
     beta = rho / prev_rho;
     p.zaxpy(beta, p, z, pool);
@@ -217,13 +218,13 @@ void sparsecg::do_bicgstab(int phase) {
     rho = rt.dot(r, 0, pool);
     rr = rho;
     p.copy(r, pool);
-    precondition(ph, p, active_);
+    precondition(ph, p);
   } else if (phase == 2) {
     A->mv(v, ph, pool);
     den = rt.dot(v, 0, pool);
     alpha = guarded(rho, den);
     r.zaxpy(-alpha, v, r, pool);  // r now holds s = r - alpha v
-    precondition(sh, r, active_);
+    precondition(sh, r);
     A->mv(t, sh, pool);
     ts = t.dot(r, 0, pool);
     tt = t.dot(t, 0, pool);
@@ -237,7 +238,7 @@ void sparsecg::do_bicgstab(int phase) {
     beta = (rho / prev_rho) * (alpha / omega);
     p.zaxpy(-omega, v, p, pool);
     p.zaxpy(beta, p, r, pool);
-    precondition(ph, p, active_);
+    precondition(ph, p);
   }
 }
 
@@ -323,7 +324,7 @@ void sparsecg::do_lsqr(int phase) {
     rhobar = alpha;
     rr = wv.dot(wv, 0, pool);
   } else if (phase == 2) {
-    precondition(tmp2, v, active_);  // tmp2 = C v
+    precondition(tmp2, v);  // tmp2 = C v
     A->mv(tmp, tmp2, pool);
     u.zaxpy(-alpha, u, tmp, pool);
     beta = std::sqrt(u.selfdot(0, pool));
@@ -345,6 +346,6 @@ void sparsecg::do_lsqr(int phase) {
   } else if (phase == 3) {
     // The iterate solves A C y = b: the solution is C y.
     tmp.copy(xv, pool);
-    precondition(xv, tmp, active_);
+    precondition(xv, tmp);
   }
 }
