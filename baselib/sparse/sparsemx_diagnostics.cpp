@@ -43,7 +43,7 @@ bool SparseMx::probe_symmetry(dvectorpool& vectors, double tol, int groups, cons
   int ng = std::max(groups, 1);
   dvector &s = *loans.take(ng), &t = *loans.take(ng);
   for (int trial = 0; trial < 4; ++trial) {
-    for (int i = 1; i <= n; ++i) q[i] = 2 * ranf() - 1;
+    q.random_fill(-1.0, 1.0);
     mv(p, q, pool);
     mtv(r, q, pool, &vectors);
     r.sub(p);
