@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "baselib/runtime/timerec.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsecg_report.h"
 #include "baselib/sparse/sparsemx.h"
@@ -178,7 +179,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
         bool broken = !std::isfinite(xnorm) || !std::isfinite(rnorm) || !std::isfinite(e);
         if (broken || mean_r > limit) {
           double shown = !std::isfinite(rnorm) ? rnorm : !std::isfinite(xnorm) ? xnorm : !std::isfinite(e) ? e : mean_r;
-          std::fprintf(sparse_log(), "SPARSECG Aborts (%g > %g * %g (%g)\n", shown, 1e12, least, limit);
+          std::fprintf(thread_out(), "SPARSECG Aborts (%g > %g * %g (%g)\n", shown, 1e12, least, limit);
           ok = 0;
           aborted = true;
           break;
@@ -193,7 +194,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
       if (!aborted) {
         if (report) {
           std::string line = final_report_line(label_, iteration, max_iterations, rnorm, xnorm, clock_ms(start), xv.len);
-          std::fputs(line.c_str(), sparse_log());
+          std::fputs(line.c_str(), thread_out());
         }
         do_method(3);
       }

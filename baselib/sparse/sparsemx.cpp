@@ -14,11 +14,6 @@ const char* const kVectorLengthError = "VECTOR LENGTH ERROR";
 
 void sparse_error(const char* message) { throw rt_exception(message, 1); }
 
-FILE* sparse_log() {
-  threadrec* rec = thread_record();
-  return rec && rec->out ? rec->out : stdout;
-}
-
 namespace {
 
 // The row array: maxrows+1 empty rows, counted on the calling thread.
@@ -94,13 +89,12 @@ double SparseMx::get_element(int i, int j) const {
 // A bad reference is logged with the traceback and shown, never thrown, so that
 // an assembly loop goes on after one bad index.
 int SparseMx::element_error(int i, int j, const char* op) const {
-  threadrec* rec = thread_record();
-  FILE* out = sparse_log();
+  FILE* out = thread_out();
   std::fprintf(out, "BAD ELEMENT (%d,%d) IN SparseMx::%s\n", i, j, op);
-  if (rec && rec->trace) rec->trace->print_traceback(out);
+  if (TBtable* t = thread_trace()) t->print_traceback(out);
   std::fflush(out);
   std::string text = format_text("BAD Matrix Reference (%d,%d)", i, j);
-  if (rec) std::snprintf(rec->message, threadrec::kMessageSize, "%s", text.c_str());
+  if (threadrec* rec = thread_record()) std::snprintf(rec->message, threadrec::kMessageSize, "%s", text.c_str());
   frontend().errormsg("Error", text.c_str());
   return 0;
 }
@@ -185,7 +179,7 @@ void SparseMx::print_rows(FILE* file, const lvector& list, const lvector& map) c
 
 void SparseMx::check_length(int n) const {
   if (n == nrows) return;
-  std::fprintf(sparse_log(), "%s %d :: %d\n", kVectorLengthError, n, nrows);
+  std::fprintf(thread_out(), "%s %d :: %d\n", kVectorLengthError, n, nrows);
   sparse_error(kVectorLengthError);
 }
 

@@ -24,8 +24,6 @@ class dbandmxp;
 extern const char* const kVectorLengthError;
 // Raises a kind-1 error of the sparse matrices with the message.
 [[noreturn]] void sparse_error(const char* message);
-// The calling thread's output stream (standard output when it has none).
-FILE* sparse_log();
 
 class SparseMx {
  public:

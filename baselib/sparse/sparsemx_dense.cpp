@@ -9,6 +9,7 @@
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dmworkspace.h"
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsemx.h"
 
@@ -130,7 +131,7 @@ void SparseMx::diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, b
     return;
   }
   if (!block.invert(ws)) {
-    FILE* out = sparse_log();
+    FILE* out = thread_out();
     std::fprintf(out, "SINGULAR DIAGONAL AT BLOCK ROW %d (%d-%d)!\n", t, c + 1, c + bs);
     if (flush) std::fflush(out);
     std::string text = format_text(

@@ -9,6 +9,7 @@
 #include "baselib/numerics/ranfgen.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/sparse/pool_loans.h"
 #include "baselib/sparse/sparsemx.h"
 
@@ -109,7 +110,7 @@ double SparseMx::big_eigen(dvectorpool& vectors, double scale, double offset, do
         for (int i = 1; i <= ratios->len; ++i) (*ratios)[i] = std::sqrt((*ratios)[i]);
     }
   } catch (const rt_exception&) {
-    std::fprintf(sparse_log(), "CAUGHT EXCEPTION IN BIG_EIGEN. RETURN R1=%g\n", lambda);
+    std::fprintf(thread_out(), "CAUGHT EXCEPTION IN BIG_EIGEN. RETURN R1=%g\n", lambda);
   }
   return lambda;
 }
@@ -122,7 +123,7 @@ bool check_product(const SparseMx& a, const dvector& y, const dvector& z, const 
   bool bad = false;
   for (int i = 1; i <= y.len && !bad; ++i) bad = std::abs(y[i] - z[i]) > tol;
   if (!bad) return true;
-  FILE* out = sparse_log();
+  FILE* out = thread_out();
   std::fprintf(out, "%s Mismatch RMS %g::%g\n", label, ny, nz);
   for (int i = 1; i <= y.len; ++i)
     std::fprintf(out, " %d %18.12g :: %18.12g%s\n", i, y[i], z[i], std::abs(y[i] - z[i]) > tol ? " *" : "");

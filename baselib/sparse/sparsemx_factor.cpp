@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
@@ -20,7 +21,7 @@ double SparseMx::rowdot(int i, int j, int lim) const {
     if (q <= rj.len && rj.keys[q] == c) s += static_cast<long double>(ri.values[p]) * rj.values[q];
   }
   if (p > ri.len || ri.keys[p] != lim) {
-    std::fprintf(sparse_log(), "NO ROWDOT ELEMENT, LISTI=%d, COL=%d, LIM=%d\n", p, p <= ri.len ? ri.keys[p] : 0, lim);
+    std::fprintf(thread_out(), "NO ROWDOT ELEMENT, LISTI=%d, COL=%d, LIM=%d\n", p, p <= ri.len ? ri.keys[p] : 0, lim);
     sparse_error("NO ROWDOT ELEMENT");
   }
   return static_cast<double>(s);
@@ -112,7 +113,7 @@ void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
 
 void SparseMx::ic_solve(dvector& x, const dvector& b) const {
   if (b.len != nrows) {
-    std::fprintf(sparse_log(), "%s %d :: %d\n", kVectorLengthError, nrows, b.len);
+    std::fprintf(thread_out(), "%s %d :: %d\n", kVectorLengthError, nrows, b.len);
     sparse_error(kVectorLengthError);
   }
   if (x.len != b.len) x.resize(b.len, -1);

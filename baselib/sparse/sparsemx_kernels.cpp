@@ -6,6 +6,7 @@
 #include "baselib/sparse/pool_loans.h"
 #include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 
 namespace {
@@ -117,7 +118,7 @@ void SparseMx::mtvw_add(dvector& y, double w, const dvector& x) const {
 
 void SparseMx::check_rows(const SparseMx& b, const char* label) const {
   if (nrows == b.nrows) return;
-  std::fprintf(sparse_log(), "%s SparseMx DEST.LENGTH=%d SRC.LENGTH=%d\n", label, nrows, b.nrows);
+  std::fprintf(thread_out(), "%s SparseMx DEST.LENGTH=%d SRC.LENGTH=%d\n", label, nrows, b.nrows);
   sparse_error("MATRIX SIZE MISMATCH");
 }
 

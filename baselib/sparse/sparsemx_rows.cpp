@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "baselib/containers/lvector2.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsemx.h"
 
@@ -13,12 +14,11 @@ int SparseMx::mapped_position(int r, int c, const char* message) const {
   int k = 1;
   while (k < row_r.len && row_r.keys[k] < c) ++k;
   if (k <= row_r.len && row_r.keys[k] == c) return k;
-  FILE* out = sparse_log();
+  FILE* out = thread_out();
   std::fprintf(out, "LIST=%d, JROW[LIST]=%d  JROW:\n", k, k <= row_r.len ? row_r.keys[k] : 0);
   for (int q = 1; q <= row_r.len; ++q) std::fprintf(out, " %d", row_r.keys[q]);
   std::fputc('\n', out);
-  threadrec* rec = thread_record();
-  if (rec && rec->trace) rec->trace->print_traceback(out);
+  if (TBtable* t = thread_trace()) t->print_traceback(out);
   sparse_error(message);
 }
 
