@@ -19,6 +19,11 @@ struct word {
   bool quoted = false;
 };
 
+// One to five decimal digits: an action number or a count, before its range check.
+bool is_short_number(const std::string& t) {
+  return !t.empty() && t.size() <= 5 && t.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool is_punct(char c) { return c == ':' || c == '|' || c == ';'; }
 bool ends_bare(char c) {
   return std::isspace(static_cast<unsigned char>(c)) || is_punct(c) || c == '{' || c == '}' || c == '#' ||
@@ -70,11 +75,8 @@ class scanner {
       if (close == std::string::npos) fail(line, "action not closed by }");
       std::string digits = l.substr(col_ + 1, close - col_ - 1);
       col_ = close + 1;
-      if (digits.empty() || digits.size() > 5) fail(line, "action \"{" + digits + "}\" is not a number 0..65535");
-      for (char d : digits)
-        if (!std::isdigit(static_cast<unsigned char>(d)))
-          fail(line, "action \"{" + digits + "}\" is not a number 0..65535");
-      if (std::stol(digits) > 65535) fail(line, "action \"{" + digits + "}\" is not a number 0..65535");
+      if (!is_short_number(digits) || std::stol(digits) > 65535)
+        fail(line, "action \"{" + digits + "}\" is not a number 0..65535");
       return word{word::kAction, digits, line, false};
     }
     if (c == '}') fail(line, "stray }");
@@ -134,9 +136,7 @@ class reader {
     } else if (d.text == "%nonterminals") {
       for (const word& a : args) declare(a);
     } else if (d.text == "%expect") {
-      if (args.size() != 1 || args[0].text.empty() || args[0].text.size() > 5 ||
-          args[0].text.find_first_not_of("0123456789") != std::string::npos)
-        scan_.fail(d.line, "%expect takes a count");
+      if (args.size() != 1 || !is_short_number(args[0].text)) scan_.fail(d.line, "%expect takes a count");
       g_.expect = std::stoi(args[0].text);
     } else {
       scan_.fail(d.line, "unknown directive " + d.text);
