@@ -15,13 +15,8 @@ configrec program_settings;
 
 configrec::configrec() = default;
 
-configrec::~configrec() {
-  path.release();
-  directory.release();
-  prelude.release();
-  status_font_name.release();
-  edit_font_name.release();
-}
+// The strings release themselves.
+configrec::~configrec() = default;
 
 namespace {
 
