@@ -61,6 +61,7 @@ void BThread::run() {
     run_thread_exit_hooks();
   } catch (...) {
   }
+  thread_table::set_ended(slot_);
   finished_.store(true);
 }
 

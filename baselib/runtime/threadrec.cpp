@@ -134,6 +134,8 @@ void set_running(int slot) {
   tls_thread_record = s.slots[slot].rec.load();
 }
 
+void set_ended(int slot) { state().slots[slot].id.store(kConstructing, std::memory_order_release); }
+
 void release(int slot) {
   runtime_state& s = state();
   s.slots[slot].rec.store(nullptr);

@@ -76,6 +76,9 @@ namespace thread_table {
 int take_slot();                  // lowest free slot, marked as being constructed
 void bind(int slot, threadrec* rec);
 void set_running(int slot);       // records the calling thread's id for the slot
+// The slot's thread has ended: the slot stays taken, but its id, which the
+// system may give to a new thread, no longer names it.
+void set_ended(int slot);
 void release(int slot);
 threadrec* record_at(int slot);
 }  // namespace thread_table

@@ -5,6 +5,7 @@
 #include <fenv.h>
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "baselib/runtime/bthread.h"
@@ -172,6 +173,25 @@ TEST(BThreadSlots, RecordsSlotsAndMemory) {
   { ServiceThreadVector again(3, stdout, stdout); }
   EXPECT_EQ(thread_count(), after);
   EXPECT_GE(after, before);
+}
+
+namespace {
+struct EmptyThread : BThread {
+  EmptyThread() : BThread(stdout, stdout) {}
+  void xrun() override {}
+};
+}  // namespace
+
+// Mended fault: a thread started after a BThread had ended (and the system may
+// hand it the ended thread's id) took that thread's record, soon to be freed.
+TEST(BThreadSlots, EndedThreadsRecordGoesToNoOtherThread) {
+  EmptyThread ended;
+  ended.start();
+  ended.wait();
+  threadrec* seen = nullptr;
+  std::thread plain([&] { seen = thread_record(); });
+  plain.join();
+  EXPECT_EQ(seen, thread_table::record_at(0));
 }
 
 // Guards the table of 100 slots: one thread too many is a clear error.
