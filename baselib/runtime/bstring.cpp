@@ -18,7 +18,7 @@ int text_len(const char* t) { return t ? static_cast<int>(std::strlen(t)) : 0; }
 // Makes room for n characters. Beyond what the 16-bit length can count is an
 // error, never a silent wrap of the length.
 void bstring::grow(int n) {
-  if (n < limit && buf) return;
+  if (n <= limit && buf) return;  // limit characters fit beside the terminator
   if (n > kMaxText) raise_uncle(format_text("String Length Overflow (%d > %d characters)", n, kMaxText).c_str());
   int size = ((n + 16) / 16) * 16;
   char* nb = static_cast<char*>(std::calloc(size, 1));
