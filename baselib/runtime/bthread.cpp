@@ -52,10 +52,10 @@ void BThread::run() {
   } catch (const rt_exception& e) {
     // A thread body should handle its own failures; one that escapes is
     // recorded instead of ending the process.
-    std::fprintf(record_->out ? record_->out : stdout, "Thread %d ended by exception: %s\n%s\n", slot_,
+    std::fprintf(thread_out(), "Thread %d ended by exception: %s\n%s\n", slot_,
                  e.text() ? e.text() : "", e.traceback() ? e.traceback() : "");
   } catch (...) {
-    std::fprintf(record_->out ? record_->out : stdout, "Thread %d ended by an unknown exception\n", slot_);
+    std::fprintf(thread_out(), "Thread %d ended by an unknown exception\n", slot_);
   }
   try {
     run_thread_exit_hooks();
