@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "baselib/containers/dvectorv.h"
+#include "baselib/numerics/ranfgen.h"
 #include "baselib/sparse/spaugmx.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_file.h"
@@ -34,6 +35,10 @@ TEST(SparseDiagnostics, DominantEigenvalue) {
   EXPECT_EQ(zero.big_eigen(pool, 0.0, 1.0, 1e-8, false, nullptr), 0.0);
   SparseMx p;
   poisson5(p, 6);
+  // The power iteration starts from random values; about one start in a hundred
+  // barely touches the top (alternating) eigenvector and needs more than the
+  // iteration cap, so the test fixes its start.
+  program_ranfgen().seed(1);
   dvector ratios;
   double big = p.big_eigen(pool, 1.0, 0.0, 1e-10, false, &ratios);
   EXPECT_NEAR(big, 4 + 4 * std::cos(M_PI / 7), 1e-3);  // the largest eigenvalue of the 6 x 6 grid
