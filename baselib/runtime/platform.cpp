@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <fenv.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -29,13 +28,6 @@ void fatal_handler(int sig) {
   if (rec && rec->recovery_armed) {
     rec->recovery_armed = 0;
     rec->last_signal = sig;
-    // The handler runs with its signal blocked. Unblocking it here, on the rare
-    // fault, spares the recovery point a saved mask, and so a system call on
-    // every task it guards.
-    sigset_t self;
-    sigemptyset(&self);
-    sigaddset(&self, sig);
-    pthread_sigmask(SIG_UNBLOCK, &self, nullptr);
     siglongjmp(rec->recovery, sig);
   }
   // No recovery point on this thread: leave a record, then die as the signal wants.
@@ -57,7 +49,7 @@ void install(int sig) {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = fatal_handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
+  sa.sa_flags = 0;  // the recovery point restores the mask it saved, unblocking the signal
   sigaction(sig, &sa, nullptr);
 }
 
