@@ -14,9 +14,7 @@ void reference_error(const char* family, const char* what) {
 }
 
 void log_reference_header(const void* header, int len, int capacity, const void* buf, int flag) {
-  threadrec* r = thread_record();
-  FILE* out = r && r->out ? r->out : stdout;
-  std::fprintf(out, "%p (%d,%d,%p) REF=%d\n", header, len, capacity, buf, flag);
+  std::fprintf(thread_out(), "%p (%d,%d,%p) REF=%d\n", header, len, capacity, buf, flag);
 }
 
 void capacity_error(const char* family, double wanted) {

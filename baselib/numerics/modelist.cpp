@@ -14,8 +14,7 @@ void modelist::sort_by_modulus() {
 // A diagnostic: an infinite eigenvalue divides by a zero beta, and a failed
 // iteration or inversion is listed as it stands.
 void modelist::show_modes(SparseMx& M, const char* title, int matz, bool print) {
-  threadrec* rec = thread_record();
-  FILE* out = rec && rec->out ? rec->out : stdout;
+  FILE* out = thread_out();
   std::fprintf(out, "SHOW_MODES %s\n", title);
   int handle = M.progress_start("Analyzing Matrix", 9);
   M.to_dense(A, 0);
