@@ -19,6 +19,8 @@ fi
 
 # The compiler cache lives outside the clone so that fresh clones reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/morvane6-ccache}"
+# Paths relative to the source folder, so that every clone and work tree shares hits.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
