@@ -6,6 +6,7 @@
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
 
+class bstringvector;
 class pderec;
 
 class mrvnTLS {
@@ -21,8 +22,8 @@ class mrvnTLS {
   // Set when the record is bound to a problem; unset until then.
   pderec* problem = nullptr;
   void* owner = nullptr;
-  void* coord_names = nullptr;
-  void* var_names = nullptr;
+  bstringvector* coord_names = nullptr;
+  bstringvector* var_names = nullptr;
 
   evaluator evaluators[kContexts];
   element elements[kContexts];
