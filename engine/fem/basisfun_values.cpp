@@ -30,14 +30,6 @@ int basisfun::values(const lcoords& pt, dvector& v, int basis) {
       N[3] = cubic_side(L1, L2);
       N[4] = cubic_side(L2, L1);
       break;
-    case tri6:
-      N[1] = L1 * (2 * L1 - 1);
-      N[2] = L2 * (2 * L2 - 1);
-      N[3] = L3 * (2 * L3 - 1);
-      N[4] = 4 * L2 * L3;
-      N[5] = 4 * L1 * L3;
-      N[6] = 4 * L1 * L2;
-      break;
     case tri9:
     case tri10: {
       N[1] = cubic_vertex(L1);
@@ -54,18 +46,14 @@ int basisfun::values(const lcoords& pt, dvector& v, int basis) {
       for (int k = 4; k <= 9; ++k) N[k] += bs;
       break;
     }
-    case tet10:
-      N[1] = L1 * (2 * L1 - 1);
-      N[2] = L2 * (2 * L2 - 1);
-      N[3] = L3 * (2 * L3 - 1);
-      N[4] = L4 * (2 * L4 - 1);
-      N[5] = 4 * L2 * L3;
-      N[6] = 4 * L1 * L3;
-      N[7] = 4 * L1 * L2;
-      N[8] = 4 * L1 * L4;
-      N[9] = 4 * L2 * L4;
-      N[10] = 4 * L3 * L4;
+    case tri6:
+    case tet10: {
+      int v = basisinfo.vertices[basis];
+      for (int k = 1; k <= v; ++k) N[k] = pt.L[k - 1] * (2 * pt.L[k - 1] - 1);
+      const int(*edges)[2] = basis == tri6 ? kTri6Edges : kTet10Edges;
+      for (int k = v + 1; k <= n; ++k) N[k] = 4 * pt.L[edges[k - v - 1][0]] * pt.L[edges[k - v - 1][1]];
       break;
+    }
     case tet20:
       for (int k = 1; k <= 4; ++k) N[k] = cubic_vertex(pt.L[k - 1]);
       for (int k = 0; k < 12; ++k) N[5 + k] = cubic_side(pt.L[kTet20Edges[k][0]], pt.L[kTet20Edges[k][1]]);
