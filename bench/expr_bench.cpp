@@ -20,14 +20,15 @@ void BM_NodeMakeFree(benchmark::State& state) {
 }
 BENCHMARK(BM_NodeMakeFree);
 
-// A balanced tree of sums and products over three coordinates and two constants:
+// A balanced tree of n nodes, sums and products over three coordinates and two constants:
 // its small subtrees repeat many times, its large ones hardly ever.
 tree* repeating_tree(int nodes, std::mt19937& rng) {
-  if (nodes <= 2) {
+  if (nodes <= 1) {
     int k = static_cast<int>(rng() % 5);
     return k < 3 ? new tree(k + 1) : compose(static_cast<double>(k));
   }
-  int left = nodes / 2;
+  if (nodes == 2) return compose(sinop, repeating_tree(1, rng));
+  int left = (nodes - 1) / 2;
   return compose(rng() % 2 ? addop : mulop, repeating_tree(left, rng), repeating_tree(nodes - 1 - left, rng));
 }
 

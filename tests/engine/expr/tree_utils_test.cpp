@@ -7,6 +7,8 @@
 #include "baselib/containers/pvector.h"
 #include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
+#include "baselib/runtime/bstringvector.h"
+#include "engine/expr/mrvntls.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
 #include "support/capture_file.h"
@@ -293,6 +295,29 @@ TEST_F(TreeUtils, NodeLabelsNumberAndDecorate) {
   v.child1_word = 3;
   v.dvar = 2;
   EXPECT_EQ(capture_file([&](FILE* f) { trees::print_node(&v, 10, 10, f); }), "|u#3DOT.Var2  ");
+}
+
+TEST_F(TreeUtils, BoundThreadNamesDerivativesByTheProblem) {
+  bstringvector coords, vars;
+  for (const char* n : {"R", "Z", "PHI", "TIME"}) coords.append(n);
+  vars.append("temp");
+  mrvnTLS engine;
+  engine.problem = reinterpret_cast<pderec*>(&engine);
+  engine.coord_names = &coords;
+  engine.var_names = &vars;
+  threadrec* rec = thread_record();
+  mrvnTLS* before = rec->engine;
+  rec->engine = &engine;
+  tree d(deriv, 0);
+  d.dsel1 = 1;
+  d.dsel2 = 4;
+  d.dvar = 1;
+  bstring suffix;
+  trees::deriv_suffix(&d, suffix);
+  rec->engine = before;
+  EXPECT_STREQ(suffix.c_str(), "RTIMEtemp");
+  trees::deriv_suffix(&d, suffix.assign(""));
+  EXPECT_STREQ(suffix.c_str(), "XTVar1");
 }
 
 }  // namespace
