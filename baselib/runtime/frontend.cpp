@@ -24,6 +24,7 @@ int Frontend::pausemsg(const char* title, const char* message) {
   log_message(title, message);
   return 1;
 }
+bool Frontend::getdouble(const char*, const char*, double, double, double, int, double&) { return false; }
 bool Frontend::run_task(taskrec&) { return false; }
 void Frontend::process_events(int) {}
 void Frontend::wake() {}

@@ -20,6 +20,11 @@ class Frontend {
   // Continue/Edit question; returns 1 for Continue, 0 for Edit (on Edit the
   // asking thread's pending abort code is set to 255).
   virtual int pausemsg(const char* title, const char* message);
+  // Modal number question with a caption, a label, the initial value, the
+  // accepted range and the decimals shown; true with the value entered, false
+  // when cancelled. The plain front end has no one to ask and cancels.
+  virtual bool getdouble(const char* caption, const char* label, double initial, double lowest, double highest,
+                         int decimals, double& value);
 
   // Runs one GUI task on the GUI thread; false when the code is not served.
   virtual bool run_task(taskrec& task);

@@ -1,6 +1,7 @@
 // Test double of the front end: records every message and task it is given.
 #pragma once
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ class RecordingFrontend : public Frontend {
     record("pause", title, message);
     return pause_answer;
   }
+  bool getdouble(const char* caption, const char* label, double initial, double lowest, double highest,
+                 int decimals, double& value) override {
+    std::lock_guard<std::mutex> lk(mutex_);
+    questions.push_back({caption ? caption : "", label ? label : "", initial, lowest, highest, decimals});
+    if (!number_answer) return false;
+    value = *number_answer;
+    return true;
+  }
   bool run_task(taskrec& task) override {
     std::lock_guard<std::mutex> lk(mutex_);
     tasks.push_back(task.code);
@@ -38,7 +47,16 @@ class RecordingFrontend : public Frontend {
     jobs.emplace_back(std::string(path ? path : ""), kind);
   }
 
+  struct Question {
+    std::string caption, label;
+    double initial, lowest, highest;
+    int decimals;
+  };
+
   std::vector<Message> messages;
+  std::vector<Question> questions;
+  // The answer to number questions; none cancels them.
+  std::optional<double> number_answer;
   std::vector<int> tasks;
   std::vector<std::pair<std::string, int>> jobs;
   int wakes = 0;
