@@ -77,7 +77,6 @@ class dxf {
   int32_t segment_count = 0;
   int32_t layer0_count = 0;
   int32_t line_number = 0;
-  double scratch = 0;
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0, width = 0, height = 0, size = 0;
   double merge = 0;
   dpoint3 scratch_point;
@@ -107,7 +106,7 @@ namespace rddxf {
 int16_t scan_dxf(dxf& d, const char* folder, const char* name, bool nodialog);
 // The first steps of the conversion: paths, extents and counts set, the drawing
 // opened; false (after the warning) when it cannot be opened.
-bool begin(dxf& d, const char* folder, const char* name, bool nodialog);
+bool open_drawing(dxf& d, const char* folder, const char* name, bool nodialog);
 // The section loop: TABLES and ENTITIES into the tables.
 void read_sections(dxf& d);
 

@@ -326,8 +326,8 @@ void read_sections(dxf& d) {
   }
 }
 
-bool begin(dxf& d, const char* folder, const char* name, bool nodialog) {
-  TRACE("rddxf::begin");
+bool open_drawing(dxf& d, const char* folder, const char* name, bool nodialog) {
+  TRACE("rddxf::open_drawing");
   d.nodialog = nodialog;
   d.xmin = d.ymin = double(1e37f);
   d.xmax = d.ymax = -double(1e37f);

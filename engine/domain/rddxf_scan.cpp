@@ -66,7 +66,7 @@ namespace rddxf {
 
 int16_t scan_dxf(dxf& d, const char* folder, const char* name, bool nodialog) {
   TRACE("rddxf::scan_dxf");
-  if (!begin(d, folder, name, nodialog)) return 1;
+  if (!open_drawing(d, folder, name, nodialog)) return 1;
   try {
     script_file out(d.script_path);
     d.script = out.get();

@@ -64,7 +64,7 @@ inline std::vector<std::string> drawings_in_folder() {
 inline bool read_drawing(dxf& d, const std::string& bytes) {
   TempFolder folder;
   folder.write("drawing.dxf", bytes);
-  if (!rddxf::begin(d, (folder.path() + "/").c_str(), "drawing", true)) return false;
+  if (!rddxf::open_drawing(d, (folder.path() + "/").c_str(), "drawing", true)) return false;
   rddxf::read_sections(d);
   d.input.closeget();
   return true;
