@@ -125,7 +125,23 @@ void read_entities(dxf& d) {
 
 namespace {
 
-// The groups that TEXT and MTEXT share; false for a group that ends the entity.
+// Reads the groups of one entity: use(code) takes those it knows, the dropped ones
+// are passed over, and the first other group is pushed back to start the next
+// entity. False when reading stopped inside the entity.
+template <class Use>
+bool entity_groups(dxf& d, bool (*dropped)(int), Use use) {
+  while (reading(d)) {
+    int code = next_item(d);
+    if (!reading(d)) return false;
+    if (!use(code) && !dropped(code)) {
+      d.pushback = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The groups that TEXT and MTEXT share.
 bool text_group(dxf& d, bodyrec& t, int code) {
   switch (code) {
     case 8:
@@ -138,7 +154,7 @@ bool text_group(dxf& d, bodyrec& t, int code) {
       t.height = d.item.rval;
       return true;
     default:
-      return text_dropped(code);
+      return false;
   }
 }
 
@@ -148,38 +164,28 @@ void read_text(dxf& d) {
   TRACE("rddxf::read_text");
   // The text being read keeps what the previous text gave for groups this one lacks.
   bodyrec& t = d.text(0);
-  while (reading(d)) {
-    int code = next_item(d);
-    if (!reading(d)) return;
-    if (code == 1)
-      t.text.assign(d.item.text);
-    else if (!text_group(d, t, code)) {
-      d.pushback = 1;
-      put_text(d, t);
-      return;
-    }
-  }
+  bool whole = entity_groups(d, text_dropped, [&](int code) {
+    if (code != 1) return text_group(d, t, code);
+    t.text.assign(d.item.text);
+    return true;
+  });
+  if (whole) put_text(d, t);
 }
 
 void read_mtext(dxf& d) {
   TRACE("rddxf::read_mtext");
   bodyrec& t = d.text(0);
   t.text.resize(0);
-  while (reading(d)) {
-    int code = next_item(d);
-    if (!reading(d)) return;
-    if (code == 1 || code == 3) {
-      while (extract_line(d, t.text, d.item.text, code == 1)) {
-        put_text(d, t);
-        t.text.resize(0);
-        // Later lines of one MTEXT sort below the earlier ones.
-        t.position.y -= 1e-6 * d.height;
-      }
-    } else if (!text_group(d, t, code)) {
-      d.pushback = 1;
-      return;
+  entity_groups(d, text_dropped, [&](int code) {
+    if (code != 1 && code != 3) return text_group(d, t, code);
+    while (extract_line(d, t.text, d.item.text, code == 1)) {
+      put_text(d, t);
+      t.text.resize(0);
+      // Later lines of one MTEXT sort below the earlier ones.
+      t.position.y -= 1e-6 * d.height;
     }
-  }
+    return true;
+  });
 }
 
 bool extract_line(dxf& d, bstring& line, bstring& chunk, bool last) {
@@ -229,21 +235,18 @@ void read_line(dxf& d) {
   TRACE("rddxf::read_line");
   int n = new_segment(d);
   linerec& s = d.segment(n);
-  while (reading(d)) {
-    int code = next_item(d);
-    if (!reading(d)) break;
+  bool whole = entity_groups(d, line_dropped, [&](int code) {
     if (code == 8)
       s.layer = static_cast<int16_t>(lookup_layer(d, d.item.text));
     else if (code == 10)
       get_xyz(d, s.start, false);
     else if (code == 11)
       get_xyz(d, s.end, false);
-    else if (!line_dropped(code)) {
-      d.pushback = 1;
-      break;
-    }
-  }
-  if (!reading(d)) {  // a line cut short is not kept
+    else
+      return false;
+    return true;
+  });
+  if (!whole) {  // a line cut short is not kept
     --d.segment_count;
     return;
   }
@@ -352,9 +355,10 @@ void read_lwpolyline(dxf& d) {
   TRACE("rddxf::read_lwpolyline");
   int count = 0, have = 0, layer = 0;
   bool closed = false;
-  while (reading(d)) {
-    int code = next_item(d);
-    if (!reading(d)) return;
+  // Vertices missing, beyond the count, or cut off by a width group (which ends
+  // the entity): no segment may be guessed.
+  const char* mismatch = "LWPOLYLINE Vertex Count Mismatch";
+  bool whole = entity_groups(d, lwpolyline_dropped, [&](int code) {
     if (code == 90) {
       count = d.item.ival;
       if (count > d.vertices.length()) {
@@ -366,22 +370,23 @@ void read_lwpolyline(dxf& d) {
     } else if (code == 8) {
       layer = lookup_layer(d, d.item.text);
     } else if (code == 10) {
-      if (have >= count) break;  // more vertices than counted
+      if (have >= count) {
+        dxf_err(d, mismatch);
+        return true;
+      }
       ++have;
       get_xyz(d, d.vertices[have], true);
       d.bulges[have] = 0;
     } else if (code == 42) {
       if (have > 0) d.bulges[have] = d.item.rval;
-    } else if (!lwpolyline_dropped(code)) {
-      d.pushback = 1;
-      break;
+    } else {
+      return false;
     }
-  }
-  if (!reading(d)) return;
-  // Vertices missing, beyond the count, or cut off by a width group: no segment
-  // may be guessed.
-  if (have != count || !d.pushback) {
-    dxf_err(d, "LWPOLYLINE Vertex Count Mismatch");
+    return true;
+  });
+  if (!whole) return;
+  if (have != count) {
+    dxf_err(d, mismatch);
     return;
   }
   int first = 0, previous = 0;
@@ -401,9 +406,7 @@ void read_arc(dxf& d) {
   dpoint3 c;
   double radius = 0, a0 = 0, a1 = 360;
   int layer = 0;
-  while (reading(d)) {
-    int code = next_item(d);
-    if (!reading(d)) return;
+  bool whole = entity_groups(d, arc_dropped, [&](int code) {
     if (code == 8)
       layer = lookup_layer(d, d.item.text);
     else if (code == 10)
@@ -414,11 +417,11 @@ void read_arc(dxf& d) {
       a0 = d.item.rval;
     else if (code == 51)
       a1 = d.item.rval;
-    else if (!arc_dropped(code)) {
-      d.pushback = 1;
-      break;
-    }
-  }
+    else
+      return false;
+    return true;
+  });
+  if (!whole) return;
   dpoint3 start{c.x + radius * std::cos(a0 * kDegree), c.y + radius * std::sin(a0 * kDegree), 0};
   dpoint3 end{c.x + radius * std::cos(a1 * kDegree), c.y + radius * std::sin(a1 * kDegree), 0};
   double angle = a1 - a0;
@@ -432,9 +435,7 @@ void read_ellipse(dxf& d) {
   dpoint3 c, major;
   double ratio = 1, t0 = 0, t1 = 2 * kPi;
   int layer = 0;
-  while (reading(d)) {
-    int code = next_item(d);
-    if (!reading(d)) return;
+  bool whole = entity_groups(d, ellipse_dropped, [&](int code) {
     if (code == 8)
       layer = lookup_layer(d, d.item.text);
     else if (code == 10)
@@ -447,11 +448,11 @@ void read_ellipse(dxf& d) {
       t0 = d.item.rval;
     else if (code == 42)
       t1 = d.item.rval;
-    else if (!ellipse_dropped(code)) {
-      d.pushback = 1;
-      break;
-    }
-  }
+    else
+      return false;
+    return true;
+  });
+  if (!whole) return;
   // Parameters run counter-clockwise: an end below the start lies one turn on.
   if (t1 < t0) t1 += 2 * kPi;
   double rot = std::atan2(major.y, major.x);
