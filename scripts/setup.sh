@@ -4,7 +4,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev ccache liblapack-dev"
+# python3-ezdxf only writes drawings for the DXF import tests (they skip without it).
+PACKAGES="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev ccache liblapack-dev python3-ezdxf"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,82 @@
+// Drawings written by an independent DXF writer (the ezdxf package, when installed):
+// the plate of the examples with the handles, subclass markers, owner links and
+// extra tables and sections of R2000 and R12 files.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "engine/domain/dxf_conversion.h"
+
+namespace {
+
+const char* kAbove =
+    "TITLE 'Plate with a hole'\n"
+    "VARIABLES\n"
+    "  u\n"
+    "EQUATIONS\n"
+    "  div(grad(u))=0\n"
+    "SELECT MERGEDIST=0.0025\n"
+    "BOUNDARIES\n"
+    "  REGION 1 'PLATE'\n"
+    "    start( 1., 0.)\n"
+    "    VALUE(u)=0\n"
+    "    line to ( 9., 0.)\n"
+    "    arc(center= 9., 1.) to ( 10., 1.)\n"
+    "    line to ( 10., 5.)\n"
+    "    arc(center= 9., 5.) to ( 9., 6.)\n"
+    "    line to ( 1., 6.)\n"
+    "    arc(center= 1., 5.) to ( 0., 5.)\n"
+    "    line to ( 0., 1.)\n"
+    "    arc(center= 1., 1.) to ( 1., 0.)\n"
+    "  REGION 2 'HOLE'\n"
+    "    start( 6., 3.)\n"
+    "    NATURAL(u)=1\n"
+    "    arc(center= 5., 3.) angle= 360.\n";
+const char* kBelow =
+    "PLOTS\n"
+    "  contour(u)\n"
+    "END\n";
+
+class Ezdxf : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string command = "/usr/bin/python3 '" + test_source("engine/domain/ezdxf_drawings.py") + "' '" +
+                          folder_.path() + "' 2>&1";
+    int status = std::system(command.c_str());
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 77 || code == 127) GTEST_SKIP() << "python3 with ezdxf is not installed";
+    ASSERT_EQ(code, 0) << command;
+  }
+  TempFolder folder_;
+};
+
+TEST_F(Ezdxf, R2000PlateWithEllipse) {
+  Conversion c = convert(folder_.read("plate2000.dxf"));
+  EXPECT_EQ(c.result, 0) << c.dxf_error();
+  EXPECT_TRUE(c.messages.empty());
+  EXPECT_EQ(c.script, std::string(kAbove) +
+                          "  REGION 3 'E'\n"
+                          "    start( 25., 5.)\n"
+                          "    arc(center= 25., 2. rotate= 90.) to ( 23.5, 2.)\n"
+                          "    arc(center= 25., 2. rotate= 90.) to ( 25.,-1.)\n"
+                          "    line to ( 25., 5.)\n" +
+                          kBelow);
+}
+
+TEST_F(Ezdxf, R12PlateWithArcs) {
+  Conversion c = convert(folder_.read("plate12.dxf"));
+  EXPECT_EQ(c.result, 0) << c.dxf_error();
+  EXPECT_TRUE(c.messages.empty());
+  EXPECT_EQ(c.script, std::string(kAbove) +
+                          "  REGION 3 'A'\n"
+                          "    start( 20., 2.)\n"
+                          "    line to ( 24., 2.)\n"
+                          "    arc(center= 24., 1.) angle=-180.\n"
+                          "    line to ( 20., 0.)\n"
+                          "    arc(center= 20., 1.) angle=-180.\n" +
+                          kBelow);
+}
+
+}  // namespace
