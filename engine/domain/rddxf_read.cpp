@@ -118,7 +118,8 @@ bool get_dxf_line(dxf& d, bstring& line) {
   try {
     d.input.getline(line);
   } catch (const rt_exception& e) {
-    // A line too long for a counted string, or a failing read.
+    // A line too long for a counted string, or a failing read: the error is on the next line.
+    ++d.line_number;
     dxf_err(d, e.text() ? e.text() : "Read Error");
     d.at_end = 1;
     return false;

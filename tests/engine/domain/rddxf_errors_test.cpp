@@ -36,6 +36,13 @@ const ErrorCase kErrorCases[] = {
     {"a coordinate that is no number",
      lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "0.5x", "20", "0"}),
      "Illegal Number\nat line 10"},
+    {"a coordinate that is not finite",
+     lines({"0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "0", "10", "nan", "20", "0"}),
+     "Illegal Number\nat line 10"},
+    {"an MTEXT line longer than a text can hold",
+     lines({"0", "SECTION", "2", "ENTITIES", "0", "MTEXT", "3", std::string(40000, 'x').c_str(), "3",
+            std::string(40000, 'y').c_str(), "0", "ENDSEC", "0", "EOF"}),
+     "Text Line Too Long\nat line 10"},
     {"a flag that is no number",
      lines({"0", "SECTION", "2", "ENTITIES", "0", "LWPOLYLINE", "90", "2", "70", "", "0", "ENDSEC"}),
      "Illegal Number\nat line 10"},
@@ -70,6 +77,13 @@ TEST_P(Errors, ShowTheErrorAndItsLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, Errors, testing::ValuesIn(kErrorCases));
+
+TEST(ErrorsLine, LineLongerThanATextIsAnError) {
+  Conversion c = convert(lines({"0", "SECTION", "2", "ENTITIES", "0", "TEXT", "1", std::string(70000, 'x').c_str()}));
+  EXPECT_GT(c.result, 0);
+  EXPECT_EQ(c.dxf_error().rfind("Line longer than 65519 characters in ", 0), 0u) << c.dxf_error();
+  EXPECT_NE(c.dxf_error().find("\nat line 8"), std::string::npos) << c.dxf_error();
+}
 
 TEST(ErrorsLog, BadSectionHeadIsLogged) {
   CaptureLog log;

@@ -80,6 +80,17 @@ const ReaderCase kReaderCases[] = {
        EXPECT_DOUBLE_EQ(s.angle, 180);
        expect_point(s.end, 2, 0);
      }},
+    {"polyline_markers.dxf", "VERTEX records with handles and subclass markers; a clockwise half turn",
+     [](dxf& d, const RecordingFrontend&) {
+       ASSERT_EQ(d.segment_count, 3);
+       EXPECT_EQ(links(d, 2), "1>2>3");
+       linerec& s = d.segment(2);
+       EXPECT_EQ(s.type, 1);
+       expect_point(s.centre, 2, 1);
+       EXPECT_DOUBLE_EQ(s.angle, -180);
+       EXPECT_EQ(d.segment(3).closing, 1);
+       expect_point(d.segment(3).end, 0, 0);
+     }},
     {"circle.dxf", "a CIRCLE: one arc of 360 degrees; its box sizes the drawing",
      [](dxf& d, const RecordingFrontend&) {
        ASSERT_EQ(d.segment_count, 1);

@@ -86,6 +86,13 @@ const WriterCase kWriterCases[] = {
      "SELECT MERGEDIST=0.0001\n"
      "BOUNDARIES\n"
      "END\n"},
+    {"layers_fewer.dxf", "fewer layers listed than declared: no region without a name",
+     "SELECT MERGEDIST=0.0001\n"
+     "BOUNDARIES\n"
+     "  REGION 1 'A'\n"
+     "    start( 0., 0.)\n"
+     "    line to ( 1., 0.)\n"
+     "END\n"},
     {"empty_layer.dxf", "a layer without segments: its region and its texts only",
      "SELECT MERGEDIST=0.0001\n"
      "BOUNDARIES\n"
