@@ -72,6 +72,34 @@ inline bool read_drawing(dxf& d, const std::string& bytes) {
   return true;
 }
 
+// The script of plate.dxf, the plate that the examples and the ezdxf drawings share.
+inline constexpr const char* kPlateScript =
+    "TITLE 'Plate with a hole'\n"
+    "VARIABLES\n"
+    "  u\n"
+    "EQUATIONS\n"
+    "  div(grad(u))=0\n"
+    "SELECT MERGEDIST=0.001\n"
+    "BOUNDARIES\n"
+    "  REGION 1 'PLATE'\n"
+    "    start( 1., 0.)\n"
+    "    VALUE(u)=0\n"
+    "    line to ( 9., 0.)\n"
+    "    arc(center= 9., 1.) to ( 10., 1.)\n"
+    "    line to ( 10., 5.)\n"
+    "    arc(center= 9., 5.) to ( 9., 6.)\n"
+    "    line to ( 1., 6.)\n"
+    "    arc(center= 1., 5.) to ( 0., 5.)\n"
+    "    line to ( 0., 1.)\n"
+    "    arc(center= 1., 1.) to ( 1., 0.)\n"
+    "  REGION 2 'HOLE'\n"
+    "    start( 6., 3.)\n"
+    "    NATURAL(u)=1\n"
+    "    arc(center= 5., 3.) angle= 360.\n"
+    "PLOTS\n"
+    "  contour(u)\n"
+    "END\n";
+
 struct Conversion {
   int result = 0;
   std::string raised;  // text of a raised error; empty when the conversion returned

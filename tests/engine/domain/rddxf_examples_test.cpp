@@ -17,32 +17,7 @@ void PrintTo(const Example& e, std::ostream* os) { *os << e.drawing; }
 
 const Example kExamples[] = {
     // Corners of radius 1 drawn as bulges of tan(pi/8); the hole a CIRCLE of radius 1 about (5,3).
-    {"plate.dxf",
-     "TITLE 'Plate with a hole'\n"
-     "VARIABLES\n"
-     "  u\n"
-     "EQUATIONS\n"
-     "  div(grad(u))=0\n"
-     "SELECT MERGEDIST=0.001\n"
-     "BOUNDARIES\n"
-     "  REGION 1 'PLATE'\n"
-     "    start( 1., 0.)\n"
-     "    VALUE(u)=0\n"
-     "    line to ( 9., 0.)\n"
-     "    arc(center= 9., 1.) to ( 10., 1.)\n"
-     "    line to ( 10., 5.)\n"
-     "    arc(center= 9., 5.) to ( 9., 6.)\n"
-     "    line to ( 1., 6.)\n"
-     "    arc(center= 1., 5.) to ( 0., 5.)\n"
-     "    line to ( 0., 1.)\n"
-     "    arc(center= 1., 1.) to ( 1., 0.)\n"
-     "  REGION 2 'HOLE'\n"
-     "    start( 6., 3.)\n"
-     "    NATURAL(u)=1\n"
-     "    arc(center= 5., 3.) angle= 360.\n"
-     "PLOTS\n"
-     "  contour(u)\n"
-     "END\n"},
+    {"plate.dxf", kPlateScript},
     // A slot 4 long and 2 wide traversed clockwise from its top line: both
     // counter-clockwise ARCs and the bottom line are turned round.
     {"mixed_directions.dxf",

@@ -11,33 +11,13 @@
 
 namespace {
 
-const char* kAbove =
-    "TITLE 'Plate with a hole'\n"
-    "VARIABLES\n"
-    "  u\n"
-    "EQUATIONS\n"
-    "  div(grad(u))=0\n"
-    "SELECT MERGEDIST=0.0025\n"
-    "BOUNDARIES\n"
-    "  REGION 1 'PLATE'\n"
-    "    start( 1., 0.)\n"
-    "    VALUE(u)=0\n"
-    "    line to ( 9., 0.)\n"
-    "    arc(center= 9., 1.) to ( 10., 1.)\n"
-    "    line to ( 10., 5.)\n"
-    "    arc(center= 9., 5.) to ( 9., 6.)\n"
-    "    line to ( 1., 6.)\n"
-    "    arc(center= 1., 5.) to ( 0., 5.)\n"
-    "    line to ( 0., 1.)\n"
-    "    arc(center= 1., 1.) to ( 1., 0.)\n"
-    "  REGION 2 'HOLE'\n"
-    "    start( 6., 3.)\n"
-    "    NATURAL(u)=1\n"
-    "    arc(center= 5., 3.) angle= 360.\n";
-const char* kBelow =
-    "PLOTS\n"
-    "  contour(u)\n"
-    "END\n";
+// The plate's script with the merge distance of these larger drawings and one region more.
+std::string plate_with(const char* region) {
+  std::string script = kPlateScript;
+  const std::string merge = "SELECT MERGEDIST=0.001\n";
+  script.replace(script.find(merge), merge.size(), "SELECT MERGEDIST=0.0025\n");
+  return script.insert(script.find("PLOTS\n"), region);
+}
 
 class Ezdxf : public testing::Test {
  protected:
@@ -56,27 +36,23 @@ TEST_F(Ezdxf, R2000PlateWithEllipse) {
   Conversion c = convert(folder_.read("plate2000.dxf"));
   EXPECT_EQ(c.result, 0) << c.dxf_error();
   EXPECT_TRUE(c.messages.empty());
-  EXPECT_EQ(c.script, std::string(kAbove) +
-                          "  REGION 3 'E'\n"
-                          "    start( 25., 5.)\n"
-                          "    arc(center= 25., 2. rotate= 90.) to ( 23.5, 2.)\n"
-                          "    arc(center= 25., 2. rotate= 90.) to ( 25.,-1.)\n"
-                          "    line to ( 25., 5.)\n" +
-                          kBelow);
+  EXPECT_EQ(c.script, plate_with("  REGION 3 'E'\n"
+                                  "    start( 25., 5.)\n"
+                                  "    arc(center= 25., 2. rotate= 90.) to ( 23.5, 2.)\n"
+                                  "    arc(center= 25., 2. rotate= 90.) to ( 25.,-1.)\n"
+                                  "    line to ( 25., 5.)\n"));
 }
 
 TEST_F(Ezdxf, R12PlateWithArcs) {
   Conversion c = convert(folder_.read("plate12.dxf"));
   EXPECT_EQ(c.result, 0) << c.dxf_error();
   EXPECT_TRUE(c.messages.empty());
-  EXPECT_EQ(c.script, std::string(kAbove) +
-                          "  REGION 3 'A'\n"
-                          "    start( 20., 2.)\n"
-                          "    line to ( 24., 2.)\n"
-                          "    arc(center= 24., 1.) angle=-180.\n"
-                          "    line to ( 20., 0.)\n"
-                          "    arc(center= 20., 1.) angle=-180.\n" +
-                          kBelow);
+  EXPECT_EQ(c.script, plate_with("  REGION 3 'A'\n"
+                                  "    start( 20., 2.)\n"
+                                  "    line to ( 24., 2.)\n"
+                                  "    arc(center= 24., 1.) angle=-180.\n"
+                                  "    line to ( 20., 0.)\n"
+                                  "    arc(center= 20., 1.) angle=-180.\n"));
 }
 
 }  // namespace
