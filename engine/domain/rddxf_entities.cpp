@@ -287,8 +287,8 @@ int put_bulge(dxf& d, const dpoint3& p1, const dpoint3& p2, double b, int layer,
   dpoint3 c{(p1.x + p2.x) / 2 + k * (p1.y - p2.y), (p1.y + p2.y) / 2 + k * (p2.x - p1.x), 0};
   double radius = distance(p1, c);
   double sweep = 4 * std::atan(b);
-  // From half a turn on the short way from start to end is not this arc: the
-  // segment keeps its sweep.
+  // From half a turn on, an arc "to" the end would be drawn the short way, which
+  // is not this one: such a segment keeps its sweep.
   double angle = std::fabs(b) >= 1 ? sweep / kDegree : 0;
   int n = put_arc(d, p1, p2, c, radius, angle, layer, predecessor, 1);
   widen_curve(d, c, radius, radius, 0, std::atan2(p1.y - c.y, p1.x - c.x), sweep);
