@@ -1,10 +1,202 @@
-// Numeric evaluation context of expression trees.
+// Numeric evaluation context of expression trees: the bound problem, the current
+// element and point, the quadrature rules and points, the time, and the scratch
+// stacks and stores that keep evaluation free of allocation once they have grown.
 #pragma once
+#include <cstdint>
+
+#include "baselib/containers/bitvector.h"
+#include "baselib/containers/dpointvector.h"
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/dvector2.h"
+#include "baselib/containers/dvectorv.h"
+#include "baselib/containers/lvectorv.h"
+#include "baselib/containers/nvector.h"
+#include "baselib/numerics/dcomplex.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dmatrixpool.h"
+#include "baselib/numerics/dpoint.h"
+#include "baselib/numerics/dtensor.h"
+#include "engine/fem/locvector.h"
+#include "engine/fem/quadrature.h"
+
+class element;
+class formulas;
+class locator;
+class meshview;
+class paramtable;
+class pderec;
+class tree;
 
 class evaluator {
  public:
+  // Messages of the traps that several entries share.
+  static constexpr const char* kScalarRequired = "A Scalar Value is required.";
+  static constexpr const char* kVectorRequired = "A Vector Value is required.";
+  static constexpr const char* kNoLocation =
+      "A Scalar Evaluation has encountered\na Field value with no Location Specified";
+  static constexpr const char* kBadArgument = "Illegal Function Argument";
+  static constexpr const char* kNormalOffBoundary = "NORMAL must be Evaluated on a Boundary.";
+  static constexpr const char* kTangentOffBoundary = "TANGENTIAL must be Evaluated on a Boundary.";
+
   evaluator();
   ~evaluator();
   evaluator(const evaluator&) = delete;
   evaluator& operator=(const evaluator&) = delete;
+
+  // ---- the record and its context ----
+  void bind(pderec* problem);
+  // Volume and surface rules for the space dimension and basis order.
+  void set_quadrature(int dimension, int order);
+  void set_locator(locator* loc);
+  void locate(element& e, locator& loc, meshview* mesh);
+  void eval_time_params();
+  // The global value of a parameter (staged ones at the current stage); 0 below 1.
+  double param_value(int index);
+  [[noreturn]] void trap(tree* at, const char* message);
+  [[noreturn]] void illegal_op(tree* at);
+
+  // ---- scalar values ----
+  double eval(tree* t);
+  double eval_leaf(tree* t);
+  double eval_unary(tree* t, double x);
+  double power(double base, double exponent, tree* at);
+  double table_value(tree* t);
+  double table_coord(int code);
+
+  // ---- complex and vector values ----
+  // The class of the result (Complex), 0 for a null tree (z unchanged).
+  int eval_complex(dcomplex& z, tree* t);
+  int eval_complex_root(dcomplex& z, tree* t);
+  // 1 for a vector, 0 for a scalar (v = (value, 0, 0)) or a null tree (v unchanged).
+  int eval_vector(dpoint3& v, tree* t);
+  double vector_scalar(tree* t);
+
+  // ---- element integration ----
+  void volume_points(element& e, int basis);
+  void surface_points(element& e);
+  double volume_integral(tree* t);
+  double surface_integral(tree* t, int face);
+  void volume_moments(tree* t, double& sum, double& sum2);
+  void vector_basis_integral(dvector2& out, tree* t);
+  void basis_integral(dvector& out, tree* t);
+  void surface_basis_integral(dvector& out, tree* t, int face);
+  void element_vector(dmatrix& out, tree* t);
+  void element_matrix(dmatrix& out, tree* t);
+  void element_gradient_matrices(dmatrix& mx, bool fx, dmatrix& my, bool fy, dmatrix& mz, bool fz, tree* t);
+  void surface_element_matrix(dmatrix& out, tree* t, int face);
+  void upwind_basis(tree* diffusion, tree* velocity, double factor);
+  double upwind_factor(double a, const dpoint3& v, double h);
+  double surface_value(tree* t);
+
+  // ---- point values ----
+  double value(tree* t);
+  double value_at2(tree* t, const dpoint& p);
+  double value_at3(tree* t, const dpoint3& p);
+  double value_at_node(tree* t, const dpoint3& p, int compartment);
+  int vector_value(dpoint3& v, tree* t);
+  int vector_value_at(dpoint3& v, tree* t, const dpoint3& p);
+  void eval_point(dpoint3& p, tree* t, int n);
+
+  // ---- basis arrays ----
+  void eval_basis_array(dvector& out, tree* t);
+  void basis_array_value(dvector& out, tree* t, const bitvector* context);
+  void basis_values(dvector& out, tree* t);
+  void basis_vector(dvector& out, int d, bool second);
+  void basis_vector_value(dvector& out, tree* t);
+  void basis_matrix(dmatrix& out, tree* t);
+  void surface_basis_array(dvector& out, tree* t);
+  // M[i][j] = a_j b_i; M is len(b) x len(a).
+  void outer_product(dmatrix& m, const dvector& a, const dvector& b);
+  void outer_product_add(dmatrix& m, const dvector& a, const dvector& b, double x);
+
+  // ---- members, in declared order ----
+  int32_t depth = 0;
+  // Bit 0: a division was guarded; bit 1: a square root of a negative number.
+  uint8_t status = 0;
+  // Every IF, MIN and MAX shifts it left; bit 0 then tells the branch taken.
+  uint32_t branch_bits = 0;
+  dvector2 arg_frames;
+  nvector call_ids;
+  pderec* problem = nullptr;
+  ::formulas* formulas = nullptr;
+  paramtable* params = nullptr;
+  quadrature vol_rule;
+  quadrature surf_rule;
+  locvector vol_locs;
+  locvector face_locs[5];
+  locator* cur_loc = nullptr;
+  uint8_t nbasis = 0;
+  uint8_t nvol = 0;
+  uint8_t ipoint = 0;
+  uint8_t nsurf = 0;
+  uint8_t upwinded = 0;
+  element* cur_elem = nullptr;
+  double time = 0;
+  dvector2* values = nullptr;
+  dvector2* rates = nullptr;
+  // The compartment set of the integral operators of a basis array.
+  const bitvector* integ_ctx = nullptr;
+  dvectorv scratch_vecs;
+  dmatrixv scratch_mxs;
+  dvector cse_values;
+  dvector sum_values;
+  dpoint3vector cse_points;
+  dvector2 cse_arrays;
+  dtensor spline_work;
+  dvectorpool vec_pool;
+  lvectorpool ivec_pool;
+  dmatrixpool mx_pool;
+  tree* root = nullptr;
+  tree* node = nullptr;
+
+ private:
+  // Scalar rules by operator class.
+  double eval_binary(tree* t, double l, double r);
+  double eval_weird(tree* t);
+  double eval_complex_real(tree* t);
+  double call_function(tree* t);
+  double function_argument(tree* t);
+  double sum_over(tree* t);
+  double field_value(tree* t, const dvector2* vectors, int history);
+  double array_element(tree* t, double index);
+  double matrix_element(tree* t, double row, double col);
+  double random_deviate();
+  double febasis_norm(tree* t);
+  // The compartment of the current element, 0 without one.
+  int compartment() const;
+  int space_dimension() const;
+  bool has_cell() const;
+
+  // Complex and vector pieces.
+  int complex_operand(dcomplex& z, tree* t);
+  void vector_operand(dpoint3& v, tree* t, tree* at);
+  void unit_normal(dpoint3& n, tree* at, const char* message);
+  double vector_scalar_2d(tree* t);
+  double vector_scalar_3d(tree* t);
+  double vector_scalar_1d(tree* t);
+  double component_value(tree* t, int k);
+
+  // Scratch stacks: take the next free vector or matrix, give back by restoring a length.
+  dvector& take_vector();
+  dmatrix& take_matrix();
+
+  // Basis-array pieces.
+  void basis_binary(dvector& out, int op, tree* t, double s);
+  void basis_integral_op(dvector& out, tree* t);
+  void basis_vector_op(dvector& out, tree* t);
+  void basis_vector_op_2d(dvector& out, tree* t);
+  void basis_vector_op_3d(dvector& out, tree* t);
+  void basis_vector_op_1d(dvector& out, tree* t);
+  void basis_divide_error(double y, double x);
+  void vector_mismatch(tree* t, const dvector& v1, const dvector& v2);
+  void vector_mismatch_test(tree* t, const dvector& v1, int test);
+  void face_weights(locator& loc, int face, double w);
+  double face_weight(const locator& loc, int selector) const;
+  void point_normal(tree* at);
+  void zero_matrix(dmatrix& m, int rows, int cols);
 };
+
+// Values that leave the current point: EVAL at another point of the mesh.
+namespace treeval {
+double evalat(evaluator& ev, tree* t);
+}

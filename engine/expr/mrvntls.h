@@ -8,6 +8,7 @@
 
 class bstringvector;
 class pderec;
+class pdeowner;
 
 class mrvnTLS {
  public:
@@ -19,9 +20,16 @@ class mrvnTLS {
   mrvnTLS(const mrvnTLS&) = delete;
   mrvnTLS& operator=(const mrvnTLS&) = delete;
 
+  // Stores the problem, its owner and its name lists, binds the four evaluators and
+  // points evaluator k at element k and locator k.
+  void bind(pderec* problem);
+
+  // The calling thread's engine record, made on first use and deleted when the thread ends.
+  static mrvnTLS* of_thread();
+
   // Set when the record is bound to a problem; unset until then.
   pderec* problem = nullptr;
-  void* owner = nullptr;
+  pdeowner* owner = nullptr;
   bstringvector* coord_names = nullptr;
   bstringvector* var_names = nullptr;
 

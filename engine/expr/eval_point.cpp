@@ -1,0 +1,119 @@
+// Values at single points: the point entries of plots, exports and the domain and
+// mesh builders, point expressions, and EVAL at another point of the mesh.
+#include <cmath>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/expr/tree.h"
+#include "engine/fem/element.h"
+#include "engine/fem/locator.h"
+#include "engine/record/meshview.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+constexpr double kEvalTolerance = 0.0001;
+
+void set_point(evaluator& ev, const dpoint3& p, int compartment) {
+  ev.cur_loc->point = p;
+  ev.cur_elem->region = compartment;
+}
+
+}  // namespace
+
+double evaluator::value(tree* t) {
+  root = t;
+  double v = eval(t);
+  root = nullptr;
+  return v;
+}
+
+double evaluator::value_at2(tree* t, const dpoint& p) {
+  set_point(*this, dpoint3{p.x, p.y, 0}, 0);
+  return value(t);
+}
+
+double evaluator::value_at3(tree* t, const dpoint3& p) {
+  set_point(*this, p, 0);
+  return value(t);
+}
+
+double evaluator::value_at_node(tree* t, const dpoint3& p, int c) {
+  set_point(*this, p, c);
+  return value(t);
+}
+
+int evaluator::vector_value(dpoint3& v, tree* t) {
+  root = t;
+  int c = eval_vector(v, t);
+  root = nullptr;
+  return c;
+}
+
+int evaluator::vector_value_at(dpoint3& v, tree* t, const dpoint3& p) {
+  set_point(*this, p, 0);
+  return vector_value(v, t);
+}
+
+void evaluator::eval_point(dpoint3& p, tree* t, int n) {
+  // Points tied to mesh nodes are read from the mesh, which supplies them.
+  if (!t || t->op != pointval) Thrower::tree_error(t, "Coordinate Point Expected");
+  double x = eval(t->child1);
+  double y = n >= 2 ? eval(t->child2) : 0;
+  double z = n >= 3 ? eval(t->child3) : 0;
+  p = dpoint3{x, y, z};
+}
+
+namespace treeval {
+
+namespace {
+
+// Places the fourth locator at p in the mesh cell that holds it, with the cell's compartment.
+bool place(meshview* mesh, element& e, locator& loc, const dpoint3& p) {
+  loc.point = p;
+  if (!mesh || mesh->cell_count() == 0) return true;
+  int found = mesh->find_cell(loc, kEvalTolerance);
+  if (found == 0 || found == meshview::kNoCell) return false;
+  e.region = mesh->cell_compartment(std::abs(found));
+  return true;
+}
+
+}  // namespace
+
+double evalat(evaluator& ev, tree* t) {
+  TRACE("treeval::evalat");
+  mrvnTLS& engine = *mrvnTLS::of_thread();
+  element& e4 = engine.elements[3];
+  locator& l4 = engine.locators[3];
+  evaluator& ev4 = engine.evaluators[3];
+  meshview* mesh = ev.problem ? ev.problem->mesh : nullptr;
+  // An EVAL inside another one runs on the same fourth context: the outer point is
+  // kept and the context put back there once the inner value is known.
+  bool nested = &ev == &ev4;
+  dpoint3 outer = l4.point;
+  int outer_region = e4.region;
+  // The point expression sees the caller's point, so it is evaluated before the move.
+  dpoint3 p;
+  ev.eval_point(p, t->child2, 3);
+  if (mesh) {
+    e4.set_basis(mesh->basis_id());
+    ev4.locate(e4, l4, mesh);
+  }
+  if (!place(mesh, e4, l4, p))
+    Thrower::tree_error(t, format_text("EVAL Point (%g, %g, %g)\nlies in no cell of the mesh", p.x, p.y, p.z).c_str());
+  ev4.cur_elem = &e4;
+  ev4.cur_loc = &l4;
+  ev4.time = ev.time;
+  double v = ev4.eval(t->child1);
+  if (nested) {
+    if (mesh) ev4.locate(e4, l4, mesh);
+    place(mesh, e4, l4, outer);
+    e4.region = outer_region;
+  }
+  return v;
+}
+
+}  // namespace treeval

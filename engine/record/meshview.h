@@ -1,0 +1,22 @@
+// The computational mesh as the problem record and the evaluator read it: its basis,
+// its counts, the cell that holds a point, and the compartment of a cell.
+#pragma once
+
+class locator;
+
+class meshview {
+ public:
+  // The "none" result of find_cell.
+  static constexpr int kNoCell = -2147483647 - 1;
+
+  virtual ~meshview() = default;
+
+  virtual int basis_id() const = 0;
+  virtual int node_count() const = 0;
+  virtual int cell_count() const = 0;
+  // Places the locator in the cell that holds its global point (localizing it there)
+  // and returns the cell number, possibly negated; 0 when no cell holds it, kNoCell
+  // when the finder cannot search.
+  virtual int find_cell(locator& loc, double tolerance) = 0;
+  virtual int cell_compartment(int cell) const = 0;
+};

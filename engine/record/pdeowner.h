@@ -1,0 +1,42 @@
+// What a problem record needs of the solver thread that owns it: the run-control
+// word, the run's clock, the worker count, the problem log, the plot-file stream,
+// the random generator and the widgets of its run page.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+class bfilio;
+class ranfgen;
+class SidePanel;
+class Progress;
+class PDEPanel;
+
+// Run-control words: 0 run, 1 pause, 2 interrupt, 3 close, 4 stop.
+enum run_control : int { run_go = 0, run_pause = 1, run_interrupt = 2, run_close = 3, run_stop = 4 };
+
+class pdeowner {
+ public:
+  virtual ~pdeowner() = default;
+
+  // The word the GUI writes without a lock; null when the thread has none.
+  virtual std::atomic<int>* control_word() = 0;
+  // Start of the run and the current time, in whole seconds.
+  virtual int64_t start_second() const = 0;
+  virtual int64_t clock_seconds() const = 0;
+  // The last elapsed second shown: one writer per second wins the exchange.
+  virtual std::atomic<int64_t>& last_shown() = 0;
+  virtual int workers() const = 0;
+  // Writes " +%s| " with the elapsed time, then the texts (either may be null); the
+  // second text is followed by a flush. No line end is added.
+  virtual void log_elapsed_time(const char* text, const char* text2) = 0;
+  // The plot-file stream, null when none is open.
+  virtual bfilio* plot_stream() = 0;
+  // Shared by the thread and its workers; its draws are serialised.
+  virtual ranfgen& random() = 0;
+
+  // The run page and its widgets; the console program has none.
+  virtual void* page() { return nullptr; }
+  virtual PDEPanel* plot_panel() { return nullptr; }
+  virtual SidePanel* side_panel() { return nullptr; }
+  virtual Progress* progress() { return nullptr; }
+};

@@ -1,0 +1,471 @@
+// The record of one running problem: its identity and links, the SELECT and DEBUG
+// controls, the run state the stages share, and the objects the problem owns.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/dpointvector.h"
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/dvector2.h"
+#include "baselib/containers/dvectorv.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/containers/lvector2.h"
+#include "baselib/containers/nvector.h"
+#include "baselib/containers/pvector.h"
+#include "baselib/numerics/bmatrix.h"
+#include "baselib/numerics/dbandmx.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/bstringvector.h"
+#include "baselib/runtime/displaytable.h"
+#include "baselib/runtime/mutex.h"
+#include "baselib/runtime/textlocator.h"
+#include "baselib/sparse/sparsecg.h"
+#include "drawing/plotattr.h"
+#include "drawing/viewrec.h"
+#include "engine/record/metricrec.h"
+#include "engine/record/variables.h"
+
+class bfilio;
+class domain;
+class domainspec;
+class element;
+class evaluator;
+class fdrawing;
+class formulas;
+class locator;
+class meshview;
+class parse_pde;
+class pdeowner;
+class PDEPanel;
+class Progress;
+class SidePanel;
+class tree;
+
+// Values of the deferred operators: per fit-type operator its nodal values, whether
+// each value is current, the values of the integral and extremum operators.
+struct fitcache {
+  dvector2 nodal;
+  bvector valid;
+  bvector stale;
+  dvector values;
+  dvector extra;
+  dpoint3vector points;
+};
+
+class pderec {
+ public:
+  static constexpr int kEngineContexts = 4;
+
+  // Made on the solver thread; binds that thread's engine record to the record.
+  pderec(pdeowner* owner, const bstring& name, const bstring& folder, int stage, bool batch);
+  ~pderec();
+  pderec(const pderec&) = delete;
+  pderec& operator=(const pderec&) = delete;
+
+  // The record's share of the preset before each parse: the SELECT and DEBUG
+  // defaults, the aliases, the scopes, the movers and the run counts.
+  void preset();
+  // Keeps the largest |value| in max_terror with the two integers given with it.
+  pderec& terr_mark(double value, int a, int b);
+
+  // SELECT controls that set more than their own member.
+  // STAGES may not be smaller than the staged values the script read.
+  void set_stages(int n);
+  // MODES also decides whether the problem is an eigenvalue problem.
+  void set_modes(int n);
+  // NODELIMIT can only lower the limit.
+  void set_nodelimit(int n);
+  // BANDLU=n (n >= 1): the choice and DENSE on, bandwidth n (10 when n < 2).
+  void set_bandlu(int n);
+  void prefer_speed();
+  void prefer_stability();
+  void set_scaling(int n);
+  void set_iccg(int n);
+  void set_iluprecon(int n);
+  void set_fixdt(double x);
+  void set_smoothinit(double x);
+
+  // ---- head: presentation state, stop level, identity and links ----
+  uint8_t panes_ready = 0;
+  uint8_t panes_all = 0;
+  // 0 none, 102 finish stage ... 106 stop solver; written by the Stop menu.
+  std::atomic<int32_t> stoplevel{0};
+  uint8_t basis_id = 0;
+  uint8_t error_basis_id = 0;
+  bstring folder;
+  bstring pdename;
+  bstring title;
+  bstring header;
+  bstring datetime;
+  bstring coord_alias[3];
+  bstring time_alias;
+  void* page = nullptr;
+  PDEPanel* plotpanel = nullptr;
+  SidePanel* sidepanel = nullptr;
+  Progress* progress = nullptr;
+  pdeowner* owner = nullptr;
+
+  // ---- counts and problem shape ----
+  int32_t STAGES = 0;
+  int32_t stage = 0;
+  int32_t dimension = 0;
+  int32_t eq_count = 0;
+  int32_t n_params = 0;
+  int32_t n_fieldvars = 0;
+  int32_t n_globalvars = 0;
+  int32_t n_constraints = 0;
+  int32_t n_vars = 0;
+  int32_t n_all = 0;
+  int32_t n_regions = 0;
+  int32_t layer_count = 0;
+  int32_t ORDER = 0;
+  int32_t INITGRIDLIMIT = 0;
+  int32_t GRIDLIMIT = 0;
+  int32_t gridlimit_run = 0;
+  int32_t grid = 0;
+  int32_t NGRID = 0;
+  int32_t NGRIDX = 0;
+  int32_t NGRIDY = 0;
+  int32_t NGRIDZ = 0;
+  int32_t staged_count = 0;
+  int32_t MODES = 0;
+  int32_t mode = 0;
+  int32_t subspace_size = 0;
+  int32_t ENORM = 0;
+  int32_t RESOLVE_CURVATURE = 0;
+  int32_t HISTORY_LIMIT = 0;
+  int32_t NODELIMIT = 0;
+  int32_t cycle = 0;
+  int32_t OPTION = 0;
+  int32_t pde_set = 0;
+  int32_t terr_a = 0;
+  int32_t terr_b = 0;
+
+  // ---- time, errors and status lines ----
+  // A default, then the values of the three time-control expressions.
+  double time_params[4] = {};
+  double SIZECHANGE = 0;
+  double STARTTIME = 0;
+  double ENDTIME = 0;
+  double last_time = 0;
+  double DELTAT = 0;
+  double dt = 0;
+  double time_levels[4] = {};
+  double time = 0;
+  double time_coeffs[4] = {};
+  double rms_error = 0;
+  double max_error = 0;
+  double rms_terror = 0;
+  double max_terror = 0;
+  double resolve_error = 0;
+  double GRIDARC = 0;
+  double ASPECT = 0;
+  double MIN_FEATURE = 0;
+  double HISTORY_WINDOW = 0;
+  double DEADSHARE = 0;
+  int32_t time_exprs[3] = {};
+  enum {
+    line_elapsed, line_grid, line_nodes, line_cells, line_unknowns, line_memory, line_rms, line_max,
+    line_rms_t, line_max_t, line_resolve, line_set, line_stage, line_time, line_dt, line_cycle, kStatusLines
+  };
+  int32_t status_lines[kStatusLines] = {};
+  uint32_t status_clock = 0;
+  // The problem has RESOLVE measures (the status panel shows their error).
+  uint8_t has_resolve = 0;
+
+  // ---- problem objects ----
+  ::domain* domain = nullptr;
+  ::domainspec* domainspec = nullptr;
+  meshview* mesh = nullptr;
+  bstring marker1;
+  ::formulas* formulas = nullptr;
+  metricrec metric;
+  lvector2 bc_lists[7];
+  lvector bc_index[6];
+  nvector decl_list;
+  int32_t quad_counts[7] = {};
+  displaytable scopes;
+  bstringvector coord_names;
+  textlocator problem_loc;
+  parse_pde* parser = nullptr;
+  uint8_t batch = 0;
+  uint8_t domain_only = 0;
+  uint8_t eigen = 0;
+  uint8_t lagrangian = 0;
+  uint8_t timedep = 0;
+  uint8_t squeeze = 0;
+  uint8_t divtrap = 0;
+
+  // SELECT flags, in their declared order.
+  uint8_t AUTOHIST = 0;
+  uint8_t AUTOSTAGE = 0;
+  uint8_t BANDMIN = 0;
+  uint8_t BLINDINTEGRALS = 0;
+  uint8_t BUSYMON = 0;
+  uint8_t CDFDOUBLE = 0;
+  uint8_t CDFEXTEND = 0;
+  uint8_t CHECK_SS = 0;
+  uint8_t COUPLEVBC = 0;
+  uint8_t CSE = 0;
+  uint8_t DENSE = 0;
+  uint8_t DIRECT = 0;
+  uint8_t BREAKS = 0;
+  uint8_t DODD = 0;
+  uint8_t GALERKIN1 = 0;  // SQERROR1 stores the negation
+  uint8_t GHOST_BOUNDARIES = 0;
+  uint8_t MINMAX = 0;  // on unless NOMINMAX
+  uint8_t POINTEQS = 0;
+  uint8_t POINTERRS = 0;
+  uint8_t PROXIMITY = 0;
+  uint8_t RELAX = 0;
+  uint8_t RMSERROR = 0;
+  uint8_t SMOOTHINIT = 0;
+  uint8_t TMOVEJ = 0;
+  uint8_t EISPACK = 0;
+  uint8_t FIRSTPARTS = 0;
+  uint8_t FIXDT = 0;
+  uint8_t FORCEREGRID = 0;
+  uint8_t FORWARD_MATRIX = 0;
+  uint8_t FULLERR = 0;
+  uint8_t NONLINEAR = 0;
+  uint8_t FORWARD_SEQUENCE = 0;
+  uint8_t HARDMONITOR = 0;
+  uint8_t MERGE = 0;
+  uint8_t MIDPUSH = 0;
+  uint8_t MOVEJAC = 0;
+  uint8_t MOVING = 0;
+  uint8_t NBCMEASURE = 0;
+  uint8_t NOTAGS = 0;
+  uint8_t NOTIFY_DONE = 0;
+  uint8_t NOTIPS = 0;
+  uint8_t NRUPFIT = 0;
+  uint8_t PAINTED = 0;
+  uint8_t PAINTGRID = 0;
+  uint8_t PAUSEPLOTS = 0;
+  uint8_t PLOTINTEGRATE = 0;
+  uint8_t PREFER_SPEED = 0;
+  uint8_t PRINTMERGE = 0;
+  uint8_t PAINTREGIONS = 0;  // PAINTMATERIALS stores the negation
+  uint8_t REGRID = 0;
+  uint8_t REGULAR_MESH = 0;
+  uint8_t REINITIALIZE = 0;
+  uint8_t REORDER = 0;
+  uint8_t ROLLTABLE = 0;
+  uint8_t SCALING = 0;
+  uint8_t SHEETLINKS = 0;
+  uint8_t SPLINETABLE = 0;
+  uint8_t SS_TIMECHECK = 0;
+  uint8_t STAGEGRID = 0;
+  uint8_t STAGGER = 0;
+  uint8_t SURFPLOTS = 0;
+  uint8_t SURFTAGS = 0;
+  uint8_t SYMMETRIC = 0;  // on unless NONSYMMETRIC
+  uint8_t TRIGINIT = 0;
+  uint8_t UPWIND = 0;
+  uint8_t ZCURVATURE = 0;
+  // Choices: 0 not given, 1 off, 2 on.
+  enum choice : uint8_t { not_given = 0, choice_off = 1, choice_on = 2 };
+  uint8_t ATAPRECON = 0;
+  uint8_t BICGSTAB = 0;
+  uint8_t BANDLU = 0;
+  uint8_t BIPRECON = 0;
+  uint8_t DIPRECON = 0;
+  uint8_t FILL_LU = 0;
+  uint8_t GALERKIN_ERROR = 0;
+  uint8_t CENTER_ERROR = 0;
+  uint8_t CURVATURE_ERROR = 0;
+  uint8_t ICCG = 0;
+  uint8_t ILUPRECON = 0;
+  uint8_t LANCZOS = 0;
+  uint8_t LSQR = 0;
+  uint8_t ORTHOMIN = 0;
+  uint8_t PCG = 0;
+  uint8_t PRECONDITION = 0;
+  uint8_t SQUEEZE = 0;
+  uint8_t VANDENBERG = 0;
+  // DEBUG flags.
+  uint8_t DEBUG_BUILDEQ = 0;
+  uint8_t DEBUG_COUPLING = 0;
+  uint8_t DEBUG_EIGEN = 0;
+  uint8_t DEBUG_FEAT = 0;
+  uint8_t DEBUG_HISTORY = 0;
+  uint8_t DEBUG_IMPORTER = 0;
+  uint8_t DEBUG_INIT = 0;
+  uint8_t DEBUG_LAYERS = 0;
+  uint8_t DEBUG_MAP = 0;
+  uint8_t DEBUG_MEASURE = 0;
+  uint8_t DEBUG_MESH = 0;
+  uint8_t DEBUG_MODES = 0;
+  uint8_t DEBUG_MOVING = 0;
+  uint8_t DEBUG_MXMODES = 0;
+  uint8_t DEBUG_READ = 0;
+  uint8_t DEBUG_SIDEWALLS = 0;
+  uint8_t DEBUG_SOLVE = 0;
+  uint8_t DEBUG_TIMEDEP = 0;
+  uint8_t DEBUG_UPWIND = 0;
+  // SELECT integers SUBSPACE to DELAY.
+  int32_t SUBSPACE = 0;
+  int32_t BANDLU_width = 0;
+  int32_t RELAX2 = 0;
+  int32_t RELAX3 = 0;
+  int32_t SCALING_level = 0;
+  int32_t ICCG_level = 0;
+  int32_t ILUPRECON_level = 0;
+  int32_t DELAY = 0;
+  uint8_t PRINT_GRID = 0;
+  uint8_t PRINT_MATRIX = 0;
+  // SELECT reals GROFAC to CURVEFACTOR.
+  double GROFAC = 0;
+  double GROW3 = 0;
+  double CURVATURE = 0;
+  double BEND_FRACTION = 0;
+  double SMOOTHINIT_value = 0;
+  double CURVEFACTOR = 0;
+  bstring marker2;
+
+  bstringvector var_names;
+  variablevector variables;
+  // Nodal values per variable at the previous four time levels, the first the oldest.
+  dvector2 old_levels[4];
+  dvector2 solution;
+  dvector2 udot;
+  dvector3 eigvectors;
+  nvector eq_vars;
+  nvector2 eq_groups;
+  nvector driver_lists[2];
+  nvector movers;
+  dvector eigvalues;
+  // Real work vectors of the solvers; the time errors are the last one.
+  static constexpr int kTimeErrorWork = 8;
+  dvector var_work[8];
+  bvector2 var_flags;
+  // Per-cell error estimates of the current mesh, filled by the steady-state driver.
+  dvector cell_errors;
+  bstring marker3;
+
+  // SELECT members REMATRIX to HYSTERESIS.
+  uint8_t REMATRIX = 0;
+  double OVERSHOOT = 0;
+  double UPFACTOR = 0;
+  double MERGERR = 0;
+  double DEGRADECG = 0;
+  int32_t ITERATE = 0;
+  int32_t LINUPDATE = 0;
+  int32_t NEWTON = 0;
+  int32_t TORDER = 0;
+  int32_t AREA_CUTOFF = 0;
+  int32_t TPOWER = 0;
+  double CHANGELIM = 0;
+  double CHANGECLAMP = 0;
+  double NRSLOPE = 0;
+  double NRMINSTEP = 0;
+  double CONTROL2 = 0;
+  double TGROWTH = 0;
+  double ERRFAC = 0;
+  double OVERSPLIT = 0;
+  double HYSTERESIS = 0;
+  double ERR2 = 0;
+  dvector time_hist_steps;
+  nvector time_hist_counts;
+  dvector time_hist_errors;
+  double fit_tolerance = 0;
+  int32_t fit_iterations = 0;
+  bstring marker4;
+
+  fitcache fit_cache;
+  nvector phase_lists[8];
+  tree* fit_trees[3] = {};
+  bstring marker5;
+
+  int32_t DEADTIME = 0;
+  // Raised by the steady-state driver from the time its monitors take.
+  int32_t deadtime_floor = 0;
+  int32_t PENWIDTH = 1;
+  // 0 colour, 1 MONO or GRAY, 2 BLACK.
+  int32_t color_mode = 0;
+  bfilio* pg_stream = nullptr;
+  bstring marker6;
+
+  ::plotattr plotattr[6];
+  bstring marker7;
+
+  nvector plot_lists[7];
+  dvector hist_data[2];
+  bstring marker8;
+
+  int32_t CONTOURGRID = 0;
+  int32_t SURFACEGRID = 0;
+  int32_t VECTORGRID = 0;
+  int32_t ELEVATIONGRID = 0;
+  int32_t EXPORTGRID = 0;
+  int32_t CDFGRID = 0;
+  int32_t CONTOURS = 0;
+  int32_t COLORCYCLE = 0;
+  int32_t LOGLIMIT = 0;
+  uint8_t THERMAL_COLORS = 0;  // SPECTRAL_COLORS stores the negation
+  viewrec views[2];
+  int32_t STATUS_WINDOW = 0;
+  bstring marker9;
+
+  uint8_t FEATUREPLOT = 0;
+  fdrawing* status_drawing = nullptr;
+  fdrawing* drawing_ref = nullptr;
+  fdrawing* eig_drawing = nullptr;
+  bstring marker10;
+
+  pvector analysis_refs;
+  lvector coupling_vars[2];
+  lvector2 coupling_rows;
+  bmatrix coupling;
+  bvector coupling_flags[2];
+  lvector fit_index[3];
+  dbandmxp bandprecon;
+  bstring marker11;
+
+  lvector work_index;
+  dvector work[9];
+  dvectorpool vecpool;
+  dmatrix measure_mx;
+  sparsecg solver;
+  evaluator* evals[kEngineContexts] = {};
+  element* elements[kEngineContexts] = {};
+  locator* locators[kEngineContexts] = {};
+  Mutex source_lock;
+  Mutex operate_lock;
+  Mutex status_lock;
+  bstring marker12;
+
+  int32_t mesh_word = 0;
+};
+
+// The operations of the record that the run's stages call.
+namespace pdedat {
+
+// One report line in the problem log, after the elapsed-time prefix.
+void log_message(pderec* p, const char* text, const char* text2);
+// Copies the list into eq_vars; true when NONLINEAR is on or a listed variable is nonlinear.
+bool check_param_flags(pderec* p, const nvector& vars);
+
+// Status panels: 1 steady state, 2 time dependent, 3 eigenvalue; other layouts nothing.
+void do_status(pderec* p, int layout);
+void ss_status(pderec* p);
+void tr_status(pderec* p);
+void eig_status(pderec* p);
+// Line 0 appends the "Elapsed Time" line; another line is rewritten at most once a second.
+void elapsed_status(pderec* p, int line);
+
+// Polling points of every engine loop.
+void test_interrupt(pderec* p);
+void check_interrupt(pderec* p);
+void pause_quit(pderec* p, const char* message, int go_on);
+
+// The plot-file group header and the plot attribute records.
+void put_group(pderec* p, int count);
+void frames(pderec* p);
+void set_textsize(pderec* p, int a, int b);
+void allfonts(pderec* p, int font);
+void allfonts(pderec* p, const char* name);
+
+}  // namespace pdedat

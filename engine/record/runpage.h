@@ -1,0 +1,54 @@
+// The widgets of a run page as the engine reaches them: the status panel with its
+// report lines and status plots, the Progress box and the grid of plot panes. The
+// GUI program implements them; the console program has none.
+#pragma once
+#include <cstdint>
+
+class pderec;
+
+class StatusPlot {
+ public:
+  virtual ~StatusPlot() = default;
+  // Empties the traces under the plot's own lock.
+  virtual void clear() = 0;
+
+  uint8_t shown = 1;
+};
+
+class SidePanel {
+ public:
+  enum { conv_plot, nodes_plot, error_plot, timestep_plot, kStatusPlots };
+
+  virtual ~SidePanel() = default;
+
+  // Line 0 appends a line and returns its number; another number sets that line's
+  // label and text (each only when given); a number beyond the lines does nothing
+  // and returns 0.
+  virtual int report(int line, const char* label, const char* text) = 0;
+  // Empties the lines from that number on (0: all).
+  virtual void clear_from(int line) = 0;
+  virtual int line_count() const = 0;
+  // Asks for a new layout; does not wait.
+  virtual void post_resize() = 0;
+  virtual void show_threads(int count) = 0;
+
+  // "%d", seven significant digits, or a text.
+  int report_int(int line, const char* label, int value);
+  int report_real(int line, const char* label, double value);
+  int report_text(int line, const char* text) { return report(line, nullptr, text); }
+
+  int32_t max_lines = 0;
+  StatusPlot* plots[kStatusPlots] = {};
+};
+
+class Progress {
+ public:
+  virtual ~Progress() = default;
+};
+
+class PDEPanel {
+ public:
+  virtual ~PDEPanel() = default;
+  // The record whose plots the panes show.
+  virtual void set_problem(pderec* problem) = 0;
+};
