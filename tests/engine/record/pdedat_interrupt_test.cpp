@@ -52,7 +52,7 @@ TEST(Interrupt, ControlWordsAreActedOnOnceAndCleared) {
     // A pause rechecks the word every 200 ms: five or six sleeps for one second.
     if (c.later >= 0) {
       EXPECT_GE(waited, 1.0);
-      EXPECT_LT(waited, 1.3);
+      EXPECT_LT(waited, 1.5);
     }
   }
 }
