@@ -1,0 +1,146 @@
+// The domain record: joints, edges, loops, regions, faces and periodic maps of one 1-D,
+// 2-D or 3-D geometry with its bounds and mesh controls, and the queries the rest of the
+// engine asks of it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/numerics/boundsrec.h"
+#include "baselib/numerics/dlintab.h"
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/bstringvector.h"
+#include "baselib/runtime/textlocator.h"
+#include "engine/domain/edges.h"
+#include "engine/domain/facevec.h"
+#include "engine/domain/jointvec.h"
+#include "engine/domain/loopvec.h"
+#include "engine/domain/regionvec.h"
+#include "engine/expr/treevector.h"
+#include "engine/fem/periodic.h"
+
+class pderec;
+class table;
+class tree;
+
+// Kinds of a boundary location in the node-location queries.
+enum locationkind : int { joint_location = 1, edge_location = 2, face_location = 3 };
+
+class domain {
+ public:
+  explicit domain(pderec* problem);
+  ~domain();
+  domain(const domain&) = delete;
+  domain& operator=(const domain&) = delete;
+
+  // The scalars and the bounds, then copies of every record and three lists.
+  void copy(const domain& source);
+  // Only the scalar part: dimension, sizes, bounds and feature induction.
+  static void short_copy(domain& target, const domain& source);
+  void print(FILE* file, const char* heading = nullptr) const;
+
+  // The caption of a region for messages and plot titles.
+  void region_caption(bstring& buffer, int region, int layer) const;
+  void region_caption(bstring& buffer, int region) const;
+
+  // 1 inside, 0 on the region's boundary, -1 outside.
+  int test_region(const dpoint3& p, int region) const;
+  // test_region of the first EXCLUDE region whose result is not negative; -1 in none.
+  int exclude_point(const dpoint3& p) const;
+  // 0 strictly inside an EXCLUDE region; else the highest-numbered ordinary
+  // region that holds the point (on its boundary too); else 0.
+  int find_region(const dpoint3& p) const;
+  int find_region_1(double x, double y) const { return find_region(dpoint3{x, y, 0}); }
+  // p itself, then shifted by +dx, +dy, -dx and -dy in turn.
+  int find_region(const dpoint3& p, double dx, double dy) const;
+  bool check_region(int region, const dpoint3& p) const;
+  bool check_region(int region, double x, double y) const { return check_region(region, dpoint3{x, y, 0}); }
+  // Every region's box from its loops' edges, widened by 0.001 of its extent.
+  void bound_regions();
+
+  int find_region_name(const bstring& name) const;
+  int find_layer_name(const bstring& name) const;
+  int find_sheet_name(const bstring& name) const;
+  int find_region_tag(int n) const;
+
+  // The boundary piece on which two (or three) locations both lie; kinds are
+  // locationkind values, indices 16-bit.
+  int common_edge(int kind_a, int index_a, int kind_b, int index_b) const;
+  int common_face(int kind_a, int index_a, int kind_b, int index_b) const;
+  // The number of faces common to three locations, the faces left in face_work.
+  int common_face(int kind_a, int index_a, int kind_b, int index_b, int kind_c, int index_c);
+
+  pderec* problem;
+  uint8_t dimension = 0;
+  double grid_arc = 0;
+  double smallest_size = 0;
+  double domain_size = 0;
+  double aspect = 0;
+  uint8_t flat_sheets = 0;
+  uint8_t tabled_sheets = 0;
+  int32_t material_count = 0;
+  int32_t feature_induction = 2;
+  uint8_t vedge_marked = 0;
+  jointvec joints;
+  ::edges edges;
+  loopvec loops;
+  regionvec regions;
+  facevec faces;
+  periodic periodics;
+  boundsrec bounds;
+  lvector exclude_regions;
+  lvector region_materials;
+  lvector jump_joints;
+  lvector jump_edges;
+  lvector jump_faces;
+  lvector face_work;
+  lvector face_work2;
+  lvector layer_vedges;
+  lvector layer_sidewalls;
+  lvector aligned_regions;
+  lvector merged_regions;
+  lvector selected_joints;
+  lvector selected_edges;
+  lvector selected_loops;
+  lvector joint_nodes;
+  int32_t surface_number = 0;
+  bstring surface_name;
+  bstring layer_name;
+  tree* surface_tree = nullptr;
+  int32_t spacing_index = 0;
+  treevector region_surfaces;
+  treevector region_gradients;
+  treevector region_curvatures;
+  bvector tabled_regions;
+  textlocator surface_location;
+  bstringvector region_names;
+  bstringvector layer_names;
+  bstringvector surface_names;
+  table* surface_table = nullptr;
+  dlintab sheet_table;
+
+ private:
+  // The candidate faces of one location.
+  void location_faces(int kind, int index, lvector& out) const;
+};
+
+// The extra domains of a problem (surface and layer domains of a 3-D build).
+class domainvec {
+ public:
+  domainvec() = default;
+  ~domainvec() { release(); }
+  domainvec(const domainvec&) = delete;
+  domainvec& operator=(const domainvec&) = delete;
+
+  domain* operator[](int i) const { return items[i]; }
+
+  void resize(int count, int capacity);
+  // A new domain of the problem at count + 1; returns its number.
+  int new_domain(pderec* problem);
+  void release();
+
+  int32_t count = 0;
+  int32_t capacity = 0;
+  domain** items = nullptr;
+};

@@ -1,0 +1,181 @@
+// Read-only domain queries: point in region, region finding, region boxes, captions, name
+// and tag lookups, and the boundary piece common to node locations.
+#include <cstdint>
+
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+
+int domain::test_region(const dpoint3& p, int r) const {
+  const regionrec& region = regions(r);
+  const dbox3& box = region.box;
+  if (p.x < box.xmin || p.x > box.xmax || p.y < box.ymin || p.y > box.ymax) return -1;
+  int crossings = 0;
+  for (int l = 1; l <= region.loops.length(); ++l) {
+    const lvector& path = loops(region.loops[l]).loop_edges;
+    for (int k = 1; k <= path.length(); ++k) {
+      int e = path[k] < 0 ? -path[k] : path[k];
+      int hit = edges::cross_yline(edges(e), joints, p);
+      if (hit == 0) return 0;
+      if (hit > 0) ++crossings;
+    }
+  }
+  return crossings % 2 ? 1 : -1;
+}
+
+int domain::exclude_point(const dpoint3& p) const {
+  for (int i = 1; i <= exclude_regions.length(); ++i) {
+    int t = test_region(p, exclude_regions[i]);
+    if (t >= 0) return t;
+  }
+  return -1;
+}
+
+int domain::find_region(const dpoint3& p) const {
+  if (exclude_regions.length() > 0 && exclude_point(p) > 0) return 0;
+  for (int r = regions.used; r >= 1; --r) {
+    if (regions(r).kind != includereg) continue;
+    if (test_region(p, r) >= 0) return r;
+  }
+  return 0;
+}
+
+int domain::find_region(const dpoint3& p, double dx, double dy) const {
+  const dpoint3 tries[5] = {p, {p.x + dx, p.y, p.z}, {p.x, p.y + dy, p.z}, {p.x - dx, p.y, p.z}, {p.x, p.y - dy, p.z}};
+  for (const dpoint3& q : tries)
+    if (int r = find_region(q)) return r;
+  return 0;
+}
+
+bool domain::check_region(int r, const dpoint3& p) const {
+  for (int i = 1; i <= exclude_regions.length(); ++i)
+    if (test_region(p, exclude_regions[i]) > 0) return false;
+  if (r < 1 || r > regions.used || regions(r).kind != includereg) return false;
+  return test_region(p, r) >= 0;
+}
+
+void domain::bound_regions() {
+  TRACE("domain::bound_regions");
+  for (int r = 1; r <= regions.used; ++r) {
+    regionrec& region = regions(r);
+    dbox3 box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    for (int l = 1; l <= region.loops.length(); ++l) {
+      const lvector& path = loops(region.loops[l]).loop_edges;
+      for (int k = 1; k <= path.length(); ++k) box.merge(edges(path[k] < 0 ? -path[k] : path[k]).box);
+    }
+    double wx = 0.001 * (box.xmax - box.xmin), wy = 0.001 * (box.ymax - box.ymin), wz = 0.001 * (box.zmax - box.zmin);
+    region.box = {box.xmin - wx, box.ymin - wy, box.zmin - wz, box.xmax + wx, box.ymax + wy, box.zmax + wz};
+  }
+}
+
+namespace {
+
+// Appends "<word> <n>" and then "('<name>')" for a non-empty name, else the filler.
+void append_named(bstring& out, const char* word, int n, const bstring& name, const char* filler) {
+  bstring number;
+  number.from_int(n);
+  out.append(word);
+  out.append(number);
+  if (name.empty()) {
+    out.append(filler);
+    return;
+  }
+  out.append("('");
+  out.append(name);
+  out.append("')");
+}
+
+}  // namespace
+
+void domain::region_caption(bstring& buffer, int r, int layer) const {
+  const regionrec& region = regions(r);
+  buffer = "";
+  if (dimension == 3) {
+    static const bstring unnamed;
+    bool named = layer >= 1 && layer <= layer_names.length();
+    append_named(buffer, "Layer ", layer, named ? layer_names[layer] : unnamed, "  ");
+  }
+  buffer.push(' ');
+  int shown = region.tag >= 1 ? region.tag : (region.base >= 1 ? region.base : region.number);
+  append_named(buffer, "Region ", shown, region.name, "");
+}
+
+void domain::region_caption(bstring& buffer, int r) const { region_caption(buffer, r, regions(r).layer); }
+
+namespace {
+
+// The index of the first entry equal to the name in any letter case; empty entries are skipped unless asked for.
+int find_name(const bstringvector& names, const bstring& name, bool skip_empty) {
+  for (int i = 1; i <= names.length(); ++i) {
+    if (skip_empty && names[i].empty()) continue;
+    if (names[i].casecompare(name) == 0) return i;
+  }
+  return 0;
+}
+
+// The first element of a that b also holds, else 0.
+int first_common(const lvector& a, const lvector& b) {
+  for (int i = 1; i <= a.length(); ++i)
+    if (b.find(a[i])) return a[i];
+  return 0;
+}
+
+}  // namespace
+
+int domain::find_region_name(const bstring& name) const { return find_name(region_names, name, false); }
+int domain::find_layer_name(const bstring& name) const { return find_name(layer_names, name, true); }
+int domain::find_sheet_name(const bstring& name) const { return find_name(surface_names, name, true); }
+
+int domain::find_region_tag(int n) const {
+  for (int r = 1; r <= regions.used; ++r)
+    if (regions(r).tag == n) return r;
+  for (int r = 1; r <= regions.used; ++r)
+    if (regions(r).base == n) return r;
+  if (n >= 1 && n <= regions.used && regions(n).kind == includereg) return n;
+  return 0;
+}
+
+int domain::common_edge(int ka, int ia, int kb, int ib) const {
+  if (ka == joint_location && kb == joint_location) return first_common(joints(ia).edges, joints(ib).edges);
+  if (ka == joint_location && kb == edge_location) return joints(ia).has_edge(ib);
+  if (ka == edge_location && kb == joint_location) return joints(ib).has_edge(ia);
+  if (ka == edge_location && kb == edge_location) return uint16_t(ia) == uint16_t(ib) ? ia : 0;
+  return 0;
+}
+
+int domain::common_face(int ka, int ia, int kb, int ib) const {
+  auto faces_of = [&](int kind, int index) -> const lvector& {
+    return kind == joint_location ? joints(index).faces : edges(index).faces;
+  };
+  bool a_list = ka == joint_location || ka == edge_location;
+  bool b_list = kb == joint_location || kb == edge_location;
+  if (a_list && b_list) return first_common(faces_of(ka, ia), faces_of(kb, ib));
+  if (a_list && kb == face_location) return faces_of(ka, ia).find(ib) ? ib : 0;
+  if (ka == face_location && b_list) return faces_of(kb, ib).find(ia) ? ia : 0;
+  if (ka == face_location && kb == face_location) return ia == ib ? ia : 0;
+  return 0;
+}
+
+void domain::location_faces(int kind, int index, lvector& out) const {
+  out.resize(0, -1);
+  if (kind == joint_location) out.copy(joints(index).faces);
+  else if (kind == edge_location) out.copy(edges(index).faces);
+  else if (kind == face_location) out.push(index);
+}
+
+int domain::common_face(int ka, int ia, int kb, int ib, int kc, int ic) {
+  if (ka == 0 || kb == 0 || kc == 0) return 0;
+  const int kinds[3] = {ka, kb, kc}, indices[3] = {ia, ib, ic};
+  face_work.resize(0, -1);
+  for (int i = 0; i < 3; ++i) {
+    location_faces(kinds[i], indices[i], face_work2);
+    face_work.merge_unique(face_work2);
+  }
+  for (int i = 0; i < 3; ++i) {
+    location_faces(kinds[i], indices[i], face_work2);
+    int kept = 0;
+    for (int k = 1; k <= face_work.length(); ++k)
+      if (face_work2.find(face_work[k])) face_work[++kept] = face_work[k];
+    face_work.resize(kept, -1);
+  }
+  return face_work.length();
+}
