@@ -71,11 +71,14 @@ dpoint spline_second_derivative(const cubic_spec& spec, double t) {
 }
 
 double spline_parameter(const cubic_spec& spec, const dpoint& q) {
+  // Golden-section search: the bracket [lo, hi] always holds both probes at
+  // the golden points, so it shrinks by 0.618 a step down to the tolerance.
+  constexpr double g = 0.61803, k = 0.38197;
   double lo = 0, hi = spec.h;
   double flo = gap(spec, q, lo), fhi = gap(spec, q, hi);
-  double ta = 0.61803 * hi + 0.38197 * lo;
+  double ta = g * lo + k * hi;
   double fa = gap(spec, q, ta);
-  double tb = 0.61803 * hi + 0.38197 * ta;
+  double tb = g * hi + k * lo;
   double fb = gap(spec, q, tb);
   while (std::fabs(tb - ta) > 1e-5 * spec.h) {
     if (fa > fb) {
@@ -83,14 +86,14 @@ double spline_parameter(const cubic_spec& spec, const dpoint& q) {
       flo = fa;
       ta = tb;
       fa = fb;
-      tb = 0.61803 * hi + 0.38197 * ta;
+      tb = g * hi + k * lo;
       fb = gap(spec, q, tb);
     } else {
       hi = tb;
       fhi = fb;
       tb = ta;
       fb = fa;
-      ta = 0.61803 * ta + 0.38197 * lo;
+      ta = g * lo + k * hi;
       fa = gap(spec, q, ta);
     }
   }

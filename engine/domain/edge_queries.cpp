@@ -26,9 +26,10 @@ constexpr double kGaussWeights[3] = {0.5555555556, 0.8888888888, 0.5555555556};
 
 // The parametric increment e with erc_length(ang, e) = s, by Newton's method.
 // Where the sweep brackets the length, a step that would leave the bracket is
-// replaced by bisection: plain Newton never settles on eccentric ellipses.
+// replaced by bisection (plain Newton never settles on eccentric ellipses) and
+// the iterations are capped.
 double erc_increment(const arc_spec& arc, double s) {
-  constexpr int kMaxSteps = 100;
+  constexpr int kMaxSteps = 200;
   const double a = arc.rad[0], b = arc.rad[1];
   double lo = std::fmin(0.0, arc.dang), hi = std::fmax(0.0, arc.dang);
   bool bracketed = erc_length(arc.ang, lo, a, b) <= s && s <= erc_length(arc.ang, hi, a, b);
@@ -47,7 +48,11 @@ double erc_increment(const arc_spec& arc, double s) {
     if (bracketed) {
       if (e >= lo && e <= hi) (F < s ? lo : hi) = e;
       double next = e + step;
-      if (!(slope > 0) || !(next >= lo && next <= hi)) step = (lo + hi) / 2 - e;
+      if (!(slope > 0) || !(next >= lo && next <= hi)) {
+        e = (lo + hi) / 2;
+        if (hi - lo <= 1e-12 * (1 + std::fabs(e))) break;
+        continue;
+      }
     } else if (!std::isfinite(step)) {
       break;
     }
