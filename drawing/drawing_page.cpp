@@ -1,0 +1,40 @@
+// Writing the canvas's page into the plot file and exporting it as EPS.
+#include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/mutex.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "drawing/drawing.h"
+#include "drawing/drawlist.h"
+#include "drawing/playlist.h"
+
+void drawing::writeplot(bfilio& stream, int n) {
+  TRACE("drawing::writeplot");
+  if (is_current_thread(gui_thread_slot)) {
+    GUIwriteplot(stream, n);
+    return;
+  }
+  Semaphore done(1);
+  task_list().push(24, this, n, &stream, 0, nullptr, &done);
+  done.wait();
+}
+
+void drawing::GUIwriteplot(bfilio& stream, int n) {
+  TRACE("drawing::GUIwriteplot");
+  drawlist::write(page->PlotList, stream, 4 * n);
+  drawlist::write(page->GridList, stream, 4 * n + 1);
+  drawlist::write(page->LabelList, stream, 4 * n + 2);
+}
+
+void drawing::exportplot(const char* name, int type, int width, int option) {
+  TRACE("drawing::exportplot");
+  playlist replay(major_version);
+  replay.linewidth_setting = static_cast<uint8_t>(option);
+  auto w = static_cast<int16_t>(width);
+  int height = w * 3 / 4;
+  if (type == 5)
+    replay.exporteps(name, w, height, page->PlotList, page->GridList, page->LabelList);
+  else if (type == 4)
+    replay.exportemf(name);
+}

@@ -1,0 +1,138 @@
+// The canvas's window range, its aspect adaptation and the 2-D scales with their margins.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "baselib/runtime/trace.h"
+#include "drawing/boundwindow.h"
+#include "drawing/drawing.h"
+#include "drawing/plotattr.h"
+
+double drawing::getwindowaspect(int k) {
+  TRACE("drawing::getwindowaspect");
+  if (window) return window->aspect(k);
+  return k == 0 ? 4.0 / 3.0 : k == 2 ? 0.48 : 1.0;
+}
+
+void drawing::setrange(const dbox& r, bool adapt) {
+  originx = r.xmin;
+  originy = r.ymin;
+  spanx = r.xmax - r.xmin;
+  spany = r.ymax - r.ymin;
+  if (!adapt) return;
+  double a = getwindowaspect(kind);
+  // The room added keeps one world unit as long along x as along y.
+  if (a > 1) spanx *= a;
+  else if (a < 1) spany /= a;
+}
+
+void drawing::setlimits(double x0, double y0, double x1, double y1, bool adapt) {
+  rangeinfo r;
+  r.xmin = x0;
+  r.ymin = y0;
+  r.xmax = x1;
+  r.ymax = y1;
+  setrange(r, adapt);
+}
+
+namespace {
+// The span of one axis of the frame, never so small that the axis cannot be drawn.
+double axis_span(double lo, double hi, bool log) {
+  double s = hi - lo;
+  if (log) s = std::max(s, std::numbers::ln10);
+  else s = std::max(s, 1e-9 * std::max(std::fabs(lo), std::fabs(hi)));
+  return s == 0 ? 1 : s;
+}
+}  // namespace
+
+void drawing::setscale(double x0, double y0, double x1, double y1, int flags, bool equal) {
+  limits.xmin = std::min(x0, x1);
+  limits.xmax = std::max(x0, x1);
+  limits.ymin = std::min(y0, y1);
+  limits.ymax = std::max(y0, y1);
+  frame = limits;
+  logmask = 0;
+  logx = logy = 0;
+  if (flags & kLogX) {
+    if (limits.xmin <= 0) {
+      warning("Negative X reverts to linear scale");
+      std::printf("Negative X reverts to linear scale\n");
+    } else {
+      logx = 1;
+      logmask |= 1;
+    }
+  }
+  if (flags & kLogY) {
+    if (limits.ymin <= 0) {
+      warning("Negative Y reverts to linear scale");
+      std::printf("Negative Y reverts to linear scale\n");
+    } else {
+      logy = 1;
+      logmask |= 2;
+    }
+  }
+  if (logx) {
+    frame.xmin = std::log(frame.xmin);
+    frame.xmax = std::log(frame.xmax);
+  }
+  if (logy) {
+    frame.ymin = std::log(frame.ymin);
+    frame.ymax = std::log(frame.ymax);
+  }
+  double cx = (frame.xmin + frame.xmax) / 2, cy = (frame.ymin + frame.ymax) / 2;
+  double sx = axis_span(frame.xmin, frame.xmax, logx), sy = axis_span(frame.ymin, frame.ymax, logy);
+  if (equal && logx == logy) sx = sy = std::max(sx, sy);
+  frame.xmin = cx - sx / 2;
+  frame.xmax = cx + sx / 2;
+  frame.ymin = cy - sy / 2;
+  frame.ymax = cy + sy / 2;
+  limits.xmin = logx ? std::exp(frame.xmin) : frame.xmin;
+  limits.xmax = logx ? std::exp(frame.xmax) : frame.xmax;
+  limits.ymin = logy ? std::exp(frame.ymin) : frame.ymin;
+  limits.ymax = logy ? std::exp(frame.ymax) : frame.ymax;
+  range.xmin = frame.xmin;
+  range.ymin = frame.ymin;
+  range.xmax = frame.xmax;
+  range.ymax = frame.ymax;
+  range.xspan = sx;
+  range.yspan = sy;
+  range.xcentre = cx;
+  range.ycentre = cy;
+  add_margins();
+}
+
+void drawing::add_margins() {
+  double a = 1.0 / text_size1(), b = 1.0 / text_size2();
+  bool ylevel = attr ? attr->yflat != 0 : true;
+  bool xturned = attr ? attr->xturn != 0 : false;
+  double left = 2 * a + ((ylevel || logy) ? 4 * b : 2 * b);
+  double bottom = 2 * a + ((xturned || logx) ? 4 * b : 2 * b);
+  range.xmin -= left * range.xspan;
+  range.xmax += a * range.xspan;
+  range.ymin -= bottom * range.yspan;
+  range.ymax += a * range.yspan;
+  setrange(range, true);
+}
+
+double drawing::autoscale(const dbox& r, int flags, bool equal) {
+  double x0 = r.xmin, x1 = r.xmax, y0 = r.ymin, y1 = r.ymax;
+  if (flags & kLogX) {
+    double d = std::log(x1) - std::log(x0);
+    x0 = std::exp(std::log(r.xmin) - 0.05 * d);
+    x1 = std::exp(std::log(r.xmax) + 0.05 * d);
+  } else {
+    x0 = r.xmin - 0.05 * (r.xmax - r.xmin);
+    x1 = r.xmax + 0.05 * (r.xmax - r.xmin);
+  }
+  if (flags & kLogY) {
+    double d = std::log(y1) - std::log(y0);
+    y0 = std::exp(std::log(r.ymin) - 0.05 * d);
+    y1 = std::exp(std::log(r.ymax) + 0.05 * d);
+  } else {
+    y0 = r.ymin - 0.05 * (r.ymax - r.ymin);
+    y1 = r.ymax + 0.05 * (r.ymax - r.ymin);
+  }
+  setscale(x0, y0, x1, y1, flags, equal);
+  return limits.ymin;
+}

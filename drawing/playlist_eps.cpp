@@ -1,0 +1,384 @@
+// EPS output: header and prolog, the replay of one display list as PostScript, and the trailer.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/trace.h"
+#include "drawing/drawlist.h"
+#include "drawing/palette.h"
+#include "drawing/playlist.h"
+#include "drawing/saturate.h"
+
+namespace {
+constexpr int kBuffer = 65536;
+
+// Data words of the command being replayed: a damaged command that announces
+// fewer words than its opcode needs reads zeros, one that announces more has
+// the rest skipped, so the next command word is always found.
+class command_words {
+ public:
+  command_words(drawlist& list, int count) : list_(list), left_(count) {}
+  ~command_words() {
+    while (left_ > 0) {
+      list_.get();
+      --left_;
+    }
+  }
+  uint32_t word() {
+    if (left_ <= 0) return 0;
+    --left_;
+    return list_.get();
+  }
+  float number() { return std::bit_cast<float>(word()); }
+  spoint point() {
+    float x = number();
+    return spoint{x, number()};
+  }
+  int left() const { return left_; }
+  void take(int n) { left_ -= n; }
+
+ private:
+  drawlist& list_;
+  int left_;
+};
+
+const char* unsupported(int op) {
+  switch (op) {
+    case DLmovep: return "EMF movep";
+    case DLdrawp: return "EMF drawp";
+    case DLlinep: return "EMF linep";
+    case DLrectp: return "EMF rectp";
+    case DLrectfillp: return "EMF rectfillp";
+    case DLellipse: return "EMF ellipse";
+    case DLellipsep: return "EMF ellipsep";
+    case DLellipsefill: return "EMF ellipsefill";
+    case DLellipsefillp: return "EMF ellipsefillp";
+    case DLarc: return "EMF arc";
+    case DLarcp: return "EMF arcp";
+    case DLarcfill: return "EMF arcfill";
+    case DLarcfillp: return "EMF arcfillp";
+    case DLpolyp: return "EMF polyp";
+    case DLpolyfillp: return "EMF polyfillp";
+    case DLclipwinp: return "EMF clipwinp";
+    case DLflood: return "FLOOD NOT SUPPORTED";
+    case DLgetimage: return "GETIMAGE NOT SUPPORTED";
+    case DLputimage: return "PUTIMAGE NOT SUPPORTED";
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+void playlist::emit(const char* fmt, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, fmt);
+  int n = std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  std::string longer;
+  const char* text = line;
+  if (n >= static_cast<int>(sizeof line)) {
+    longer.resize(static_cast<size_t>(n) + 1);
+    va_start(args, fmt);
+    std::vsnprintf(longer.data(), longer.size(), fmt, args);
+    va_end(args);
+    text = longer.c_str();
+  }
+  if (n > 0 && out.putbytes(text, n) != n) throw rt_exception(format_text("Write: %s", out.name.c_str()).c_str(), 2);
+}
+
+void playlist::openPS(const char* name) {
+  TRACE("playlist::openPS");
+  out.openput(kBuffer, name);  // raises "Create: <name>" when the file cannot be made
+  emit("%%!PS-Adobe-3.0 EPSF-3.0\n");
+  emit("%%%%Creator: Morvane6\n");
+  emit("%%%%Title: %s\n", name);
+  emit("%%%%BoundingBox: 36 36 756 576\n");
+  emit("%%%%EndComments\n");
+  emit("%%%%BeginProlog\n");
+  emit("/S {gsave       %% h cx (string) angle S %% prints rotated string\n");
+  for (const char* line :
+       {"    currentpoint translate rotate", "    dup 4 1 roll", "    stringwidth pop", "    mul neg", "    exch neg",
+        "    moveto", "    show", "    grestore } bind def", "/LS {lineto stroke} bind def", "/L {lineto} bind def",
+        "/M {moveto} bind def", "/C {setrgbcolor} bind def", "/F {exch findfont exch scalefont setfont} bind def",
+        "/N {newpath moveto} bind def", "/CF {closepath fill} bind def"})
+    emit("%s\n", line);
+  emit("%% to force outline: /CF {closepath gsave fill grestore stroke} bind def\n");
+  emit("/CS {closepath stroke} bind def\n");
+  emit("%%%%EndProlog\n");
+  emit("36 36 translate\n");
+  emit("0.1 0.1 scale\n");
+}
+
+void playlist::closePS() {
+  TRACE("playlist::closePS");
+  emit("showpage\n%% END\n");
+  out.closeput();  // raises "Write" or "Close" with the name when the data does not reach the disk
+}
+
+void playlist::exportemf(const char* name) {
+  bstring copy(name ? name : "");
+  (void)copy;
+}
+
+void playlist::exporteps(const char* name, int, int, drawlist* plot, drawlist* grid, drawlist* label) {
+  TRACE("playlist::exporteps");
+  bstring path(name ? name : "");
+  path.append(".eps");
+  openPS(path.c_str());
+  replayPS(plot, dbox{{0, 0, 1, 1}});
+  if (grid && grid->dcount != 0) replayPS(grid, dbox{{0.02, 0.097, 0.66, 0.95}});
+  if (label && label->dcount != 0) replayPS(label, dbox{{0.67, 0.1, 0.97, 0.93}});
+  closePS();
+}
+
+void playlist::replayPS(drawlist* list, const dbox& view) {
+  if (drawlist::empty(list)) return;
+  try {
+    replayPS1(*list, view);
+  } catch (...) {
+    list->end_read();
+    throw;
+  }
+}
+
+void playlist::set_rgb(float* rgb, int index) const {
+  uint32_t c = pal->color(index);
+  rgb[0] = static_cast<float>((c >> 16) & 255) / 255.0f;
+  rgb[1] = static_cast<float>((c >> 8) & 255) / 255.0f;
+  rgb[2] = static_cast<float>(c & 255) / 255.0f;
+}
+
+void playlist::finish_stroke() {
+  if (!stroke_pending) return;
+  emit("stroke\n");
+  stroke_pending = false;
+  ps_point_ = false;
+}
+
+// Colour and width of lines, written when PostScript does not have them.
+void playlist::line_state() {
+  if (lastcolor != linecolor && linecolor >= 0) {
+    emit("%4.2f %4.2f %4.2f C\n", line_rgb[0], line_rgb[1], line_rgb[2]);
+    lastcolor = linecolor;
+  }
+  if (!width_written_ && linewidth >= 0) {
+    emit("%d setlinewidth\n", std::max(1, saturate_int(linewidth * pen_unit_)));
+    width_written_ = true;
+  }
+}
+
+void playlist::text_state() {
+  if (lastcolor != textcolor && textcolor >= 0) {
+    emit("%4.2f %4.2f %4.2f C\n", text_rgb[0], text_rgb[1], text_rgb[2]);
+    lastcolor = textcolor;
+  }
+  if (!font_written_ && font_family >= 0) write_font();
+}
+
+void playlist::write_font() {
+  emit("%s%d F\n", font_family == 0 ? "/Helvetica " : "/Times-Roman ", font_size);
+  font_written_ = true;
+}
+
+void playlist::emit_text(const char* text) {
+  std::string escaped;
+  for (const char* c = text; *c; ++c) {
+    if (*c == '(' || *c == ')' || *c == '\\') escaped += '\\';
+    escaped += *c;
+  }
+  int h = font_size > 0 ? saturate_int(font_size * static_cast<double>(fy) * 0.8) : 0;
+  emit("%d %4.2f (%s) %d S\n", h, static_cast<double>(fx), escaped.c_str(), font_angle > 0 ? font_angle : 0);
+}
+
+void playlist::replayPS1(drawlist& list, const dbox& view) {
+  TRACE("playlist::replayPS1");
+  list.rewind();
+  linecolor = textcolor = fillcolor = lastcolor = linewidth = -1;
+  font_family = font_angle = font_size = font_style = -1;
+  fx = fy = 0;
+  cosa = 1;
+  sina = 0;
+  fontkey = 0;
+  stroke_pending = false;
+  ps_point_ = false;
+  width_written_ = font_written_ = true;
+  current_ = spoint{};
+  set_transform(kPageWidth, kPageHeight, view);
+  pen_unit_ = static_cast<float>(linewidth_setting * kPageWidth) / 1024.0f;
+
+  emit("gsave\n");
+  lpoint a, b;
+  for (;;) {
+    int count = 0;
+    int op = list.get_command(count);
+    if (op == DLend) break;
+    command_words data(list, count);
+    switch (op) {
+      case DLcolorop: {
+        uint32_t w = data.word();
+        int index = static_cast<int>(w & 255);
+        int width = std::max(1, static_cast<int>(w >> 24));
+        if (index != linecolor) {
+          linecolor = static_cast<int16_t>(index);
+          set_rgb(line_rgb, index);
+          emit("%4.2f %4.2f %4.2f C\n", line_rgb[0], line_rgb[1], line_rgb[2]);
+          lastcolor = fillcolor = linecolor;
+          if (textcolor < 0) {
+            textcolor = linecolor;
+            set_rgb(text_rgb, index);
+          }
+        }
+        if (width != linewidth) {
+          emit("%d setlinewidth\n", std::max(1, saturate_int(width * pen_unit_)));
+          linewidth = static_cast<int16_t>(width);
+          width_written_ = true;
+        }
+        break;
+      }
+      case DLtxcolor: {
+        int index = static_cast<int>(data.word() & 255);
+        if (index != textcolor) {
+          textcolor = static_cast<int16_t>(index);
+          set_rgb(text_rgb, index);
+        }
+        break;
+      }
+      case DLmove: {
+        finish_stroke();
+        current_ = data.point();
+        ps_point_ = clipf.contains(current_) && to_device(current_, a);
+        if (ps_point_) emit("%d %d M\n", a.x, page_y(a.y));
+        break;
+      }
+      case DLdraw: {
+        spoint p = data.point(), s, e;
+        bool numbers = std::isfinite(current_.x) && std::isfinite(current_.y) && std::isfinite(p.x) && std::isfinite(p.y);
+        int r = numbers ? clipf.clip_segment(s, e, current_, p) : 4;
+        if (r != 4 && to_device(s, a) && to_device(e, b)) {
+          // PostScript must stand at the start: a move outside the window or a
+          // stroke since then left it elsewhere or without a current point.
+          if ((r & 1) || !ps_point_) emit("%d %d M\n", a.x, page_y(a.y));
+          line_state();
+          emit("%d %d L\n", b.x, page_y(b.y));
+          stroke_pending = true;
+          ps_point_ = (r & 2) == 0;
+        } else {
+          ps_point_ = false;
+        }
+        current_ = p;
+        break;
+      }
+      case DLline: {
+        finish_stroke();
+        spoint p = data.point(), q = data.point(), s, e;
+        int r = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(q.x) && std::isfinite(q.y)
+                    ? clipf.clip_segment(s, e, p, q)
+                    : 4;
+        if (r != 4 && to_device(s, a) && to_device(e, b)) {
+          line_state();
+          emit("%d %d M %d %d LS\n", a.x, page_y(a.y), b.x, page_y(b.y));
+          ps_point_ = false;
+        }
+        current_ = q;
+        break;
+      }
+      case DLrect:
+      case DLrectfill: {
+        finish_stroke();
+        spoint lo = data.point(), hi = data.point();
+        bool ok = to_device(spoint{lo.x, hi.y}, a) && to_device(spoint{hi.x, lo.y}, b);
+        int left = std::max(a.x, clipi.xmin), top = std::max(a.y, clipi.ymin);
+        int right = std::min(b.x, clipi.xmax), bottom = std::min(b.y, clipi.ymax);
+        if (ok && left < right && top < bottom) {
+          line_state();
+          emit("%d %d N %d %d L %d %d L %d %d L %s\n", left, page_y(top), right, page_y(top), right, page_y(bottom), left,
+               page_y(bottom), op == DLrect ? "CS" : "CF");
+          ps_point_ = false;
+        }
+        break;
+      }
+      case DLpoly:
+      case DLpolyfill: {
+        finish_stroke();
+        int n = data.left();
+        list.get_points(n, fpoints);
+        data.take(2 * (n / 2));
+        int k = clip_points(fpoints, ipoints);
+        if (k > 0) {
+          line_state();
+          const lpoint* d = ipoints.buf;
+          if (op == DLpoly) {
+            emit("%d %d M\n", d[1].x, page_y(d[1].y));
+            for (int i = 2; i < k; ++i) emit("%d %d L\n", d[i].x, page_y(d[i].y));
+            if (k > 1) emit("%d %d LS\n", d[k].x, page_y(d[k].y));
+            else emit("stroke\n");
+          } else {
+            emit("%d %d N\n", d[1].x, page_y(d[1].y));
+            for (int i = 2; i <= k; ++i) emit("%d %d L\n", d[i].x, page_y(d[i].y));
+            emit("CF\n");
+          }
+          ps_point_ = false;
+        }
+        break;
+      }
+      case DLprint: {
+        if (count <= 0) break;
+        list.get_text(count, textbuf);
+        data.take(count);
+        // Like lines, a text whose point lies outside the window is clipped away.
+        if (!clipf.contains(current_) || !to_device(current_, a)) break;
+        if (!ps_point_) {
+          emit("%d %d M\n", a.x, page_y(a.y));
+          ps_point_ = true;
+        }
+        text_state();
+        emit_text(textbuf.c_str());
+        break;
+      }
+      case DLclipwin: {
+        finish_stroke();
+        spoint lo = data.point(), hi = data.point();
+        bool ok = to_device(spoint{lo.x, hi.y}, a) && to_device(spoint{hi.x, lo.y}, b);
+        if (!ok) a = b = lpoint{0, 0};  // no place at all: clip everything away
+        emit("%d %d N %d %d L %d %d L %d %d L closepath clip newpath\n", a.x, page_y(a.y), b.x, page_y(a.y), b.x,
+             page_y(b.y), a.x, page_y(b.y));
+        ps_point_ = false;
+        break;
+      }
+      case DLunclip:
+        finish_stroke();
+        emit("grestore gsave\n");
+        // PostScript is back at the state of the list's start: whatever was
+        // written since is written again before its next use.
+        lastcolor = -1;
+        width_written_ = linewidth < 0;
+        font_written_ = font_family < 0;
+        ps_point_ = false;
+        break;
+      case DLtxfont: {
+        uint32_t w = data.word();
+        font_family = static_cast<int16_t>(w >> 24);
+        int divisor = static_cast<int>((w >> 16) & 255);
+        font_style = static_cast<int16_t>((w >> 12) & 7);
+        font_angle = static_cast<int16_t>(w & 4095);
+        double angle = font_angle * 0.017453292;
+        cosa = static_cast<float>(std::cos(angle));
+        sina = static_cast<float>(std::sin(angle));
+        font_size = saturate_int(static_cast<double>(yscale) / divisor + 0.499);
+        write_font();
+        break;
+      }
+      case DLtxcenter:
+        fx = data.number();
+        fy = data.number();
+        break;
+      default:
+        if (const char* message = unsupported(op)) raise_trap(message);
+        break;  // reserved codes and codes above the table are skipped with their words
+    }
+  }
+  finish_stroke();
+  emit("grestore\n");
+}

@@ -1,0 +1,27 @@
+// Growth and accounting of the range-record vector.
+#include "drawing/rangeinfovector.h"
+
+#include <algorithm>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+
+rangeinfovector::~rangeinfovector() {
+  if (buf) account_bytes(-static_cast<int64_t>(cap + 1) * static_cast<int64_t>(sizeof(rangeinfo)));
+  delete[] buf;
+}
+
+void rangeinfovector::resize(int length, int capacity) {
+  TRACE("rangeinfovector::resize");
+  int want = std::max(capacity, length);
+  if (want > cap || !buf) {
+    auto* grown = new rangeinfo[want + 1]();
+    if (buf) std::copy(buf, buf + cap + 1, grown);
+    account_bytes(static_cast<int64_t>(want + 1) * static_cast<int64_t>(sizeof(rangeinfo)));
+    if (buf) account_bytes(-static_cast<int64_t>(cap + 1) * static_cast<int64_t>(sizeof(rangeinfo)));
+    delete[] buf;
+    buf = grown;
+    cap = want;
+  }
+  len = length;
+}

@@ -1,0 +1,22 @@
+// A 1-based vector of range records with the container conventions (grow-only, accounted).
+#pragma once
+#include <cstdint>
+
+#include "baselib/numerics/dbox.h"
+
+class rangeinfovector {
+ public:
+  rangeinfovector() = default;
+  ~rangeinfovector();
+  rangeinfovector(const rangeinfovector&) = delete;
+  rangeinfovector& operator=(const rangeinfovector&) = delete;
+
+  // Grows to max(capacity, length) keeping the records; always sets the length.
+  void resize(int length, int capacity = 0);
+  rangeinfo& operator[](int i) { return buf[i]; }
+  const rangeinfo& operator[](int i) const { return buf[i]; }
+
+  rangeinfo* buf = nullptr;
+  int32_t len = 0;
+  int32_t cap = 0;
+};
