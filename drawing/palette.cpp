@@ -16,7 +16,7 @@ constexpr uint32_t kSpectrumTable[palette::kSpectrum] = {
     0x7100E6, 0x8000E6, 0x8F00E6, 0x9E00E6, 0xAD00E6, 0xBC00E6, 0xCB00E6, 0xDB00E6, 0xE600E6};
 
 palette globals[4];  // kinds 6, 5, 4, 3
-std::mutex standard_lock;
+std::mutex build_lock;
 
 uint8_t u8(int i) { return static_cast<uint8_t>(i); }
 }  // namespace
@@ -77,31 +77,22 @@ void palette::build(int kind) {
 }
 
 palette& palette::of_kind(int kind) {
-  switch (kind) {
-    case 5:
-      return globals[1];
-    case 4:
-      return globals[2];
-    case 3:
-      return globals[3];
-    default:
-      return globals[0];
+  int k = kind >= 3 && kind <= 5 ? kind : 6;
+  palette& p = globals[6 - k];
+  // Built at start-up; a program part running without that start-up gets it on first use.
+  if (p.count == 0) {
+    std::lock_guard<std::mutex> lock(build_lock);
+    if (p.count == 0) {
+      palette built;
+      built.build(k);
+      p = built;
+    }
   }
+  return p;
 }
 
 void palette::build_all() {
   for (int kind : {6, 5, 4, 3}) of_kind(kind).build(kind);
 }
 
-palette& palette::standard() {
-  palette& p = globals[0];
-  if (p.count == 0) {
-    std::lock_guard<std::mutex> lock(standard_lock);
-    if (p.count == 0) {
-      palette built;
-      built.build(6);
-      p = built;
-    }
-  }
-  return p;
-}
+palette& palette::standard() { return of_kind(6); }

@@ -23,10 +23,10 @@ struct palette {
   int add(const char* name);
   uint32_t color(int index) const { return index >= 0 && index < count ? colors[index] : 0; }
 
-  // The global palettes of kinds 6, 5, 4 and 3; any other kind gives kind 6.
+  // The global palettes of kinds 6, 5, 4 and 3 (built when still empty); any other kind gives kind 6.
   static palette& of_kind(int kind);
   // Builds the four global palettes (start-up).
   static void build_all();
-  // The kind-6 palette, built first when still empty.
+  // The kind-6 palette from which pictures take their pens and levels.
   static palette& standard();
 };

@@ -1,4 +1,5 @@
 // EPS output: header and prolog, the replay of one display list as PostScript, and the trailer.
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -85,7 +86,10 @@ void playlist::emit(const char* fmt, ...) {
     va_end(args);
     text = longer.c_str();
   }
-  if (n > 0 && out.putbytes(text, n) != n) throw rt_exception(format_text("Write: %s", out.name.c_str()).c_str(), 2);
+  if (n > 0 && out.putbytes(text, n) != n) {
+    if (errno == 0) errno = EIO;  // the write made no progress without saying why
+    throw rt_exception(format_text("Write: %s", out.name.c_str()).c_str(), 2);
+  }
 }
 
 void playlist::openPS(const char* name) {
