@@ -182,6 +182,8 @@ void drawing::log_axis(bool along_x, const char* title) {
   double X0 = frame.xmin, Y0 = frame.ymin, X1 = frame.xmax, Y1 = frame.ymax;
   double lo = along_x ? X0 : Y0, hi = along_x ? X1 : Y1;
   decaderec d = decades(lo, hi, 10);
+  // k ln 10 and ln 10^k may differ in the last bit: a decade on the axis's end stays on it.
+  double slack = 1e-9 * (hi - lo);
   double len = along_x ? 0.2 * ty : 0.2 * tx;
   int style = attr ? attr->frames : 3;
   textcolor(pen(&plotattr::textpen, palette::standard().black));
@@ -196,11 +198,11 @@ void drawing::log_axis(bool along_x, const char* title) {
   };
   for (int64_t k = d.first; k <= d.last; ++k) {
     double v = static_cast<double>(k) * std::numbers::ln10;
-    if (lo <= v && v <= hi) mark(v, format_text("1e%d  ", static_cast<int>(k)).c_str(), true);
+    if (lo - slack <= v && v <= hi + slack) mark(v, format_text("1e%d  ", static_cast<int>(k)).c_str(), true);
     for (int j = 1; j < subdecades::kCount[d.density]; ++j) {
       int m = subdecades::kMultiplier[d.density][j];
       double w = v + std::log(static_cast<double>(m));
-      if (lo <= w && w <= hi) mark(w, format_text("%d", m).c_str(), false);
+      if (lo - slack <= w && w <= hi + slack) mark(w, format_text("%d", m).c_str(), false);
     }
   }
 }

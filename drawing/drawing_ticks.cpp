@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "baselib/containers/dvector.h"
+#include "baselib/runtime/rtutil.h"
 #include "drawing/drawing.h"
 #include "drawing/saturate.h"
 #include "drawing/subdecades.h"
@@ -127,7 +128,8 @@ int drawing::logticks(double a, double b, int n, dvector& values, bool extend) {
   for (int k = d.first;; ++k) {
     double v = 0;
     for (int j = 0; j < kCount[d.density]; ++j) {
-      v = std::exp(k * std::numbers::ln10 + std::log(static_cast<double>(kMultiplier[d.density][j])));
+      // exp(k ln 10 + ln m), formed exactly so that a limit on a decade is met exactly.
+      v = pow10(static_cast<int16_t>(k)) * kMultiplier[d.density][j];
       if (v >= f) {
         if (extend && previous < f) values.push(previous);
         values.push(v);
