@@ -245,18 +245,22 @@ class drawing {
   boundsrec bounds;
 
  private:
-  void emit_text_at(const spoint& p, const char* text);
   int text_size1() const;
   int text_size2() const;
   int font_selector() const;
   int pen(int plotattr::* which, int fallback) const;
-  void axis_labels(bool along_x);
+  void set_text_units();
   void log_axis(bool along_x, const char* title);
   void linear_axis(bool along_x, const char* title);
   void log_points(const dpointvector& in, dpointvector& out) const;
   void draw_run(dpointvector& run, dpointvector& labels, const char* label);
+  // The runs of a series split by its marks, point i given by at(i).
+  template <class At>
+  void masked_runs(int n, At at, dpointvector& labels, const char* label, const bvector& marks);
   void value_text(bstring& out, double v, int digits, int exponent) const;
   void fill_outline(std::initializer_list<const dpoint*> outline, int fill, int line);
+  // The points into the float work list, closed back to the first when asked.
+  void map_outline(std::initializer_list<const dpoint*> outline, bool close);
 
   dpoint3vector cut_lower;   // scratch polygons of the band fills
   dpoint3vector cut_polygon;

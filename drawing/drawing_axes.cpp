@@ -26,11 +26,16 @@ void drawing::draw_axes(const char* xtitle, const char* ytitle) {
   else linyaxis(ytitle);
 }
 
-void drawing::xaxis_text(const char* title) {
-  textcolor(pen(&plotattr::textpen, palette::standard().black));
+// One line of tick-label text in world units along y, and the same length along x.
+void drawing::set_text_units() {
   double fxspan = frame.xmax - frame.xmin, fyspan = frame.ymax - frame.ymin;
   textunity = fyspan / text_size1();
   textunitx = textunity * fxspan / fyspan;
+}
+
+void drawing::xaxis_text(const char* title) {
+  textcolor(pen(&plotattr::textpen, palette::standard().black));
+  set_text_units();
   if (title) {
     setfont(font_selector(), text_size1(), 0, 0);
     textalign(0.5, 0);
@@ -47,9 +52,7 @@ void drawing::xaxis_text(const char* title) {
 
 void drawing::yaxis_text(const char* title) {
   textcolor(pen(&plotattr::textpen, palette::standard().black));
-  double fxspan = frame.xmax - frame.xmin, fyspan = frame.ymax - frame.ymin;
-  textunity = fyspan / text_size1();
-  textunitx = textunity * fxspan / fyspan;
+  set_text_units();
   if (title) {
     setfont(font_selector(), text_size1(), 0, 90);
     textalign(0.5, 0);

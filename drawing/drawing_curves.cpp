@@ -62,11 +62,16 @@ void drawing::logpolyline_xy(const dvector& x, const dvector& y, int flags) {
   current->poly(floats, DLpoly);
 }
 
+void drawing::map_outline(std::initializer_list<const dpoint*> outline, bool close) {
+  int n = static_cast<int>(outline.size());
+  floats.resize(close ? n + 1 : n);
+  int i = 1;
+  for (const dpoint* p : outline) floats.buf[i++] = map_point(*p);
+  if (close) floats.buf[n + 1] = floats.buf[1];
+}
+
 void drawing::poly3(const dpoint& p1, const dpoint& p2, const dpoint& p3) {
-  floats.resize(3);
-  floats.buf[1] = map_point(p1);
-  floats.buf[2] = map_point(p2);
-  floats.buf[3] = map_point(p3);
+  map_outline({&p1, &p2, &p3}, false);
   current->poly(floats, DLpoly);
 }
 
@@ -81,10 +86,7 @@ void drawing::fillpoly_xy(const dvector& x, const dvector& y) {
 }
 
 void drawing::fillpoly3(const dpoint& p1, const dpoint& p2, const dpoint& p3) {
-  floats.resize(3);
-  floats.buf[1] = map_point(p1);
-  floats.buf[2] = map_point(p2);
-  floats.buf[3] = map_point(p3);
+  map_outline({&p1, &p2, &p3}, false);
   current->poly(floats, DLpolyfill);
 }
 
@@ -124,34 +126,30 @@ namespace {
 int mark_of(const bvector& marks, int i) { return i <= marks.len ? marks.buf[i] : 1; }
 }  // namespace
 
-void drawing::maskedcurve(const dvector& x, const dvector& y, dpointvector& labels, const char* label,
-                          const bvector& marks) {
-  if (x.len != y.len) raise_trap("LENGTH ERROR");
+template <class At>
+void drawing::masked_runs(int n, At at, dpointvector& labels, const char* label, const bvector& marks) {
   points.len = 0;
-  for (int i = 1; i <= x.len; ++i) {
+  for (int i = 1; i <= n; ++i) {
     int m = mark_of(marks, i);
     if (m == 0) {
       draw_run(points, labels, label);
       continue;
     }
-    points.push(dpoint{logx ? std::log(x.buf[i]) : x.buf[i], logy ? std::log(y.buf[i]) : y.buf[i]});
+    dpoint p = at(i);
+    points.push(dpoint{logx ? std::log(p.x) : p.x, logy ? std::log(p.y) : p.y});
     if (m == 3) draw_run(points, labels, label);
   }
   draw_run(points, labels, label);
 }
 
+void drawing::maskedcurve(const dvector& x, const dvector& y, dpointvector& labels, const char* label,
+                          const bvector& marks) {
+  if (x.len != y.len) raise_trap("LENGTH ERROR");
+  masked_runs(x.len, [&](int i) { return dpoint{x.buf[i], y.buf[i]}; }, labels, label, marks);
+}
+
 void drawing::maskedcurve_points(const dpointvector& p, dpointvector& labels, const char* label, const bvector& marks) {
-  points.len = 0;
-  for (int i = 1; i <= p.len; ++i) {
-    int m = mark_of(marks, i);
-    if (m == 0) {
-      draw_run(points, labels, label);
-      continue;
-    }
-    points.push(dpoint{logx ? std::log(p.buf[i].x) : p.buf[i].x, logy ? std::log(p.buf[i].y) : p.buf[i].y});
-    if (m == 3) draw_run(points, labels, label);
-  }
-  draw_run(points, labels, label);
+  masked_runs(p.len, [&](int i) { return p.buf[i]; }, labels, label, marks);
 }
 
 void drawing::labelcurve(const dpointvector& P, dpointvector& labels, const char* label) {

@@ -7,11 +7,7 @@
 #include "drawing/saturate.h"
 
 void drawing::fill_outline(std::initializer_list<const dpoint*> outline, int fill, int line) {
-  int n = static_cast<int>(outline.size());
-  floats.resize(n + 1);
-  int i = 1;
-  for (const dpoint* p : outline) floats.buf[i++] = map_point(*p);
-  floats.buf[n + 1] = floats.buf[1];
+  map_outline(outline, true);
   setcolor(fill);
   current->poly(floats, DLpolyfill);
   setcolor(line);
@@ -33,11 +29,7 @@ void drawing::filltri(const dpoint& p1, const dpoint& p2, const dpoint& p3, int 
 }
 
 void drawing::filltri_edges(const dpoint& p1, const dpoint& p2, const dpoint& p3, int fill, int line, int edges) {
-  floats.resize(4);
-  floats.buf[1] = map_point(p1);
-  floats.buf[2] = map_point(p2);
-  floats.buf[3] = map_point(p3);
-  floats.buf[4] = floats.buf[1];
+  map_outline({&p1, &p2, &p3}, true);
   setcolor(fill);
   current->poly(floats, DLpolyfill);
   if ((edges & 255) == 0) return;

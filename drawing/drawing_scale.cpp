@@ -53,33 +53,21 @@ void drawing::setscale(double x0, double y0, double x1, double y1, int flags, bo
   limits.ymax = std::max(y0, y1);
   frame = limits;
   logmask = 0;
-  logx = logy = 0;
-  if (flags & kLogX) {
-    if (limits.xmin <= 0) {
-      warning("Negative X reverts to linear scale");
-      std::printf("Negative X reverts to linear scale\n");
-    } else {
-      logx = 1;
-      logmask |= 1;
+  // A requested log axis needs positive limits; otherwise it stays linear, with a warning.
+  auto log_axis = [&](int bit, double lo, const char* text, double& flo, double& fhi) -> uint8_t {
+    if (!(flags & bit)) return 0;
+    if (lo <= 0) {
+      warning(text);
+      std::printf("%s\n", text);
+      return 0;
     }
-  }
-  if (flags & kLogY) {
-    if (limits.ymin <= 0) {
-      warning("Negative Y reverts to linear scale");
-      std::printf("Negative Y reverts to linear scale\n");
-    } else {
-      logy = 1;
-      logmask |= 2;
-    }
-  }
-  if (logx) {
-    frame.xmin = std::log(frame.xmin);
-    frame.xmax = std::log(frame.xmax);
-  }
-  if (logy) {
-    frame.ymin = std::log(frame.ymin);
-    frame.ymax = std::log(frame.ymax);
-  }
+    logmask |= static_cast<uint16_t>(bit);
+    flo = std::log(flo);
+    fhi = std::log(fhi);
+    return 1;
+  };
+  logx = log_axis(kLogX, limits.xmin, "Negative X reverts to linear scale", frame.xmin, frame.xmax);
+  logy = log_axis(kLogY, limits.ymin, "Negative Y reverts to linear scale", frame.ymin, frame.ymax);
   double cx = (frame.xmin + frame.xmax) / 2, cy = (frame.ymin + frame.ymax) / 2;
   double sx = axis_span(frame.xmin, frame.xmax, logx), sy = axis_span(frame.ymin, frame.ymax, logy);
   if (equal && logx == logy) sx = sy = std::max(sx, sy);
@@ -116,23 +104,20 @@ void drawing::add_margins() {
 }
 
 double drawing::autoscale(const dbox& r, int flags, bool equal) {
-  double x0 = r.xmin, x1 = r.xmax, y0 = r.ymin, y1 = r.ymax;
-  if (flags & kLogX) {
-    double d = std::log(x1) - std::log(x0);
-    x0 = std::exp(std::log(r.xmin) - 0.05 * d);
-    x1 = std::exp(std::log(r.xmax) + 0.05 * d);
-  } else {
-    x0 = r.xmin - 0.05 * (r.xmax - r.xmin);
-    x1 = r.xmax + 0.05 * (r.xmax - r.xmin);
-  }
-  if (flags & kLogY) {
-    double d = std::log(y1) - std::log(y0);
-    y0 = std::exp(std::log(r.ymin) - 0.05 * d);
-    y1 = std::exp(std::log(r.ymax) + 0.05 * d);
-  } else {
-    y0 = r.ymin - 0.05 * (r.ymax - r.ymin);
-    y1 = r.ymax + 0.05 * (r.ymax - r.ymin);
-  }
+  // 5% more on each side, of the logarithmic span on a log axis.
+  auto widen = [](double lo, double hi, bool log, double& out_lo, double& out_hi) {
+    if (log) {
+      double d = std::log(hi) - std::log(lo);
+      out_lo = std::exp(std::log(lo) - 0.05 * d);
+      out_hi = std::exp(std::log(hi) + 0.05 * d);
+    } else {
+      out_lo = lo - 0.05 * (hi - lo);
+      out_hi = hi + 0.05 * (hi - lo);
+    }
+  };
+  double x0, x1, y0, y1;
+  widen(r.xmin, r.xmax, flags & kLogX, x0, x1);
+  widen(r.ymin, r.ymax, flags & kLogY, y0, y1);
   setscale(x0, y0, x1, y1, flags, equal);
   return limits.ymin;
 }

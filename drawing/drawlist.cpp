@@ -22,29 +22,23 @@ void drawlist::free_chain(drawblock* b) {
   }
 }
 
-void drawlist::add_load_block() {
+namespace {
+// Links a new block after the tail of a chain (or starts the chain) and makes it the tail.
+void append_block(drawblock*& head, drawblock*& tail, uint16_t& count) {
   auto* b = new drawblock;
-  if (!ltail) {
-    lhead = b;
+  if (!tail) {
+    head = b;
   } else {
-    ltail->next = b;
-    b->prior = ltail;
+    tail->next = b;
+    b->prior = tail;
   }
-  ltail = b;
-  ++lcount;
+  tail = b;
+  ++count;
 }
+}  // namespace
 
-void drawlist::add_display_block() {
-  auto* b = new drawblock;
-  if (!dcurrent) {
-    dhead = b;
-  } else {
-    dcurrent->next = b;
-    b->prior = dcurrent;
-  }
-  dcurrent = b;
-  ++dcount;
-}
+void drawlist::add_load_block() { append_block(lhead, ltail, lcount); }
+void drawlist::add_display_block() { append_block(dhead, dcurrent, dcount); }
 
 void drawlist::put_float(float x) { put(std::bit_cast<uint32_t>(x)); }
 

@@ -53,33 +53,30 @@ void drawlist::arc(const srect& r, float start, float end, int opcode) {
   put_float(end);
 }
 
+namespace {
 // Runs of at most 16383 points per command, each continuing after the last.
-void drawlist::poly(const spointvector& points, int opcode) {
+template <class Points, class Word>
+void put_points(drawlist& l, const Points& points, int opcode, Word word) {
   int n = points.len;
   int i = 1;
   while (n > 0) {
-    int k = n > kMaxPoints - 1 ? kMaxPoints : n;
-    put(dl_command(opcode, 2 * k));
+    int k = n > drawlist::kMaxPoints - 1 ? drawlist::kMaxPoints : n;
+    l.put(dl_command(opcode, 2 * k));
     for (int j = 0; j < k; ++j, ++i) {
-      put_float(points.buf[i].x);
-      put_float(points.buf[i].y);
+      l.put(word(points.buf[i].x));
+      l.put(word(points.buf[i].y));
     }
     n -= k;
   }
 }
+}  // namespace
+
+void drawlist::poly(const spointvector& points, int opcode) {
+  put_points(*this, points, opcode, [](float v) { return std::bit_cast<uint32_t>(v); });
+}
 
 void drawlist::polyp(const lpointvector& points, int opcode) {
-  int n = points.len;
-  int i = 1;
-  while (n > 0) {
-    int k = n > kMaxPoints - 1 ? kMaxPoints : n;
-    put(dl_command(opcode, 2 * k));
-    for (int j = 0; j < k; ++j, ++i) {
-      put(static_cast<uint32_t>(points.buf[i].x));
-      put(static_cast<uint32_t>(points.buf[i].y));
-    }
-    n -= k;
-  }
+  put_points(*this, points, opcode, [](int32_t v) { return static_cast<uint32_t>(v); });
 }
 
 void drawlist::flood(int color, const spoint& p) {

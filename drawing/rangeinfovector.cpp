@@ -1,4 +1,4 @@
-// Growth and accounting of the range-record vector.
+// Growth and accounting of the range-record vector, and the diagnostic print of a range record.
 #include "drawing/rangeinfovector.h"
 
 #include <algorithm>
@@ -24,4 +24,10 @@ void rangeinfovector::resize(int length, int capacity) {
     cap = want;
   }
   len = length;
+}
+
+void print_range(FILE* file, const rangeinfo& r, const char* title, const char* suffix) {
+  if (title) std::fprintf(file, "%s ", title);
+  std::fprintf(file, "R(%g,%g) U(%g,%g)", r.xmin, r.xmax, r.ymin, r.ymax);
+  if (suffix) std::fputs(suffix, file);
 }

@@ -1,6 +1,7 @@
 // A 1-based vector of range records with the container conventions (grow-only, accounted).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "baselib/numerics/dbox.h"
 
@@ -20,3 +21,6 @@ class rangeinfovector {
   int32_t len = 0;
   int32_t cap = 0;
 };
+
+// "<title> R(xmin,xmax) U(ymin,ymax)<suffix>" of a range record (title and suffix when given).
+void print_range(FILE* file, const rangeinfo& r, const char* title, const char* suffix);

@@ -11,6 +11,8 @@
 #include "drawing/drawlist.h"
 #include "drawing/fdrawing.h"
 #include "drawing/plotattr.h"
+#include "drawing/rangeinfovector.h"
+#include "support/capture_file.h"
 #include "support/drawlist_decoder.h"
 #include "support/temp_folder.h"
 #include "task_loop.h"
@@ -139,6 +141,23 @@ TEST(Canvas, BindingPointsTheWindowAtThePageAndSetsItsListMask) {
   EXPECT_EQ(unbound.list(), unbound.page->GridList);  // an unknown kind keeps the list
 }
 
+TEST(Canvas, RangeVectorsGrowAccountedAndRangesPrint) {
+  threadrec* rec = thread_record();
+  int64_t before = rec->allocated_bytes;
+  {
+    rangeinfovector v;
+    v.resize(2, 1);
+    v[2].xmax = 7;
+    v.resize(1, 5);  // grows to 5, keeps the records, sets the length
+    EXPECT_EQ(v.len, 1);
+    EXPECT_EQ(v.cap, 5);
+    EXPECT_EQ(v[2].xmax, 7);
+    EXPECT_EQ(rec->allocated_bytes - before, 6 * static_cast<int64_t>(sizeof(rangeinfo)));
+    EXPECT_EQ(capture_file([&](FILE* f) { print_range(f, v[2], "W", "\n"); }), "W R(0,7) U(0,0)\n");
+  }
+  EXPECT_EQ(rec->allocated_bytes, before);
+}
+
 TEST(Canvas, ObjectSizeIsAccountedBothWays) {
   threadrec* rec = thread_record();
   int64_t before = rec->allocated_bytes;
@@ -174,6 +193,7 @@ TEST(PaneCanvas, SwapAndMergeRunAsTasksThenRedraw) {
 TEST(PaneCanvas, UnboundCanvasSwapsWithoutRedrawAndExportsOnlyVectorFormats) {
   TempFolder dir;
   DrawingTaskFrontend fe;
+  RecordingWindow w;  // outlives the canvas bound to it below
   fdrawing d;
   d.list()->moveto({0.5f, 0.5f});
   d.swap();  // on the task thread: at once
@@ -185,7 +205,6 @@ TEST(PaneCanvas, UnboundCanvasSwapsWithoutRedrawAndExportsOnlyVectorFormats) {
   EXPECT_EQ(dir.read("raster.eps"), "");
   EXPECT_NE(dir.read("vector.eps").find("showpage"), std::string::npos);
   // Bound again without attributes, as a plot's canvas is when it gets its pane.
-  RecordingWindow w;
   plotattr a;
   d.setattr(&a);
   d.bind(&w, kPanel);

@@ -1,6 +1,7 @@
 // EPS output: header and prolog, the PostScript of each command, failures, and pages as Ghostscript renders them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,12 @@ TEST(EpsOutput, FailuresAreReported) {
   rt_exception e = raised([&] { p.d.exportplot(missing.c_str(), 5, 640, 1); });
   EXPECT_EQ(e.kind, 2);
   EXPECT_EQ(std::string(e.text()).rfind("Create: " + missing + ".eps\n", 0), 0u) << e.text();
+  // A file that takes no data: the failure to write it out is reported with its name.
+  std::filesystem::create_symlink("/dev/full", dir.file("full.eps"));
+  Page plain([](drawlist& plot, drawlist&, drawlist&) { plot.line({0, 0}, {1, 1}); });
+  e = raised([&] { plain.d.exportplot(dir.file("full").c_str(), 5, 640, 1); });
+  EXPECT_EQ(e.kind, 2);
+  EXPECT_NE(std::string(e.text()).find(": " + dir.file("full.eps") + "\n"), std::string::npos) << e.text();
   e = raised([&] { p.d.exportplot(dir.file("arc").c_str(), 5, 640, 1); });
   EXPECT_EQ(e.kind, 1);
   EXPECT_STREQ(e.text(), "EMF arc");
