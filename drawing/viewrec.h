@@ -9,8 +9,8 @@ class viewrec {
  public:
   // Kinds: 0 unset, 1 angles, 2 eye point x, y, z, 3 viewpoint x, y and elevation.
   double distance;
-  double polar;    // radians from +z
-  double azimuth;  // radians from +x in the x-y plane
+  double polar;       // radians from +z
+  double azimuth;     // radians from +x in the x-y plane
   double eye_radius;  // eye distance in world units, as last worked out
   double vx = 0, vy = 0, vz = 0;
   int32_t kind = 1;

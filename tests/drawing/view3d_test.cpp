@@ -46,7 +46,7 @@ TEST(Views, ResolveTurnsEveryKindIntoAngles) {
   eye.resolve(b);
   EXPECT_EQ(eye.kind, 1);
   EXPECT_NEAR(eye.azimuth, 0, 1e-15);
-  EXPECT_NEAR(eye.radius, 10, 1e-12);
+  EXPECT_NEAR(eye.eye_radius, 10, 1e-12);
   EXPECT_NEAR(eye.distance, 10 / std::sqrt(2.0), 1e-12);
   EXPECT_NEAR(eye.polar, kPi / 2, 1e-15);
   EXPECT_NEAR(eye.vx, 10, 1e-12);
