@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
+#include "baselib/runtime/bthread.h"
 #include <vector>
 #include <algorithm>
 
@@ -263,20 +263,18 @@ TEST_F(ScalarEval, RandomDrawsOfManyWorkersShareTheOwnersGeneratorWithoutRacing)
   constexpr int kWorkers = 8, kDraws = 4000;
   owner.generator.seed(1234);
   owned t(op1(randomf, num(1)));
-  std::vector<std::vector<double>> drawn(kWorkers);
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w)
-    workers.emplace_back([&, w] {
-      evaluator own;
-      element e;
-      locator loc;
-      e.set_basis(tri3);
-      loc.set_element(e);
-      own.bind(rec.get());
-      own.set_locator(&loc);
-      for (int k = 0; k < kDraws; ++k) drawn[w].push_back(own.eval(t.t));
-    });
-  for (auto& w : workers) w.join();
+  std::vector<std::vector<double>> drawn(kWorkers + 1);
+  ServiceThreadVector pool(kWorkers, stdout, stdout);
+  pool.for_ranges(kWorkers, "randomthread", [&](int, int, int w) {
+    evaluator own;
+    element e;
+    locator loc;
+    e.set_basis(tri3);
+    loc.set_element(e);
+    own.bind(rec.get());
+    own.set_locator(&loc);
+    for (int k = 0; k < kDraws; ++k) drawn[w].push_back(own.eval(t.t));
+  });
   // Serialised draws are the generator's own sequence, shared out among the workers.
   std::vector<double> all, sequence;
   for (auto& d : drawn) all.insert(all.end(), d.begin(), d.end());

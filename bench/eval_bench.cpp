@@ -1,0 +1,174 @@
+// Evaluation speed: a 30-node coefficient at quadrature points on one thread and on eight
+// workers, element matrices of P2 triangles and tetrahedra, and the cost of a poll.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "baselib/runtime/bthread.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/record/pderec.h"
+#include "tests/engine/expr/coefficient_tree.h"
+#include "tests/engine/fem/fem_cells.h"
+#include "tests/support/problem_stand_ins.h"
+
+namespace {
+
+constexpr int kCells = 64;
+
+// A problem with the coefficient's parameters and variable, and shifted copies of one cell.
+struct bench_problem {
+  explicit bench_problem(int basis) {
+    fem_tables();
+    rec = std::make_unique<pderec>(&owner, bstring("bench"), bstring("."), 1, false);
+    rec->preset();
+    parts = coefficient::define(*rec, basisinfo.nodes[basis]);
+    coef = coefficient::make(parts);
+    jac = coefficient::jacobian(parts);
+    int dim = basisinfo.dim[basis];
+    std::vector<dpoint3> base = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    base.resize(dim + 1);
+    for (int c = 0; c < kCells; ++c) {
+      std::vector<dpoint3> v = base;
+      for (dpoint3& q : v) q = q + dpoint3{0.05 * c, 0.02 * c, 0};
+      cells.push_back(straight_nodes(basis, v));
+    }
+  }
+  ~bench_problem() {
+    trees::destruct(coef);
+    trees::destruct(jac);
+  }
+
+  // Binds the calling thread's engine record and positions evaluator 1 on the basis.
+  evaluator& context(int basis) {
+    mrvnTLS* engine = mrvnTLS::of_thread();
+    if (engine->problem != rec.get()) engine->bind(rec.get());
+    evaluator& ev = engine->evaluators[0];
+    ev.set_quadrature(basisinfo.dim[basis], basisinfo.order[basis]);
+    engine->elements[0].set_basis(basis);
+    return ev;
+  }
+  void fill(element& e, int basis, int c) {
+    fill_cell(e, basisinfo.linear_basis[basis], cells[c], c + 1);
+    e.region = 1 + c % 2;
+  }
+  // The coefficient at every quadrature point of every cell, the points placed first;
+  // returns the evaluations. The sum stays local: workers' sums share a cache line.
+  int sweep(evaluator& ev, int basis, double& sink) {
+    element& e = *ev.cur_elem;
+    int n = 0;
+    double s = 0;
+    for (int c = 0; c < kCells; ++c) {
+      fill(e, basis, c);
+      ev.volume_points(e, basis);
+      for (int k = 1; k <= ev.nvol; ++k, ++n) {
+        ev.cur_loc = &ev.vol_locs[k];
+        s += ev.eval(coef);
+      }
+    }
+    sink += s;
+    return n;
+  }
+
+  test_owner owner;
+  std::unique_ptr<pderec> rec;
+  coefficient::problem_parts parts;
+  tree* coef = nullptr;
+  tree* jac = nullptr;
+  std::vector<std::vector<dpoint3>> cells;
+};
+
+void BM_CoefficientAtPoints(benchmark::State& state) {
+  bench_problem p(tri6);
+  evaluator& ev = p.context(tri6);
+  ev.cur_elem = &mrvnTLS::of_thread()->elements[0];
+  double sink = 0;
+  int64_t n = 0;
+  for (auto _ : state) n += p.sweep(ev, tri6, sink);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_CoefficientAtPoints);
+
+// Evaluation alone: the points of one placed cell, over and over.
+void BM_CoefficientAtPlacedPoints(benchmark::State& state) {
+  bench_problem p(tri6);
+  evaluator& ev = p.context(tri6);
+  element& e = mrvnTLS::of_thread()->elements[0];
+  p.fill(e, tri6, 1);
+  ev.volume_points(e, tri6);
+  double sink = 0;
+  int64_t n = 0;
+  for (auto _ : state)
+    for (int k = 1; k <= ev.nvol; ++k, ++n) {
+      ev.cur_loc = &ev.vol_locs[k];
+      sink += ev.eval(p.coef);
+    }
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_CoefficientAtPlacedPoints);
+
+void BM_CoefficientAtPointsOnWorkers(benchmark::State& state) {
+  const int workers = static_cast<int>(state.range(0));
+  bench_problem p(tri6);
+  ServiceThreadVector pool(workers, stdout, stdout);
+  std::vector<double> sinks(workers + 1);
+  std::vector<int64_t> counts(workers + 1);
+  pool.for_ranges(workers, "servicestartup", [&](int, int, int w) {
+    evaluator& ev = p.context(tri6);
+    ev.cur_elem = &mrvnTLS::of_thread()->elements[0];
+    (void)w;
+  });
+  for (auto _ : state)
+    pool.for_ranges(workers, "operatethread", [&](int, int, int w) {
+      evaluator& ev = mrvnTLS::of_thread()->evaluators[0];
+      counts[w] += p.sweep(ev, tri6, sinks[w]);
+    });
+  pool.for_ranges(workers, "serviceshutdown", [&](int, int, int) {
+    threadrec* r = thread_record();
+    delete r->engine;
+    r->engine = nullptr;
+  });
+  int64_t n = 0;
+  for (int64_t c : counts) n += c;
+  benchmark::DoNotOptimize(sinks.data());
+  state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_CoefficientAtPointsOnWorkers)->Arg(8)->UseRealTime();
+
+void BM_ElementMatrix(benchmark::State& state) {
+  const int basis = static_cast<int>(state.range(0));
+  bench_problem p(basis);
+  evaluator& ev = p.context(basis);
+  element& e = mrvnTLS::of_thread()->elements[0];
+  dmatrix M;
+  int64_t n = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < kCells; ++c, ++n) {
+      p.fill(e, basis, c);
+      ev.volume_points(e, basis);
+      ev.element_matrix(M, p.jac);
+    }
+    benchmark::DoNotOptimize(M.data);
+  }
+  state.SetItemsProcessed(n);
+  state.SetLabel(basis == tri6 ? "P2 triangles" : "P2 tetrahedra");
+}
+BENCHMARK(BM_ElementMatrix)->Arg(tri6)->Arg(tet10);
+
+void BM_CheckInterrupt(benchmark::State& state) {
+  test_owner owner;
+  recording_panel panel;
+  if (state.range(0)) owner.panel = &panel;
+  pderec rec(&owner, bstring("bench"), bstring("."), 1, false);
+  rec.preset();
+  pdedat::ss_status(&rec);
+  for (auto _ : state) pdedat::check_interrupt(&rec);
+  state.SetLabel(state.range(0) ? "with a status panel" : "console");
+}
+BENCHMARK(BM_CheckInterrupt)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,94 @@
+// Evaluation allocates nothing once its stacks and stores have grown: global operator
+// new is replaced in this test program to count calls on the evaluating thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "coefficient_tree.h"
+#include "eval_fixture.h"
+#include "engine/expr/tree_utils.h"
+
+namespace {
+thread_local bool counting = false;
+thread_local long news = 0;
+
+[[gnu::noinline]] void* take_block(std::size_t n) {
+  if (counting) ++news;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void give_block(void* p) { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t n) { return take_block(n); }
+void* operator new[](std::size_t n) { return take_block(n); }
+void operator delete(void* p) noexcept { give_block(p); }
+void operator delete[](void* p) noexcept { give_block(p); }
+void operator delete(void* p, std::size_t) noexcept { give_block(p); }
+void operator delete[](void* p, std::size_t) noexcept { give_block(p); }
+
+namespace {
+
+class HotPath : public EvalFixture {};
+
+// Work of one cell: its points, the coefficient at each, a residual and the Jacobian matrix.
+double one_cell(evaluator& ev, element& e, tree* coef, tree* jac, tree* residual, tree* boundary, dmatrix& M,
+                dvector& r) {
+  ev.volume_points(e, e.basis);
+  double s = 0;
+  for (int k = 1; k <= ev.nvol; ++k) {
+    ev.cur_loc = &ev.vol_locs[k];
+    s += ev.eval(coef);
+  }
+  ev.element_matrix(M, jac);
+  ev.basis_integral(r, residual);
+  ev.surface_points(e);
+  ev.surface_element_matrix(M, boundary, 1);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
+  for (int basis : {tri6, tet10}) {
+    SCOPED_TRACE(basis);
+    int dim = basisinfo.dim[basis];
+    ev->set_quadrature(dim, 2);
+    coefficient::problem_parts p = coefficient::define(*rec, basisinfo.nodes[basis]);
+    tb::owned coef(coefficient::make(p));
+    EXPECT_GE(trees::count_nodes(coef.t), 30);
+    tb::owned jac(coefficient::jacobian(p));
+    tb::owned residual(tb::op1(integral, coefficient::make(p)));
+    tree* b = new tree(bintegral, 0);
+    b->child1 = tb::mul(coefficient::make(p), new tree(febasis, 0));
+    tb::owned boundary(b);
+    // The mesh's cells, made before counting: shifted copies of one reference cell.
+    std::vector<dpoint3> base = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    base.resize(dim + 1);
+    std::vector<std::vector<dpoint3>> cells;
+    for (int c = 0; c < 8; ++c) {
+      std::vector<dpoint3> v = base;
+      for (dpoint3& q : v) q = q + dpoint3{0.3 * c, 0.1 * c, 0};
+      cells.push_back(straight_nodes(basis, v));
+    }
+    element& e = engine->elements[0];
+    e.set_basis(basis);
+    dmatrix M;
+    dvector r;
+    double total = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) counting = true;
+      for (int c = 0; c < 8; ++c) {
+        fill_cell(e, basisinfo.linear_basis[basis], cells[c], c + 1);
+        e.region = 1 + c % 2;
+        total += one_cell(*ev, e, coef.t, jac.t, residual.t, boundary.t, M, r);
+      }
+      counting = false;
+    }
+    EXPECT_EQ(news, 0);
+    EXPECT_NE(total, 0);
+    news = 0;
+  }
+}
