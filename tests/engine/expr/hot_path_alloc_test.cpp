@@ -2,32 +2,15 @@
 // new is replaced in this test program to count calls on the evaluating thread.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "coefficient_tree.h"
 #include "eval_fixture.h"
 #include "engine/expr/tree_utils.h"
+#include "support/counting_new.h"
 
-namespace {
-thread_local bool counting = false;
-thread_local long news = 0;
-
-[[gnu::noinline]] void* take_block(std::size_t n) {
-  if (counting) ++news;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void give_block(void* p) { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t n) { return take_block(n); }
-void* operator new[](std::size_t n) { return take_block(n); }
-void operator delete(void* p) noexcept { give_block(p); }
-void operator delete[](void* p) noexcept { give_block(p); }
-void operator delete(void* p, std::size_t) noexcept { give_block(p); }
-void operator delete[](void* p, std::size_t) noexcept { give_block(p); }
+using counting_new::counting;
+using counting_new::news;
 
 namespace {
 

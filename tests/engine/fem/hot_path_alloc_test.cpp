@@ -3,34 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "engine/fem/locator.h"
 #include "fem_cells.h"
+#include "support/counting_new.h"
 
-namespace {
-thread_local bool counting = false;
-thread_local long news = 0;
-}  // namespace
-
-namespace {
-// Out of line so that the compiler does not pair an inlined new with this free.
-[[gnu::noinline]] void* take_block(std::size_t n) {
-  if (counting) ++news;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void give_block(void* p) { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t n) { return take_block(n); }
-void* operator new[](std::size_t n) { return take_block(n); }
-void operator delete(void* p) noexcept { give_block(p); }
-void operator delete[](void* p) noexcept { give_block(p); }
-void operator delete(void* p, std::size_t) noexcept { give_block(p); }
-void operator delete[](void* p, std::size_t) noexcept { give_block(p); }
+using counting_new::counting;
+using counting_new::news;
 
 namespace {
 
