@@ -13,6 +13,7 @@
 #include "drawing/plotattr.h"
 #include "drawing/rangeinfovector.h"
 #include "support/capture_file.h"
+#include "eps_render.h"
 #include "support/drawlist_decoder.h"
 #include "support/temp_folder.h"
 #include "task_loop.h"
@@ -204,6 +205,9 @@ TEST(PaneCanvas, UnboundCanvasSwapsWithoutRedrawAndExportsOnlyVectorFormats) {
   d.exportplot(dir.file("vector").c_str(), 5, 640, 1);
   EXPECT_EQ(dir.read("raster.eps"), "");
   EXPECT_NE(dir.read("vector.eps").find("showpage"), std::string::npos);
+  render_result r = run_ghostscript({dir.file("vector.eps")}, "/dev/null");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
   // Bound again without attributes, as a plot's canvas is when it gets its pane.
   plotattr a;
   d.setattr(&a);

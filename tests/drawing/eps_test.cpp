@@ -267,6 +267,9 @@ TEST(EpsOutput, FailuresAreReported) {
   EXPECT_EQ(e.kind, 1);
   EXPECT_STREQ(e.text(), "EMF arc");
   EXPECT_EQ(dir.read("arc.eps").find("showpage"), std::string::npos);  // no trailer: not a finished file
+  render_result r = run_ghostscript({dir.file("arc.eps")}, "/dev/null");  // what was written still renders
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
   EXPECT_EQ(p.d.page->PlotList->dcurrent->next, nullptr);
   // Types other than EPS write nothing.
   for (int type : {4, 0, 1}) {
