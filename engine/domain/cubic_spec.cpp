@@ -7,6 +7,7 @@
 
 #include "baselib/numerics/specfun.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/expr/tree.h"
 
 namespace {
 
@@ -152,6 +153,14 @@ int spline_crossings(const cubic_spec& spec, const dpoint& q) {
     if (s > 0 && s < 1 && spline_point(spec, s * spec.h).x < q.x) ++count;
   }
   return count;
+}
+
+void set_spline_node(tree* t, const cubic_spec* spec) { t->child1_word = reinterpret_cast<intptr_t>(spec); }
+
+const cubic_spec& spline_node(const tree* t) {
+  const auto* spec = reinterpret_cast<const cubic_spec*>(t->child1_word);
+  if (!spec) Thrower::internal_error("Spline Node Without Segment");
+  return *spec;
 }
 
 void crossing::keep(double r) {

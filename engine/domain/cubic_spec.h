@@ -35,6 +35,11 @@ double spline_radius(const cubic_spec& spec, const dpoint& q);
 // Crossings of the line y = q.y with the segment (0 < s < 1) left of q.
 int spline_crossings(const cubic_spec& spec, const dpoint& q);
 
+class tree;
+// A spline surface node (cubicf, cubicg) carries its segment in its first operand slot.
+void set_spline_node(tree* t, const cubic_spec* spec);
+const cubic_spec& spline_node(const tree* t);
+
 // Real roots of polynomials of degree up to three, kept when -lo < r < 1 + hi.
 // The roots live in the record itself: ray tests count crossings for every
 // point located, and a heap list would allocate each time.

@@ -20,6 +20,7 @@
 #include "engine/expr/treevector.h"
 #include "engine/fem/periodic.h"
 
+class formulas;
 class pderec;
 class table;
 class tree;
@@ -39,6 +40,18 @@ class domain {
   // Only the scalar part: dimension, sizes, bounds and feature induction.
   static void short_copy(domain& target, const domain& source);
   void print(FILE* file, const char* heading = nullptr) const;
+
+  // The boundary-condition index of a variable on an entity: the entity's BC tag
+  // selects one of the problem's tag vectors; 0 when the entity has no tag.
+  int edge_bcindex(int edge, int variable, const formulas& f) const;
+  int joint_bcindex(int joint, int variable, const formulas& f) const;
+  int face_bcindex(int face, int variable, const formulas& f) const;
+  // The joint's in 1-D, the edge's in 2-D, the face's in 3-D.
+  int bdry_bcindex(int entity, int variable, const formulas& f) const;
+
+  // Fits a spline by arc length through the path's n joints and makes each of
+  // its n - 1 edges (joint k to joint k + 1) one segment of it.
+  void make_spline_edges(const lvector& path_joints, const lvector& path_edges);
 
   // The caption of a region for messages and plot titles.
   void region_caption(bstring& buffer, int region, int layer) const;

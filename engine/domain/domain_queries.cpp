@@ -2,8 +2,10 @@
 // and tag lookups, and the boundary piece common to node locations.
 #include <cstdint>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/formulas.h"
 
 int domain::test_region(const dpoint3& p, int r) const {
   const regionrec& region = regions(r);
@@ -20,6 +22,43 @@ int domain::test_region(const dpoint3& p, int r) const {
     }
   }
   return crossings % 2 ? 1 : -1;
+}
+
+namespace {
+
+int tag_entry(int tag, int variable, const formulas& f) {
+  if (tag <= 0) return 0;
+  const nvector2& tags = f.bc_table.tags;
+  if (tag > tags.length()) index_error(tag, tags.length(), "domain::bcindex");
+  const nvector& entry = tags[tag];
+  return variable >= 1 && variable <= entry.length() ? entry[variable] : 0;
+}
+
+}  // namespace
+
+int domain::edge_bcindex(int e, int variable, const formulas& f) const {
+  return tag_entry(edges(e).BCTAG, variable, f);
+}
+
+int domain::joint_bcindex(int j, int variable, const formulas& f) const {
+  return tag_entry(joints(j).BCTAG, variable, f);
+}
+
+int domain::face_bcindex(int face, int variable, const formulas& f) const {
+  return tag_entry(faces(face).BCTAG, variable, f);
+}
+
+int domain::bdry_bcindex(int entity, int variable, const formulas& f) const {
+  switch (dimension) {
+    case 1:
+      return joint_bcindex(entity, variable, f);
+    case 2:
+      return edge_bcindex(entity, variable, f);
+    case 3:
+      return face_bcindex(entity, variable, f);
+    default:
+      return 0;
+  }
 }
 
 int domain::exclude_point(const dpoint3& p) const {

@@ -16,6 +16,7 @@
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
@@ -536,6 +537,9 @@ double evaluator::eval_weird(tree* t) {
       if (t->ivalue < 1 || t->ivalue > cse_values.length())
         index_error(t->ivalue, cse_values.length(), "evaluator::eval");
       return cse_values[t->ivalue];
+    case cubicf:
+      // A spline side wall: the signed distance from the segment.
+      return spline_nearest(spline_node(t), dpoint{cur_loc->point.x, cur_loc->point.y});
     default:
       illegal_op(t);
   }

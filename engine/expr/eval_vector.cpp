@@ -3,6 +3,7 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
@@ -273,6 +274,9 @@ int evaluator::eval_vector(dpoint3& v, tree* t) {
         if (t->ivalue < 1 || t->ivalue > cse_points.length())
           index_error(t->ivalue, cse_points.length(), "evaluator::eval_vector");
         v = cse_points[t->ivalue];
+      } else if (t->op == cubicg) {
+        // A spline side wall's gradient: the segment's normal at the nearest point.
+        v = spline_normal(spline_node(t), dpoint{cur_loc->point.x, cur_loc->point.y});
       } else {
         illegal_op(t);
       }
