@@ -222,10 +222,11 @@ int edges::cross_yline(const edgerec& e, const jointvec& joints, const dpoint3& 
       double near = 1e-9 * (a + b);
       for (double x : xs) {
         // The crossing at an end joint on the ray was counted with the joints.
+        if (x > P.x) continue;
         if ((s_on && std::fabs(x - S.x) <= near) || (e_on && std::fabs(x - E.x) <= near)) continue;
         if (arc.contains(dpoint{x, P.y}, 0) == 0) continue;
         if (x == P.x) return 0;
-        if (x < P.x) ++count;
+        ++count;
       }
       break;
     }
