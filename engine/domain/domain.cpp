@@ -6,6 +6,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/tree.h"
+#include "engine/record/record_table.h"
 
 domain::domain(pderec* owner) : problem(owner) { joints.owner = this; }
 
@@ -68,14 +69,7 @@ void domainvec::resize(int new_count, int new_capacity) {
   TRACE("domainvec::resize");
   int want = std::max(new_count, new_capacity);
   if (want > capacity) {
-    domain** grown = new domain*[want + 1]();
-    if (items) {
-      std::copy(items, items + capacity + 1, grown);
-      delete[] items;
-      account_domains(capacity, -1);
-    }
-    account_domains(want, 1);
-    items = grown;
+    items = regrow_slots(items, capacity, want);
     capacity = want;
   }
   count = new_count;

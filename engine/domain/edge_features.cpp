@@ -3,6 +3,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/edges.h"
+#include "engine/domain/record_print.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ double table_parameter(const edgerec& e, const jointvec& joints, const dpoint3& 
   return d < 0 ? -d : d;
 }
 
-void put_number(FILE* file, const char* format, double value) {
-  bstring text;
-  text.from_double(value);
-  std::fprintf(file, format, text.c_str());
-}
-
 }  // namespace
 
 double edges::interp_feature(const edgerec& e, const jointvec& joints, const dpoint3& p, dpoint3& out) {
@@ -61,11 +56,11 @@ void edges::show_featuretable(const edgerec& e) {
   std::fprintf(log, "EDGE %d FEATURE TABLE:\n", e.number);
   for (int i = 1; i <= e.feature_dists.length(); ++i) {
     std::fprintf(log, "%6d: (", i);
-    put_number(log, "%10s,", e.feature_points[i].x);
-    put_number(log, "%10s,", e.feature_points[i].y);
-    put_number(log, "%10s)", e.feature_points[i].z);
-    put_number(log, " D=%s", e.feature_dists[i]);
-    put_number(log, "  S=%s\n", e.feature_sizes[i]);
+    print_number(log, "%10s,", e.feature_points[i].x);
+    print_number(log, "%10s,", e.feature_points[i].y);
+    print_number(log, "%10s)", e.feature_points[i].z);
+    print_number(log, " D=%s", e.feature_dists[i]);
+    print_number(log, "  S=%s\n", e.feature_sizes[i]);
   }
 }
 

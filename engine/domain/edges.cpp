@@ -7,6 +7,7 @@
 #include "baselib/numerics/segment2.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/record_print.h"
 #include "engine/expr/tree.h"
 
 const char* curve_name(int type) {
@@ -47,19 +48,6 @@ int find_straight(const edges& list, int type, int from, int to) {
 }
 
 dpoint plane(const dpoint3& p) { return {p.x, p.y}; }
-
-void put_list(FILE* file, const char* opening, const lvector& list) {
-  if (list.length() == 0) return;
-  std::fprintf(file, opening, list[1]);
-  for (int i = 2; i <= list.length(); ++i) std::fprintf(file, ",%d", list[i]);
-}
-
-void put_rows(FILE* file, const char* label, const lvector& list) {
-  if (list.length() == 0) return;
-  std::fprintf(file, label, list.length());
-  for (int i = 1; i <= list.length(); ++i) std::fprintf(file, "%5d", list[i]);
-  std::fputc('\n', file);
-}
 
 }  // namespace
 
@@ -210,18 +198,16 @@ void edges::print(const edgerec& e, FILE* file) {
   std::fprintf(file, "BCTAG=%d ", e.BCTAG);
   std::fprintf(file, " type=%s ", curve_name(e.type));
   if (e.base.length() > 0) {
-    put_list(file, " base=(%d", e.base);
+    print_opened(file, " base=(%d", e.base);
     std::fputc(')', file);
   }
   if (e.bloops.length() > 0) {
-    put_list(file, " bloops=(%d", e.bloops);
+    print_opened(file, " bloops=(%d", e.bloops);
     std::fputc(')', file);
   }
   if (e.layer > 0) std::fprintf(file, " layer=%d", e.layer);
   if (e.sheet > 0) std::fprintf(file, " sheet=%d", e.sheet);
-  bstring length;
-  length.from_double(e.length);
-  std::fprintf(file, " length=%s regions=(", length.c_str());
+  print_number(file, " length=%s regions=(", e.length);
   for (int i = 1; i <= e.regions.length(); ++i) std::fprintf(file, "%d ", e.regions[i]);
   std::fputc(')', file);
   if (e.spaces.length() > 0) {
@@ -245,8 +231,8 @@ void edges::print(const edgerec& e, FILE* file) {
     if (a.tilted) std::fprintf(file, " tilt=(%g,%g)", a.tilt_cos, a.tilt_sin);
     std::fputc('\n', file);
   }
-  put_rows(file, "%5d Faces: ", e.faces);
-  put_rows(file, "%5d Regions: ", e.regions);
+  print_counted(file, "%5d Faces: ", e.faces);
+  print_counted(file, "%5d Regions: ", e.regions);
 }
 
 void edges::release() {

@@ -2,6 +2,7 @@
 #include "engine/domain/facevec.h"
 
 #include "baselib/runtime/trace.h"
+#include "engine/domain/record_print.h"
 #include "engine/expr/tree.h"
 
 namespace {
@@ -21,8 +22,7 @@ namespace {
 
 void put_list(FILE* file, const char* opening, const lvector& list) {
   if (list.length() == 0) return;
-  std::fprintf(file, opening, list[1]);
-  for (int i = 2; i <= list.length(); ++i) std::fprintf(file, ",%d", list[i]);
+  print_opened(file, opening, list);
   std::fputs(") ", file);
 }
 

@@ -5,34 +5,18 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/record_print.h"
 
 bool jointrec::in_box(double px, double py, double pz, double dx, double dy, double dz) const {
   return std::fabs(position.x - px) <= dx && std::fabs(position.y - py) <= dy && std::fabs(position.z - pz) <= dz;
 }
 
-namespace {
-
-void put_number(FILE* file, const char* format, double value) {
-  bstring text;
-  text.from_double(value);
-  std::fprintf(file, format, text.c_str());
-}
-
-void put_list(FILE* file, const char* label, const lvector& list) {
-  if (list.length() == 0) return;
-  std::fprintf(file, label, list.length());
-  for (int i = 1; i <= list.length(); ++i) std::fprintf(file, "%5d", list[i]);
-  std::fputc('\n', file);
-}
-
-}  // namespace
-
 void jointrec::print(FILE* file) const {
   static const char* const kKindWords[] = {"", " fillet", " bevel", " fixpoint", " fixpoint3", " spline"};
   std::fprintf(file, "Joint%5d", number);
-  put_number(file, " x=%s", position.x);
-  put_number(file, " y=%s", position.y);
-  put_number(file, " z=%s ", position.z);
+  print_number(file, " x=%s", position.x);
+  print_number(file, " y=%s", position.y);
+  print_number(file, " z=%s ", position.z);
   std::fprintf(file, " base=%d", base);
   if (!live) {
     std::fputs("  DEAD\n", file);
@@ -44,9 +28,9 @@ void jointrec::print(FILE* file) const {
   if (rimage > 0) std::fprintf(file, " rimage=%d", rimage);
   if (kind >= fillet && kind <= spline_joint) std::fputs(kKindWords[kind], file);
   std::fputc('\n', file);
-  put_list(file, "%5d Edges: ", edges);
-  put_list(file, "%5d Faces: ", faces);
-  put_list(file, "%5d Regions: ", regions);
+  print_counted(file, "%5d Edges: ", edges);
+  print_counted(file, "%5d Faces: ", faces);
+  print_counted(file, "%5d Regions: ", regions);
 }
 
 int jointvec::new_joint(const dpoint3& p) {

@@ -43,14 +43,7 @@ void periodic::resize(int new_count, int new_capacity) {
   TRACE("periodic::resize");
   int want = std::max(new_count, new_capacity);
   if (want > capacity) {
-    periodrec** grown = new periodrec*[want + 1]();
-    if (items) {
-      std::copy(items, items + capacity + 1, grown);
-      delete[] items;
-      account_array(capacity, -1);
-    }
-    account_array(want, 1);
-    items = grown;
+    items = regrow_slots(items, capacity, want);
     capacity = want;
   }
   count = new_count;

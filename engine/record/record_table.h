@@ -16,6 +16,23 @@ struct counted {
   counted& operator=(const counted&) = delete;
 };
 
+// Moves a 1-based pointer array of old_capacity + 1 slots into a new one of
+// capacity + 1 slots (the new slots null), moving the byte count with it.
+template <class Record>
+Record** regrow_slots(Record** items, int old_capacity, int capacity) {
+  auto account = [](int cap, int sign) {
+    account_bytes(sign * static_cast<int64_t>(cap + 1) * static_cast<int64_t>(sizeof(Record*)));
+  };
+  Record** grown = new Record*[capacity + 1]();
+  if (items) {
+    std::copy(items, items + old_capacity + 1, grown);
+    delete[] items;
+    account(old_capacity, -1);
+  }
+  account(capacity, 1);
+  return grown;
+}
+
 template <class Record, int Step>
 class record_table {
  public:
@@ -64,14 +81,7 @@ class record_table {
   }
 
   void grow(int cap) {
-    Record** grown = new Record*[cap + 1]();
-    if (items) {
-      std::copy(items, items + capacity + 1, grown);
-      delete[] items;
-      account(capacity, -1);
-    }
-    account(cap, 1);
-    items = grown;
+    items = regrow_slots(items, capacity, cap);
     capacity = cap;
   }
 };
