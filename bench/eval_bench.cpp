@@ -54,11 +54,12 @@ struct bench_problem {
   }
   // The coefficient at every quadrature point of every cell, the points placed first;
   // returns the evaluations. The sum stays local: workers' sums share a cache line.
-  int sweep(evaluator& ev, int basis, double& sink) {
+  int sweep(evaluator& ev, int basis, int first, int last, double& sink) {
     element& e = *ev.cur_elem;
     int n = 0;
     double s = 0;
-    for (int c = 0; c < kCells; ++c) {
+    for (int i = first; i <= last; ++i) {
+      int c = (i - 1) % kCells;
       fill(e, basis, c);
       ev.volume_points(e, basis);
       for (int k = 1; k <= ev.nvol; ++k, ++n) {
@@ -84,7 +85,7 @@ void BM_CoefficientAtPoints(benchmark::State& state) {
   ev.cur_elem = &mrvnTLS::of_thread()->elements[0];
   double sink = 0;
   int64_t n = 0;
-  for (auto _ : state) n += p.sweep(ev, tri6, sink);
+  for (auto _ : state) n += p.sweep(ev, tri6, 1, kCells, sink);
   benchmark::DoNotOptimize(sink);
   state.SetItemsProcessed(n);
 }
@@ -120,10 +121,12 @@ void BM_CoefficientAtPointsOnWorkers(benchmark::State& state) {
     ev.cur_elem = &mrvnTLS::of_thread()->elements[0];
     (void)w;
   });
+  // Cells split over the workers as the assembly splits them.
+  const int n_cells = workers * kCells;
   for (auto _ : state)
-    pool.for_ranges(workers, "operatethread", [&](int, int, int w) {
+    pool.for_ranges(n_cells, "operatethread", [&](int first, int last, int w) {
       evaluator& ev = mrvnTLS::of_thread()->evaluators[0];
-      counts[w] += p.sweep(ev, tri6, sinks[w]);
+      counts[w] += p.sweep(ev, tri6, first, last, sinks[w]);
     });
   pool.for_ranges(workers, "serviceshutdown", [&](int, int, int) {
     threadrec* r = thread_record();
@@ -135,7 +138,7 @@ void BM_CoefficientAtPointsOnWorkers(benchmark::State& state) {
   benchmark::DoNotOptimize(sinks.data());
   state.SetItemsProcessed(n);
 }
-BENCHMARK(BM_CoefficientAtPointsOnWorkers)->Arg(8)->UseRealTime();
+BENCHMARK(BM_CoefficientAtPointsOnWorkers)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
 void BM_ElementMatrix(benchmark::State& state) {
   const int basis = static_cast<int>(state.range(0));
