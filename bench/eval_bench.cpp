@@ -122,7 +122,7 @@ void BM_CoefficientAtPointsOnWorkers(benchmark::State& state) {
     (void)w;
   });
   // Cells split over the workers as the assembly splits them.
-  const int n_cells = workers * kCells;
+  const int n_cells = workers * kCells * 8;
   for (auto _ : state)
     pool.for_ranges(n_cells, "operatethread", [&](int first, int last, int w) {
       evaluator& ev = mrvnTLS::of_thread()->evaluators[0];
