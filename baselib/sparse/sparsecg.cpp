@@ -149,7 +149,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
       uint32_t start = clock_ms(0);
       int64_t rows = 0;
       int last = 0;
-      double rnorm = 0;
+      double rnorm = 0, early_sum = 0, early_least = 1e300;
       bool aborted = false;
       for (;;) {
         ++iteration;
@@ -175,12 +175,21 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
         mean_r = asym.mean_rnorm;
         if (!std::isnan(mean_r)) least = std::min(mean_r, least);
         double limit = 1e12 * least;
+        // Until the history is full the asymptote has no mean of its own; the
+        // same test then runs on the mean of the norms seen so far, so that a
+        // solve bad from the start does not run on unchecked.
+        double tested = mean_r, tested_least = least;
+        if (iteration < asymptote::N) {
+          early_sum += rnorm;
+          tested = early_sum / iteration;
+          if (!std::isnan(tested)) early_least = std::min(tested, early_least);
+          tested_least = early_least;
+        }
         // A norm or estimate that is not finite is divergence, never convergence.
         bool broken = !std::isfinite(xnorm) || !std::isfinite(rnorm) || !std::isfinite(e);
-        if (broken || mean_r > limit) {
-          double shown = !std::isfinite(rnorm) ? rnorm : !std::isfinite(xnorm) ? xnorm : !std::isfinite(e) ? e : mean_r;
-          std::fprintf(thread_out(), "SPARSECG Aborts (%g > %g * %g (%g)\n", shown, 1e12, least, limit);
-          ok = 0;
+        if (broken || tested > 1e12 * tested_least) {
+          double shown = !std::isfinite(rnorm) ? rnorm : !std::isfinite(xnorm) ? xnorm : !std::isfinite(e) ? e : tested;
+          abort_line(shown, 1e12, tested_least);
           aborted = true;
           break;
         }
@@ -197,6 +206,12 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
           std::fputs(line.c_str(), thread_out());
         }
         do_method(3);
+        // The stopping rule watches the solution norm settle, which a stalled
+        // or diverging method can do far from the answer: the returned
+        // solution must at least beat the zero vector.
+        double rn = true_residual();
+        double bn = std::sqrt(bv.selfdot(0, pool));
+        if (!std::isfinite(rn) || !(rn < bn || rn == 0)) abort_line(rn, 1.0, bn);
       }
     } else {
       e = 1.0;
@@ -211,6 +226,18 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
   a.progress_end(handle);
   if (mean_x > 0) a.report_residual(e / mean_x);
   return ok != 0;
+}
+
+void sparsecg::abort_line(double value, double factor, double least) {
+  std::fprintf(thread_out(), "SPARSECG Aborts (%g > %g * %g (%g)\n", value, factor, least, factor * least);
+  ok = 0;
+}
+
+double sparsecg::true_residual() {
+  dvector& r = w(1);
+  A->mv(r, *x, pool);
+  r.zaxpy(-1.0, r, *b, pool);
+  return std::sqrt(r.selfdot(0, pool));
 }
 
 void sparsecg::jacobi_smooth(dvector& xv, dvector& bv) {

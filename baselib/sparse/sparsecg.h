@@ -37,7 +37,8 @@ class sparsecg {
 
   sparsecg();
 
-  // Solves A x = b from x = 0; false when the solve diverged.
+  // Solves A x = b from x = 0; false when the solve diverged or returns a
+  // solution no closer to solving the system than the zero vector.
   bool cg(SparseMx& a, dvector& x, dvector& b);
   // Runs phase 0-4 of the method named by the method code.
   void do_method(int phase);
@@ -95,6 +96,10 @@ class sparsecg {
   dvector& w(int k) { return *work[k]; }
   // The running preconditioner's forward step M v (C v for LSQR).
   void precondition(dvector& out, dvector& in);
+  // Writes "SPARSECG Aborts (value > factor * least (limit)" and marks the solve failed.
+  void abort_line(double value, double factor, double least);
+  // |b - A x| of the returned solution, formed in the first work vector.
+  double true_residual();
 
   int active_ = 0;  // the preconditioner code of the running solve
   char label_[40] = "";

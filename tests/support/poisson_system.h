@@ -30,9 +30,11 @@ inline double relative_residual(const SparseMx& a, const dvector& x, const dvect
 }
 
 // The Poisson system with the right-hand side of a known smooth solution and the
-// preconditioner data each pair needs.
+// preconditioner data each pair needs; the default form is empty, for a derived
+// system that fills a and b itself.
 template <class Mx = SparseMx>
 struct poisson_system {
+  poisson_system() = default;
   explicit poisson_system(int side) {
     poisson5(a, side);
     int n = a.nrows;

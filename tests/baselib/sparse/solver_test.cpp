@@ -179,3 +179,100 @@ TEST(SparseSolver, CodesWithoutStepsRunUnpreconditioned) {
     EXPECT_LT(relative_residual(pc.a, x, pc.b), 1e-5);
   }
 }
+
+namespace {
+
+// Systems on which the methods may stall or diverge, on a 20 x 20 grid with a
+// unit load in one corner: central-difference convection-diffusion (flow along
+// x) at a cell Peclet number, the Laplacian shifted to have negative
+// eigenvalues, and the pure-Neumann Laplacian made just non-singular.
+enum class hard_kind { kConvection05, kConvection2, kIndefinite, kNearlySingular };
+
+void build_hard(SparseMx& m, hard_kind kind) {
+  constexpr int side = 20;
+  double peclet = kind == hard_kind::kConvection05 ? 0.5 : kind == hard_kind::kConvection2 ? 2.0 : 0.0;
+  m.resize(side * side, -1);
+  for (int gy = 0; gy < side; ++gy) {
+    for (int gx = 0; gx < side; ++gx) {
+      int i = gy * side + gx + 1;
+      ldvector& r = m.row[i];
+      r.len = 0;
+      int neighbours = (gy > 0) + (gx > 0) + (gx < side - 1) + (gy < side - 1);
+      double diag = kind == hard_kind::kIndefinite ? 4.0 - 3.2 : kind == hard_kind::kNearlySingular ? neighbours + 1e-10 : 4.0;
+      if (gy > 0) r.push(i - side, -1.0);
+      if (gx > 0) r.push(i - 1, -1.0 - peclet);
+      r.push(i, diag);
+      if (gx < side - 1) r.push(i + 1, -1.0 + peclet);
+      if (gy < side - 1) r.push(i + side, -1.0);
+    }
+  }
+}
+
+struct hard_system : poisson_system<HookedMx> {
+  explicit hard_system(hard_kind kind) {
+    build_hard(a, kind);
+    b.resize(a.nrows, -1);
+    b.fill(0.0);
+    b[1] = 1.0;
+  }
+};
+
+}  // namespace
+
+class HardSystems : public testing::TestWithParam<hard_kind> {};
+
+std::string hard_name(const testing::TestParamInfo<hard_kind>& info) {
+  static const char* const names[] = {"ConvectionPeclet05", "ConvectionPeclet2", "ShiftedLaplacian",
+                                      "NeumannLaplacian"};
+  return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, HardSystems,
+                         testing::Values(hard_kind::kConvection05, hard_kind::kConvection2, hard_kind::kIndefinite,
+                                         hard_kind::kNearlySingular),
+                         hard_name);
+
+// Mended: solves far from the answer were reported as success. Every pair must
+// either say it failed or return a solution better than the zero vector.
+TEST_P(HardSystems, SuccessMeansBetterThanTheZeroVector) {
+  CaptureLog log;
+  hard_system hs(GetParam());
+  int failed = 0;
+  for (pair_case c : kSupportedPairs) {
+    sparsecg cg;
+    if (!hs.prepare(cg, c.method, c.code)) continue;  // no incomplete Cholesky factor
+    cg.max_iterations = 300;
+    dvector x;
+    bool ok = cg.cg(hs.a, x, hs.b);
+    double rel = relative_residual(hs.a, x, hs.b);
+    if (ok) {
+      EXPECT_LT(rel, 1.0) << cg.label() << " after " << cg.iteration << " iterations";
+    }
+    failed += !ok;
+    EXPECT_TRUE(all_returned(hs.vectors));
+    EXPECT_EQ(hs.a.open, 0);
+  }
+  if (failed) {
+    EXPECT_NE(log.text().find("SPARSECG Aborts ("), std::string::npos);
+  }
+}
+
+// Mended: the divergence test waited for a full history of twelve norms, so a
+// solve diverging from its first step ran on unchecked. Bicgstab on the
+// singular shift matrix (only a subdiagonal) grows its residual a hundredfold
+// and more per step.
+TEST(SparseSolver, DivergenceFromTheStartAbortsEarly) {
+  CaptureLog log;
+  poisson_case pc(1);
+  tridiagonal(pc.a, 10, -2.0, 0.0, 0.0);
+  pc.b.resize(10, -1);
+  pc.b.fill(0.0);
+  pc.b[1] = 1.0;
+  sparsecg cg;
+  pc.prepare(cg, sparsecg::kBicgstab, sparsecg::kNone);
+  dvector x;
+  EXPECT_FALSE(cg.cg(pc.a, x, pc.b));
+  EXPECT_LT(cg.iteration, asymptote::N);
+  EXPECT_NE(log.text().find("SPARSECG Aborts ("), std::string::npos);
+  EXPECT_TRUE(all_returned(pc.vectors));
+}
