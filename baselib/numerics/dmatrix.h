@@ -74,7 +74,8 @@ class dmatrix : public matrix_model<dmatrix, double> {
   double lu_decompose(dvector& scale, lvector& pivots);
   // Solves with the factors; b is permuted in place and x may be b.
   dvector& lu_solve(dvector& x, dvector& b, const lvector& pivots) const;
-  // LU (x serving as the scale vector), then the solve; "Singular Matrix" on a zero row.
+  // LU (x serving as the scale vector unless it is b), then the solve;
+  // "Singular Matrix" on a zero row.
   dvector& solve(dvector& x, dvector& b, lvector& pivots);
   double diagonal_product(double x) const;
   // Gauss-Jordan with full pivoting, in place; false when singular.

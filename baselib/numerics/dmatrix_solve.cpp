@@ -88,7 +88,10 @@ dvector& dmatrix::lu_solve(dvector& x, dvector& b, const lvector& pivots) const 
 }
 
 dvector& dmatrix::solve(dvector& x, dvector& b, lvector& pivots) {
-  if (lu_decompose(x, pivots) == 0) throw rt_exception("Singular Matrix", 1);
+  // x holds the row scales until the solve, unless it is b itself, which must
+  // keep the right-hand side until then.
+  dvector& scale = &x == &b ? dmworkspace_get()->solve_scale : x;
+  if (lu_decompose(scale, pivots) == 0) throw rt_exception("Singular Matrix", 1);
   return lu_solve(x, b, pivots);
 }
 

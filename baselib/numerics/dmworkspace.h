@@ -13,6 +13,7 @@ struct dmworkspace {
   dvector sweep_sums;     // diagonal accumulated per Jacobi sweep
   dvector sweep_updates;  // diagonal updates within one sweep
   dvector eigenvalues;    // of the inverse root
+  dvector solve_scale;    // row scales of a solve whose solution is its right-hand side
   dmatrix spare;
   dmatrix eigenvectors;  // of the inverse root
   dmatrix working;       // copy of the inverse root's input, then D V^T

@@ -88,6 +88,35 @@ TEST(DenseLu, SolveMatchesTheSystem) {
   }
 }
 
+// Mended: with the right-hand side as the solution vector, the solve used it as
+// the scale vector and overwrote it before solving. Every solve entry takes x = b.
+TEST(DenseLu, SolutionMayBeTheRightHandSide) {
+  auto system = [](dmatrix& a, dvector& b) {
+    set_rows(a, {{4, 1, 0}, {1, 5, 2}, {0, 2, 6}});
+    set_values(b, {5, 8, 8});  // solution (1, 1, 1)
+  };
+  const std::vector<double> ones{1, 1, 1};
+  dmatrix a;
+  dvector b;
+  lvector pivots;
+  system(a, b);
+  a.solve(b, b, pivots);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(values_of(b)[i], 1.0, 1e-15);
+  system(a, b);
+  dvector scale;
+  a.lu_decompose(scale, pivots);
+  a.lu_solve(b, b, pivots);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(values_of(b)[i], 1.0, 1e-15);
+  system(a, b);
+  set_values(b, {5, 6});
+  EXPECT_EQ(a.solve2(b, b), 1);  // leading 2 x 2 block: 4x + y = 5, x + 5y = 6
+  EXPECT_DOUBLE_EQ(b[1], 1.0);
+  EXPECT_DOUBLE_EQ(b[2], 1.0);
+  system(a, b);
+  EXPECT_EQ(a.solve3_vectors(b, b), 1);
+  EXPECT_EQ(values_of(b), ones);
+}
+
 TEST(DenseLu, SolveFailures) {
   dmatrix a;
   dvector x, b;
