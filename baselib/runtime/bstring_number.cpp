@@ -112,9 +112,10 @@ bstring& bstring::from_real(double x, int digits, bool strip_zeros, bool exponen
   }
   work[pos] = 0;
 
+  // Stripping stops at the point, and never takes the first digit.
   if (!exp_form) {
     if (strip_zeros)
-      while (pos > 1 && work[pos - 1] == '0') work[--pos] = 0;
+      while (pos > 2 && work[pos - 1] == '0') work[--pos] = 0;
     return assign(work, 0);
   }
   // The exponent ends at the last position and takes its width from the mantissa.
@@ -128,7 +129,7 @@ bstring& bstring::from_real(double x, int digits, bool strip_zeros, bool exponen
   }
   pos = mant_end;
   if (strip_zeros)
-    while (pos > 1 && work[pos - 1] == '0') --pos;
+    while (pos > 2 && work[pos - 1] == '0') --pos;
   std::memcpy(work + pos, etext, ew + 1);
   return assign(work, 0);
 }

@@ -193,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RealCase{0.00999999999, 8, false, false, " 0.010000"},
                     // A budget smaller than the exponent keeps one mantissa digit and the true exponent.
                     RealCase{1e-20, 3, false, false, " 1e-20"}, RealCase{2.5e-20, 4, false, false, " 3e-20"},
+                    // Mended: stripping at a count of one removed the only digit.
+                    RealCase{0, 1, false, false, " 0e+0"}, RealCase{0, 1, true, false, " 0e+0"},
+                    RealCase{0.5, 1, false, false, " 0"}, RealCase{0.5, 1, true, false, " 0"},
+                    RealCase{7, 2, true, false, " 7."},
                     RealCase{std::numeric_limits<double>::quiet_NaN(), 8, false, false, " NaN"},
                     RealCase{-std::numeric_limits<double>::infinity(), 8, false, false, "-Inf"}),
     [](const testing::TestParamInfo<RealCase>& info) { return std::to_string(info.index); });
