@@ -149,8 +149,9 @@ void btoken::set_defaults() {
 
 // ---- comment state ----------------------------------------------------------
 
+// A depth past the record packs as the record's full depth.
 int btoken::getstate() const {
-  unsigned packed = static_cast<unsigned>(depth) & 0xF;
+  unsigned packed = static_cast<unsigned>(depth < kMaxDepth ? depth : kMaxDepth);
   for (int i = 1; i <= kPackedLevels; ++i) packed |= (nesting[i] & 0xFu) << (4 * i);
   return static_cast<int>(packed);
 }
@@ -300,14 +301,20 @@ void btoken::open_comment(int level_kind) {
   scan_comment();
 }
 
-// Continues the open comment to its end or to the line end. An opener beyond
-// kMaxDepth levels is plain comment text, so the nesting never outgrows its record.
+// Continues the open comment to its end or to the line end. Levels past the
+// record are counted but their kinds are not kept: there a closer of either
+// kind closes one level, so every opener still needs a closer.
 void btoken::scan_comment() {
   kind = kComment;
   auto push = [&](int level_kind) {
-    if (depth < kMaxDepth) nesting[++depth] = static_cast<uint8_t>(level_kind);
+    if (++depth <= kMaxDepth) nesting[depth] = static_cast<uint8_t>(level_kind);
   };
-  auto pop = [&] { nesting[depth--] = 0; };
+  auto pop = [&] {
+    if (depth <= kMaxDepth) nesting[depth] = 0;
+    --depth;
+  };
+  // Whether the innermost level may be closed by a closer of this kind.
+  auto innermost = [&](int level_kind) { return depth > kMaxDepth || nesting[depth] == level_kind; };
   while (depth > 0) {
     int c = get_char() & 0xFF;
     if (c == 0) {
@@ -320,14 +327,14 @@ void btoken::scan_comment() {
     if (opens1(c)) {
       push(1);
     } else if (closes1(c)) {
-      if (nesting[depth] == 1) pop();
+      if (innermost(1)) pop();
     } else if (opens4(c)) {
       int n = get_char() & 0xFF;
       if (second4(n))
         push(2);
       else
         unget_char(n);
-    } else if (third4(c) && nesting[depth] == 2) {
+    } else if (third4(c) && innermost(2)) {
       int n = get_char() & 0xFF;
       if (closes4(n))
         pop();

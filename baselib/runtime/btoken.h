@@ -17,7 +17,7 @@ class btoken {
   };
   // Levels of block comments whose kinds getstate can pack.
   static constexpr int kPackedLevels = 7;
-  // Deepest nesting followed; an opener beyond it is plain comment text.
+  // Levels whose kinds the nesting record keeps; deeper levels are only counted.
   static constexpr int kMaxDepth = 15;
 
   static const char* const kind_names[7];

@@ -24,8 +24,10 @@ bool is_decimal(int c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void btoken::scan_number(int first) {
-  // Unsigned, so that more than 19 digits wrap instead of overflowing.
+  // Unsigned, so that a value past the signed range wraps instead of
+  // overflowing; it is still reported as too long.
   uint64_t value = static_cast<uint64_t>(first - '0');
+  constexpr uint64_t kLargest = static_cast<uint64_t>(INT64_MAX);
   int count = first == '0' ? 0 : 1;
   int work_base = base;
   kind = kInt;
@@ -37,6 +39,7 @@ void btoken::scan_number(int first) {
       if (count > 0 || d > 0) {
         if (++count == 20) error = 3;
       }
+      if (value > (kLargest - static_cast<uint64_t>(d)) / static_cast<uint64_t>(work_base)) error = 3;
       value = value * static_cast<uint64_t>(work_base) + static_cast<uint64_t>(d);
       continue;
     }

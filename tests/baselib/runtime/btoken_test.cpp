@@ -98,6 +98,26 @@ TEST(Tokenizer, ExponentWithoutDigitsAndLongNumbers) {
   EXPECT_EQ(t.int_value, 1234567890123456789);
 }
 
+// Mended: values of up to 19 digits beyond the 64-bit range wrapped without an error.
+TEST(Tokenizer, IntegersBeyondTheSignedRangeSetError3) {
+  struct row {
+    const char* text;
+    int error;
+  };
+  const row rows[] = {
+      {"9223372036854775807", 0}, {"9223372036854775808", 3}, {"9999999999999999999", 3},
+      {"0x7fffffffffffffff", 0},  {"0x8000000000000000", 3},  {"0x10000000000000001", 3},
+  };
+  for (const row& r : rows) {
+    text_token t(r.text);
+    EXPECT_EQ(t.gettoken(), btoken::kInt) << r.text;
+    EXPECT_EQ(t.error, r.error) << r.text;
+    if (r.error == 0) {
+      EXPECT_EQ(t.int_value, INT64_MAX) << r.text;
+    }
+  }
+}
+
 // A fraction longer than a double can hold once gave inf or NaN.
 TEST(Tokenizer, VeryLongFractionsStayFinite) {
   std::string zeros(400, '0');
@@ -204,23 +224,57 @@ TEST_F(Comments, StatePacksTheOpenLevels) {
 }
 
 // Nesting deeper than the packed levels once wrote past the nesting record.
+// Mended since: openers past the record's levels were ignored, so the comment
+// closed early and its text came out as tokens; every opener now needs its closer.
 TEST_F(Comments, DeepNestingStaysInsideTheRecordAndStillCloses) {
-  std::string deep(40, '{');
-  std::string close(40, '}');
-  t.reset(deep + " x " + close + " y");
+  t.reset(std::string(16, '{') + " a " + std::string(15, '}') + " leaked } y");
+  EXPECT_EQ(tokens(t), (list{"<comment>", "<ident>:y", "<eof>"}));
+
+  t.reset(std::string(40, '{') + " x\n" + std::string(40, '}') + " y");
   EXPECT_EQ(t.gettoken(), btoken::kComment);
-  EXPECT_EQ(t.depth, 0);
-  // Openers past the deepest level are text, so the surplus closers come out as stray.
-  int strays = 0;
-  while (t.gettoken() == btoken::kChar) ++strays;
-  EXPECT_EQ(strays, 40 - btoken::kMaxDepth);
-  EXPECT_EQ(t.token, "y");
+  EXPECT_EQ(t.depth, 40);
+  EXPECT_EQ(t.getstate() & 0xF, btoken::kMaxDepth);  // as deep as the packed form goes
+  EXPECT_EQ(tokens(t), (list{"<comment>", "<ident>:y", "<eof>"}));
 
   t.reset(std::string(12, '{') + "\n" + std::string(12, '}') + " z");
   EXPECT_EQ(t.gettoken(), btoken::kComment);
   EXPECT_EQ(t.depth, 12);
   EXPECT_EQ(t.getstate() & 0xF, 12);
   EXPECT_EQ(tokens(t), (list{"<comment>", "<ident>:z", "<eof>"}));
+}
+
+// An editor colours line by line, carrying the packed state from one line to
+// the next: up to the packed depth that must read as the whole text does.
+TEST_F(Comments, LineByLineStateAgreesWithAWholeRead) {
+  const std::string texts[] = {
+      "a { b /* c\n d { e\n } */ f\n } g",
+      "{ /* { /* { /* {\n x } */ } */ } */ }\n y",
+      "/* /* /* /* /* /* /*\n } */ */ */\n */ */ */ */ z",
+  };
+  for (const std::string& text : texts) {
+    t.reset(text);
+    list whole = tokens(t);
+    list pieces;
+    int state = 0;
+    size_t from = 0;
+    while (from <= text.size()) {
+      size_t end = text.find('\n', from);
+      std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from + 1);
+      text_token one(line);
+      one.set_block_comment("{}");
+      one.set_block_comment("/**/");
+      one.set_line_comment("!");
+      one.setstate(state);
+      for (const std::string& tok : tokens(one))
+        if (tok != "<eof>") pieces.push_back(tok);
+      state = one.getstate();
+      one.error = 0;
+      if (end == std::string::npos) break;
+      from = end + 1;
+    }
+    pieces.push_back("<eof>");
+    EXPECT_EQ(pieces, whole) << text;
+  }
 }
 
 // One character serving a line comment and a block comment ("//" and "/**/").
