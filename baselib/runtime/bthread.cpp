@@ -173,18 +173,19 @@ ServiceThreadVector::~ServiceThreadVector() { shutdown(); }
 void ServiceThreadVector::dispatch(service_task task, void* data, int n, const char* job_name) {
   failure_.clear();
   if (count_ <= 0) return;
-  int chunk = n / count_;
-  int first = 1;
+  // 64-bit, so that first + chunk cannot overflow for n near the top of the int range.
+  int64_t chunk = n / count_;
+  int64_t first = 1;
   for (int i = 1; i <= count_; ++i) {
     ServiceThread* w = workers_[i];
-    int last = first + chunk < n ? first + chunk : n;
+    int64_t last = first + chunk < n ? first + chunk : n;
     w->number = i;
     w->index = i;
     w->task_name = job_name;
     w->task = task;
     w->data = data;
-    w->first = first;
-    w->last = last;
+    w->first = static_cast<int32_t>(first);
+    w->last = static_cast<int32_t>(last);
     w->start_signal.signal();
     first = last + 1;
   }

@@ -3,7 +3,10 @@
 
 #include <csignal>
 #include <fenv.h>
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,6 +48,23 @@ TEST(WorkerPool, SplitsIntoConsecutiveRanges) {
   EXPECT_EQ(r[1].first, 1);
   EXPECT_EQ(r[1].last, 0);
   EXPECT_GT(r[3].first, r[3].last);
+}
+
+// Mended: near the top of the int range first + chunk overflowed and the
+// ranges past it never ran.
+TEST(WorkerPool, RangesReachTheTopOfTheIntRange) {
+  for (int workers : {2, 3, 7}) {
+    for (int n : {INT_MAX, INT_MAX - 1}) {
+      auto r = ranges_of(workers, n);
+      int64_t next = 1, chunk = n / workers;
+      for (int w = 1; w <= workers; ++w) {
+        EXPECT_EQ(r[w].first, next) << workers << " workers, worker " << w;
+        EXPECT_EQ(r[w].last, std::min<int64_t>(next + chunk, n)) << workers << " workers, worker " << w;
+        next = int64_t{r[w].last} + 1;
+      }
+      EXPECT_EQ(r[workers].last, n);
+    }
+  }
 }
 
 // Guards the worker count: zero or less must still run the job.
