@@ -1,6 +1,10 @@
 // The settings record, and reading and writing the settings file.
 #include "baselib/runtime/config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -71,16 +75,47 @@ void write_chapters(FILE* f, const configrec& r) {
   if (!r.prelude.empty()) write_text(f, "PRESETS", r.prelude);
 }
 
+// The file a settings path names, following its symbolic links (a relative
+// link from the link's own folder); empty when the links run in a loop.
+std::string link_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) >= to.size()) return path;
+    to.resize(static_cast<size_t>(n));
+    size_t cut = path.rfind('/');
+    path = to[0] == '/' || cut == std::string::npos ? to : path.substr(0, cut + 1) + to;
+  }
+  return {};
+}
+
 // Written beside the file and renamed over it, so that a failed write never
-// leaves a partial file to be discarded at the next start.
+// leaves a partial file to be discarded at the next start. The rename goes onto
+// a link's target, not the link, and the new file takes the old one's mode; a
+// file the user may not write is left alone.
 bool write_file(const configrec& r) {
-  std::string temp = std::string(r.path.c_str()) + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "w");
-  if (!f) return false;
-  write_chapters(f, r);
-  bool ok = !std::ferror(f);
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), r.path.c_str()) == 0;
+  std::string target = link_target(r.path.c_str());
+  if (target.empty()) return false;
+  struct stat old;
+  bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  std::string temp = target + ".tmp";
+  unlink(temp.c_str());  // a leftover of an interrupted write
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return false;
+  if (exists) fchmod(fd, old.st_mode & 07777);
+  FILE* f = fdopen(fd, "w");
+  bool ok = f != nullptr;
+  if (f) {
+    write_chapters(f, r);
+    ok = !std::ferror(f);
+    ok = std::fclose(f) == 0 && ok;
+  } else {
+    close(fd);
+  }
+  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;
 }

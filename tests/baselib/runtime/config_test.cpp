@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/config.h"
 #include "baselib/runtime/parse_config.h"
@@ -196,6 +198,51 @@ TEST_F(Settings, FailedWriteWarnsOnTheGuiThreadAndPausesElsewhere) {
   ASSERT_EQ(front_.messages.size(), 2u);
   EXPECT_EQ(front_.messages[1].kind, "pause");
   EXPECT_FALSE(fs::exists(home_ + "/missing"));
+}
+
+// Mended: the rewrite by rename made a linked settings file a plain file (the
+// link's target kept its old text) and reset the file's mode.
+TEST_F(Settings, RewriteGoesThroughTheLinkAndKeepsTheMode) {
+  fs::create_directories(home_ + "/morvane6user");
+  fs::create_directories(home_ + "/dotfiles");
+  const std::string target = home_ + "/dotfiles/settings.ini";
+  std::ofstream(target) << "[THREADS] 2\n";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("../dotfiles/settings.ini", file_);
+  configrec r;
+  config::read_config(r);
+  EXPECT_EQ(r.threads, 2);
+  r.threads = 5;
+  config::write_config(r);
+  EXPECT_TRUE(front_.messages.empty());
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_NE(got().find("[THREADS] 5\n"), std::string::npos);
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(target + ".tmp"));
+  EXPECT_FALSE(fs::exists(file_ + ".tmp"));
+}
+
+// Mended: a read-only settings file in a writable folder was silently replaced.
+// Run as a user without the right to write it (root gives up its rights in a
+// child process), the rewrite reports "Create failed" and leaves the file alone.
+TEST_F(Settings, ReadOnlyFileIsLeftAloneAndReported) {
+  put("[THREADS] 2\n");
+  fs::permissions(home_, fs::perms::all);
+  fs::permissions(home_ + "/morvane6user", fs::perms::all);
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        configrec r;
+        config::read_config(r);
+        r.threads = 5;
+        config::write_config(r);
+        bool reported = front_.messages.size() == 1 && front_.messages[0].text == "Create failed: " + file_ + "\n";
+        bool kept = got() == "[THREADS] 2\n" && !fs::exists(file_ + ".tmp") &&
+                    fs::status(file_).permissions() == (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        _exit(reported && kept ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // A front end that shows fonts: the file takes them from it and gives them back.
