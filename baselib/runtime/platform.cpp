@@ -23,7 +23,7 @@ namespace {
 
 void fatal_handler(int sig) {
   if (sig == SIGFPE) feclearexcept(FE_ALL_EXCEPT);
-  threadrec* rec = thread_record();
+  threadrec* rec = existing_thread_record();  // makes nothing inside the handler
   if (rec && rec->trace) rec->trace->traceback(10);
   if (rec && rec->recovery_armed) {
     rec->recovery_armed = 0;

@@ -42,7 +42,10 @@ void set_log_stream(FILE* stream);
 // Slot of the GUI thread; main sets it to 0.
 extern int gui_thread_slot;
 
-// The calling thread's record, found once per thread and then remembered.
+// The calling thread's record, found once per thread and then remembered. A
+// thread that no BThread started gets a record, trace stack and slot of its
+// own on first use, released when it ends (outside the table when every slot
+// is taken, with slot -1).
 // constinit: no dynamic initialisation, so a read is a plain TLS load with no
 // per-call check for an initialiser in another unit.
 extern thread_local constinit threadrec* tls_thread_record;
@@ -51,6 +54,9 @@ inline threadrec* thread_record() {
   threadrec* r = tls_thread_record;
   return r ? r : thread_record_lookup();
 }
+// The record the calling thread already has, or null; makes none, so that a
+// signal handler may call it.
+threadrec* existing_thread_record();
 // The calling thread's output log; standard output when it has none.
 inline FILE* thread_out() {
   threadrec* r = thread_record();
@@ -71,9 +77,11 @@ using thread_exit_hook = void (*)();
 void add_thread_exit_hook(thread_exit_hook hook);
 void run_thread_exit_hooks();
 
-// Thread-table maintenance for BThread; callers hold the "Bthread" lock.
+// Thread-table maintenance for BThread, whose callers hold the "Bthread" lock,
+// and for the records made on first use.
 namespace thread_table {
 int take_slot();                  // lowest free slot, marked as being constructed
+int try_take_slot();              // the same, or -1 when every slot is taken
 void bind(int slot, threadrec* rec);
 void set_running(int slot);       // records the calling thread's id for the slot
 // The slot's thread has ended: the slot stays taken, but its id, which the

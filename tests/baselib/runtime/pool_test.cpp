@@ -211,7 +211,43 @@ TEST(BThreadSlots, EndedThreadsRecordGoesToNoOtherThread) {
   threadrec* seen = nullptr;
   std::thread plain([&] { seen = thread_record(); });
   plain.join();
-  EXPECT_EQ(seen, thread_table::record_at(0));
+  EXPECT_NE(seen, ended.record());
+  EXPECT_NE(seen, thread_table::record_at(0));
+}
+
+// Mended: threads that no BThread started shared the first thread's record, so
+// their trace stacks and byte counts ran into each other. Each now has its own,
+// in the table while it runs and given back when it ends.
+TEST(BThreadSlots, PlainThreadsGetRecordsOfTheirOwn) {
+  constexpr int kThreads = 4;
+  std::vector<threadrec*> seen(kThreads, nullptr);
+  std::vector<int> slots(kThreads, -1);
+  std::atomic<int> arrived{0};
+  std::atomic<bool> leave{false};
+  std::vector<std::thread> plain;
+  for (int k = 0; k < kThreads; ++k) {
+    plain.emplace_back([&, k] {
+      TRACE("test::plain");
+      seen[k] = thread_record();
+      slots[k] = current_thread_slot();
+      thread_record()->allocated_bytes += 1 << 20;
+      arrived.fetch_add(1);
+      while (!leave.load()) std::this_thread::yield();
+      thread_record()->allocated_bytes -= 1 << 20;
+    });
+  }
+  while (arrived.load() < kThreads) std::this_thread::yield();
+  int64_t counted = 0;
+  for (int k = 0; k < kThreads; ++k) counted += thread_table::record_at(slots[k])->allocated_bytes;
+  leave = true;
+  for (auto& t : plain) t.join();
+  for (int k = 0; k < kThreads; ++k) {
+    EXPECT_GT(slots[k], 0);
+    EXPECT_NE(seen[k], thread_table::record_at(0));
+    for (int j = 0; j < k; ++j) EXPECT_NE(seen[k], seen[j]);
+    EXPECT_EQ(thread_table::record_at(slots[k]), nullptr);  // given back at the thread's end
+  }
+  EXPECT_EQ(counted, kThreads * ((1 << 20) + 1024));  // each from its own 1024
 }
 
 // Guards the table of 100 slots: one thread too many is a clear error.
