@@ -78,6 +78,7 @@ const char* const kWorkerEntry = "ServiceThread::xrun";
 // holds nothing but the record pointer.
 __attribute__((noinline)) int ServiceThread::run_armed() {
   threadrec* volatile rec = record();
+  platform::use_signal_stack();
   if (sigsetjmp(rec->recovery, 1) != 0) return rec->last_signal;
   rec->recovery_armed = 1;
   task(data, first, last, index);

@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <fenv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csetjmp>
 #include <csignal>
@@ -49,9 +51,32 @@ void install(int sig) {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = fatal_handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // the recovery point restores the mask it saved, unblocking the signal
+  // The recovery point restores the mask it saved, unblocking the signal. The
+  // handler runs on the thread's alternate stack where it has one, so that a
+  // stack overflow still reaches it.
+  sa.sa_flags = SA_ONSTACK;
   sigaction(sig, &sa, nullptr);
 }
+
+// The alternate signal stack this thread made, unmapped when the thread ends.
+struct signal_stack {
+  void* base = nullptr;
+  size_t size = 0;
+  signal_stack() = default;
+  signal_stack(const signal_stack&) = delete;
+  signal_stack& operator=(const signal_stack&) = delete;
+  ~signal_stack() {
+    if (!base) return;
+    stack_t off;
+    std::memset(&off, 0, sizeof off);
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(base, size);
+  }
+};
+
+thread_local signal_stack own_signal_stack;
+thread_local bool signal_stack_ready = false;
 
 }  // namespace
 
@@ -80,6 +105,28 @@ void set_signals() {
 }
 
 void unset_signals() { TRACE("platform::unset_signals"); }
+
+void use_signal_stack() {
+  if (signal_stack_ready) return;
+  signal_stack_ready = true;
+  stack_t current;
+  // A stack set up for this thread by someone else (a sanitizer, say) serves as well.
+  if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+  long least = sysconf(_SC_SIGSTKSZ);
+  size_t size = std::max<size_t>(size_t{256} << 10, least > 0 ? 4 * static_cast<size_t>(least) : 0);
+  void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (base == MAP_FAILED) return;  // the thread recovers from every fault but an overflow
+  stack_t ss;
+  std::memset(&ss, 0, sizeof ss);
+  ss.ss_sp = base;
+  ss.ss_size = size;
+  if (sigaltstack(&ss, nullptr) != 0) {
+    munmap(base, size);
+    return;
+  }
+  own_signal_stack.base = base;
+  own_signal_stack.size = size;
+}
 
 namespace {
 int copy_out(const std::string& text, char* buffer, size_t size) {

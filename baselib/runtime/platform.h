@@ -14,6 +14,10 @@ namespace platform {
 
 void set_signals();
 void unset_signals();
+// Gives the calling thread an alternate signal stack of its own, once, freed
+// when the thread ends: without one a stack overflow leaves the fatal-signal
+// handler no stack to run on. Every thread calls it before it arms a recovery point.
+void use_signal_stack();
 int app_dir(char* buffer, size_t size);
 void home_dir(char* buffer, size_t size);
 void user_dir(char* buffer, size_t size, const char* folder);

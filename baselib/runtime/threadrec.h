@@ -28,6 +28,8 @@ struct threadrec {
   dmworkspace* matrix_work = nullptr;
   dnurbworkspace* nurbs_work = nullptr;
   // Signal recovery point; a fatal signal jumps here only while it is armed.
+  // A thread gives itself an alternate signal stack (platform::use_signal_stack)
+  // before it arms the point.
   sigjmp_buf recovery;
   volatile sig_atomic_t recovery_armed = 0;
   volatile sig_atomic_t last_signal = 0;

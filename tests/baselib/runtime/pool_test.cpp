@@ -161,6 +161,40 @@ TEST(WorkerPool, FatalSignalsComeBackAsKindOne) {
   }
 }
 
+namespace {
+volatile int recursion_limit = 1 << 30;  // never reached: the stack ends first
+
+// Deep, not tail, recursion with a frame the compiler cannot drop.
+__attribute__((noinline)) int runaway(int depth) {
+  volatile char frame[512];
+  frame[depth % 512] = static_cast<char>(depth);
+  if (depth == recursion_limit) return 0;
+  return runaway(depth + 1) + frame[(depth * 7) % 512];
+}
+}  // namespace
+
+// Mended: a stack overflow in a task killed the process, since the handler had
+// no stack left to run on. It comes back as kind 1 and the worker goes on.
+TEST(WorkerPool, StackOverflowInATaskComesBackAsKindOne) {
+  ServiceThreadVector pool(2, stdout, stdout);
+  for (int round = 0; round < 2; ++round) {
+    try {
+      pool.for_ranges(2, "test::runaway", [](int, int, int w) {
+        if (w == 2) runaway(0);
+      });
+      FAIL() << round;
+    } catch (const rt_exception& e) {
+      EXPECT_EQ(e.kind, 1);
+      EXPECT_STREQ(e.text(), "Memory Protection Fault");
+    }
+  }
+  std::atomic<int> served{0};
+  pool.for_ranges(2, "test::next", [&](int first, int last, int) {
+    if (first <= last) served += last - first + 1;
+  });
+  EXPECT_EQ(served.load(), 2);
+}
+
 // Guards the signal mask: a worker that recovered from a fault takes the same fault again.
 TEST(WorkerPool, SameSignalTwiceOnOneWorker) {
   ServiceThreadVector pool(1, stdout, stdout);
