@@ -1,16 +1,43 @@
 #!/bin/sh
-# Builds the tests with the address and undefined-behaviour sanitizers into
-# ./build-sanitize and runs the CTest cases matching the given regular expression
-# (all when none is given), building only the named target when a second argument
-# gives one: scripts/sanitize.sh 'PlotStream' test_drawing
+# Builds the tests under AddressSanitizer with UndefinedBehaviorSanitizer
+# (./build-asan) and under ThreadSanitizer (./build-tsan), each out of tree, and
+# runs the CTest cases matching the given regular expression (all when none is
+# given), building only the named target when a second argument gives one:
+#   scripts/sanitize.sh                       the whole suite, both configurations
+#   scripts/sanitize.sh 'PlotStream' test_drawing
+# SANITIZERS names the configurations ("asan tsan" by default), JOBS the
+# parallel jobs. Any sanitizer report fails the run. Not part of ./test.sh.
 set -eu
 cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/morvane6-ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
-JOBS="$(nproc 2>/dev/null || echo 2)"
-FLAGS="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMORVANE_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_EXE_LINKER_FLAGS="$FLAGS"
-cmake --build build-sanitize -j "$JOBS" ${2:+--target "$2"}
-cd build-sanitize
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$JOBS" ${1:+-R "$1"}
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+PATTERN="${1:-}"
+TARGET="${2:-}"
+
+# One configuration: its folder and flags; the sanitizer options are already in
+# the environment when the cases run.
+run() {
+  dir="$1"
+  flags="$2"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+  cmake --build "$dir" -j "$JOBS" ${TARGET:+--target "$TARGET"}
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" ${PATTERN:+-R "$PATTERN"})
+}
+
+for config in ${SANITIZERS:-asan tsan}; do
+  case "$config" in
+    asan)
+      ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+      ;;
+    tsan)
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" run build-tsan "-fsanitize=thread"
+      ;;
+    *)
+      echo "Unknown sanitizer configuration: $config (asan or tsan)" >&2
+      exit 2
+      ;;
+  esac
+done

@@ -115,11 +115,16 @@ TEST(WorkerPool, ForeignExceptionsAreKindOne) {
 }
 
 namespace {
+// A real segmentation fault, on purpose: the one write the null check must not
+// catch. The pointer is read at run time, so that no compiler drops the write
+// as undefined.
+int* volatile no_target = nullptr;
+__attribute__((noinline, no_sanitize("null"))) void write_through_null() { *no_target = 1; }
+
 void faulting_function(int kind) {
   TRACE("test::faulting_function");
   if (kind == 0) {
-    volatile int* p = nullptr;
-    *p = 1;  // a real segmentation fault
+    write_through_null();
   } else {
     raise(kind);
   }
