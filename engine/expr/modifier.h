@@ -9,6 +9,9 @@
 class pderec;
 class formulas;
 class paramtable;
+class table;
+class tree;
+class treevector;
 
 class modifier {
  public:
@@ -21,6 +24,11 @@ class modifier {
   // Rebinds; the call stack, argument classes and intercepts are emptied, while
   // `changed`, the work list and the intercept tables stay as they are.
   void init(pderec* problem, int compartment, int stage);
+
+  // The TABLE record of the first TABLE value the tree refers to, or null.
+  table* find_table_ref(tree* t);
+  // v[k] = d/dk of the surface expression s, k = 1..3; raises unless s is planar.
+  void planarize(treevector& v, tree* s);
 
   uint8_t changed = 0;
   uint8_t mark_used = 0;
