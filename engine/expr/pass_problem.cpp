@@ -3,6 +3,7 @@
 
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/tree.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/paramtable.h"
 #include "engine/record/pderec.h"

@@ -197,6 +197,9 @@ class pderec {
   uint8_t timedep = 0;
   uint8_t squeeze = 0;
   uint8_t divtrap = 0;
+  // Set while the equations of global variables and constraints are built: their
+  // derivatives go through integrals of the solution.
+  uint8_t scalar_eq = 0;
 
   // SELECT flags, in their declared order.
   uint8_t AUTOHIST = 0;
