@@ -19,6 +19,7 @@
 #include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
@@ -28,12 +29,6 @@
 
 namespace {
 
-constexpr double kExpLimit = 690.7755279;
-// The quotient substitute is held in single precision.
-const double kDivideGuard = static_cast<double>(static_cast<float>(numconst::float_max));
-constexpr double kTrigTolerance = 1.00001;
-constexpr double kFuzzA = 3.00864232;
-constexpr double kFuzzB = 0.332375833;
 constexpr int kMaxCalls = 10;
 constexpr double kSqrtPiInverse2 = 1.1283791670955126;  // 2 / sqrt(pi)
 
@@ -42,15 +37,6 @@ int64_t truncated(double x) {
   if (!(x == x)) return 0;
   double t = std::trunc(x);
   return static_cast<int64_t>(std::clamp(t, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
-}
-
-bool integral_value(double e) {
-  double t = std::trunc(e);
-  return t >= INT_MIN && t <= INT_MAX && static_cast<double>(static_cast<int32_t>(t)) == e;
-}
-
-[[noreturn]] void tree_error_value(tree* t, const char* fmt, double a) {
-  Thrower::tree_error(t, format_text(fmt, a).c_str());
 }
 
 // Grows a store to length n with its capacity a multiple of the step.
@@ -268,96 +254,21 @@ double evaluator::febasis_norm(tree* t) {
 
 double evaluator::eval_unary(tree* t, double x) {
   switch (t->op) {
-    case negateop:
-      return -x;
-    case intpower:
-      return ipow(x, t->ivalue);
-    case square:
-      return x * x;
-    case sqrtop:
-      if (x >= 0 || x != x) return std::sqrt(x);
-      status |= 2;
-      return -std::sqrt(-x);
-    case absop:
-      return std::fabs(x);
-    case acosop:
-    case asinop:
-      if (std::fabs(x) > kTrigTolerance)
-        Thrower::tree_error(t, t->op == acosop ? "ACOS Argument Out of Range" : "ASIN Argument Out of Range");
-      x = std::clamp(x, -1.0, 1.0);
-      return t->op == acosop ? std::acos(x) : std::asin(x);
-    case atanop:
-      return std::atan(x);
-    case besjop:
-      return t->ivalue == 0 ? bessel_j0(x) : t->ivalue == 1 ? bessel_j1(x) : bessel_jn(t->ivalue, x);
-    case besyop:
-      return t->ivalue == 0 ? bessel_y0(x) : t->ivalue == 1 ? bessel_y1(x) : bessel_yn(t->ivalue, x);
-    case besiop:
-      return t->ivalue == 0 ? bessel_i0(x) : t->ivalue == 1 ? bessel_i1(x) : bessel_in(t->ivalue, x);
-    case beskop:
-      return t->ivalue == 0 ? bessel_k0(x) : t->ivalue == 1 ? bessel_k1(x) : bessel_kn(t->ivalue, x);
-    case cosop:
-      return std::cos(x);
-    case coshop:
-      return std::cosh(x);
-    case sinop:
-      return std::sin(x);
-    case sinhop:
-      return std::sinh(x);
-    case tanop:
-      return std::tan(x);
-    case tanhop:
-      return std::tanh(x);
-    case erfcop:
-      return erfc_function(x);
-    case erfop:
-      return 1 - erfc_function(x);
-    case expop:
-      if (x < -kExpLimit) return 0;
-      if (x > kExpLimit)
-        Thrower::tree_error(
-            t, format_text("Argument of EXP is too large(%g)\nMaximum allowed is %g", x, kExpLimit).c_str());
-      return std::exp(x);
-    case logop:
-    case log10op: {
-      double ln;
-      if (x > numconst::tiny)
-        ln = std::log(x);
-      else if (x < 0)
-        tree_error_value(t, t->op == logop ? "Log of negative number (%g)" : "Log10 of negative number (%g)", x);
-      else
-        ln = std::log(numconst::tiny);
-      return t->op == logop ? ln : ln / std::log(10.0);
-    }
-    case recipop:
-      if (x == 0) Thrower::tree_error(t, "Reciprocal of Zero");
-      return 1 / x;
-    case signop:
-      return x >= 0 || x != x ? 1 : -1;
-    case ustepf:
-      return x >= 0 || x != x ? 1 : 0;
-    case passive:
-      return x;
-    case gammaop:
-      if (!(x > 0)) trap(t, kBadArgument);
-      return gamma_function(x);
-    case eifun:
-      if (!(x > 0)) trap(t, kBadArgument);
-      return Ei(x);
-    case expint:
-      if (!(x > 0)) trap(t, kBadArgument);
-      return Expint(static_cast<uint16_t>(t->ivalue), x);
     case randomf:
       return x * random_deviate();
     case arrayix:
       return array_element(t, x);
-    case fuzzop:
-      if (t->ivalue == 0) return x != x ? 0.5 : std::clamp(x, -0.5, 0.5);
-      if (t->ivalue == 1) return kFuzzB * std::atan(kFuzzA * x);
-      return 0;
     default:
-      illegal_op(t);
+      break;
   }
+  // The guarded functions are those constant folding uses too.
+  const guarded::value v = guarded::unary(t->op, t->ivalue, x);
+  if (v.f == guarded::no_fault) return v.v;
+  if (v.f == guarded::not_numeric) illegal_op(t);
+  if (v.f == guarded::illegal_argument) trap(t, kBadArgument);
+  if (guarded::raises(v.f)) guarded::raise(t, v.f, x, 0);
+  status |= static_cast<uint8_t>(guarded::status_bits(v.f));
+  return v.v;
 }
 
 double evaluator::random_deviate() {
@@ -366,16 +277,9 @@ double evaluator::random_deviate() {
 }
 
 double evaluator::power(double b, double e, tree* t) {
-  if (b > 0) return std::pow(b, e);
-  bool integral_e = integral_value(e);
-  if (e < 0) {
-    if (b == 0) Thrower::tree_error(t, "Negative Power of Zero");
-    if (integral_e) return std::pow(b, e);
-  } else {
-    if (integral_e) return std::pow(b, e);
-    if (b == 0) return 0;
-  }
-  Thrower::tree_error(t, format_text("Fractional Power(%g)\nof Negative Number(%g)", e, b).c_str());
+  const guarded::value v = guarded::power(b, e);
+  if (!v.ok()) guarded::raise(t, v.f, b, e);
+  return v.v;
 }
 
 double evaluator::eval_binary(tree* t, double l, double r) {
@@ -387,16 +291,12 @@ double evaluator::eval_binary(tree* t, double l, double r) {
     case mulop:
       return l * r;
     case divop: {
-      if (l == 0) return 0;
-      if (std::fabs(l) * numconst::tiny >= std::fabs(r)) {
-        double v = kDivideGuard * l;
-        // The sign of l * r, taken from the signs: the product itself may underflow.
-        if (r != 0 && (l < 0) != (r < 0)) v = -v;
-        status |= 1;
+      const guarded::value v = guarded::divide(l, r);
+      if (v.f == guarded::divide_guard) {
+        status |= static_cast<uint8_t>(guarded::status_bits(v.f));
         if (problem && problem->divtrap) Thrower::tree_error(t, "Divide by Zero");
-        return v;
       }
-      return l / r;
+      return v.v;
     }
     case modop:
       return std::fmod(l, r);

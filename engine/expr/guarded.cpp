@@ -122,7 +122,8 @@ value divide(double l, double r) {
   if (l == 0) return ok(0);
   if (std::fabs(l) * kSmallest >= std::fabs(r)) {
     const double g = static_cast<double>(kDivideGuard) * l;
-    return {l * r < 0 ? -g : g, divide_guard};
+    // The sign of l r from the signs: the product itself may underflow.
+    return {r != 0 && (l < 0) != (r < 0) ? -g : g, divide_guard};
   }
   return ok(l / r);
 }
