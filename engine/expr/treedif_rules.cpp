@@ -26,7 +26,7 @@ tree* differ_intpower(modifier& m, tree* n, int direction) {
     drop(n);
   } else {
     n->child1 = trees::copy(u);
-    if (p == 3) n->set_op(square);
+    if (p == 3) n->set_op_value(square, 0);
     else n->ivalue = p - 1;
     factor = n;
   }
