@@ -366,14 +366,17 @@ tree* segregate_order_addop(modifier& m, tree* t) {
   }
   t->child1 = order(m, t->child1);
   t->child2 = order(m, t->child2);
-  tree* l = t->child1;
-  tree* r = t->child2;
-  if (timex(l)) {
-    std::swap(t->child1, t->child2);
+  const int K = kkkord;
+  // A time-dependent operand stops the split; an operand that split already
+  // becomes a sum again, so that no part is left inside an unsplit sum.
+  if (timex(t->child1) || timex(t->child2)) {
+    t->child1 = as_sum(t->child1, K);
+    t->child2 = as_sum(t->child2, K);
+    if (timex(t->child1)) std::swap(t->child1, t->child2);
     return t;
   }
-  if (timex(r)) return t;
-  const int K = kkkord;
+  tree* l = t->child1;
+  tree* r = t->child2;
   if (is_op(l, K) && is_op(r, K)) {
     tree* zero_order = node2(addop, take(l, 3), take(r, 3), t);
     tree* l2 = take(l, 1);

@@ -24,7 +24,9 @@ inline tree* number(double v, const tree* at) {
   if (at) t->loc = at->loc;
   return t;
 }
-inline tree* negate(tree* a) { return node1(negateop, a, a); }
+// A negation takes its operand's classes, so that passes over classified trees
+// can still read them.
+inline tree* negate(tree* a) { return trees::wrap(a, negateop); }
 inline bool is_realval(const tree* t) { return t && t->op == realval; }
 inline bool is_zero(const tree* t) { return t && t->op == realzero; }
 inline double value_of(const tree* t) { return t->op == realzero ? 0.0 : t->rvalue; }
