@@ -8,6 +8,7 @@
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treedif_support.h"
+#include "engine/expr/treemods.h"
 #include "engine/record/table.h"
 #include "eval_fixture.h"
 #include "support/raised.h"
@@ -135,6 +136,21 @@ TEST_F(Differ, RulesOfFunctions) {
   tb::owned g(treedif::gradient3(mod(), f.t));
   tb::owned h(treedif::gradient3(mod(), g.t));
   EXPECT_EQ(tt::text(h.t), "(vector (mulop 2 (intpower@3 y)) (mulop 6 (mulop x (square y))) (mulop 6 (mulop (square x) y)))");
+}
+
+// A staged parameter in stage 3 expands the definition of its index plus 2.
+TEST_F(Differ, StagedParametersTakeTheirStagesDefinition) {
+  add_param(tt::parse("x"));
+  add_param(tt::parse("y"));
+  add_param(tt::parse("(sinop x)"));
+  rec->stage = 3;
+  tree* t = treemods::copy_params(mod(), tt::parse("(stageparam@1)"));
+  EXPECT_EQ(tt::text(t), "(sinop x)");
+  trees::destruct(t);
+  rec->stage = 0;
+  t = treemods::copy_params(mod(), tt::parse("(stageparam@1)"));
+  EXPECT_EQ(tt::text(t), "x");
+  trees::destruct(t);
 }
 
 }  // namespace

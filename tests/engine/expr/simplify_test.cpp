@@ -89,6 +89,9 @@ TEST_F(Simplify, RewritesToTheExpectedTree) {
       {"(cosop (negateop x))", "(cosop x)"},
       {"(sinop (negateop x))", "(negateop (sinop x))"},
       {"(sqrt (square x))", "(abs x)"},
+      {"(ltnop (subdef@3 x) (subref@3))", "0"},
+      {"(geqop (subdef@3 x) (subref@3))", "1"},
+      {"(logor (subdef@3 x) (subref@3))", "(logor (subdef@3 x) (subref@3))"},
   };
   for (const rewrite& c : cases) EXPECT_EQ(simplified(c.input), c.expected) << c.input;
 }

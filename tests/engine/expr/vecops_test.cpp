@@ -61,6 +61,20 @@ TEST_F(VectorOps, CartesianComponentForms) {
   trees::destruct(r);
 }
 
+TEST_F(VectorOps, ClassesFollowTheDimension) {
+  auto value_class = [&](const char* text) {
+    tb::owned t(tt::parse(text));
+    return treeclas::classify_value(mod(), t.t);
+  };
+  EXPECT_EQ(value_class("(vcross (vector x y) (vector y x))"), Scalar);
+  EXPECT_EQ(value_class("(vdiv (tensor (vector x y) (vector y x)))"), Vector);
+  rec->dimension = 3;
+  EXPECT_EQ(value_class("(vcross (vector x y z) (vector y x z))"), Vector);
+  rec->dimension = 1;
+  EXPECT_EQ(value_class("(vdiv x)"), Scalar);
+  EXPECT_EQ(value_class("(vdiv (tensor (vector x y) (vector y x)))"), Scalar);
+}
+
 TEST_F(VectorOps, ErrorsOfTheOperators) {
   EXPECT_THAT(failure("(vdiv (vector u1 u2))"), testing::HasSubstr("deficient vector dimension"));
   rec->dimension = 3;
