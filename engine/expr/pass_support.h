@@ -11,6 +11,49 @@ inline bool is_constant(const tree* t) { return t && (t->op == realzero || t->op
 inline bool is_op(const tree* t, int op) { return t && t->op == op; }
 inline bool is_coordinate(const tree* t) { return t && (t->op == xcoord || t->op == ycoord || t->op == zcoord); }
 inline bool is_sum(const tree* t) { return t && (t->op == addop || t->op == subop); }
+// Leaves whose value a fit record of the problem holds (FIT, SAVE, integrals, extremes).
+inline bool is_deferred_fit(int op) {
+  switch (op) {
+    case fitfun:
+    case SAVE:
+    case LUMP:
+    case globalmin:
+    case globalmax:
+    case timemin:
+    case timemax:
+    case volint:
+    case surfint:
+    case bdryint:
+    case timeint:
+    case minspot:
+    case maxspot:
+    case jelem: return true;
+    default: return false;
+  }
+}
+
+// The weird operators that segregation leaves whole.
+inline bool is_whole_term(int op) {
+  switch (op) {
+    case ifthen:
+    case swageif:
+    case rampif:
+    case pointval:
+    case nodexyz:
+    case sumop:
+    case evalop: return true;
+    default: return false;
+  }
+}
+
+// A new derivative node of one direction over x, at the position of `at`.
+inline tree* deriv_of(tree* x, int k, const tree* at) {
+  tree* d = compose(deriv, x);
+  if (at) d->loc = at->loc;
+  d->dsel1 = static_cast<uint8_t>(k);
+  return d;
+}
+
 // A vector node with two or three components; a tensor whose rows are such vectors.
 inline bool is_explicit_vector(const tree* t) { return t && t->op == vector && t->arity >= 2; }
 inline bool is_explicit_tensor(const tree* t) {

@@ -138,22 +138,10 @@ int leaf_rhs(modifier& m, tree* t) {
       }
       return c;
     }
-    case fitfun:
-    case SAVE:
-    case LUMP:
-    case globalmin:
-    case globalmax:
-    case timemin:
-    case timemax:
-    case volint:
-    case surfint:
-    case bdryint:
-    case timeint:
-    case minspot:
-    case maxspot:
-    case jelem: return fit_class(m, t, 0);
     case valop: return fit_class(m, t, t->dvar);
-    default: trees::illegal_op(t);  // lambdar, lambdai, resolfun, partfun, areaint
+    default:
+      if (passes::is_deferred_fit(t->op)) return fit_class(m, t, 0);
+      trees::illegal_op(t);  // lambdar, lambdai, resolfun, partfun, areaint
   }
 }
 

@@ -12,12 +12,6 @@ namespace treemods {
 
 namespace {
 
-tree* deriv_over(tree* x, int k, const tree* at) {
-  tree* d = node1(deriv, x, at);
-  d->dsel1 = static_cast<uint8_t>(k);
-  return d;
-}
-
 bool same_directions(const tree* a, const tree* b) {
   return a->dsel1 == b->dsel1 && a->dsel2 == b->dsel2 && a->dsel3 == b->dsel3;
 }
@@ -83,6 +77,32 @@ tree* pull_product(modifier& m, tree* t) {
   return pull_children(m, t);
 }
 
+// Hands each term of a signed sum to fn with its sign; the sum and negation
+// nodes between them are freed.
+template <class Fn>
+void each_signed_term(tree* t, bool negate_term, Fn&& fn) {
+  if (!t) return;
+  switch (t->op) {
+    case negateop: {
+      tree* x = take(t, 1);
+      trees::free_node(t);
+      each_signed_term(x, !negate_term, fn);
+      return;
+    }
+    case addop:
+    case subop: {
+      tree* a = take(t, 1);
+      tree* b = take(t, 2);
+      const bool diff = t->op == subop;
+      trees::free_node(t);
+      each_signed_term(a, negate_term, fn);
+      each_signed_term(b, diff ? !negate_term : negate_term, fn);
+      return;
+    }
+    default: fn(t, negate_term);
+  }
+}
+
 void add_to(tree*& slot, tree* t, int sign_op) {
   if (!slot) slot = sign_op == subop ? negate(t) : t;
   else slot = node2(sign_op, slot, t, t);
@@ -115,7 +135,7 @@ tree* pullup(modifier& m, tree* t) {
     case derivop:
       if (t->op == deriv && (t->dsel3 || t->dsel2)) {
         uint8_t& s = t->dsel3 ? t->dsel3 : t->dsel2;
-        t->child1 = deriv_over(t->child1, s, t);
+        t->child1 = passes::deriv_of(t->child1, s, t);
         s = 0;
       }
       return t;
@@ -165,31 +185,12 @@ void galerkinize(modifier& m, tree* p, tree* body, tree* flux, bool firstparts) 
 }
 
 void galerkint(modifier& m, tree* t, tree* body, tree* flux, bool negate_term, bool firstparts) {
-  if (!t) return;
-  switch (t->op) {
-    case negateop: {
-      tree* x = take(t, 1);
-      trees::free_node(t);
-      galerkint(m, x, body, flux, !negate_term, firstparts);
-      return;
-    }
-    case addop:
-    case subop: {
-      tree* a = take(t, 1);
-      tree* b = take(t, 2);
-      const bool diff = t->op == subop;
-      trees::free_node(t);
-      galerkint(m, a, body, flux, negate_term, firstparts);
-      galerkint(m, b, body, flux, diff ? !negate_term : negate_term, firstparts);
-      return;
-    }
-    default: break;
-  }
-  if (t->orderclass == Order0 || (t->orderclass == Order1 && !firstparts)) {
-    add_to(body->child1, t, negate_term ? subop : addop);
-    return;
-  }
-  by_parts(m, t, body, flux, negate_term);
+  each_signed_term(t, negate_term, [&](tree* term, bool negated) {
+    if (term->orderclass == Order0 || (term->orderclass == Order1 && !firstparts))
+      add_to(body->child1, term, negated ? subop : addop);
+    else
+      by_parts(m, term, body, flux, negated);
+  });
 }
 
 void by_parts(modifier& m, tree* t, tree* body, tree* flux, bool negate_term) {
@@ -229,38 +230,20 @@ void add_to_tbody(modifier&, tree* flux, tree* t, int sign_op, int k) {
 }
 
 void add_to_tgal(modifier&, tree* body, tree* product, int sign_op, int k) {
-  product->child2 = deriv_over(product->child2, k, product);
+  product->child2 = passes::deriv_of(product->child2, k, product);
   add_to(body->child1, product, sign_op);
 }
 
-void segregate_coord(modifier& m, tree* t, tree* flux, int v, bool negate_term) {
-  if (!t) return;
-  switch (t->op) {
-    case negateop: {
-      tree* x = take(t, 1);
-      trees::free_node(t);
-      segregate_coord(m, x, flux, v, !negate_term);
+void segregate_coord(modifier&, tree* t, tree* flux, int v, bool negate_term) {
+  each_signed_term(t, negate_term, [&](tree* term, bool negated) {
+    const tree* factor = is_op(term, deriv) ? term : trees::find_deriv_factor(term, v);
+    const int k = factor ? factor->dsel1 : 0;
+    if (k < 1 || k > 3) {
+      trees::destruct(term);
       return;
     }
-    case addop:
-    case subop: {
-      tree* a = take(t, 1);
-      tree* b = take(t, 2);
-      const bool diff = t->op == subop;
-      trees::free_node(t);
-      segregate_coord(m, a, flux, v, negate_term);
-      segregate_coord(m, b, flux, v, diff ? !negate_term : negate_term);
-      return;
-    }
-    default: break;
-  }
-  const tree* factor = is_op(t, deriv) ? t : trees::find_deriv_factor(t, v);
-  const int k = factor ? factor->dsel1 : 0;
-  if (k < 1 || k > 3) {
-    trees::destruct(t);
-    return;
-  }
-  add_to(passes::child_slot(flux, k), t, negate_term ? subop : addop);
+    add_to(passes::child_slot(flux, k), term, negated ? subop : addop);
+  });
 }
 
 tree* combine_xyz(modifier& m, const tree* p, const tree* q, int op) {

@@ -19,26 +19,6 @@ namespace treemods {
 
 namespace {
 
-bool deferred_fit(int op) {
-  switch (op) {
-    case fitfun:
-    case SAVE:
-    case LUMP:
-    case globalmin:
-    case globalmax:
-    case timemin:
-    case timemax:
-    case volint:
-    case surfint:
-    case bdryint:
-    case timeint:
-    case minspot:
-    case maxspot:
-    case jelem: return true;
-    default: return false;
-  }
-}
-
 tree* definition(modifier& m, const tree* leaf) {
   if (!m.params || leaf->ivalue < 1 || leaf->ivalue > m.params->used) return nullptr;
   return m.params->compartment_tree(leaf->ivalue, m.compartment);
@@ -50,7 +30,7 @@ tree* find_op(modifier& m, tree* t, int op) {
   if (!t) return nullptr;
   if (t->op == op) return t;
   if (t->op == param || t->op == stageparam) return find_op(m, definition(m, t), op);
-  if (deferred_fit(t->op)) return find_op(m, passes::fit_tree(m, t->ivalue, 0), op);
+  if (passes::is_deferred_fit(t->op)) return find_op(m, passes::fit_tree(m, t->ivalue, 0), op);
   for (int i = 1; i <= t->arity && i <= 3; ++i)
     if (tree* r = find_op(m, passes::child_slot(t, i), op)) return r;
   return nullptr;
@@ -70,7 +50,7 @@ tree* find_opix(modifier& m, tree* t, int op, int ivalue) {
 
 void find_fits(modifier& m, nvector& list, tree* t) {
   if (!t) return;
-  if (deferred_fit(t->op) || t->op == valop) {
+  if (passes::is_deferred_fit(t->op) || t->op == valop) {
     if (list.find(static_cast<uint16_t>(t->ivalue))) return;
     list.push(static_cast<uint16_t>(t->ivalue));
     find_fits(m, list, passes::fit_tree(m, t->ivalue, 0));

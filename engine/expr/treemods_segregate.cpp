@@ -132,6 +132,21 @@ tree* negation_rule(tree* t, int k) {
   return x;
 }
 
+// A one-operand node over K(A, B) becomes K(op(A), op'(B)), op' a copy of its header.
+tree* over_split_operand(tree* t, int k) {
+  tree* x = t->child1;
+  if (!is_op(x, k)) return t;
+  tree* c = take(x, 2);
+  t->child1 = take(x, 1);
+  x->child1 = t;
+  if (c) {
+    tree* other = trees::shallow_copy(t);
+    other->child1 = c;
+    x->child2 = other;
+  }
+  return x;
+}
+
 // Distributes the operand over the parts of the segregation node on one side.
 tree* over_parts(tree* t, bool node_left) { return node_left ? trees::distribute_left(t) : trees::distribute_right(t); }
 
@@ -164,29 +179,12 @@ tree* rhs(modifier& m, tree* t) {
       t->child2 = as_sum(t->child2, K);
       return t;
     }
-    case integrop: {
+    case integrop:
       t->child1 = rhs(m, t->child1);
-      tree* x = t->child1;
-      if (!is_op(x, K)) return t;
-      tree* c = take(x, 2);
-      tree* i2 = trees::shallow_copy(t);
-      i2->child1 = c;
-      t->child1 = take(x, 1);
-      x->child1 = t;
-      x->child2 = c ? i2 : (drop(i2), nullptr);
-      return x;
-    }
+      return over_split_operand(t, K);
     case weirdop:
-      switch (t->op) {
-        case ifthen:
-        case swageif:
-        case rampif:
-        case pointval:
-        case nodexyz:
-        case sumop:
-        case evalop: return t;
-        default: trees::illegal_op(t);
-      }
+      if (passes::is_whole_term(t->op)) return t;
+      trees::illegal_op(t);
     case leafop:
     case derivop:
     case complexop:
@@ -229,18 +227,9 @@ tree* time(modifier& m, tree* t) {
       t->child2 = as_sum(r, K);
       return t;
     }
-    case derivop: {
+    case derivop:
       t->child1 = time(m, t->child1);
-      tree* x = t->child1;
-      if (!is_op(x, K)) return t;
-      tree* c = take(x, 2);
-      tree* d2 = trees::shallow_copy(t);
-      d2->child1 = c;
-      t->child1 = take(x, 1);
-      x->child1 = t;
-      x->child2 = c ? d2 : (drop(d2), nullptr);
-      return x;
-    }
+      return over_split_operand(t, K);
     case complexop:
       if (t->op == complex0) return t;
       if (t->op == complexval) return complex_rule(m, t, time_kind());
@@ -249,16 +238,8 @@ tree* time(modifier& m, tree* t) {
     case leafop:
     case vectorop: return t;
     case weirdop:
-      switch (t->op) {
-        case ifthen:
-        case swageif:
-        case rampif:
-        case pointval:
-        case nodexyz:
-        case sumop:
-        case evalop: return t;
-        default: trees::illegal_op(t);
-      }
+      if (passes::is_whole_term(t->op)) return t;
+      trees::illegal_op(t);
     default: trees::illegal_op(t);
   }
 }
@@ -331,16 +312,8 @@ tree* order(modifier& m, tree* t) {
       return t;
     }
     case weirdop:
-      switch (t->op) {
-        case ifthen:
-        case swageif:
-        case rampif:
-        case pointval:
-        case nodexyz:
-        case sumop:
-        case evalop: return t;
-        default: trees::illegal_op(t);
-      }
+      if (passes::is_whole_term(t->op)) return t;
+      trees::illegal_op(t);
     case leafop:
     case derivop:
     case complexop:

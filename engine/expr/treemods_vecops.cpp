@@ -14,13 +14,6 @@ namespace treemods {
 
 namespace {
 
-// deriv_k(x): a derivative node of one direction.
-tree* deriv_of(tree* x, int k, const tree* at) {
-  tree* t = node1(deriv, x, at);
-  t->dsel1 = static_cast<uint8_t>(k);
-  return t;
-}
-
 tree* metric_copy(const tree* t) { return t ? trees::copy(t) : number(1, nullptr); }
 
 tree* mul(tree* a, tree* b, const tree* at) { return node2(mulop, a, b, at); }
@@ -122,8 +115,8 @@ tree* expand_grad(modifier& m, tree* g) {
     g->dsel1 = 1;
     g->dsel2 = g->dsel3 = g->dvar = 0;
     v->child1 = g;
-    v->child2 = deriv_of(trees::copy(x), 2, g);
-    v->child3 = deriv_of(trees::copy(x), 3, g);
+    v->child2 = passes::deriv_of(trees::copy(x), 2, g);
+    v->child3 = passes::deriv_of(trees::copy(x), 3, g);
     if (!passes::cartesian(m))
       for (int k = 1; k <= 3; ++k) {
         tree*& c = passes::child_slot(v, k);
@@ -135,7 +128,7 @@ tree* expand_grad(modifier& m, tree* g) {
   tree* rows[3];
   for (int k = 1; k <= 3; ++k) {
     tree* xk = k < 3 ? trees::copy(x) : x;
-    tree* r = dervec(m, deriv_of(xk, k, g));
+    tree* r = dervec(m, passes::deriv_of(xk, k, g));
     if (r->op == vector)
       for (int i = 1; i <= r->arity; ++i) {
         tree*& c = passes::child_slot(r, i);
@@ -191,13 +184,13 @@ tree* expand_vdiv(modifier& m, tree* d) {
     d->child1 = nullptr;
     d->set_op(addop);
     d->child1 = x;
-    d->child2 = node2(addop, deriv_of(b, 2, d), deriv_of(c, 3, d), d);
+    d->child2 = node2(addop, passes::deriv_of(b, 2, d), passes::deriv_of(c, 3, d), d);
     result = d;
   } else {
     drop(take(d, 1));
-    tree* s = node2(addop, deriv_of(mul(metric_copy(passes::metric_m(m, 1)), a, d), 1, d),
-                    node2(addop, deriv_of(mul(metric_copy(passes::metric_m(m, 2)), b, d), 2, d),
-                          deriv_of(mul(metric_copy(passes::metric_m(m, 3)), c, d), 3, d), d),
+    tree* s = node2(addop, passes::deriv_of(mul(metric_copy(passes::metric_m(m, 1)), a, d), 1, d),
+                    node2(addop, passes::deriv_of(mul(metric_copy(passes::metric_m(m, 2)), b, d), 2, d),
+                          passes::deriv_of(mul(metric_copy(passes::metric_m(m, 3)), c, d), 3, d), d),
                     d);
     d->set_op(divop);
     d->child1 = s;
@@ -223,7 +216,7 @@ tree* expand_vcurl(modifier& m, tree* c) {
   if (n == 2) {
     tree* a = take(v, 1);
     tree* b = take(v, 2);
-    tree* r = sub(deriv_of(scaled(2, b), 1, c), deriv_of(scaled(1, a), 2, c));
+    tree* r = sub(passes::deriv_of(scaled(2, b), 1, c), passes::deriv_of(scaled(1, a), 2, c));
     if (!cart) r = node2(divop, mul(h(3), r, c), metric_copy(passes::metric_J(m)), c);
     drop(c);
     return treesimp::simplify(m, r);
@@ -232,9 +225,9 @@ tree* expand_vcurl(modifier& m, tree* c) {
   tree* a = take(v, 1);
   tree* b = take(v, 2);
   tree* z = take(v, 3);
-  tree* e1 = sub(deriv_of(scaled(3, z), 2, c), deriv_of(scaled(2, b), 3, c));
-  tree* e2 = sub(deriv_of(scaled(1, a), 3, c), deriv_of(scaled(3, trees::copy(z)), 1, c));
-  tree* e3 = sub(deriv_of(scaled(2, trees::copy(b)), 1, c), deriv_of(scaled(1, trees::copy(a)), 2, c));
+  tree* e1 = sub(passes::deriv_of(scaled(3, z), 2, c), passes::deriv_of(scaled(2, b), 3, c));
+  tree* e2 = sub(passes::deriv_of(scaled(1, a), 3, c), passes::deriv_of(scaled(3, trees::copy(z)), 1, c));
+  tree* e3 = sub(passes::deriv_of(scaled(2, trees::copy(b)), 1, c), passes::deriv_of(scaled(1, trees::copy(a)), 2, c));
   if (!cart) {
     e1 = mul(h(1), e1, c);
     e2 = mul(h(2), e2, c);

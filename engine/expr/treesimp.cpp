@@ -17,6 +17,33 @@ namespace treesimp {
 
 namespace {
 
+// The one-argument functions that fold over a constant argument.
+bool foldable_function(int op) {
+  switch (op) {
+    case square:
+    case sqrtop:
+    case absop:
+    case acosop:
+    case asinop:
+    case atanop:
+    case cosop:
+    case coshop:
+    case erfcop:
+    case erfop:
+    case expop:
+    case log10op:
+    case logop:
+    case recipop:
+    case signop:
+    case sinop:
+    case sinhop:
+    case tanop:
+    case tanhop:
+    case ustepf: return true;
+    default: return false;
+  }
+}
+
 tree* rule(modifier& m, tree* n, bool* changed);
 
 // The operator over a constant argument, folded when evaluation would give the same.
@@ -298,32 +325,13 @@ tree* conditional_rule(tree* n, bool* changed) {
 }
 
 tree* rule(modifier& m, tree* n, bool* changed) {
+  if (foldable_function(n->op)) return function_rule(m, n, changed);
   switch (n->op) {
     case realval:
       if (n->rvalue == 0.0) return fold(n, 0, changed);
       return n;
     case negateop: return negations(m, n, changed);
     case intpower: return intpowers(m, n, changed);
-    case square:
-    case sqrtop:
-    case absop:
-    case acosop:
-    case asinop:
-    case atanop:
-    case cosop:
-    case coshop:
-    case erfcop:
-    case erfop:
-    case expop:
-    case log10op:
-    case logop:
-    case recipop:
-    case signop:
-    case sinop:
-    case sinhop:
-    case tanop:
-    case tanhop:
-    case ustepf: return function_rule(m, n, changed);
     case transposop: return t_transpose(m, n, changed);
     case addop: return sums(m, n, changed);
     case subop: return differences(m, n, changed);
@@ -437,29 +445,7 @@ tree* simplify(modifier& m, tree* t) {
 }
 
 bool funeval(modifier&, tree* node, double x, double& value) {
-  switch (node->op) {
-    case square:
-    case sqrtop:
-    case absop:
-    case acosop:
-    case asinop:
-    case atanop:
-    case cosop:
-    case coshop:
-    case erfcop:
-    case erfop:
-    case expop:
-    case log10op:
-    case logop:
-    case recipop:
-    case signop:
-    case sinop:
-    case sinhop:
-    case tanop:
-    case tanhop:
-    case ustepf: break;
-    default: trees::illegal_op(node);
-  }
+  if (!foldable_function(node->op)) trees::illegal_op(node);
   const guarded::value v = guarded::unary(node->op, node->ivalue, x);
   if (v.f == guarded::acos_range || v.f == guarded::asin_range) guarded::raise(node, v.f, x, 0);
   value = v.v;
