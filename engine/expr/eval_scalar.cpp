@@ -323,7 +323,8 @@ double evaluator::eval_binary(tree* t, double l, double r) {
     case upulsef: {
       double d = 0.01 * (l - r);
       if (l < -d || r > d) return 0;
-      if (t->dsel1 == 0) {
+      // A Jacobian marks the derivative form with its variable, a spatial derivative with dsel1.
+      if (t->dsel1 == 0 && t->dvar == 0) {
         if (l < d) return erfc_half(-4 * l / d);
         if (r > -d) return erfc_half(4 * r / d);
         return 1;

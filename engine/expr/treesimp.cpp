@@ -121,7 +121,7 @@ tree* function_rule(modifier& m, tree* n, bool* changed) {
 
 tree* two_argument_fold(modifier& m, tree* n, bool* changed) {
   // The derivative form of UPULSE is not the pulse.
-  if (n->op == upulsef && n->dsel1) return n;
+  if (n->op == upulsef && n->derivative_word() != 0) return n;
   if (!passes::is_constant(n->child1) || !passes::is_constant(n->child2)) return n;
   double v;
   if (funeval2(m, n, value_of(n->child1), value_of(n->child2), v)) return fold(n, v, changed);

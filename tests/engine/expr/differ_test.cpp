@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/expr/modifier.h"
@@ -136,6 +137,22 @@ TEST_F(Differ, RulesOfFunctions) {
   tb::owned g(treedif::gradient3(mod(), f.t));
   tb::owned h(treedif::gradient3(mod(), g.t));
   EXPECT_EQ(tt::text(h.t), "(vector (mulop 2 (intpower@3 y)) (mulop 6 (mulop x (square y))) (mulop 6 (mulop (square x) y)))");
+}
+
+// The Jacobian of UPULSE is its derivative form, whatever the direction's kind.
+TEST_F(Differ, PulseJacobianIsTheSlopeOfThePulse) {
+  tb::owned pulse(tt::parse("(upulsef (subop u2 1) (subop u2 2))"));
+  treeclas::classify_rhs(mod(), pulse.t);
+  tb::owned jacobian(treedif::differ(mod(), trees::copy(pulse.t), -2));
+  ASSERT_EQ(jacobian.t->arity, 3);
+  free_point(0.3, 0.4);
+  auto at = [&](tree* t, double u) {
+    rec->solution[2][1] = u;
+    return ev->eval(t);
+  };
+  const double u = 1.004, h = 1e-7;
+  const double slope = (at(pulse.t, u + h) - at(pulse.t, u - h)) / (2 * h);
+  EXPECT_NEAR(at(jacobian.t, u), slope, 1e-3 * std::fabs(slope));
 }
 
 // A staged parameter in stage 3 expands the definition of its index plus 2.
