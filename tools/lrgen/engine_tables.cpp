@@ -62,13 +62,15 @@ build_result build_tables(const grammar& g, const automaton& a) {
     const lr0_state& st = a.states[s];
     if (number[s] == 0) continue;
     std::vector<std::pair<int, int>> sr, sh;
+    // The first state accepts once a start production has been reduced to it.
+    if (s == 0) sr.emplace_back(g.start(), 0);
     terminal_set shifted;
     for (auto [x, to] : st.transitions) {
       if (x <= g.last_terminal) shifted.set(x);
       if (number[to] == 0) {
         int p = a.states[to].kernel[0].production;
         reduced[p] = true;
-        sr.emplace_back(x, g.productions[p - 1].lhs == g.start() ? 0 : p);
+        sr.emplace_back(x, p);
       } else {
         sh.emplace_back(x, number[to]);
       }

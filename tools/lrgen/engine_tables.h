@@ -35,7 +35,9 @@ struct build_result {
 };
 
 // A state whose only item is one complete production is never made: every move into
-// it becomes a shift-reduce entry (target 0 when it accepts). Every other state may
+// it becomes a shift-reduce entry. The first state accepts on the start symbol (a
+// shift-reduce entry of target 0), so start productions reduce with their actions
+// like any other and need no end-of-input symbol. Every other state may
 // reduce by one default production, guarded by its lookahead set; where a lookahead
 // also has an entry the entry wins (the engine looks at entries first), which is a
 // shift/reduce conflict counted against the grammar's %expect; two reductions in one

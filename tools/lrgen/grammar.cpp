@@ -2,7 +2,9 @@
 //
 // Form: "# comment" to the line end; "%name N", "%terminals ...",
 // "%nonterminals ...", "%expect N" each on one line; productions
-// "lhs : a b c {action} | d e ;". Names are bare words or quoted with " or '.
+// "lhs : a b c {action} | d e ;", where an action is a number optionally followed
+// by its handler's name ("{14 rdexpr::eqnum}"). Names are bare words or quoted
+// with " or '.
 #include "tools/lrgen/grammar.h"
 
 #include <cctype>
@@ -17,6 +19,7 @@ struct word {
   std::string text;
   int line = 0;
   bool quoted = false;
+  std::string handler;  // of an action
 };
 
 // One to five decimal digits: an action number or a count, before its range check.
@@ -43,7 +46,7 @@ class scanner {
 
   word next() {
     for (;;) {
-      if (row_ >= lines_.size()) return word{word::kEnd, "", static_cast<int>(lines_.size()), false};
+      if (row_ >= lines_.size()) return word{word::kEnd, "", static_cast<int>(lines_.size()), false, ""};
       const std::string& l = lines_[row_];
       while (col_ < l.size() && std::isspace(static_cast<unsigned char>(l[col_]))) ++col_;
       if (col_ >= l.size() || l[col_] == '#') {
@@ -61,28 +64,41 @@ class scanner {
     char c = l[col_];
     if (is_punct(c)) {
       ++col_;
-      return word{word::kPunct, std::string(1, c), line, false};
+      return word{word::kPunct, std::string(1, c), line, false, ""};
     }
     if (c == '"' || c == '\'') {
       size_t close = l.find(c, col_ + 1);
       if (close == std::string::npos) fail(line, "name not closed by " + std::string(1, c));
-      word w{word::kName, l.substr(col_ + 1, close - col_ - 1), line, true};
+      word w{word::kName, l.substr(col_ + 1, close - col_ - 1), line, true, ""};
       col_ = close + 1;
       return w;
     }
     if (c == '{') {
       size_t close = l.find('}', col_);
       if (close == std::string::npos) fail(line, "action not closed by }");
-      std::string digits = l.substr(col_ + 1, close - col_ - 1);
+      std::string inside = l.substr(col_ + 1, close - col_ - 1);
       col_ = close + 1;
+      size_t blank = inside.find_first_of(" \t");
+      std::string digits = inside.substr(0, blank);
+      std::string handler;
+      size_t from = blank == std::string::npos ? blank : inside.find_first_not_of(" \t", blank);
+      if (from != std::string::npos) {
+        size_t to = inside.find_last_not_of(" \t");
+        handler = inside.substr(from, to + 1 - from);
+        if (handler.find_first_of(" \t") != std::string::npos)
+          fail(line, "action \"{" + inside + "}\" names more than one handler");
+      }
       if (!is_short_number(digits) || std::stol(digits) > 65535)
-        fail(line, "action \"{" + digits + "}\" is not a number 0..65535");
-      return word{word::kAction, digits, line, false};
+        fail(line, "action \"{" + inside + "}\" is not a number 0..65535");
+      if (!handler.empty() && std::stol(digits) == 0) fail(line, "action 0 runs no handler to name");
+      word w{word::kAction, digits, line, false, ""};
+      w.handler = handler;
+      return w;
     }
     if (c == '}') fail(line, "stray }");
     size_t end = col_;
     while (end < l.size() && !ends_bare(l[end])) ++end;
-    word w{c == '%' ? word::kDirective : word::kName, l.substr(col_, end - col_), line, false};
+    word w{c == '%' ? word::kDirective : word::kName, l.substr(col_, end - col_), line, false, ""};
     col_ = end;
     return w;
   }
@@ -176,6 +192,8 @@ class reader {
       }
       if (w.kind == word::kAction) {
         p.action = std::stoi(w.text);
+        p.handler = w.handler;
+        name_handler(p, w.line);
         w = scan_.next();
       }
       if (p.rhs.empty()) scan_.fail(p.line, "empty production of " + lhs_word.text + " (not supported)");
@@ -186,6 +204,19 @@ class reader {
       if (w.kind == word::kPunct && w.text == ";") return scan_.next();
       scan_.fail(w.line, "\"|\" or \";\" expected, not \"" + w.text + "\"");
     }
+  }
+
+  // One action runs one handler: a number keeps the name it was first given, and
+  // a name belongs to one number, so that handlers can be bound by name.
+  void name_handler(const production& p, int line) {
+    if (p.handler.empty()) return;
+    auto [n, fresh_number] = handler_of_.emplace(p.action, p.handler);
+    if (!fresh_number && n->second != p.handler)
+      scan_.fail(line, "action " + std::to_string(p.action) + " is named " + n->second + " already, not " + p.handler);
+    auto [a, fresh_name] = action_of_.emplace(p.handler, p.action);
+    if (!fresh_name && a->second != p.action)
+      scan_.fail(line, "handler " + p.handler + " is action " + std::to_string(a->second) + " already, not " +
+                           std::to_string(p.action));
   }
 
   void check() {
@@ -199,21 +230,12 @@ class reader {
     if (g_.productions.empty() || g_.productions.size() > 65535) fail("1 to 65535 productions needed");
     std::vector<int> count(g_.symbols.size(), 0);
     for (size_t i = 0; i < g_.productions.size(); ++i) {
-      const production& p = g_.productions[i];
+      production& p = g_.productions[i];
       ++count[p.lhs];
-      bool start = p.lhs == g_.start();
-      for (size_t k = 0; k < p.rhs.size(); ++k) {
-        int s = p.rhs[k];
-        bool last = k + 1 == p.rhs.size();
+      // The first state accepts on the start symbol; a goto on it there would clash.
+      for (int s : p.rhs)
         if (s == g_.start()) fail(g_.text(static_cast<int>(i) + 1) + ": the start symbol may not be used on a right-hand side");
-        if (s == 1 && !(start && last))
-          fail(g_.text(static_cast<int>(i) + 1) + ": " + g_.symbols[1] +
-               " may only end a production of the start symbol");
-      }
-      if (start && p.rhs.back() != 1)
-        fail(g_.text(static_cast<int>(i) + 1) + ": a production of the start symbol must end with " + g_.symbols[1]);
-      if (start && p.action != 0)
-        fail(g_.text(static_cast<int>(i) + 1) + ": the start symbol's production accepts and runs no action");
+      if (p.handler.empty() && handler_of_.count(p.action)) p.handler = handler_of_[p.action];
     }
     for (int s = g_.start(); s <= g_.last_symbol(); ++s)
       if (count[s] == 0) fail("nonterminal " + g_.symbols[s] + " has no production");
@@ -222,6 +244,8 @@ class reader {
   scanner scan_;
   grammar g_;
   std::map<std::string, int> index_;
+  std::map<int, std::string> handler_of_;
+  std::map<std::string, int> action_of_;
 };
 
 }  // namespace
@@ -231,6 +255,16 @@ std::string grammar::text(int p) const {
   std::string t = symbols[r.lhs] + " :";
   for (int s : r.rhs) t += " " + symbols[s];
   return t;
+}
+
+std::vector<std::string> grammar::handler_names() const {
+  std::vector<std::string> names;
+  for (const production& p : productions) {
+    if (p.handler.empty()) continue;
+    if (static_cast<int>(names.size()) <= p.action) names.resize(p.action + 1);
+    names[p.action] = p.handler;
+  }
+  return names;
 }
 
 grammar read_grammar(std::istream& in, const std::string& source) { return reader(in, source).run(); }

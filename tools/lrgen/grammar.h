@@ -17,11 +17,15 @@ struct production {
   int lhs = 0;
   std::vector<int> rhs;
   int action = 0;
+  // The handler's name written after the action number ("{14 rdexpr::eqnum}"), or "".
+  std::string handler;
   int line = 0;
 };
 
-// Symbol 0 is "<empty>", 1..last_terminal the terminals (1 is the end of input),
-// the symbols above the nonterminals; the first nonterminal is the start symbol.
+// Symbol 0 is "<empty>", 1..last_terminal the terminals, the symbols above the
+// nonterminals; the first nonterminal is the start symbol. Its productions reduce
+// with their actions like any other, and the parse accepts when the start symbol
+// stands in the first state; "<eof>" (symbol 1) is an ordinary terminal.
 // Production p (from 1) is productions[p - 1].
 struct grammar {
   static constexpr int kNameLimit = 40;
@@ -41,6 +45,9 @@ struct grammar {
   bool is_terminal(int s) const { return s >= 1 && s <= last_terminal; }
   // The production's text, "lhs : a b c".
   std::string text(int p) const;
+  // Handler names by action number (index 0 and unnamed actions ""); empty when
+  // the grammar names no handler.
+  std::vector<std::string> handler_names() const;
 };
 
 // Reads and checks a grammar; throws grammar_error on the first fault.

@@ -67,6 +67,18 @@ std::string write_source(const grammar& g, const engine_tables& t) {
       << "                                  symbol_names, production_rows, state_rows, entry_symbols, entry_targets,\n"
       << "                                  " << (t.sets.empty() ? "nullptr" : "lookahead_sets") << "};\n"
       << "  return tables;\n}\n";
+  std::vector<std::string> handlers = g.handler_names();
+  if (!handlers.empty()) {
+    // Indexed by action number up to the highest action; null where no name is given.
+    handlers.resize(t.actions + 1);
+    out << "\n// Handler names by action number, null where none is given.\n"
+        << "const char* const* " << g.name << "_grammar_handlers() {\n"
+        << "  static const char* const names[" << handlers.size() << "] = {";
+    for (size_t a = 0; a < handlers.size(); ++a)
+      out << (a % 4 == 0 ? "\n      " : " ") << (handlers[a].empty() ? std::string("nullptr") : quoted(handlers[a]))
+          << (a + 1 < handlers.size() ? "," : "");
+    out << "};\n  return names;\n}\n";
+  }
   return out.str();
 }
 

@@ -1,4 +1,6 @@
-// Writes engine tables as a C++ source that defines "<name>_grammar_tables()".
+// Writes engine tables as a C++ source that defines "<name>_grammar_tables()" and,
+// when the grammar names handlers, "<name>_grammar_handlers()": the names by action
+// number (highest action + 1 entries, null where none is given).
 #pragma once
 #include <string>
 

@@ -122,9 +122,10 @@ TEST(LrGen, GrammarFaultsNameTheirLine) {
       {"<s> : <t> <eof> ;\n<t> : ;", "test.grammar:5: empty production"},
       {"<s> : <t> <eof> ;\n<t> : a a a a a a a a a a a ;", "longer than 10 symbols"},
       {"<s> : <t> <eof> ;\n<t> : <s> a ;", "start symbol may not be used"},
-      {"<s> : <t> ;\n<t> : a ;", "must end with <eof>"},
-      {"<s> : <t> <eof> ;\n<t> : a <eof> ;", "may only end a production of the start symbol"},
-      {"<s> : <t> <eof> {3} ;\n<t> : a ;", "accepts and runs no action"},
+      {"<s> : <t> <eof> {3 x::one} ;\n<t> : a {3 x::two} ;", "test.grammar:5: action 3 is named x::one already"},
+      {"<s> : <t> <eof> {3 x::one} ;\n<t> : a {4 x::one} ;", "handler x::one is action 3 already"},
+      {"<s> : <t> <eof> ;\n<t> : a {0 x::none} ;", "action 0 runs no handler to name"},
+      {"<s> : <t> <eof> ;\n<t> : a {5 x y} ;", "names more than one handler"},
       {"<s> : <t> <eof> ;", "nonterminal <t> has no production"},
       {"<s> : <t> <eof> ;\n<t> : a {70000} ;", "not a number 0..65535"},
   };
@@ -141,6 +142,37 @@ TEST(LrGen, GrammarFaultsNameTheirLine) {
   EXPECT_THROW(lrgen::read_grammar(long_name, "x"), lrgen::grammar_error);
 }
 
+// Start productions reduce with their actions; the first state accepts on the start
+// symbol, and <eof> may stand anywhere, as in "<other> : <eof>".
+TEST(LrGen, StartProductionsReduceAndTheFirstStateAccepts) {
+  std::istringstream in(R"(%name top
+%terminals <eof> a b
+%nonterminals <s> <t> <other>
+<s> : <t> {1 top::whole} | <t> <other> {2 top::tail} ;
+<t> : a | <t> a ;
+<other> : <eof> | b ;)");
+  lrgen::grammar g = lrgen::read_grammar(in, "top");
+  lrgen::build_result b = lrgen::build_tables(g, lrgen::build_automaton(g));
+  ASSERT_TRUE(b.ok()) << joined(b.errors);
+  const auto& t = b.tables;
+  // State 1: the accept entry comes first among its shift-reduce entries.
+  ASSERT_GE(t.state_rows[1], 1);
+  EXPECT_EQ(t.entry_symbols[t.state_rows[4]], g.start());
+  EXPECT_EQ(t.entry_targets[t.state_rows[4]], 0);
+  // Shifting <other> after <t> reduces production 2, which runs its action.
+  bool reduces_tail = false;
+  for (int s = 0; s < t.state_count(); ++s) {
+    const uint16_t* row = &t.state_rows[s * 5];
+    for (int i = 0; i < row[1]; ++i)
+      reduces_tail |= t.entry_symbols[row[4] + i] == g.last_terminal + 3 && t.entry_targets[row[4] + i] == 2;
+  }
+  EXPECT_TRUE(reduces_tail);
+  EXPECT_EQ(t.production_rows[3], 2);  // production 2's action
+  std::string src = lrgen::write_source(g, t);
+  EXPECT_NE(src.find("const char* const* top_grammar_handlers()"), std::string::npos);
+  EXPECT_NE(src.find("nullptr, \"top::whole\", \"top::tail\""), std::string::npos) << src;
+}
+
 TEST(LrGen, SourceQuotesNamesAndDefinesTheAccessor) {
   std::istringstream in(R"(%name q
 %terminals <eof> "\" '"'
@@ -154,6 +186,7 @@ TEST(LrGen, SourceQuotesNamesAndDefinesTheAccessor) {
   EXPECT_NE(src.find("\"\\\"\""), std::string::npos);  // the name " written as "\""
   EXPECT_NE(src.find("const lrtables& q_grammar_tables()"), std::string::npos);
   EXPECT_EQ(src.find("lookahead_sets[]"), std::string::npos);  // no default reductions, no sets
+  EXPECT_EQ(src.find("_grammar_handlers"), std::string::npos);  // no handler names given
 }
 
 // The program fails on a conflict, says why on its error stream, and leaves no output.
