@@ -17,7 +17,7 @@ const char* idkind_name(int kind) { return kKindNames[(kind < 0 || kind >= kIdKi
 
 void idrec::set(idkind k, int index_value, int sel, int sel2, tree* value_tree) {
   kind = k;
-  index = static_cast<uint16_t>(index_value);
+  index = index_value;
   selector = static_cast<uint8_t>(sel);
   selector2 = static_cast<uint8_t>(sel2);
   value = value_tree;

@@ -29,16 +29,19 @@ class idrec : public SYMnode {
 
   // Borrowed: a constant's value, a parameter's current definition, a placeholder.
   tree* value = nullptr;
-  // Operator of a built-in, number of a coordinate, variable or parameter.
-  uint16_t index = 0;
+  // Operator of a built-in, number of a coordinate, variable or parameter, or a
+  // function argument's parameter * 16 + argument: 32 bits, since parameters and
+  // variables may number far beyond what 16 bits hold.
+  int32_t index = 0;
   // Element count of a variable array or a named point.
-  uint16_t size = 0;
+  int32_t size = 0;
   idkind kind = Nullid;
   uint8_t selector = 0;
   uint8_t selector2 = 0;
   // Bit n-1 set when n arguments are allowed.
   uint8_t argmask = 0;
   uint8_t vector_args = 0;
-  // Variable numbers of the components of a vector variable (1..3 used).
-  uint8_t components[4] = {};
+  // Variable numbers of the components of a vector variable (1..3 used); any
+  // variable number, not only the first 255.
+  int32_t components[4] = {};
 };

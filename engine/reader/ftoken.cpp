@@ -1,0 +1,31 @@
+// The script tokenizers' configuration and their character source.
+#include "engine/reader/ftoken.h"
+
+#include "baselib/runtime/textfile.h"
+#include "baselib/runtime/trace.h"
+
+text_token::text_token() {
+  TRACE("ftoken::constructor");
+  set_defaults();
+  set_quote('\'');
+  set_quote('"');
+  set_block_comment("{}");
+  set_block_comment("/**/");
+  set_line_comment("!");
+  set_period();
+}
+
+int text_token::get_char() { return file ? file->getc() : 0; }
+
+void text_token::unget_char(int c) {
+  if (file) file->ungetc(c);
+}
+
+void ftoken::attach(textfile* f, FILE* echo) {
+  file = f;
+  if (f) f->set_echo(echo);
+}
+
+ttoken::~ttoken() {
+  if (file) file->close();
+}
