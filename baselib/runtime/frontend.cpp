@@ -29,6 +29,7 @@ bool Frontend::run_task(taskrec&) { return false; }
 void Frontend::process_events(int) {}
 void Frontend::wake() {}
 void Frontend::create_job(const char*, int, void*, int) {}
+void Frontend::flushscript(const char*) {}
 bool Frontend::has_fonts() const { return false; }
 void Frontend::set_statusfont(const char*, int, int, int) {}
 void Frontend::get_statusfont(std::string& family, int& size, int& weight, int& italic) {

@@ -35,6 +35,10 @@ class Frontend {
 
   // Opens a job: kind 1 run job, 2 view job.
   virtual void create_job(const char* path, int kind, void* parent, int flag);
+  // Saves the editor page of that file when it has unsaved changes, so that a file
+  // the engine is about to read (an included script, a data file) is what the user
+  // sees. A program without editor pages does nothing.
+  virtual void flushscript(const char* path);
 
   // Fonts of the status panels (pixel size) and of the script editor (point size).
   // has_fonts is true in a program that shows them; the settings file then takes

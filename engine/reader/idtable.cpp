@@ -147,7 +147,7 @@ void free_constants(SYMnode* n) {
 
 idtable::~idtable() { free_constants(root); }
 
-idrec* idtable::find(const SYMtable& table, const bstring& name) {
+idrec* idtable::lookup(const SYMtable& table, const bstring& name) {
   return static_cast<idrec*>(table.find(name, name.hash()));
 }
 
@@ -168,7 +168,7 @@ idrec* idtable::add_operator(SYMtable& table, const char* name, int op, int sele
                              int vector_args, idkind kind, name_entries* owner) {
   TRACE("idtable::add_operator");
   bstring n(name);
-  if (find(table, n)) Thrower::internal_error("DUPLICATE OPERATOR NAME");
+  if (lookup(table, n)) Thrower::internal_error("DUPLICATE OPERATOR NAME");
   idrec* e = insert_new(table, n, owner);
   e->set(kind, op, selector, selector2, nullptr);
   e->argmask = static_cast<uint8_t>(argmask);
@@ -179,7 +179,7 @@ idrec* idtable::add_operator(SYMtable& table, const char* name, int op, int sele
 idrec* idtable::add_constant(SYMtable& table, const char* name, double number) {
   TRACE("idtable::add_constant");
   bstring n(name);
-  if (find(table, n)) Thrower::internal_error("DUPLICATE BUILTIN NAME");
+  if (lookup(table, n)) Thrower::internal_error("DUPLICATE BUILTIN NAME");
   idrec* e = insert_new(table, n, nullptr);
   e->set(Literal, 0, 0, 0, new tree(number));
   return e;
@@ -188,7 +188,7 @@ idrec* idtable::add_constant(SYMtable& table, const char* name, double number) {
 idrec* idtable::add_coordinate(SYMtable& table, const char* name, int number, name_entries* owner) {
   TRACE("idtable::add_coordinate");
   bstring n(name);
-  idrec* e = find(table, n);
+  idrec* e = lookup(table, n);
   if (!e) {
     e = insert_new(table, n, owner);
   } else if (e->kind != Nullid) {

@@ -28,7 +28,7 @@ class idtable : public SYMtable {
   // Takes over an absent or Nullid entry; another kind is the script's conflict.
   static idrec* add_coordinate(SYMtable& table, const char* name, int number, name_entries* owner = nullptr);
 
-  static idrec* find(const SYMtable& table, const bstring& name);
+  static idrec* lookup(const SYMtable& table, const bstring& name);
   // A new entry of the name inserted into the table.
   static idrec* insert_new(SYMtable& table, const bstring& name, name_entries* owner);
 };

@@ -12,6 +12,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
+#include "engine/reader/parse_pde.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/runpage.h"
@@ -70,6 +71,10 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
 pderec::~pderec() {
   TRACE("pdedat::destructor");
   // Every object the record owns goes before its members; the mesh counts itself.
+  delete parser;
+  parser = nullptr;
+  // The scopes only list the entries that `names` owns.
+  name_entries::release_scopes(scopes);
   delete mesh;
   mesh = nullptr;
   if (formulas) {
@@ -104,7 +109,7 @@ void pderec::preset() {
   time_params[1] = time_params[2] = time_params[3] = -1;
   rms_error = max_error = 1.0;
   eigen = timedep = divtrap = 0;
-  scopes.release(true);
+  name_entries::release_scopes(scopes);
   movers.resize(3);
   movers.fill(0);
   fit_tolerance = 1e-6;

@@ -25,6 +25,7 @@
 #include "drawing/plotattr.h"
 #include "drawing/viewrec.h"
 #include "engine/record/metricrec.h"
+#include "engine/record/name_entries.h"
 #include "engine/record/variables.h"
 
 class bfilio;
@@ -187,6 +188,8 @@ class pderec {
   nvector decl_list;
   int32_t quad_counts[7] = {};
   displaytable scopes;
+  // Owns every name entry of the problem; the scopes only list them.
+  name_entries names;
   bstringvector coord_names;
   textlocator problem_loc;
   parse_pde* parser = nullptr;

@@ -47,6 +47,11 @@ class RecordingFrontend : public Frontend {
     jobs.emplace_back(std::string(path ? path : ""), kind);
   }
 
+  void flushscript(const char* path) override {
+    std::lock_guard<std::mutex> lk(mutex_);
+    flushed.emplace_back(path ? path : "");
+  }
+
   struct Question {
     std::string caption, label;
     double initial, lowest, highest;
@@ -59,6 +64,7 @@ class RecordingFrontend : public Frontend {
   std::optional<double> number_answer;
   std::vector<int> tasks;
   std::vector<std::pair<std::string, int>> jobs;
+  std::vector<std::string> flushed;
   int wakes = 0;
   int pause_answer = 1;
 

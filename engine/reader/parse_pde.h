@@ -1,0 +1,103 @@
+// The parse object of descriptor scripts: the LR engine with the script's tables, its
+// lexer over the script and the files it includes, the value stack and the dispatch
+// of every recognised production to its semantic action.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/parser.h"
+#include "baselib/runtime/textfilegroup.h"
+#include "engine/reader/ftoken.h"
+#include "engine/reader/idtable.h"
+#include "engine/reader/parsevalue.h"
+#include "engine/reader/pde_actions.h"
+
+class displaytable;
+class domain;
+class formulas;
+class modifier;
+class pderec;
+
+class parse_pde : public parser {
+ public:
+  // Values of the current-section code.
+  static constexpr int kNoSection = 0;
+
+  explicit parse_pde(pderec* problem);
+  ~parse_pde() override;
+
+  int readsymbol(int position) override;
+  [[noreturn]] void rpterror(int state, int symbol, const uint16_t* expected, int count, int last_terminal) override;
+  int stack_increment() override { return 200; }
+  void grow_stack(int capacity) override;
+  void delete_stack() override;
+  void copy_stack(int to, int from) override;
+  void clear_value(int position) override;
+  void reduce(int action, int base, int last) override;
+  int64_t load_tables() override;
+
+  // Starts again from an empty file group with the script as its first file;
+  // false, with nothing else changed, when the script cannot be opened.
+  bool initialize(const char* file_name);
+  // Makes the text the first thing read, ahead of the script.
+  void text_prelude(const bstring& text);
+  // Hides a keyword (its row reads "@NAME") or restores it.
+  void disable_name(const char* name);
+  void enable_name(const char* name);
+  // The file name of an #INCLUDE: strings, "$" values and names joined by "+".
+  bool get_include_name(bstring& out);
+  // Binds a handler to the named action for this object only.
+  void bind(const char* handler_name, pde_handler handler);
+
+  // Keyword rows: number of the last token class before them, and their hashes
+  // (entry k for row keyword_base + k).
+  int keyword_base() const { return keyword_base_; }
+  uint32_t keyword_hash(int row) const { return keyword_hashes_[row - keyword_base_]; }
+
+  bstring scratch;
+  bstring batch_folder;
+  parsevector values;
+  ftoken lexer;
+  pderec* problem = nullptr;
+  ::domain* current_domain = nullptr;
+  ::formulas* forms = nullptr;
+  modifier* mod = nullptr;
+  // Set by later actions.
+  void* pending1 = nullptr;
+  void* pending2 = nullptr;
+  textfilegroup files;
+  displaytable* scopes = nullptr;
+  int32_t pushed_count = 0;
+  int32_t pushed_kind = 0;
+  idtable builtins;
+  // The component counter and the component operators vxcomp, vycomp, vzcomp that
+  // the actions take in turn for the components of a vector variable.
+  int32_t component = 0;
+  int32_t component_ops[3];
+  uint8_t require_end = 0;
+  int32_t error_count = 0;
+
+  // Working state of the semantic actions.
+  int32_t section = kNoSection;
+  // The region whose definitions are read (0 global).
+  int32_t region = 0;
+
+ private:
+  // A new raw token; its lexical fault is the script's error.
+  int next_raw();
+  int raw_token();
+  int name_symbol(parsevalue& v);
+  int char_symbol(parsevalue& v);
+  int sharp_symbol(parsevalue& v);
+  bool include_file();
+  void append_dollar(bstring& name);
+  [[noreturn]] void lex_error(const char* message);
+
+  std::vector<pde_handler> handlers_;
+  std::vector<std::array<char, lrtables::kNameSize>> names_;
+  std::vector<uint32_t> keyword_hashes_;
+  int keyword_base_ = 0;
+  int64_t table_bytes_ = 0;
+};

@@ -1,0 +1,41 @@
+// The parse stage: one function the solver thread calls to read a script.
+#include "engine/reader/parse_stage.h"
+
+#include <string>
+
+#include "baselib/runtime/config.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/reader/parse_pde.h"
+#include "engine/record/pderec.h"
+
+namespace control {
+
+int parse_file(pderec* problem, const char* path) {
+  TRACE("control::parse_file");
+  if (!problem->parser) problem->parser = new parse_pde(problem);
+  parse_pde& p = *problem->parser;
+  if (!p.initialize(path)) {
+    if (!problem->batch && !option_silent)
+      frontend().errormsg("ERROR", (std::string("Can't Open File: ") + (path ? path : "")).c_str());
+    return kStateCantOpen;
+  }
+  // The record's share of the SELECT defaults; it also empties the scopes.
+  problem->preset();
+  p.current_domain = problem->domain;
+  p.forms = problem->formulas;
+  p.disable_name("LAMBDA");
+  p.disable_name("MODE");
+  p.disable_name("CELL_SIZE");
+  problem->scopes.nest();
+  p.files.reset(thread_out());
+  p.lexer.attach(p.files.file, thread_out());
+  p.text_prelude(program_settings.prelude);
+  p.require_end = 1;
+  p.parse();
+  return kStateGridGen;
+}
+
+}  // namespace control

@@ -1,0 +1,160 @@
+// The parse object: construction, preparing a script, the value stack beside the
+// engine's stacks, the dispatch of reductions and the syntax-error report.
+#include "engine/reader/parse_pde.h"
+
+#include <cstring>
+#include <string>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/modifier.h"
+#include "engine/expr/treeops.h"
+#include "engine/reader/pde_symbols.h"
+#include "engine/reader/pde_tables.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+// A keyword's name and hash as the lexer compares them.
+uint32_t row_hash(const char* name) { return string_hash(name); }
+
+}  // namespace
+
+parse_pde::parse_pde(pderec* p) {
+  TRACE("rdpde::construct");
+  problem = p;
+  if (p) {
+    current_domain = p->domain;
+    forms = p->formulas;
+    scopes = &p->scopes;
+  }
+  component_ops[0] = vxcomp;
+  component_ops[1] = vycomp;
+  component_ops[2] = vzcomp;
+  table_bytes_ = load_tables();
+  account_bytes(static_cast<int64_t>(sizeof(parse_pde)) + table_bytes_);
+  mod = new modifier(p, 0, 0);
+  account_bytes(static_cast<int64_t>(sizeof(modifier)));
+  // Keywords start after the token classes, whose names are not capitalised.
+  keyword_base_ = 0;
+  while (keyword_base_ < last_terminal && !(names[keyword_base_ + 1][0] >= 'A' && names[keyword_base_ + 1][0] <= 'Z'))
+    ++keyword_base_;
+  keyword_hashes_.assign(last_terminal - keyword_base_ + 1, 0);
+  for (int row = keyword_base_ + 1; row <= last_terminal; ++row) keyword_hashes_[row - keyword_base_] = row_hash(names[row]);
+  handlers_ = pde_actions::bound();
+  idtable::add_builtins(builtins);
+  idtable::add_pi(builtins);
+}
+
+parse_pde::~parse_pde() {
+  TRACE("rdpde::destruct");
+  values.release();
+  files.destruct();
+  delete mod;
+  account_bytes(-static_cast<int64_t>(sizeof(modifier)));
+  account_bytes(-(static_cast<int64_t>(sizeof(parse_pde)) + table_bytes_));
+}
+
+int64_t parse_pde::load_tables() {
+  int64_t bytes = bind_tables(pde_grammar_tables());
+  // Each parse object hides and restores keywords in its own copy of the names.
+  names_.resize(last_symbol + 1);
+  for (int s = 0; s <= last_symbol; ++s) std::memcpy(names_[s].data(), pde_grammar_tables().symbol_names[s], lrtables::kNameSize);
+  names = reinterpret_cast<const char(*)[lrtables::kNameSize]>(names_.data());
+  return bytes;
+}
+
+void parse_pde::bind(const char* handler_name, pde_handler handler) {
+  int a = pde_actions::number(handler_name);
+  if (a == 0) Thrower::internal_error(format_text("NO ACTION NAMED %s", handler_name).c_str());
+  handlers_[a] = handler;
+}
+
+bool parse_pde::initialize(const char* file_name) {
+  TRACE("rdpde::initialize");
+  pushed_count = 0;
+  files.destruct();
+  if (!files.nest_file(file_name)) return false;
+  lexer.attach(files.file, thread_out());
+  return true;
+}
+
+void parse_pde::text_prelude(const bstring& text) {
+  TRACE("rdpde::text_prelude");
+  if (text.empty() || !files.file) return;
+  // A blank keeps the last word of the text apart from the script's first.
+  files.file->ungetc(' ');
+  for (int i = text.length() - 1; i >= 0; --i) files.file->ungetc(static_cast<unsigned char>(text[i]));
+}
+
+void parse_pde::disable_name(const char* name) {
+  bstring up(name);
+  up.upper();
+  uint32_t h = row_hash(up.c_str());
+  bstring hidden("@");
+  hidden.append(up);
+  for (int row = keyword_base_ + 1; row <= last_terminal; ++row) {
+    if (keyword_hashes_[row - keyword_base_] != h || up.compare(names_[row].data()) != 0) continue;
+    std::snprintf(names_[row].data(), lrtables::kNameSize, "%s", hidden.c_str());
+    keyword_hashes_[row - keyword_base_] = row_hash(hidden.c_str());
+  }
+}
+
+void parse_pde::enable_name(const char* name) {
+  bstring up(name);
+  up.upper();
+  bstring hidden("@");
+  hidden.append(up);
+  uint32_t h = row_hash(hidden.c_str());
+  for (int row = keyword_base_ + 1; row <= last_terminal; ++row) {
+    if (keyword_hashes_[row - keyword_base_] != h || hidden.compare(names_[row].data()) != 0) continue;
+    std::snprintf(names_[row].data(), lrtables::kNameSize, "%s", up.c_str());
+    keyword_hashes_[row - keyword_base_] = row_hash(up.c_str());
+  }
+}
+
+// ---- the value stack ----------------------------------------------------------
+
+void parse_pde::grow_stack(int capacity) { values.resize(capacity, capacity); }
+void parse_pde::delete_stack() { values.release(); }
+void parse_pde::copy_stack(int to, int from) { values[to].move(values[from]); }
+void parse_pde::clear_value(int position) { values[position].clear(); }
+
+void parse_pde::reduce(int action, int base, int last) {
+  parsevalue* v = &values[base];
+  if (action >= 1 && action < static_cast<int>(handlers_.size()) && handlers_[action]) handlers_[action](*this, v, last + 1);
+  for (int i = base + last; i > base; --i) clear_value(i);
+}
+
+// ---- syntax errors --------------------------------------------------------------
+
+void parse_pde::rpterror(int state_number, int sym, const uint16_t* expected, int count, int last) {
+  TRACE("rdpde::rpterror");
+  int first = count > 0 ? expected[0] : 0;
+  std::fprintf(thread_out(), "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state_number, sym, symbol_name(sym), first,
+               symbol_name(first));
+  ++error_count;
+  textlocator at;
+  if (files.file) files.file->locate(at);
+  if (at.column < 1) at.column = 1;
+  if (sym == pdesym::open_bracket || sym == pdesym::close_bracket)
+    Thrower::parse_error(at, format_text("Illegal symbol encountered in input:  %s\nVersion 6 no longer allows brackets "
+                                         "in place of parens.",
+                                         symbol_name(sym))
+                                 .c_str());
+  if (sym == pdesym::func_ident)
+    Thrower::parse_error(at, format_text("The built-in function %s cannot be used here.", lexer.token.c_str()).c_str());
+  if (sym == pdesym::ufunc_ident)
+    Thrower::parse_error(at, format_text("The user-defined function %s cannot be used here.", lexer.token.c_str()).c_str());
+  std::string allowed = "Allowable symbols include:\n";
+  for (int i = 0; i < count; ++i) {
+    int s = expected[i];
+    if (s > last || symbol_name(s)[0] == '@') continue;
+    allowed += symbol_name(s);
+    allowed += '\n';
+  }
+  Thrower::parse_error(at, format_text("Morvane grammar does not allow '%s' in this location.\n", symbol_name(sym)).c_str(),
+                       allowed.c_str());
+}
