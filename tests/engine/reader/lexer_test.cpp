@@ -1,10 +1,15 @@
 // The script lexer: names, numbers, operators, comments, "#", lexical errors, and
 // #INCLUDE with its file names, folders, recursion and listing.
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 
 #include "baselib/runtime/displaytable.h"
+#include "engine/expr/formulas.h"
 #include "engine/reader/idtable.h"
+#include "engine/reader/truncate.h"
+#include "engine/record/paramtable.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
 
@@ -197,6 +202,68 @@ TEST_F(ReaderTest, ErrorsInAnIncludedFileCarryItsLineAndColumnAndEveryLineIsList
   EXPECT_NE(listed.find("    1| TITLE 'ok'\n"), std::string::npos);
   EXPECT_NE(listed.find("    2|    }\n"), std::string::npos);
   EXPECT_NE(listed.find("***** Line 2 Col 5:\nIllegal Character\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// "$name" in an include name: a parameter's value truncated towards zero through the
+// reader's one conversion (saturating, NaN 0), a staged value of the current stage,
+// a string definition's text.
+TEST_F(ReaderTest, IncludeNamesTakeParameterValuesSafely) {
+  make_record(2);
+  SYMtable* global = rec->scopes.nest();
+  paramtable& params = rec->formulas->param_table;
+  auto parameter = [&](const char* name, idkind kind, std::vector<double> values) {
+    idrec* e = idtable::insert_new(*global, bstring(name), &rec->names);
+    int first = 0;
+    for (double x : values) {
+      int k = params.new_param(e);
+      params::define_param(params, k, 0, 0, new tree(x));
+      if (!first) first = k;
+    }
+    e->set(kind, first, 0, 0, nullptr);
+    return e;
+  };
+  parameter("BIG", Parameter, {1e12});
+  parameter("LOW", Parameter, {-1e12});
+  parameter("NOTANUMBER", Parameter, {std::nan("")});
+  parameter("HALF", Parameter, {-7.9});
+  parameter("STEP", StagedParameter, {10, 20, 30});
+  idrec* s = idtable::insert_new(*global, bstring("CASE"), &rec->names);
+  bstring text("bar");
+  tree* leaf = new tree(treestring, 0);
+  leaf->text = &text;
+  s->set(StringParameter, 0, 0, 0, leaf);
+  const std::pair<const char*, const char*> rows[] = {
+      {"'f'+$big", "f2147483647"}, {"'f'+$low", "f-2147483648"}, {"'f'+$notanumber", "f0"},
+      {"'f'+$half", "f-7"},        {"'f'+$step", "f20"},          {"'f'+$case+$undefined+$7+'x'", "fbarx"},
+  };
+  for (auto [directive, file] : rows) {
+    rec->STAGEGRID = 0;
+    dir.write(file, "included");
+    std::vector<lexed> got = tokens(std::string("#INCLUDE ") + directive);
+    EXPECT_EQ(got[0].entry, "INCLUDED") << directive;
+    EXPECT_EQ(rec->STAGEGRID, std::string(directive) == "'f'+$step" ? 1 : 0) << directive;
+  }
+  trees::destruct(leaf);
+}
+
+TEST(ReaderNumbers, TruncationSaturatesAndTakesNaNAsZero) {
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(2.9), 2);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(-2.9), -2);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(2147483647.5), 2147483647);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(2147483648.0), 2147483647);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(-2147483648.9), -2147483647 - 1);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(-1e300), -2147483647 - 1);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(std::numeric_limits<double>::infinity()), 2147483647);
+  EXPECT_EQ(rdexpr::truncate_to<int32_t>(std::nan("")), 0);
+  EXPECT_EQ(rdexpr::truncate_to<int16_t>(40000.0), 32767);
+  EXPECT_EQ(rdexpr::truncate_to<uint16_t>(-0.5), 0);
+  EXPECT_EQ(rdexpr::truncate_to<uint16_t>(-3.0), 0);
+  EXPECT_EQ(rdexpr::truncate_to<uint16_t>(70000.0), 65535);
+  EXPECT_EQ(rdexpr::truncate_to<int64_t>(1e19), std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace

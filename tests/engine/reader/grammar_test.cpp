@@ -1,0 +1,187 @@
+// The grammar's tables as the lexer and the actions rely on them: symbol numbers,
+// the fixed action numbers, the handler bindings and the actions still unbound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/reader/pde_actions.h"
+#include "engine/reader/pde_symbols.h"
+#include "engine/reader/pde_tables.h"
+
+namespace {
+
+const lrtables& tables() { return pde_grammar_tables(); }
+const char* row(int s) { return tables().symbol_names[s]; }
+
+TEST(PdeGrammar, SymbolNumbersAreTheLexers) {
+  EXPECT_STREQ(tables().name, "pde");
+  EXPECT_EQ(tables().last_terminal, 210);
+  EXPECT_EQ(tables().last_symbol, 398);
+  EXPECT_EQ(tables().nonterminals, 188);
+  // The Parts' 732 productions and the 23 section keywords that may follow END.
+  EXPECT_EQ(tables().productions, 755);
+  const char* classes[] = {"<empty>", "<eof>", "<identifier>", "<integer>", "<character>", "<string>", "<float>",
+                           "<bang>", "<sharp>", "<dollar>", "<percent>", "<and>", "<(>", "<)>", "<times>", "<plus>",
+                           "<comma>", "<minus>", "<.>", "<divide>", "<:>", "<semicolon>", "<ltn>", "<equal>", "<gtr>",
+                           "<question>", "<at>", "<[>", "<back>", "<]>", "<^>", "<or>", "<tilde>", "<power>", "<neq>",
+                           "<leq>", "<geq>", "<timesplus>", "<timestimes>", "<divdiv>", "<func.ident>",
+                           "<ufunc.ident>", "<point.ident>", "<string.ident>"};
+  for (int s = 0; s <= pdesym::string_ident; ++s) EXPECT_STREQ(row(s), classes[s]) << s;
+  const std::pair<int, const char*> keywords[] = {
+      {44, "ALIAS"},       {59, "@CELL_SIZE"},      {70, "DELETE"},   {71, "DEBUG"},
+      {pdesym::kw_end, "END"}, {105, "@GRIDSIZE"}, {115, "@LAMBDA"}, {130, "@MODE"},
+      {184, "TITLE"},      {pdesym::kw_tensor, "TENSOR"}, {pdesym::kw_vector, "VECTOR"}, {200, "@VOLJ"},
+      {207, "ACUMESH"},    {209, "<conic.seg>"},    {210, "MODE_SUMMARY"}, {211, "<descriptor>"}};
+  for (auto [s, name] : keywords) EXPECT_STREQ(row(s), name) << s;
+}
+
+TEST(PdeGrammar, FixedActionsKeepTheirNumbers) {
+  const std::pair<int, const char*> fixed[] = {
+      {1, "rdomain::end_key"},     {2, "rdomain::end_key1"},      {3, "rdomain::eof_end"},
+      {4, "rdbatch::batch"},       {5, "rdpde::end_location"},    {8, "rdbatch::batchlist1"},
+      {12, "rdbatch::batchname"},  {13, "rdexpr::endvar"},        {14, "rdexpr::eqnum"},
+      {15, "rdexpr::eqnum1"},      {16, "rdomain3::endextrud"},   {17, "rdomain::endbdry"},
+      {18, "rdexpr::titlestring"}, {287, "rdpde::range_location"}, {411, "transfer::needfilename"},
+      {425, "transfer::transfer1"}, {426, "transfer::transfermesh1"}, {427, "transfer::transfermesht"},
+      {428, "transfer::transfer2"}};
+  for (auto [a, name] : fixed) {
+    EXPECT_STREQ(pde_actions::name(a), name);
+    EXPECT_EQ(pde_actions::number(name), a);
+  }
+  EXPECT_EQ(pde_actions::number("rdexpr::no_such_action"), 0);
+  // Production 1 runs action 1; <end_key> : END runs action 5.
+  EXPECT_EQ(tables().production_rows[0], 1);
+  EXPECT_STREQ(row(tables().production_rows[2]), "<descriptor>");
+}
+
+TEST(PdeGrammar, EveryBindingIsAnActionOfTheGrammarBoundOnce) {
+  std::set<std::string> seen;
+  for (int i = 0; i < pde_binding_count; ++i) {
+    EXPECT_NE(pde_actions::number(pde_bindings[i].name), 0) << pde_bindings[i].name;
+    EXPECT_TRUE(seen.insert(pde_bindings[i].name).second) << pde_bindings[i].name;
+    EXPECT_NE(pde_bindings[i].handler, nullptr);
+  }
+  EXPECT_EQ(pde_actions::bound().size(), static_cast<size_t>(pde_actions::last() + 1));
+}
+
+// The actions whose sections are still to be read pass their first value on. Each
+// section that binds its handlers takes them off this list; when the reader is
+// complete, only the TRANSFER reader's actions remain.
+TEST(PdeGrammar, TheUnboundActionsAreListed) {
+  std::vector<std::string> expected = {
+      // rdbatch
+      "rdbatch::batch", "rdbatch::batchlist1", "rdbatch::batcheck1", "rdbatch::batcheck2",
+      "rdbatch::batchdelay", "rdbatch::batchname",
+      // rdexpr
+      "rdexpr::endvar", "rdexpr::eqnum", "rdexpr::eqnum1", "rdexpr::stagex1", "rdexpr::copystring",
+      "rdexpr::onval", "rdexpr::offval", "rdexpr::startvar", "rdexpr::scalarvar", "rdexpr::newvarry",
+      "rdexpr::complexvar2", "rdexpr::vectorvar2", "rdexpr::vectorvar3", "rdexpr::newmover",
+      "rdexpr::newvar1", "rdexpr::newvarmin", "rdexpr::newvarex1", "rdexpr::buggervar", "rdexpr::errwtvar",
+      "rdexpr::newvarrg1", "rdexpr::newvarrg2", "rdexpr::newvarex2", "rdexpr::movewarning",
+      "rdexpr::startdef", "rdexpr::declare", "rdexpr::fdefine", "rdexpr::sdefine", "rdexpr::stagex",
+      "rdexpr::elementdef", "rdexpr::melementdef", "rdexpr::redefbuiltin", "rdexpr::namepoint",
+      "rdexpr::define", "rdexpr::namestring", "rdexpr::cascade", "rdexpr::lastarg", "rdexpr::defarg1",
+      "rdexpr::defarg2", "rdexpr::deffunc", "rdexpr::stage1", "rdexpr::stage2", "rdexpr::stage2a",
+      "rdexpr::stage3", "rdexpr::arraydecl", "rdexpr::constarraydecl", "rdexpr::arraysize", "rdexpr::array1",
+      "rdexpr::arrayfill", "rdexpr::arrayversus", "rdexpr::arrayrange", "rdexpr::matrixdecl",
+      "rdexpr::constmatrixdecl", "rdexpr::matrixsize", "rdexpr::matrix1", "rdexpr::matrixfill",
+      "rdexpr::matrixversus", "rdexpr::matrixrange", "rdexpr::simplexlist1", "rdexpr::simplexlist2",
+      "rdexpr::simplexlist3", "rdexpr::simplexgrid1", "rdexpr::simplexgrid2", "rdexpr::startinit",
+      "rdexpr::initial", "rdexpr::indexedinitial", "rdexpr::initialambda", "rdexpr::stageinit",
+      "rdexpr::starteq", "rdexpr::startlageq", "rdexpr::starteuleq", "rdexpr::takeequation",
+      "rdexpr::takeequation2", "rdexpr::groupeq", "rdexpr::equation", "rdexpr::equation2", "rdexpr::eqtag",
+      "rdexpr::startiniteq", "rdexpr::startconstraint", "rdexpr::constraint1", "rdexpr::constraint2",
+      "rdexpr::resolve1", "rdexpr::resolvewt", "rdexpr::frontdef", "rdexpr::identifier", "rdexpr::oldvar",
+      "rdexpr::indexed", "rdexpr::mindexed", "rdexpr::matrixcol", "rdexpr::matrixrow", "rdexpr::lambdavar",
+      "rdexpr::modevar", "rdexpr::stagevar", "rdexpr::dtvar", "rdexpr::olddtvar", "rdexpr::voljvar",
+      "rdexpr::gridsizevar", "rdexpr::jumper", "rdexpr::arraylength", "rdexpr::constfun", "rdexpr::fcall1s",
+      "rdexpr::fcall1p", "rdexpr::fcall1", "rdexpr::fcall2", "rdexpr::fcall2s", "rdexpr::fcall3",
+      "rdexpr::fcall3ss", "rdexpr::fcall3is", "rdexpr::fcall3si", "rdexpr::fcall2si", "rdexpr::fcall3sii",
+      "rdexpr::valpoint", "rdexpr::valpointid", "rdexpr::fcall4sss", "rdexpr::fcall4iss", "rdexpr::fcall4",
+      "rdexpr::ucall", "rdexpr::ucall1", "rdexpr::ucall2", "rdexpr::sumend", "rdexpr::sumheader",
+      "rdexpr::sumstring", "rdexpr::usestring", "rdexpr::intstring", "rdexpr::dollar0", "rdexpr::dollar1",
+      "rdexpr::repeater", "rdexpr::repeatbyto", "rdexpr::repeattoby", "rdexpr::endrepeat",
+      // switches
+      "switches::startselect", "switches::selector", "switches::selectmerge", "switches::selectval",
+      "switches::selectstring", "switches::selectdt", "switches::selectlit", "switches::selectalias",
+      "switches::alignswitch", "switches::setdelete", "switches::setdebug", "switches::setdebugint",
+      "switches::setdbident", "switches::setprint",
+      // rdomain
+      "rdomain::end_key", "rdomain::end_key1", "rdomain::endbdry", "rdomain::coordspec0",
+      "rdomain::coordspec", "rdomain::coordspec1", "rdomain::coordspec2", "rdomain::coordspec3",
+      "rdomain::coordeq", "rdomain::coordtime", "rdomain::globalize", "rdomain::endregion",
+      "rdomain::boundstart", "rdomain::moreloop", "rdomain::startregion", "rdomain::startfeature",
+      "rdomain::startexclude", "rdomain::limitregion", "rdomain::limitfeature", "rdomain::limitexclude",
+      "rdomain::tagregion", "rdomain::nameregion", "rdomain::mergelayer", "rdomain::inactivevar",
+      "rdomain::meshspace", "rdomain::meshdens", "rdomain::endsegment", "rdomain::label", "rdomain::endlabel",
+      "rdomain::startpoint", "rdomain::namestart", "rdomain::pointbcs", "rdomain::nodepoint",
+      "rdomain::fixedpoint", "rdomain::endspline", "rdomain::oldname", "rdomain::startline",
+      "rdomain::moreline", "rdomain::linearray", "rdomain::linematrix", "rdomain::startspline",
+      "rdomain::morespline", "rdomain::splinearray", "rdomain::splinematrix", "rdomain::arccangle",
+      "rdomain::arcctopoint", "rdomain::arcrtopoint", "rdomain::arctoptop", "rdomain::arcstopoint",
+      "rdomain::segkeyword", "rdomain::fillet", "rdomain::bevel", "rdomain::radtodeg", "rdomain::setradius",
+      "rdomain::setdir", "rdomain::arcr", "rdomain::arccenter", "rdomain::arcctilt1", "rdomain::arcc",
+      "rdomain::arcc1", "rdomain::defpoint", "rdomain::defpoint3", "rdomain::defpoint1", "rdomain::usepoint",
+      "rdomain::constpoint", "rdomain::barepoint3", "rdomain::barepoint2", "rdomain::barepoint1",
+      "rdomain::topoint", "rdomain::tofinish", "rdomain::tofinisherr2", "rdomain::tofinisherr",
+      "rdomain::applybc", "rdomain::bcoff", "rdomain::bcfreeze", "rdomain::natbc", "rdomain::valbc",
+      "rdomain::contactbc", "rdomain::velocitybc", "rdomain::dtbc", "rdomain::pointvalue",
+      "rdomain::pointload", "rdomain::pointvelocity", "rdomain::pointcontact", "rdomain::pointvalue1",
+      "rdomain::pointload1", "rdomain::pointvelocity1", "rdomain::pointcontact1", "rdomain::varindex",
+      "rdomain::bmerge", "rdomain::periodic1", "rdomain::periodic2", "rdomain::periodic3",
+      "rdomain::periodicmap", "rdomain::perflag", "rdomain::aperflag", "rdomain::pointperiodic",
+      "rdomain::haltdt", "rdomain::haltcondition", "rdomain::limitdt", "rdomain::tstart2", "rdomain::tstart1",
+      "rdomain::tend2", "rdomain::tby2", "rdomain::criticaltimes", "rdomain::degtorad",
+      // rdomain3
+      "rdomain3::endextrud", "rdomain3::alignmesh", "rdomain3::extrusion", "rdomain3::pextrusion",
+      "rdomain3::apextrusion", "rdomain3::namedz0", "rdomain3::nextlayer", "rdomain3::labelayer",
+      "rdomain3::named_layer", "rdomain3::zsurface", "rdomain3::named_zsurface", "rdomain3::planesurf",
+      "rdomain3::spheresurf", "rdomain3::cylindersurf", "rdomain3::voidlayer", "rdomain3::layertag",
+      "rdomain3::layername", "rdomain3::surfacetag", "rdomain3::surfacename", "rdomain3::laydefine1",
+      "rdomain3::laydefine2",
+      // rdplot
+      "rdplot::plotview0", "rdplot::plotviewangle0", "rdplot::plotviewangle1", "rdplot::startplots",
+      "rdplot::startmons", "rdplot::packplot", "rdplot::packhist", "rdplot::plotreport0",
+      "rdplot::plotreport", "rdplot::stringreport1", "rdplot::stringreport2", "rdplot::onedplot",
+      "rdplot::startctour", "rdplot::startctour2", "rdplot::startsurf", "rdplot::startgrid1",
+      "rdplot::startgrid", "rdplot::startgrid3", "rdplot::startvec2", "rdplot::startvec1",
+      "rdplot::startsummary", "rdplot::labeledsummary", "rdplot::startmodesummary",
+      "rdplot::labeledmodesummary", "rdplot::startelev", "rdplot::firstelev", "rdplot::nextelev",
+      "rdplot::plotmods", "rdplot::plotmerge", "rdplot::pplotmods", "rdplot::pplotmods2", "rdplot::plotvals",
+      "rdplot::startlevels", "rdplot::nextlevel", "rdplot::pointspec0", "rdplot::pointspec1",
+      "rdplot::pointspec2", "rdplot::pointspec3", "rdplot::plotrange", "rdplot::ploterange",
+      "rdplot::plotfrange", "rdplot::plotefrange", "rdplot::zoomonly", "rdplot::plotzoom",
+      "rdplot::plotzoom3", "rdplot::plotframe", "rdplot::plotframe3", "rdplot::plotview",
+      "rdplot::plotviewangle2", "rdplot::plotviewangle3", "rdplot::plotas", "rdplot::plotvs",
+      "rdplot::plotat", "rdplot::fromto1d", "rdplot::ploton", "rdplot::onname", "rdplot::plotonregionum",
+      "rdplot::plotonregioname", "rdplot::plotonlayernum", "rdplot::plotonlayername", "rdplot::plotonsurfnum",
+      "rdplot::plotonsurfname", "rdplot::plotonsurfeqn", "rdplot::plotoneqn", "rdplot::contourongrid",
+      "rdplot::starthists", "rdplot::histarg1", "rdplot::histarg2", "rdplot::histat", "rdplot::nextat1",
+      "rdplot::nextat2", "rdplot::histwindow", "rdplot::histvs", "rdplot::printformat", "rdplot::plotprint",
+      "rdplot::printstar", "rdplot::printnum", "rdplot::printfile", "rdplot::startexport",
+      "rdplot::startexport0", "rdplot::nextexport", "rdplot::pronly", "rdplot::printnum2", "rdplot::fortime",
+      "rdplot::fortimet", "rdplot::nextime", "rdplot::bytime",
+      // tables
+      "tables::tabledefx", "tables::modtabledefx", "tables::modtabulatex", "tables::tableq",
+      "tables::modtableq", "tables::table1", "tables::splinetable1", "tables::table2", "tables::tabulate0",
+      "tables::tabulate1", "tables::coordrange1", "tables::coordrange2", "tables::coordrange3",
+      "tables::smoothmod", "tables::blockmod", "tables::blockmod2", "tables::splinemod",
+      "tables::simplextable", "tables::tabledef1", "tables::tabledef2",
+      // transfer
+      "transfer::transferx", "transfer::needfilename", "transfer::transfer1", "transfer::transfermesh1",
+      "transfer::transfermesht", "transfer::transfer2",
+  };
+  std::vector<std::string> unbound;
+  for (const char* n : pde_actions::unbound()) unbound.push_back(n);
+  std::string listing;
+  for (const std::string& n : unbound) listing += "  " + n + "\n";
+  std::sort(unbound.begin(), unbound.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(unbound, expected) << "unbound actions now:\n" << listing;
+}
+
+}  // namespace
