@@ -106,6 +106,7 @@ void pderec::preset() {
   eq_count = n_params = n_fieldvars = n_globalvars = n_constraints = n_vars = 0;
   n_regions = layer_count = staged_count = cycle = 0;
   time_params[0] = 0.002;
+  metric.full_turn = 6.283185307179586;
   time_params[1] = time_params[2] = time_params[3] = -1;
   rms_error = max_error = 1.0;
   eigen = timedep = divtrap = 0;
