@@ -95,19 +95,17 @@ int parse_pde::readsymbol(int position) {
       case btoken::kIdent:
         sym = name_symbol(v);
         break;
-      case btoken::kInt: {
-        // The tokenizer accumulates unsigned: nineteen digits may pass 2^63.
-        uint64_t u = static_cast<uint64_t>(lexer.int_value);
-        if (u <= static_cast<uint64_t>(kLargestInteger)) {
+      case btoken::kInt:
+        // Values past the signed 64-bit range never get here: they are overflows.
+        if (lexer.int_value <= kLargestInteger) {
           sym = pdesym::integer;
-          v.integer = static_cast<int32_t>(u);
-          v.number = static_cast<double>(u);
+          v.integer = static_cast<int32_t>(lexer.int_value);
+          v.number = static_cast<double>(lexer.int_value);
         } else {
           sym = pdesym::real;
-          v.number = static_cast<double>(u);
+          v.number = static_cast<double>(lexer.int_value);
         }
         break;
-      }
       case btoken::kChar:
         sym = char_symbol(v);
         if (sym < 0) done = false;  // an #INCLUDE: read on in the included file

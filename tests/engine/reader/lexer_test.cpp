@@ -26,7 +26,7 @@ TEST_F(ReaderTest, TokensOfOneTable) {
   const row rows[] = {
       {"2147483647", {integer, eof}, 2147483647.0},
       {"2147483648", {real, eof}, 2147483648.0},
-      {"9999999999999999999", {real, eof}, 9999999999999999999.0},
+      {"999999999999999999", {real, eof}, 999999999999999999.0},
       {"0x1F", {integer, eof}, 31},
       {"1.5e3 .5 1.e2", {real, real, real, eof}, 1500},
       {".5", {real, eof}, 0.5},
@@ -67,6 +67,7 @@ TEST_F(ReaderTest, LexicalErrorsStopAtTheirPlace) {
   };
   const row rows[] = {
       {"a\n  12345678901234567890 b", "Integer Overflow (>9 digits)", 2, 23},
+      {"9999999999999999999", "Integer Overflow (>9 digits)", 1, 20},
       {"x = 1e + 2", "Illegal Character", 1, 7},
       {"a }", "Illegal Character", 1, 4},
       {"'open\nnext", "Un-terminated String", 1, 7},
