@@ -1,0 +1,4 @@
+TITLE 'Brackets'
+DEFINITIONS
+  k = [2]
+END

@@ -1,0 +1,4 @@
+TITLE 'Exponent'
+DEFINITIONS
+  small = 1e -3
+END

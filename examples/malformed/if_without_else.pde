@@ -1,0 +1,4 @@
+TITLE 'If'
+DEFINITIONS
+  step = IF x < 0 THEN 0
+END

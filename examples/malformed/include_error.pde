@@ -1,0 +1,4 @@
+TITLE 'Error in an include'
+DEFINITIONS
+#INCLUDE 'faulty_part.inc'
+END

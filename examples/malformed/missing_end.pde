@@ -1,0 +1,3 @@
+TITLE 'No end'
+VARIABLES
+  u

@@ -1,0 +1,4 @@
+TITLE 'Missing include'
+DEFINITIONS
+#INCLUDE 'absent.inc'
+END

@@ -1,0 +1,4 @@
+TITLE 'Open comment'
+{ this comment
+  never ends
+END

@@ -1,0 +1,2 @@
+TITLE 'Open string
+END

@@ -1,0 +1,4 @@
+TITLE 'Recursive include'
+DEFINITIONS
+#INCLUDE 'ring_a.inc'
+END

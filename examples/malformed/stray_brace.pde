@@ -1,0 +1,4 @@
+TITLE 'Stray brace'
+DEFINITIONS
+  a = 1 }
+END

@@ -1,0 +1,80 @@
+// The example scripts read without error, and each malformed script of the table
+// beside them stops with its message at its line and column.
+#include <fstream>
+#include <sstream>
+
+#include "baselib/runtime/config.h"
+#include "reader_fixture.h"
+#include "support/test_source.h"
+
+namespace {
+
+std::string examples_folder() { return test_source("../../../examples/"); }
+
+class ExamplesTest : public ::testing::Test {
+ protected:
+  // Reads a script of the folder as the parse stage does, the folder being the problem's.
+  rt_exception read(const std::string& folder, const std::string& script) {
+    rec = std::make_unique<pderec>(nullptr, bstring("example"), bstring(folder.c_str()), 1, false);
+    std::string path = folder + script;
+    state = 0;
+    return raised([&] { state = control::parse_file(rec.get(), path.c_str()); });
+  }
+  CaptureLog log;
+  std::unique_ptr<pderec> rec;
+  int state = 0;
+};
+
+TEST_F(ExamplesTest, ExampleScriptsAreRead) {
+  for (const char* script : {"heated_plate.pde", "heated_rod.pde", "composite_wall.pde"}) {
+    rt_exception e = read(examples_folder(), script);
+    EXPECT_EQ(e.kind, 0) << script << ": " << (e.text() ? e.text() : "") << "\n" << log.text();
+    EXPECT_EQ(state, control::kStateGridGen) << script;
+  }
+  EXPECT_NE(log.text().find("    2|   k1 = 1\n"), std::string::npos);  // the included materials are listed
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream in(line);
+  std::string f;
+  while (std::getline(in, f, '|')) {
+    size_t a = f.find_first_not_of(' '), b = f.find_last_not_of(' ');
+    out.push_back(a == std::string::npos ? "" : f.substr(a, b - a + 1));
+  }
+  return out;
+}
+
+std::string unescape(std::string s, const std::string& folder) {
+  for (size_t at; (at = s.find("\\n")) != std::string::npos;) s.replace(at, 2, "\n");
+  for (size_t at; (at = s.find("{folder}")) != std::string::npos;) s.replace(at, 8, folder);
+  return s;
+}
+
+TEST_F(ExamplesTest, MalformedScriptsStopWithTheirMessageLineAndColumn) {
+  std::string folder = examples_folder() + "malformed/";
+  std::ifstream table(folder + "expected.txt");
+  ASSERT_TRUE(table.good());
+  int rows = 0;
+  bstring old_presets(program_settings.prelude);
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f = fields(line);
+    ASSERT_GE(f.size(), 5u) << line;
+    ++rows;
+    program_settings.prelude.assign(f.size() > 5 ? f[5].c_str() : "");
+    rt_exception e = read(folder, f[0]);
+    program_settings.prelude.assign(old_presets);
+    EXPECT_EQ(e.kind, 100) << f[0];
+    ASSERT_NE(e.location(), nullptr) << f[0];
+    ASSERT_NE(e.location()->file, nullptr) << f[0];
+    EXPECT_EQ(std::string(e.location()->file->name.c_str()), folder + f[1]) << f[0];
+    EXPECT_EQ(e.location()->line, std::stoi(f[2])) << f[0];
+    EXPECT_EQ(e.location()->column, std::stoi(f[3])) << f[0];
+    std::string shown = "***** Line " + f[2] + " Col " + f[3] + ":\n" + unescape(f[4], folder) + "\n";
+    EXPECT_NE(log.text().find(shown), std::string::npos) << f[0] << " should show\n" << shown;
+  }
+  EXPECT_EQ(rows, 12);
+}
+
+}  // namespace
