@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string examples_folder() { return test_source("../../../examples/"); }
+std::string examples_folder() { return test_source("../examples/"); }
 
 class ExamplesTest : public ::testing::Test {
  protected:
