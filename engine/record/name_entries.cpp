@@ -1,6 +1,8 @@
 // Name entries owned by the problem record, and scopes closed without deleting them.
 #include "engine/record/name_entries.h"
 
+#include <memory>
+
 #include "baselib/runtime/displaytable.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
@@ -23,16 +25,15 @@ name_entries::~name_entries() {
 }
 
 idrec* name_entries::make(const bstring& name, uint32_t hash, bool placeholder) {
-  entries_.reserve(entries_.size() + 1);
-  idrec* e = new idrec(name, hash);
-  entries_.push_back(e);
+  auto e = std::make_unique<idrec>(name, hash);
+  entries_.push_back(e.get());
   account_bytes(static_cast<int64_t>(sizeof(idrec)));
   if (placeholder) {
-    placeholders_.reserve(placeholders_.size() + 1);
-    e->value = new tree(realzero, 0);
-    placeholders_.push_back(e->value);
+    auto t = std::make_unique<tree>(realzero, 0);
+    placeholders_.push_back(t.get());
+    e->value = t.release();
   }
-  return e;
+  return e.release();
 }
 
 void name_entries::close_scope(displaytable& scopes) {

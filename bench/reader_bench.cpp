@@ -1,0 +1,114 @@
+// Throughput of the script reader on a generated script of about 10^5 lines: the lexer
+// alone, and the whole parse with its expression actions.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "baselib/runtime/threadrec.h"
+#include "engine/expr/tree.h"
+#include "engine/reader/parse_pde.h"
+#include "engine/reader/parse_stage.h"
+#include "engine/reader/pde_symbols.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+constexpr int kDefinitions = 100000;
+
+// Definitions of several forms between a short head and tail; returns the path.
+std::string generated_script() {
+  std::string path = "/tmp/mrvn_reader_bench.pde";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f, "TITLE 'Generated'\nSELECT\n  errlim = 1e-3\nVARIABLES\n  u, v\nDEFINITIONS\n  k0 = 1\n");
+  for (int i = 1; i < kDefinitions; ++i) {
+    switch (i % 4) {
+      case 0: std::fprintf(f, "  k%d = 2.5*k%d + sin(x)/(1 + y^2)  { a comment }\n", i, i - 1); break;
+      case 1: std::fprintf(f, "  k%d = IF x < %d THEN k%d ELSE -k%d^2\n", i, i, i - 1, i - 1); break;
+      case 2: std::fprintf(f, "  k%d = VECTOR(k%d, 0.5*y, %d.25)  ! the %d-th\n", i, i - 1, i, i); break;
+      default: std::fprintf(f, "  k%d = exp(-(x - %d)^2 / 4) * (k%d + 1e-3)\n", i, i, i - 1);
+    }
+  }
+  std::fprintf(f, "EQUATIONS\n  u: div(k1*grad(u)) + v = 0\n  v: div(grad(v)) - u = 0\n"
+                  "BOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                  "PLOTS\n  CONTOUR(u)\nEND\n");
+  std::fclose(f);
+  return path;
+}
+
+std::unique_ptr<pderec> new_record() {
+  auto rec = std::make_unique<pderec>(nullptr, bstring("bench"), bstring("/tmp/"), 1, false);
+  rec->parser = new parse_pde(rec.get());
+  return rec;
+}
+
+// Stand-in for the definition action: the value is dropped as the parameter table
+// would take it, so that the trees of one pass do not pile up.
+void drop_definition(parse_pde&, parsevalue* v, int) { trees::destruct(v[2].tree); }
+
+void BM_LexScript(benchmark::State& state) {
+  std::string path = generated_script();
+  FILE* quiet = std::fopen("/dev/null", "w");
+  threadrec* r = thread_record();
+  FILE* old = r->out;
+  r->out = quiet;
+  int64_t tokens = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rec = new_record();
+    parse_pde& p = *rec->parser;
+    p.initialize(path.c_str());
+    p.grow_stack(4);
+    state.ResumeTiming();
+    while (p.readsymbol(1) != pdesym::eof) ++tokens;
+    state.PauseTiming();
+    rec.reset();
+    state.ResumeTiming();
+  }
+  r->out = old;
+  std::fclose(quiet);
+  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * (kDefinitions + 16), benchmark::Counter::kIsRate);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_LexScript)->Unit(benchmark::kMillisecond);
+
+void BM_ParseScript(benchmark::State& state) {
+  std::string path = generated_script();
+  FILE* quiet = std::fopen("/dev/null", "w");
+  threadrec* r = thread_record();
+  FILE* old = r->out;
+  r->out = quiet;
+  int64_t tokens = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rec = new_record();
+    // Counted apart, on a reader of its own.
+    {
+      auto counting = new_record();
+      parse_pde& c = *counting->parser;
+      c.initialize(path.c_str());
+      c.grow_stack(4);
+      while (c.readsymbol(1) != pdesym::eof) ++tokens;
+    }
+    rec->parser->bind("rdexpr::define", &drop_definition);
+    state.ResumeTiming();
+    control::parse_file(rec.get(), path.c_str());
+    state.PauseTiming();
+    rec.reset();
+    state.ResumeTiming();
+  }
+  r->out = old;
+  std::fclose(quiet);
+  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * (kDefinitions + 16), benchmark::Counter::kIsRate);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
