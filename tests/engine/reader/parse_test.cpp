@@ -1,6 +1,7 @@
 // The parse object and the top of the grammar: syntax errors with their allowable
 // symbols, END, the value stack, reuse after an error and the presets.
 #include "baselib/runtime/config.h"
+#include "baselib/runtime/threadrec.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
 
@@ -157,6 +158,29 @@ TEST_F(ReaderTest, AScriptThatCannotBeOpenedIsReportedAndNotParsed) {
   rec->batch = 1;
   EXPECT_EQ(control::parse_file(rec.get(), path.c_str()), control::kStateCantOpen);
   EXPECT_EQ(front.messages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The parse object, its stacks, the included files and the names the lexer made are
+// all given back with the problem record.
+TEST(ReaderMemory, EverythingGoesWithTheProblemRecord) {
+  CaptureLog log;
+  TempFolder dir;
+  dir.write("part.inc", "VARIABLES u, v\n");
+  std::string path = dir.write("m.pde", "TITLE 'memory'\n#INCLUDE 'part.inc'\nSELECT painted\nEND\n");
+  // The first record of a thread also makes the thread's own engine record.
+  { pderec first(nullptr, bstring("first"), bstring("/tmp/"), 1, false); }
+  int64_t before = thread_record()->allocated_bytes;
+  {
+    pderec rec(nullptr, bstring("m"), bstring((dir.path() + "/").c_str()), 1, false);
+    EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen);
+    EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen);
+    EXPECT_GT(rec.names.count(), 0);
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
 }
 
 }  // namespace
