@@ -47,52 +47,64 @@ std::unique_ptr<pderec> new_record() {
 // would take it, so that the trees of one pass do not pile up.
 void drop_definition(parse_pde&, parsevalue* v, int) { trees::destruct(v[2].tree); }
 
+// The listing of every line read goes nowhere while a benchmark runs.
+class quiet_listing {
+ public:
+  quiet_listing() : record_(thread_record()), old_(record_->out), sink_(std::fopen("/dev/null", "w")) {
+    record_->out = sink_;
+  }
+  ~quiet_listing() {
+    record_->out = old_;
+    std::fclose(sink_);
+  }
+
+ private:
+  threadrec* record_;
+  FILE* old_;
+  FILE* sink_;
+};
+
+// Tokens of the whole script, as the lexer hands them to the parser.
+int64_t lex_all(parse_pde& p, const std::string& path) {
+  p.initialize(path.c_str());
+  p.grow_stack(4);
+  int64_t tokens = 0;
+  while (p.readsymbol(1) != pdesym::eof) ++tokens;
+  return tokens;
+}
+
+void report(benchmark::State& state, int64_t tokens) {
+  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * (kDefinitions + 16), benchmark::Counter::kIsRate);
+}
+
 void BM_LexScript(benchmark::State& state) {
   std::string path = generated_script();
-  FILE* quiet = std::fopen("/dev/null", "w");
-  threadrec* r = thread_record();
-  FILE* old = r->out;
-  r->out = quiet;
+  quiet_listing quiet;
   int64_t tokens = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto rec = new_record();
-    parse_pde& p = *rec->parser;
-    p.initialize(path.c_str());
-    p.grow_stack(4);
     state.ResumeTiming();
-    while (p.readsymbol(1) != pdesym::eof) ++tokens;
+    tokens += lex_all(*rec->parser, path);
     state.PauseTiming();
     rec.reset();
     state.ResumeTiming();
   }
-  r->out = old;
-  std::fclose(quiet);
-  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * (kDefinitions + 16), benchmark::Counter::kIsRate);
+  report(state, tokens);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_LexScript)->Unit(benchmark::kMillisecond);
 
 void BM_ParseScript(benchmark::State& state) {
   std::string path = generated_script();
-  FILE* quiet = std::fopen("/dev/null", "w");
-  threadrec* r = thread_record();
-  FILE* old = r->out;
-  r->out = quiet;
+  quiet_listing quiet;
   int64_t tokens = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    tokens += lex_all(*new_record()->parser, path);
     auto rec = new_record();
-    // Counted apart, on a reader of its own.
-    {
-      auto counting = new_record();
-      parse_pde& c = *counting->parser;
-      c.initialize(path.c_str());
-      c.grow_stack(4);
-      while (c.readsymbol(1) != pdesym::eof) ++tokens;
-    }
     rec->parser->bind("rdexpr::define", &drop_definition);
     state.ResumeTiming();
     control::parse_file(rec.get(), path.c_str());
@@ -100,11 +112,7 @@ void BM_ParseScript(benchmark::State& state) {
     rec.reset();
     state.ResumeTiming();
   }
-  r->out = old;
-  std::fclose(quiet);
-  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * (kDefinitions + 16), benchmark::Counter::kIsRate);
+  report(state, tokens);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
