@@ -19,8 +19,7 @@ TIME 0 TO 0.1
 PLOTS
   FOR t = 0.02 BY 0.02 TO 0.1
     ELEVATION(u, exact) FROM (0) TO (1)
-  FOR t = 0.1
-    REPORT val(u, 0.5) AS 'middle'
+      REPORT val(u, 0.5) AS 'middle'
 HISTORIES
   HISTORY(u, exact) AT (0.5)
 END

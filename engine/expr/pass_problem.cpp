@@ -35,11 +35,11 @@ bool scalar_variable(const modifier& m, int j) {
 }
 
 int problem_stage(const modifier& m) { return m.problem ? m.problem->stage : 0; }
-bool cartesian(const modifier& m) { return !m.problem || m.problem->metric.kind == ::cartesian; }
+bool cartesian(const modifier& m) { return !m.problem || m.problem->metric.geomkind == ::cartesian; }
 
 const tree* metric_h(const modifier& m, int k) { return pick(metric(m), &metricrec::h1, &metricrec::h2, &metricrec::h3, k); }
 const tree* metric_m(const modifier& m, int k) { return pick(metric(m), &metricrec::m1, &metricrec::m2, &metricrec::m3, k); }
-const tree* metric_J(const modifier& m) { return m.problem ? m.problem->metric.J : nullptr; }
+const tree* metric_J(const modifier& m) { return m.problem ? m.problem->metric.jacobian : nullptr; }
 
 const tree* metric_E(const modifier& m, int i, int k) {
   if (!m.problem || i < 1 || i > 3 || k < 1 || k > 3) return nullptr;

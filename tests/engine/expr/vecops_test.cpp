@@ -20,7 +20,7 @@ class VectorOps : public EvalFixture {
  protected:
   VectorOps() {
     rec->dimension = 2;
-    rec->metric.kind = cartesian;
+    rec->metric.geomkind = cartesian;
   }
   modifier& mod() {
     if (!m) m = std::make_unique<modifier>(rec.get(), 0, 0);
@@ -89,14 +89,14 @@ TEST_F(VectorOps, ErrorsOfTheOperators) {
 // A cylinder with x the radius: h = (1, x, 1), J = x.
 TEST_F(VectorOps, CylinderMetricGivesTheKnownDivergenceAndLaplacian) {
   metricrec& g = rec->metric;
-  g.kind = cylinder;
+  g.geomkind = cylinder;
   g.h1 = tt::parse("1");
   g.h2 = tt::parse("x");
   g.h3 = tt::parse("1");
   g.m1 = tt::parse("x");
   g.m2 = tt::parse("1");
   g.m3 = tt::parse("x");
-  g.J = tt::parse("x");
+  g.jacobian = tt::parse("x");
   auto value = [&](const char* text) {
     tree* t = expanded(text);
     t = treesimp::simplify(mod(), treedif::differ_tree(mod(), t));

@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "baselib/runtime/config.h"
+#include "baselib/runtime/displaytable.h"
+#include "engine/reader/metrics.h"
 #include "reader_fixture.h"
 #include "support/test_source.h"
 
@@ -16,17 +18,26 @@ class ExamplesTest : public ::testing::Test {
   // Reads a script of the folder as the parse stage does, the folder being the problem's.
   rt_exception read(const std::string& folder, const std::string& script) {
     rec = std::make_unique<pderec>(nullptr, bstring("example"), bstring(folder.c_str()), 1, false);
+    rec->parser = new parse_pde(rec.get());
+    rec->parser->bind("rdexpr::startvar", &complete_coordinates);
     std::string path = folder + script;
     state = 0;
     return raised([&] { state = control::parse_file(rec.get(), path.c_str()); });
   }
+  // Stand-in for the VARIABLES action, as far as the examples need it: the coordinate
+  // system is completed, so that DT and DXX read as derivative operators.
+  static void complete_coordinates(parse_pde& p, parsevalue*, int) {
+    pderec* r = p.problem;
+    if (!r->metric.built) metrics::coords(r->metric, *r->scopes.tables[1], r->coord_names, &r->names);
+  }
+
   CaptureLog log;
   std::unique_ptr<pderec> rec;
   int state = 0;
 };
 
 TEST_F(ExamplesTest, ExampleScriptsAreRead) {
-  for (const char* script : {"heated_plate.pde", "heated_rod.pde", "composite_wall.pde"}) {
+  for (const char* script : {"heated_plate.pde", "diffusion.pde", "heated_rod.pde", "composite_wall.pde"}) {
     rt_exception e = read(examples_folder(), script);
     EXPECT_EQ(e.kind, 0) << script << ": " << (e.text() ? e.text() : "") << "\n" << log.text();
     EXPECT_EQ(state, control::kStateGridGen) << script;

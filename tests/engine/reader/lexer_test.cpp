@@ -120,8 +120,12 @@ TEST_F(ReaderTest, DisablingAKeywordInOneParseObjectLeavesAnotherAlone) {
   reader().disable_name("TITLE");
   EXPECT_EQ(symbols("TITLE"), (std::vector<int>{identifier, eof}));
   EXPECT_STREQ(other.symbol_name(184), "TITLE");
-  // A new object starts with the five rows hidden.
+  // A new object starts with the five rows hidden; the rows' hashes follow their names.
   for (int row : {59, 105, 115, 130, 200}) EXPECT_EQ(other.symbol_name(row)[0], '@') << row;
+  EXPECT_EQ(other.keyword_base(), 43);
+  EXPECT_EQ(other.keyword_hash(44), string_hash("ALIAS"));
+  EXPECT_EQ(other.keyword_hash(115), string_hash("@LAMBDA"));
+  EXPECT_EQ(reader().keyword_hash(184), string_hash("@TITLE"));
 }
 
 TEST_F(ReaderTest, IncludeNamesJoinStringsAndStageNumbers) {
