@@ -126,6 +126,12 @@ TEST_F(ReaderTest, DisablingAKeywordInOneParseObjectLeavesAnotherAlone) {
   EXPECT_EQ(other.keyword_hash(44), string_hash("ALIAS"));
   EXPECT_EQ(other.keyword_hash(115), string_hash("@LAMBDA"));
   EXPECT_EQ(reader().keyword_hash(184), string_hash("@TITLE"));
+  // Names whose hashes coincide stay apart: SMOOTH and VECTOR, BATCH and "@LIST".
+  ASSERT_EQ(string_hash("SMOOTH"), string_hash("VECTOR"));
+  ASSERT_EQ(string_hash("BATCH"), string_hash("@LIST"));
+  reader().disable_name("VECTOR");
+  reader().enable_name("LIST");
+  EXPECT_EQ(symbols("VECTOR SMOOTH BATCH"), (std::vector<int>{identifier, 165, 53, eof}));
 }
 
 TEST_F(ReaderTest, IncludeNamesJoinStringsAndStageNumbers) {
