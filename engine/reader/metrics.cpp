@@ -214,24 +214,16 @@ void dlabel(bstring& out, const char* prefix, int a, int b, int c, int d, const 
 void coords(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner) {
   TRACE("metrics::coords");
   if (m.kind == nometric) get_metric(m, "CARTESIAN", 2, names);
-  idtable::add_coordinate(table, names[1].c_str(), 1, owner);
-  derivative(table, names, 1, 0, owner);
-  derivative(table, names, 1, 1, owner);
-  if (m.dimension > 1) {
-    idtable::add_coordinate(table, names[2].c_str(), 2, owner);
-    derivative(table, names, 2, 0, owner);
-    derivative(table, names, 2, 2, owner);
-    derivative(table, names, 1, 2, owner);
-    derivative(table, names, 2, 1, owner);
-  }
-  if (m.dimension > 2) {
-    idtable::add_coordinate(table, names[3].c_str(), 3, owner);
-    derivative(table, names, 3, 0, owner);
-    derivative(table, names, 3, 3, owner);
-    derivative(table, names, 1, 3, owner);
-    derivative(table, names, 3, 1, owner);
-    derivative(table, names, 2, 3, owner);
-    derivative(table, names, 3, 2, owner);
+  // Each coordinate with its first and second derivatives, then the mixed ones with
+  // every coordinate before it: DX DXX, DY DYY DXY DYX, DZ DZZ DXZ DZX DYZ DZY.
+  for (int k = 1; k <= m.dimension && k <= 3; ++k) {
+    idtable::add_coordinate(table, names[k].c_str(), k, owner);
+    derivative(table, names, k, 0, owner);
+    derivative(table, names, k, k, owner);
+    for (int j = 1; j < k; ++j) {
+      derivative(table, names, j, k, owner);
+      derivative(table, names, k, j, owner);
+    }
   }
   m.time_entered = 0;
   derivative(table, names, 4, 0, owner);
