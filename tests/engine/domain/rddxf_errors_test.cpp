@@ -203,6 +203,7 @@ class Garbled : public testing::TestWithParam<std::string> {};
 
 TEST_P(Garbled, NeverCrashes) {
   const std::string full = drawing(GetParam());
+  ASSERT_FALSE(full.empty()) << "drawing " << GetParam() << " not found (the tests find their data through ctest)";
   std::mt19937 random(20261217);
   for (int trial = 0; trial < 60; ++trial) {
     std::string bytes = full;
