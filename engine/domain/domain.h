@@ -25,6 +25,10 @@ class pderec;
 class table;
 class tree;
 
+// DEBUG(DOMAIN): the builds show what they make and pause on it. One switch for
+// every run of the program.
+inline uint8_t debug_domain = 0;
+
 // Kinds of a boundary location in the node-location queries.
 enum locationkind : int { joint_location = 1, edge_location = 2, face_location = 3 };
 
@@ -84,6 +88,55 @@ class domain {
   // The number of faces common to three locations, the faces left in face_work.
   int common_face(int kind_a, int index_a, int kind_b, int index_b, int kind_c, int index_c);
 
+  // ---- the 1-D and 2-D builds ----
+  // phoney_sheets first, then one of the builds; both return 1.
+  void phoney_sheets();
+  int build_2d_domain();
+  int build_1d_domain();
+  // The steps the 3-D build also runs on its surface and layer domains.
+  void domain_analysis2();
+  void tag_edges();
+  void joint_bcs(formulas& f, int nvars);
+  void edge_bcs(formulas& f, int nvars);
+  void sort_materials(formulas& f, const bvector2& active);
+  void find_reglist();
+  void check_joints();
+  void map_jumps1();
+  void map_jumps2();
+  void map_jumps3();
+  void check_history_points();
+  // A HISTORY point: found in a region, or within 1% of the largest extent of an edge.
+  void check_history_point(const dpoint3& p, const textlocator& where) const;
+  // The problem's variable-by-region activity table from the regions' bytes.
+  void fill_active_table() const;
+
+  // ---- splitting and merging ----
+  int split_edge(int e, int joint);
+  void split_edges();
+  void merge_edges(formulas& f, int nvars);
+  void replace_edge(int a, int b, formulas& f, int nvars);
+  void delete_edge(int e);
+  void delete_edges();
+
+  // ---- periodic maps ----
+  void get_transforms(int dim);
+  int periodic_joint(int joint, int map) const;
+  void periodic_edges();
+
+  // ---- corners ----
+  void filletize();
+
+  // ---- mesh size features ----
+  void build_features(int ngrid);
+  void resolve_features();
+  double user_feature(const dpoint3& p, int region, int edge);
+  double threed_feature(const dpoint3& p, const dpoint3& t, int region);
+  double bdry_feature(const dpoint3& p, int edge, double start, double grading) const;
+  void mix_periodics();
+  double space_feature(const dpoint3& p, double grading) const;
+  double gspace_feature(const dpoint3& p, int region, double grading);
+  void shrink_features();
+
   pderec* problem;
   uint8_t dimension = 0;
   double grid_arc = 0;
@@ -134,6 +187,8 @@ class domain {
   dlintab sheet_table;
 
  private:
+  // Sizes of the edge's samples limited by the bend of the surfaces beside it.
+  void surface_curvature(edgerec& e, double length);
   // The candidate faces of one location.
   void location_faces(int kind, int index, lvector& out) const;
 };

@@ -14,7 +14,7 @@
 class domain;
 
 // Kinds of joints that the layout marks.
-enum jointkind : int32_t { plain_joint, fillet, bevel, fixpoint, fixpoint3, spline_joint };
+enum jointkind : int32_t { plain_joint, fillet, bevel, fixpoint, fixpoint3, spline_joint, jump_point = 7 };
 
 class jointrec : counted<jointrec> {
  public:

@@ -9,6 +9,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/domainspec.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
@@ -39,6 +40,11 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
   batch = is_batch ? 1 : 0;
   pdename.assign(name);
   folder.assign(dir);
+
+  auto spec = std::make_unique<::domainspec>(this);
+  account_bytes(static_cast<int64_t>(sizeof(::domainspec)));
+  domainspec = spec.release();
+  domain = domainspec;
 
   auto made = std::make_unique<::formulas>(this);
   account_bytes(static_cast<int64_t>(sizeof(::formulas)));
@@ -71,6 +77,12 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
 pderec::~pderec() {
   TRACE("pdedat::destructor");
   // Every object the record owns goes before its members; the mesh counts itself.
+  if (domainspec) {
+    delete domainspec;
+    account_bytes(-static_cast<int64_t>(sizeof(::domainspec)));
+    domainspec = nullptr;
+    domain = nullptr;
+  }
   delete parser;
   parser = nullptr;
   // The scopes only list the entries that `names` owns.

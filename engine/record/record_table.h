@@ -68,6 +68,13 @@ class record_table {
     capacity = 0;
   }
 
+  // Deletes record i; the records after it move down one place.
+  void remove(int i) {
+    delete items[i];
+    std::copy(items + i + 1, items + used + 1, items + i);
+    items[used--] = nullptr;
+  }
+
   Record* operator[](int i) const { return items[i]; }
   int length() const { return used; }
 

@@ -41,9 +41,16 @@ class SidePanel {
   StatusPlot* plots[kStatusPlots] = {};
 };
 
+// The run page's progress box; the console has none.
 class Progress {
  public:
   virtual ~Progress() = default;
+  virtual void start(const char* caption, int total, int bar_mode) {
+    (void)caption;
+    (void)total;
+    (void)bar_mode;
+  }
+  virtual void update(int count) { (void)count; }
 };
 
 class PDEPanel {

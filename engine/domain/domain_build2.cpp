@@ -1,0 +1,300 @@
+// The 2-D domain build: regions beside every edge, live and feature edges, conditions
+// merged onto joints, materials, jump marks, HISTORY points and the review pauses.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/domain/domain_messages.h"
+#include "engine/domain/edge_boxes.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
+#include "engine/expr/tree_utils.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+int magnitude(int e) { return e < 0 ? -e : e; }
+
+// The tag's vector, as long as the variables at least, into work.
+void load_tag(nvector& work, const bcvector& table, int tag, int nvars) {
+  if (tag > 0) work.copy(table.tags[tag]);
+  else work.resize(0, -1);
+  int n = work.length();
+  if (n < nvars) {
+    work.resize(nvars, -1);
+    for (int v = n + 1; v <= nvars; ++v) work[v] = 0;
+  }
+}
+
+bool review(const pderec* p) { return debug_domain || (p && p->domain_only); }
+
+}  // namespace
+
+int domain::build_2d_domain() {
+  TRACE("domain::build_2d_domain");
+  domain_analysis2();
+  map_jumps2();
+  if (review(problem)) {
+    // The pictures of the regions and of the boundary come with the plot layer; the
+    // pauses are made now, in the same order and with the same titles.
+    bstring title;
+    char number[16];
+    for (int r = 1; r <= regions.used; ++r) {
+      const regionrec& region = regions(r);
+      if (region.kind != includereg) continue;
+      int shown = region.tag >= 1 ? region.tag : (region.base >= 1 ? region.base : region.number);
+      std::snprintf(number, sizeof number, "%d", shown);
+      title = "Region ";
+      title.append(number);
+      if (!region.name.empty()) {
+        title.append("\n");
+        title.append(region.name);
+      }
+      pdedat::pause_quit(problem, title.c_str(), 1);
+    }
+    pdedat::pause_quit(problem, "Domain Boundaries", 1);
+  }
+  check_history_points();
+  periodic_edges();
+  fill_active_table();
+  return 1;
+}
+
+void domain::domain_analysis2() {
+  TRACE("domain::domain_analysis2");
+  exclude_regions.resize(0, -1);
+  for (int r = 1; r <= regions.used; ++r)
+    if (regions(r).kind == excludereg) exclude_regions.push(r);
+  get_transforms(2);
+  if (feature_induction > 0) split_edges();
+  formulas& f = *problem->formulas;
+  merge_edges(f, problem->n_vars);
+  edges.joinings(joints);
+  bound_regions();
+  tag_edges();
+  joint_bcs(f, problem->n_vars);
+  sort_materials(f, problem->var_flags);
+  find_reglist();
+  check_joints();
+}
+
+void domain::tag_edges() {
+  TRACE("domain::tag_edges");
+  const double fuzz = bounds.fuzz;
+  const bool ghosts = problem && problem->GHOST_BOUNDARIES;
+  for (int i = 1; i <= edges.used; ++i) {
+    edgerec& E = edges(i);
+    E.flags |= edge_live;
+    E.regions.resize(0, -1);
+    const double L = E.length;
+    dpoint3 m{0, 0, 0};
+    edges::move_dist(E, joints, 0.4971 * L, m);
+    double a = L;
+    for (int k = 1; k <= edges.used; ++k) {
+      if (k == i || edge_boxes::box_distance(edges(k), m) >= a) continue;
+      dpoint3 near{0, 0, 0};
+      a = std::min(a, edges::edge_distance(edges(k), joints, m, near, fuzz));
+    }
+    dpoint3 q{0, 0, 0};
+    edges::move_dist(E, joints, 0.4971 * L + 0.03801 * a, q);
+    const dpoint3 t{q.x - m.x, q.y - m.y, 0};
+    const dpoint3 left{q.x - t.y, q.y + t.x, 0};
+    const dpoint3 right{q.x + t.y, q.y - t.x, 0};
+    E.left_region = find_region(left);
+    E.right_region = find_region(right);
+    E.regions.push_unique(E.left_region);
+    E.regions.push_unique(E.right_region);
+    if (E.left_region != 0 && E.left_region == E.right_region) {
+      if (ghosts) E.flags |= edge_feature;
+      if (!(E.flags & edge_feature)) E.flags &= ~edge_live;
+    }
+    if (E.left_region == 0 && E.right_region == 0) E.flags &= ~edge_live;
+  }
+  // Edges of a region that a later region covers have that region on both sides.
+  for (int j = 1; j <= regions.used; ++j) {
+    const regionrec& region = regions(j);
+    for (int l = 1; l <= region.loops.length(); ++l) {
+      const lvector& path = loops(region.loops[l]).loop_edges;
+      for (int k = 1; k <= path.length(); ++k) {
+        edgerec& E = edges(magnitude(path[k]));
+        if (E.flags & edge_feature) continue;
+        if (E.left_region == E.right_region && E.left_region != j) E.flags &= ~edge_live;
+      }
+    }
+  }
+}
+
+void domain::joint_bcs(formulas& f, int nvars) {
+  TRACE("domain::joint_bcs");
+  bcvector& table = f.bc_table;
+  nvector work;
+  for (int j = 1; j <= joints.used; ++j) {
+    if (!joints.items[j]) Thrower::internal_error("INVALID JOINT ENTRY");
+    jointrec& J = joints(j);
+    load_tag(work, table, J.BCTAG, nvars);
+    for (int k = 1; k <= J.edges.length(); ++k)
+      if (int tag = edges(J.edges[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
+    for (int k = 1; k <= J.faces.length(); ++k)
+      if (int tag = faces(J.faces[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
+    J.BCTAG = bcs::add_tag(table, work);
+  }
+}
+
+void domain::edge_bcs(formulas& f, int nvars) {
+  TRACE("domain::edge_bcs");
+  bcvector& table = f.bc_table;
+  nvector work;
+  for (int i = 1; i <= edges.used; ++i) {
+    if (!edges.items[i]) Thrower::internal_error("INVALID EDGE ENTRY");
+    edgerec& E = edges(i);
+    load_tag(work, table, E.BCTAG, nvars);
+    for (int k = 1; k <= E.faces.length(); ++k)
+      if (int tag = faces(E.faces[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
+    E.BCTAG = bcs::add_tag(table, work);
+  }
+}
+
+void domain::sort_materials(formulas& f, const bvector2& active) {
+  TRACE("domain::sort_materials");
+  if (region_materials.length() != regions.used) {
+    int n = region_materials.length();
+    region_materials.resize(regions.used, -1);
+    for (int r = n + 1; r <= regions.used; ++r) region_materials[r] = 0;
+  }
+  // A table not filled yet treats every region alike.
+  auto flag = [&](int v, int r) { return r <= active[v].length() ? active[v][r] : 1; };
+  const paramtable& params = f.param_table;
+  auto same = [&](const regionrec& a, const regionrec& b) {
+    for (int v = 1; v <= active.length(); ++v)
+      if (flag(v, a.number) != flag(v, b.number)) return false;
+    for (int p = 1; p <= params.used; ++p)
+      if (!trees::equal(params.region_layer_tree(p, a.base, a.layer), params.region_layer_tree(p, b.base, b.layer)))
+        return false;
+    return true;
+  };
+  int n = 0;
+  for (int i = 1; i <= regions.used; ++i) {
+    const regionrec& ri = regions(i);
+    if (ri.kind != includereg) continue;
+    int material = 0;
+    for (int j = 1; j < i && !material; ++j)
+      if (regions(j).kind == includereg && same(regions(j), ri)) material = region_materials[j];
+    if (!material) material = ++n;
+    region_materials[i] = material;
+  }
+  material_count = n;
+}
+
+void domain::find_reglist() {
+  TRACE("domain::find_reglist");
+  for (int j = 1; j <= joints.used; ++j) {
+    jointrec& J = joints(j);
+    for (int k = 1; k <= J.edges.length(); ++k) J.regions.merge_unique(edges(J.edges[k]).regions);
+    if (J.kind == fixpoint) J.regions.push_unique(find_region(J.position));
+  }
+}
+
+void domain::check_joints() {
+  TRACE("domain::check_joints");
+  for (int j = 1; j <= joints.used; ++j) {
+    jointrec& J = joints(j);
+    J.live = 0;
+    for (int k = 1; k <= J.edges.length() && !J.live; ++k) {
+      const edgerec& E = edges(J.edges[k]);
+      if (E.live() && (E.from_joint == j || E.to_joint == j)) J.live = 1;
+    }
+    if (J.kind != fixpoint) continue;
+    if (find_region(J.position) == 0)
+      Thrower::parse_error(J.source, domain_text(fixed_outside), domain_text(click_domain));
+    J.live = 1;
+  }
+}
+
+void domain::map_jumps2() {
+  TRACE("domain::map_jumps2");
+  const bcvector& table = problem->formulas->bc_table;
+  const int n = problem->n_fieldvars;
+  for (int i = 1; i <= edges.used; ++i) {
+    edgerec& E = edges(i);
+    E.flags &= ~edge_jump;
+    if (E.BCTAG > 0) {
+      const nvector& tag = table.tags[E.BCTAG];
+      for (int v = 1; v <= n && v <= tag.length(); ++v) {
+        int bc = tag[v];
+        if (bc == 0 || table.items[bc]->kind != jumpbc) continue;
+        if (dimension == 2 && (E.left_region == 0 || E.right_region == 0))
+          Thrower::parse_error(E.source, domain_text(jump_exterior));
+        E.flags |= edge_jump;
+        jump_edges.push_unique(i);
+      }
+    }
+    for (int k = 1; k <= E.faces.length(); ++k)
+      if (faces(E.faces[k]).jump) E.flags |= edge_jump;
+  }
+}
+
+void domain::map_jumps3() {
+  TRACE("domain::map_jumps3");
+  const bcvector& table = problem->formulas->bc_table;
+  const int n = problem->n_fieldvars;
+  for (int i = 1; i <= faces.used; ++i) {
+    facerec& F = faces(i);
+    F.jump = 0;
+    if (F.BCTAG <= 0) continue;
+    const nvector& tag = table.tags[F.BCTAG];
+    for (int v = 1; v <= n && v <= tag.length(); ++v) {
+      int bc = tag[v];
+      if (bc == 0 || table.items[bc]->kind != jumpbc) continue;
+      F.jump = 1;
+      jump_faces.push_unique(i);
+    }
+  }
+  map_jumps2();
+}
+
+void domain::check_history_points() {
+  TRACE("domain::check_history_points");
+  // The HISTORY records come with the plot statements; until then a problem has none.
+}
+
+void domain::check_history_point(const dpoint3& p, const textlocator& where) const {
+  TRACE("domain::check_history_point");
+  const double fuzz = bounds.fuzz;
+  dpoint3 q = p;
+  if (find_region(q)) return;
+  q.y = p.y + fuzz;
+  if (find_region(q)) return;
+  q.y = p.y - fuzz;
+  if (find_region(q)) return;
+  double best = 1e37;
+  for (int i = 1; i <= edges.used; ++i) {
+    dpoint3 near{0, 0, 0};
+    best = std::min(best, edges::edge_distance(edges(i), joints, q, near, fuzz));
+  }
+  if (best > 0.01 * bounds.gridrange) {
+    char point[64];
+    std::snprintf(point, sizeof point, "\n(%g,%g)", q.x, q.y);
+    bstring extra(point);
+    extra.append(domain_text(click_domain));
+    Thrower::parse_error(where, domain_text(history_outside), extra.c_str());
+  }
+}
+
+void domain::fill_active_table() const {
+  TRACE("domain::fill_active_table");
+  bvector2& table = problem->var_flags;
+  const int nv = problem->n_vars;
+  const int nr = std::max(problem->n_regions, regions.used);
+  table.resize(nv, -1);
+  for (int v = 1; v <= nv; ++v) {
+    table[v].resize(nr, -1);
+    for (int r = 1; r <= nr; ++r) {
+      const bvector* flags = r <= regions.used ? &regions(r).variable_flags : nullptr;
+      table[v][r] = flags && v <= flags->length() ? (*flags)[v] : 1;
+    }
+  }
+}
