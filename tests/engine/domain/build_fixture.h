@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/textfile.h"
 #include "engine/domain/domain.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/formulas.h"
@@ -107,6 +108,10 @@ class DomainBuild : public testing::Test {
     return n;
   }
 
+  // A script position, as the reader gives its joints, edges and trees.
+  textlocator at(int line, int column = 1) { return textlocator{&script, column, line}; }
+
+  textfile script;
   test_owner owner;
   RecordingFrontend frontend;
   std::unique_ptr<pderec> rec;
