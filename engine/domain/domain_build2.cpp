@@ -30,6 +30,12 @@ void load_tag(nvector& work, const bcvector& table, int tag, int nvars) {
   }
 }
 
+// Merges the tags of the listed faces into work.
+void merge_faces(nvector& work, const bcvector& table, const facevec& faces, const lvector& list) {
+  for (int k = 1; k <= list.length(); ++k)
+    if (int tag = faces(list[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
+}
+
 bool review(const pderec* p) { return debug_domain || (p && p->domain_only); }
 
 }  // namespace
@@ -138,8 +144,7 @@ void domain::joint_bcs(formulas& f, int nvars) {
     load_tag(work, table, J.BCTAG, nvars);
     for (int k = 1; k <= J.edges.length(); ++k)
       if (int tag = edges(J.edges[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
-    for (int k = 1; k <= J.faces.length(); ++k)
-      if (int tag = faces(J.faces[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
+    merge_faces(work, table, faces, J.faces);
     J.BCTAG = bcs::add_tag(table, work);
   }
 }
@@ -152,8 +157,7 @@ void domain::edge_bcs(formulas& f, int nvars) {
     if (!edges.items[i]) Thrower::internal_error("INVALID EDGE ENTRY");
     edgerec& E = edges(i);
     load_tag(work, table, E.BCTAG, nvars);
-    for (int k = 1; k <= E.faces.length(); ++k)
-      if (int tag = faces(E.faces[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
+    merge_faces(work, table, faces, E.faces);
     E.BCTAG = bcs::add_tag(table, work);
   }
 }

@@ -38,7 +38,7 @@ TEST_F(Build1, APointBetweenTwoRegionsCarriesTheJumpAndAnEndPointCannot) {
   CaptureLog log;
   int end = joint(0, 0);
   d.joints(end).BCTAG = tag(jumpbc, 2, 0);
-  d.joints(end).source.line = 3;
+  d.joints(end).source = at(3);
   rt_exception e = raised([&] { d.map_jumps1(); });
   EXPECT_STREQ(e.text(), "JUMP condition on exterior boundary");
   ASSERT_NE(e.location(), nullptr);
@@ -61,43 +61,38 @@ TEST_F(Build1, AnIntervalInTwoPathsBelongsToTheLaterRegionAndListsBoth) {
   EXPECT_EQ(rec->var_flags[1].length(), 2);
 }
 
-TEST_F(Build1, APeriodicPointPairsWithItsImageOrStops) {
-  for (double shift : {2.0, 5.0}) {
-    SCOPED_TRACE(shift);
-    CaptureLog log;
-    rec = std::make_unique<pderec>(&owner, bstring("build"), bstring("."), 1, false);
-    domain& D = *rec->domain;
-    rec->n_vars = rec->n_fieldvars = 1;
-    rec->dimension = D.dimension = 1;
-    int a = D.joints.add_joint(0, 0, D.bounds), b = D.joints.add_joint(1, 0, D.bounds),
-        c = D.joints.add_joint(2, 0, D.bounds);
-    int l = D.loops.new_loop();
-    D.loops.add_edge(l, D.edges.make_line_edge(D.joints, a, b, D.bounds));
-    D.loops.add_edge(l, D.edges.make_line_edge(D.joints, b, c, D.bounds));
-    D.regions(D.regions.new_region(includereg, 0, 1)).loops.push(l);
-    int m = D.periodics.one_more();
-    periodrec& map = D.periodics(m);
-    map.point = 1;
-    map.joint = a;
-    map.PMAP = new tree(tb::add(tb::coord(1), tb::num(shift)), tb::coord(2), tb::coord(3));
-    map.PMAP->loc.line = 8;
-    D.joints(a).periodic = m;
-    D.phoney_sheets();
-    rt_exception e = raised([&] { D.build_1d_domain(); });
-    if (shift == 2.0) {
-      EXPECT_EQ(e.kind, 0);
-      EXPECT_EQ(map.image_joint, c);
-      EXPECT_EQ(D.joints(a).pimage, c);
-      EXPECT_EQ(D.joints(c).rimage, a);
-      EXPECT_EQ(D.joints(c).periodic, m);
-    } else {
-      EXPECT_STREQ(e.text(), "Periodic Boundaries Don't Match\nNo Image of Point(0,0)\nClick 'Domain'");
-      ASSERT_NE(e.location(), nullptr);
-      EXPECT_EQ(e.location()->line, 8);
-      EXPECT_EQ(D.joints(a).pimage, 0);
-    }
+// The point 0 of the layout 0, 1, 2 declared periodic with x + shift.
+class PeriodicPoint : public Build1, public testing::WithParamInterface<double> {};
+
+TEST_P(PeriodicPoint, PairsWithItsImageOrStops) {
+  const double shift = GetParam();
+  CaptureLog log;
+  int a = joint(0, 0), b = joint(1, 0), c = joint(2, 0);
+  region(includereg, {loop({line(a, b), line(b, c)})});
+  int m = d.periodics.one_more();
+  periodrec& map = d.periodics(m);
+  map.point = 1;
+  map.joint = a;
+  map.PMAP = new tree(tb::add(tb::coord(1), tb::num(shift)), tb::coord(2), tb::coord(3));
+  map.PMAP->loc = at(8);
+  d.joints(a).periodic = m;
+  d.phoney_sheets();
+  rt_exception e = raised([&] { d.build_1d_domain(); });
+  if (shift == 2.0) {
+    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(map.image_joint, c);
+    EXPECT_EQ(d.joints(a).pimage, c);
+    EXPECT_EQ(d.joints(c).rimage, a);
+    EXPECT_EQ(d.joints(c).periodic, m);
+  } else {
+    EXPECT_STREQ(e.text(), "Periodic Boundaries Don't Match\nNo Image of Point(0,0)\nClick 'Domain'");
+    ASSERT_NE(e.location(), nullptr);
+    EXPECT_EQ(e.location()->line, 8);
+    EXPECT_EQ(d.joints(a).pimage, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shifts, PeriodicPoint, testing::Values(2.0, 5.0));
 
 TEST_F(DomainBuild, FlatSheetsGiveEveryRegionTheZLeafWithGradientZUp) {
   polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});

@@ -146,43 +146,29 @@ TEST_F(DomainBuild, FeatureLinesCrossingInAnXBecomeFourEdgesThatStay) {
   EXPECT_EQ(live_edges(), 8);
 }
 
-// A region drawn as two closed paths that share the line x = 1; the line lies inside it.
-TEST_F(DomainBuild, ALineAcrossARegionIsDroppedUnlessItIsAFeatureOrAGhostBoundary) {
-  for (int kept : {0, 1, 2}) {
-    SCOPED_TRACE(kept);
-    rec = std::make_unique<pderec>(&owner, bstring("build"), bstring("."), 1, false);
-    domain& D = *rec->domain;
-    rec->n_vars = rec->n_fieldvars = 2;
-    rec->GHOST_BOUNDARIES = kept == 2;
-    auto J = [&](double x, double y) { return D.joints.add_joint(x, y, D.bounds); };
-    auto L = [&](int a, int b) { return D.edges.make_line_edge(D.joints, a, b, D.bounds); };
-    int j[6] = {J(0, 0), J(1, 0), J(2, 0), J(2, 1), J(1, 1), J(0, 1)};
-    int across = L(j[1], j[4]);
-    int r = D.regions.new_region(includereg, 0, 1);
-    if (kept == 1) {
-      int sq = D.loops.new_loop();
-      for (int e : {L(j[0], j[1]), L(j[1], j[2]), L(j[2], j[3]), L(j[3], j[4]), L(j[4], j[5]), L(j[5], j[0])})
-        D.loops.add_edge(sq, e);
-      D.regions(r).loops.push(sq);
-      int path = D.loops.new_loop();
-      D.loops.add_edge(path, across);
-      D.regions(D.regions.new_region(featurereg, 0, 1)).loops.push(path);
-      D.edges(across).flags |= edge_feature;
-    } else {
-      int left = D.loops.new_loop(), right = D.loops.new_loop();
-      for (int e : {L(j[0], j[1]), across, L(j[4], j[5]), L(j[5], j[0])}) D.loops.add_edge(left, e);
-      for (int e : {L(j[1], j[2]), L(j[2], j[3]), L(j[3], j[4]), -across}) D.loops.add_edge(right, e);
-      D.regions(r).loops.push(left);
-      D.regions(r).loops.push(right);
-    }
-    D.phoney_sheets();
-    D.build_2d_domain();
-    EXPECT_EQ(D.edges(across).left_region, 1);
-    EXPECT_EQ(D.edges(across).right_region, 1);
-    EXPECT_EQ(D.edges(across).live(), kept != 0);
-    EXPECT_EQ((D.edges(across).flags & edge_feature) != 0, kept != 0);
+// A line x = 1 inside a region: shared by the region's two closed paths (0), a FEATURE
+// path (1), or shared with GHOST_BOUNDARIES selected (2).
+class LineAcross : public DomainBuild, public testing::WithParamInterface<int> {};
+
+TEST_P(LineAcross, ItIsDroppedUnlessItIsAFeatureOrAGhostBoundary) {
+  const int kept = GetParam();
+  rec->GHOST_BOUNDARIES = kept == 2;
+  if (kept == 1) {
+    region(includereg, {polygon({{0, 0}, {1, 0}, {2, 0}, {2, 1}, {1, 1}, {0, 1}})});
+    region(featurereg, {loop({line(joint(1, 0), joint(1, 1))})});
+  } else {
+    region(includereg, {polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), polygon({{1, 0}, {2, 0}, {2, 1}, {1, 1}})});
   }
+  d.phoney_sheets();
+  d.build_2d_domain();
+  const edgerec& across = d.edges(edge_between(joint(1, 0), joint(1, 1)));
+  EXPECT_EQ(across.left_region, 1);
+  EXPECT_EQ(across.right_region, 1);
+  EXPECT_EQ(across.live(), kept != 0);
+  EXPECT_EQ((across.flags & edge_feature) != 0, kept != 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drawn, LineAcross, testing::Values(0, 1, 2));
 
 TEST_F(DomainBuild, ARegionCoveredByALaterOneLosesItsInnerEdges) {
   int small = polygon({{1, 1}, {2, 1}, {2, 2}, {1, 2}});
@@ -237,42 +223,34 @@ TEST_F(DomainBuild, RegionsAlikeShareAMaterialAndOneActiveDifferenceMakesAnother
   EXPECT_EQ(d.material_count, 2);
 }
 
-TEST_F(DomainBuild, AJumpOnAnOuterEdgeStopsAndOnASharedEdgeIsListedOnce) {
-  {
-    CaptureLog log;
-    int l = polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-    region(includereg, {l});
-    int e = d.loops(l).loop_edges[1];
-    d.edges(e).BCTAG = tag(jumpbc, 1, 0);
-    d.edges(e).source.line = 7;
-    d.phoney_sheets();
-    rt_exception x = raised([&] { d.build_2d_domain(); });
-    EXPECT_STREQ(x.text(), "JUMP condition on exterior boundary");
-    ASSERT_NE(x.location(), nullptr);
-    EXPECT_EQ(x.location()->line, 7);
-  }
-  rec = std::make_unique<pderec>(&owner, bstring("build"), bstring("."), 1, false);
-  domain& D = *rec->domain;
-  rec->n_vars = rec->n_fieldvars = 2;
-  auto J = [&](double x, double y) { return D.joints.add_joint(x, y, D.bounds); };
-  auto L = [&](int a, int b) { return D.edges.make_line_edge(D.joints, a, b, D.bounds); };
-  int p[6] = {J(0, 0), J(1, 0), J(2, 0), J(2, 1), J(1, 1), J(0, 1)};
-  int shared = L(p[1], p[4]);
-  int l1 = D.loops.new_loop(), l2 = D.loops.new_loop();
-  for (int e : {L(p[0], p[1]), shared, L(p[4], p[5]), L(p[5], p[0])}) D.loops.add_edge(l1, e);
-  for (int e : {L(p[1], p[2]), L(p[2], p[3]), L(p[3], p[4]), -shared}) D.loops.add_edge(l2, e);
-  for (int l : {l1, l2}) D.regions(D.regions.new_region(includereg, 0, 1)).loops.push(l);
-  // Both variables jump across the shared edge.
+TEST_F(DomainBuild, AJumpOnAnOuterEdgeStopsAtTheEdge) {
+  CaptureLog log;
+  int l = polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  region(includereg, {l});
+  int e = d.loops(l).loop_edges[1];
+  d.edges(e).BCTAG = tag(jumpbc, 1, 0);
+  d.edges(e).source = at(7);
+  d.phoney_sheets();
+  rt_exception x = raised([&] { d.build_2d_domain(); });
+  EXPECT_STREQ(x.text(), "JUMP condition on exterior boundary");
+  ASSERT_NE(x.location(), nullptr);
+  EXPECT_EQ(x.location()->line, 7);
+}
+
+TEST_F(DomainBuild, AJumpOnASharedEdgeMarksItOnceForAllItsVariables) {
+  region(includereg, {polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+  region(includereg, {polygon({{1, 0}, {2, 0}, {2, 1}, {1, 1}})});
+  int shared = edge_between(joint(1, 0), joint(1, 1));
   bcvector& table = rec->formulas->bc_table;
   nvector both(2, 2);
   both[1] = static_cast<uint16_t>(bcs::unique_bc(table, compose(0.0), jumpbc, 1, 0));
   both[2] = static_cast<uint16_t>(bcs::unique_bc(table, compose(0.0), jumpbc, 2, 0));
-  D.edges(shared).BCTAG = bcs::add_tag(table, both);
-  D.phoney_sheets();
-  D.build_2d_domain();
-  EXPECT_TRUE(D.edges(shared).flags & edge_jump);
-  ASSERT_EQ(D.jump_edges.length(), 1);
-  EXPECT_EQ(D.jump_edges[1], shared);
+  d.edges(shared).BCTAG = bcs::add_tag(table, both);
+  d.phoney_sheets();
+  d.build_2d_domain();
+  EXPECT_TRUE(d.edges(shared).flags & edge_jump);
+  ASSERT_EQ(d.jump_edges.length(), 1);
+  EXPECT_EQ(d.jump_edges[1], shared);
 }
 
 TEST_F(DomainBuild, AFixedPointOutsideTheDomainStopsAtItsPlace) {
@@ -282,8 +260,7 @@ TEST_F(DomainBuild, AFixedPointOutsideTheDomainStopsAtItsPlace) {
   int inside = joint(0.5, 0.5), outside = joint(3, 3);
   d.joints(inside).kind = fixpoint;
   d.joints(outside).kind = fixpoint;
-  d.joints(outside).source.line = 12;
-  d.joints(outside).source.column = 4;
+  d.joints(outside).source = at(12, 4);
   d.phoney_sheets();
   rt_exception e = raised([&] { d.build_2d_domain(); });
   EXPECT_STREQ(e.text(), "Fixed Point is Outside Domain!\nClick 'Domain'");

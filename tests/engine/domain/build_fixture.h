@@ -18,6 +18,7 @@
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"
 #include "support/recording_frontend.h"
+#include "tests/engine/domain/domain_build.h"
 
 class DomainBuild : public testing::Test {
  protected:
@@ -39,14 +40,7 @@ class DomainBuild : public testing::Test {
     edges::bound_edge(d.edges(e), d.joints, d.bounds);
     return e;
   }
-  int loop(std::initializer_list<int> signed_edges) {
-    int l = d.loops.new_loop();
-    for (int e : signed_edges) {
-      d.loops.add_edge(l, e);
-      d.edges(e < 0 ? -e : e).bloops.push_unique(l);
-    }
-    return l;
-  }
+  int loop(std::initializer_list<int> signed_edges) { return db::add_loop(d, signed_edges); }
   // A closed polygon of line edges through the points, as one loop; fresh edges on request.
   int polygon(std::initializer_list<dpoint> points, bool fresh = false) {
     std::vector<int> js;

@@ -13,6 +13,16 @@ namespace db {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// A loop of signed edges, appended the way the reader appends them.
+inline int add_loop(domain& d, std::initializer_list<int> signed_edges) {
+  int l = d.loops.new_loop();
+  for (int e : signed_edges) {
+    d.loops.add_edge(l, e);
+    d.edges(e < 0 ? -e : e).bloops.push_unique(l);
+  }
+  return l;
+}
+
 // A 2-D domain with helpers that add records the way the reader does.
 struct layout {
   domain d{nullptr};
@@ -26,15 +36,7 @@ struct layout {
   int centre_arc(int a, int b, dpoint c, double tilt_degrees) {
     return d.edges.make_arc_edge(d.joints, a, b, 0, 1, c, 0, tilt_degrees, d.bounds, textlocator{});
   }
-  // A loop of signed edges, appended the way the reader appends them.
-  int loop(std::initializer_list<int> signed_edges) {
-    int l = d.loops.new_loop();
-    for (int e : signed_edges) {
-      d.loops.add_edge(l, e);
-      d.edges(e < 0 ? -e : e).bloops.push_unique(l);
-    }
-    return l;
-  }
+  int loop(std::initializer_list<int> signed_edges) { return add_loop(d, signed_edges); }
   // A closed polygon of line edges through the points, as one loop.
   int polygon(std::initializer_list<dpoint> points) {
     std::vector<int> js;

@@ -54,86 +54,67 @@ TEST_F(PeriodicBuild, TheRightSideOfARectangleMapsOntoTheLeftSide) {
   EXPECT_EQ(d.edges(r.FromEdge[2]).rimage, right2);
 }
 
-TEST_F(PeriodicBuild, MapsThatCannotPairStopAtTheMap) {
-  struct row {
-    const char* name;
-    tree* (*x)();
-    tree* (*y)();
-    const char* text;
-  };
-  const row rows[] = {
-      {"reflection", [] { return tb::coord(2); }, [] { return tb::coord(1); }, nullptr},
-      {"singular", [] { return tb::coord(1); }, [] { return tb::num(0); },
-       "Periodic Boundary Transformation is Singular\nTransformations must be invertible"},
-      {"not affine", [] { return tb::op1(square, tb::coord(1)); }, [] { return tb::coord(2); },
-       "Periodic Boundary Transformation is not Affine"},
-      {"no image", [] { return tb::sub(tb::coord(1), tb::num(9)); }, [] { return tb::coord(2); },
-       "Periodic Boundaries Don't Match\nNo Image of Point(10,0)\nClick 'Domain'"},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
-    CaptureLog log;
-    rec = std::make_unique<pderec>(&owner, bstring("build"), bstring("."), 1, false);
-    domain& D = *rec->domain;
-    rec->n_vars = rec->n_fieldvars = 2;
-    auto J = [&](double x, double y) { return D.joints.add_joint(x, y, D.bounds); };
-    int j[4] = {J(0, 0), J(10, 0), J(10, 10), J(0, 10)};
-    int l = D.loops.new_loop(), right = 0;
-    for (int k = 0; k < 4; ++k) {
-      int e = D.edges.make_line_edge(D.joints, j[k], j[(k + 1) % 4], D.bounds);
-      D.loops.add_edge(l, e);
-      if (k == 1) right = e;
-    }
-    D.regions(D.regions.new_region(includereg, 0, 1)).loops.push(l);
-    int m = D.periodics.one_more();
-    D.periodics(m).PMAP = new tree(r.x(), r.y(), tb::coord(3));
-    D.periodics(m).PMAP->loc = at(6);
-    D.periodics(m).ToEdge.push(static_cast<uint16_t>(right));
-    D.edges(right).periodic = m;
-    D.phoney_sheets();
-    rt_exception e = raised([&] { D.build_2d_domain(); });
-    if (!r.text) {
-      EXPECT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
-      EXPECT_DOUBLE_EQ(D.periodics(m).warp_to.m[0][1], 1);
-      continue;
-    }
-    EXPECT_STREQ(e.text(), r.text);
-    ASSERT_NE(e.location(), nullptr);
-    EXPECT_EQ(e.location()->line, 6);
+struct map_row {
+  const char* name;
+  tree* (*x)();
+  tree* (*y)();
+  const char* text;
+};
+
+class MapRows : public PeriodicBuild, public testing::WithParamInterface<map_row> {};
+
+// The right side of the square 0..10 declared with each map.
+TEST_P(MapRows, MapsThatCannotPairStopAtTheMap) {
+  const map_row& r = GetParam();
+  CaptureLog log;
+  int l = polygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+  region(includereg, {l});
+  int m = map(r.x(), r.y(), {d.loops(l).loop_edges[2]}, 6);
+  d.phoney_sheets();
+  rt_exception e = raised([&] { d.build_2d_domain(); });
+  if (!r.text) {
+    EXPECT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
+    EXPECT_DOUBLE_EQ(d.periodics(m).warp_to.m[0][1], 1);
+    return;
   }
+  EXPECT_STREQ(e.text(), r.text);
+  ASSERT_NE(e.location(), nullptr);
+  EXPECT_EQ(e.location()->line, 6);
 }
 
-TEST_F(PeriodicBuild, ACornerUnderTwoMapsPassesOnlyWhenBothSendItToOneJoint) {
-  // A unit square whose right side maps onto the left one (x - 1) and whose top side
-  // maps onto the left one too, sending the corner (1,1) where the first map does or not.
-  for (bool agree : {true, false}) {
-    SCOPED_TRACE(agree);
-    CaptureLog log;
-    rec = std::make_unique<pderec>(&owner, bstring("build"), bstring("."), 1, false);
-    domain& D = *rec->domain;
-    rec->n_vars = rec->n_fieldvars = 2;
-    auto J = [&](double x, double y) { return D.joints.add_joint(x, y, D.bounds); };
-    int j[4] = {J(0, 0), J(1, 0), J(1, 1), J(0, 1)};
-    int e[4];
-    int l = D.loops.new_loop();
-    for (int k = 0; k < 4; ++k) D.loops.add_edge(l, e[k] = D.edges.make_line_edge(D.joints, j[k], j[(k + 1) % 4], D.bounds));
-    D.regions(D.regions.new_region(includereg, 0, 1)).loops.push(l);
-    auto declare = [&](tree* x, tree* y, int edge) {
-      int m = D.periodics.one_more();
-      D.periodics(m).PMAP = new tree(x, y, tb::coord(3));
-      D.periodics(m).ToEdge.push(static_cast<uint16_t>(edge));
-      D.edges(edge).periodic = m;
-    };
-    declare(tb::sub(tb::coord(1), tb::num(1)), tb::coord(2), e[1]);
-    // (x, y) -> (y - 1, x) sends (1,1) to (0,1) as the first map does; (y - 1, 1 - x) to (0,0).
-    if (agree) declare(tb::sub(tb::coord(2), tb::num(1)), tb::coord(1), e[2]);
-    else declare(tb::sub(tb::coord(2), tb::num(1)), tb::sub(tb::num(1), tb::coord(1)), e[2]);
-    D.phoney_sheets();
-    rt_exception x = raised([&] { D.build_2d_domain(); });
-    if (agree) EXPECT_EQ(x.kind, 0) << (x.text() ? x.text() : "");
-    else EXPECT_STREQ(x.text(), "Multiple Periodic Images of Point(1,1)\n\nClick 'Domain'");
-  }
+INSTANTIATE_TEST_SUITE_P(
+    Maps, MapRows,
+    testing::Values(map_row{"reflection", [] { return tb::coord(2); }, [] { return tb::coord(1); }, nullptr},
+                    map_row{"singular", [] { return tb::coord(1); }, [] { return tb::num(0); },
+                            "Periodic Boundary Transformation is Singular\nTransformations must be invertible"},
+                    map_row{"not_affine", [] { return tb::op1(square, tb::coord(1)); }, [] { return tb::coord(2); },
+                            "Periodic Boundary Transformation is not Affine"},
+                    map_row{"no_image", [] { return tb::sub(tb::coord(1), tb::num(9)); },
+                            [] { return tb::coord(2); },
+                            "Periodic Boundaries Don't Match\nNo Image of Point(10,0)\nClick 'Domain'"}),
+    [](const testing::TestParamInfo<map_row>& info) { return std::string(info.param.name); });
+
+// A unit square whose right side maps onto the left one (x - 1) and whose top side maps
+// onto the left one too, sending the corner (1,1) where the first map does or not.
+class CornerMaps : public PeriodicBuild, public testing::WithParamInterface<bool> {};
+
+TEST_P(CornerMaps, ACornerUnderTwoMapsPassesOnlyWhenBothSendItToOneJoint) {
+  const bool agree = GetParam();
+  CaptureLog log;
+  int l = polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  region(includereg, {l});
+  const lvector& path = d.loops(l).loop_edges;
+  map(tb::sub(tb::coord(1), tb::num(1)), tb::coord(2), {path[2]});
+  // (x, y) -> (y - 1, x) sends (1,1) to (0,1) as the first map does; (y - 1, 1 - x) to (0,0).
+  if (agree) map(tb::sub(tb::coord(2), tb::num(1)), tb::coord(1), {path[3]});
+  else map(tb::sub(tb::coord(2), tb::num(1)), tb::sub(tb::num(1), tb::coord(1)), {path[3]});
+  d.phoney_sheets();
+  rt_exception x = raised([&] { d.build_2d_domain(); });
+  if (agree) EXPECT_EQ(x.kind, 0) << (x.text() ? x.text() : "");
+  else EXPECT_STREQ(x.text(), "Multiple Periodic Images of Point(1,1)\n\nClick 'Domain'");
 }
+
+INSTANTIATE_TEST_SUITE_P(SameOrOther, CornerMaps, testing::Bool());
 
 TEST_F(PeriodicBuild, AnArcWhoseMappedCentreMissesTheImageCentreStops) {
   CaptureLog log;

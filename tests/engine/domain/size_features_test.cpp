@@ -56,46 +56,26 @@ TEST_F(SizeFeatures, ACircleIsCoveredByCellsOfAtMostThirtyDegrees) {
   for (int j = 1; j <= 4; ++j) EXPECT_LE(d.joints(j).size, limit * (1 + 1e-12));
 }
 
-// Boundaries 1 apart (y = 0 and y = 1) limit the sizes of a joint between them to 2 only
-// when a region lies between.
-TEST_F(SizeFeatures, NearbyBoundariesLimitJointsOnlyAcrossARegion) {
-  for (bool filled : {true, false}) {
-    SCOPED_TRACE(filled);
-    rec = std::make_unique<pderec>(&owner, bstring("build"), bstring("."), 1, false);
-    domain& D = *rec->domain;
-    rec->n_vars = rec->n_fieldvars = 1;
-    rec->dimension = D.dimension = 2;
-    rec->ASPECT = 2;
-    rec->GRIDARC = 30;
-    rec->GROFAC = 0.3;
-    auto J = [&](double x, double y) { return D.joints.add_joint(x, y, D.bounds); };
-    auto rect = [&](std::initializer_list<dpoint> pts) {
-      int l = D.loops.new_loop();
-      std::vector<int> js;
-      for (const dpoint& p : pts) js.push_back(J(p.x, p.y));
-      for (size_t k = 0; k < js.size(); ++k)
-        D.loops.add_edge(l, D.edges.make_line_edge(D.joints, js[k], js[(k + 1) % js.size()], D.bounds));
-      int r = D.regions.new_region(includereg, 0, 1);
-      D.regions(r).loops.push(l);
-    };
-    rect({{0, -2}, {10, -2}, {10, 0}, {5, 0}, {0, 0}});
-    if (filled) rect({{0, 0}, {5, 0}, {10, 0}, {10, 1}, {0, 1}});
-    rect({{0, 1}, {10, 1}, {10, 3}, {0, 3}});
-    D.phoney_sheets();
-    D.build_2d_domain();
-    D.build_features(2);
-    double size = D.joints(J(5, 0)).size;
-    if (filled) EXPECT_DOUBLE_EQ(size, 2);
-    else EXPECT_DOUBLE_EQ(size, 4);
-  }
+// Boundaries 1 apart (y = 0 and y = 1) limit the size of a joint between them to 2 only
+// when a region lies between; through the gap the farther side (y = -2) limits it to 4.
+class NearbyBoundaries : public SizeFeatures, public testing::WithParamInterface<bool> {};
+
+TEST_P(NearbyBoundaries, LimitJointsOnlyAcrossARegion) {
+  const bool filled = GetParam();
+  region(includereg, {polygon({{0, -2}, {10, -2}, {10, 0}, {5, 0}, {0, 0}})});
+  if (filled) region(includereg, {polygon({{0, 0}, {5, 0}, {10, 0}, {10, 1}, {0, 1}})});
+  region(includereg, {polygon({{0, 1}, {10, 1}, {10, 3}, {0, 3}})});
+  build(2);
+  EXPECT_DOUBLE_EQ(d.joints(joint(5, 0)).size, filled ? 2 : 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(GapOrRegion, NearbyBoundaries, testing::Bool());
 
 TEST_F(SizeFeatures, MeshControlsBelowAMillionthOfTheDomainSizeStop) {
   CaptureLog log;
   region(includereg, {polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
   tree* spacing = compose(1e-9);
-  spacing->loc.line = 5;
-  spacing->loc.column = 17;
+  spacing->loc = at(5, 17);
   d.spacing_index = rec->formulas->spacing_trees.push(spacing);
   d.phoney_sheets();
   d.build_2d_domain();
