@@ -58,6 +58,16 @@ int evaluator::vector_value_at(dpoint3& v, tree* t, const dpoint3& p) {
   return vector_value(v, t);
 }
 
+int evaluator::eval_array_at(dvector& out, tree* t, const dpoint3& p) {
+  set_point(*this, p, 0);
+  return eval_array(out, t);
+}
+
+int evaluator::eval_matrix_at(dmatrix& out, tree* t, const dpoint3& p) {
+  set_point(*this, p, 0);
+  return eval_matrix(out, t);
+}
+
 void evaluator::eval_point(dpoint3& p, tree* t, int n) {
   // Points tied to mesh nodes are read from the mesh, which supplies them.
   if (!t || t->op != pointval) Thrower::tree_error(t, "Coordinate Point Expected");

@@ -493,11 +493,16 @@ double evaluator::sum_over(tree* t) {
 }
 
 double evaluator::array_element(tree* t, double x) {
-  const paramrec* rec = params->record(t->ivalue);
+  paramrec* rec = params->record(t->ivalue);
   int c = compartment();
   const treevector* list = &rec->elements;
-  if (c >= 1 && c <= rec->region_elements.length() && rec->region_elements[c].length() > 0)
-    list = &rec->region_elements[c];
+  // Elements are expanded on first use when the analysis has not locked them yet.
+  if (c >= 1 && rec->regional) {
+    if (c > rec->expanded_regions && formulas) formulas->lock_array_param(*rec);
+    if (c <= rec->region_elements.length()) list = &rec->region_elements[c];
+  } else if (!rec->locked && !rec->regional && formulas) {
+    formulas->lock_array_param(*rec);
+  }
   int n = list->length();
   if (n == 0) return 0;
   int64_t i = truncated(x);
@@ -506,10 +511,15 @@ double evaluator::array_element(tree* t, double x) {
 }
 
 double evaluator::matrix_element(tree* t, double row, double col) {
-  const paramrec* rec = params->record(t->ivalue);
+  paramrec* rec = params->record(t->ivalue);
   int c = compartment();
   const treevector2* rows = &rec->rows;
-  if (c >= 1 && c <= rec->region_rows.length() && rec->region_rows[c].length() > 0) rows = &rec->region_rows[c];
+  if (c >= 1 && rec->regional) {
+    if (c > rec->expanded_regions && formulas) formulas->lock_matrix_param(*rec);
+    if (c <= rec->region_rows.length()) rows = &rec->region_rows[c];
+  } else if (!rec->locked && !rec->regional && formulas) {
+    formulas->lock_matrix_param(*rec);
+  }
   int64_t i = truncated(row), j = truncated(col);
   if (i < 1 || i > rows->length()) Thrower::tree_error(t, "Index out of range");
   const treevector& r = (*rows)[static_cast<int>(i)];

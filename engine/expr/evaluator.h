@@ -71,6 +71,19 @@ class evaluator {
   int eval_vector(dpoint3& v, tree* t);
   double vector_scalar(tree* t);
 
+  // ---- array and matrix values ----
+  // The value class made: Scalar (a one-element result) or Array; a null tree leaves out as it is.
+  int eval_array(dvector& out, tree* t);
+  int eval_array_at(dvector& out, tree* t, const dpoint3& p);
+  int array_unary(dvector& out, tree* t);
+  // The left operand's class, or BADVALUE when neither side is an array.
+  int array_binary(dvector& out, tree* t);
+  // Scalar (a 1 x 1 result) or Matrix; a null tree leaves out as it is.
+  int eval_matrix(dmatrix& out, tree* t);
+  int eval_matrix_at(dmatrix& out, tree* t, const dpoint3& p);
+  int matrix_unary(dmatrix& out, tree* t);
+  int matrix_binary(dmatrix& out, tree* t);
+
   // ---- element integration ----
   void volume_points(element& e, int basis);
   void surface_points(element& e);

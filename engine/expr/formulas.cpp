@@ -30,6 +30,7 @@ void formulas::destruct() {
   }
   spacing_trees.release(true);
   loop_stack.destruct();
+  fit_table.release();
   constrn::release(global_table);
   constrn::release(constraint_table);
   bc_table.release();

@@ -53,10 +53,41 @@ table* table_record(const modifier& m, int index) {
   return &m.params->tables[index];
 }
 
-// The problem has no fit table yet: no deferred value has a tree to look into.
-tree* fit_tree(const modifier&, int, int) { return nullptr; }
-bool fit_applies(const modifier&, int) { return false; }
-bool fit_uses_arguments(const modifier&, int) { return false; }
-void store_val_derivative(modifier&, int, int, tree* derivative) { trees::destruct(derivative); }
+namespace {
+
+fitrec* fit_record(const modifier& m, int index) {
+  if (!m.formulas || index < 1 || index > m.formulas->fit_table.used) return nullptr;
+  return m.formulas->fit_table[index];
+}
+
+}  // namespace
+
+tree* fit_tree(const modifier& m, int index, int part) {
+  return m.formulas ? fitting::find_fit_tree(m.formulas->fit_table, index, m.compartment, part) : nullptr;
+}
+
+bool fit_applies(const modifier& m, int index) {
+  const fitrec* f = fit_record(m, index);
+  return f && f->applies(m.compartment);
+}
+
+bool fit_uses_arguments(const modifier& m, int index) {
+  const fitrec* f = fit_record(m, index);
+  return f && f->uses_arguments;
+}
+
+void store_val_derivative(modifier& m, int index, int j, tree* derivative) {
+  fitrec* f = fit_record(m, index);
+  const int c = m.compartment;
+  if (!f || c < 1 || j < 1) {
+    trees::destruct(derivative);
+    return;
+  }
+  if (f->part_trees.length() < c) f->part_trees.resize(c, 0);
+  treevector& parts = f->part_trees[c];
+  if (parts.length() < j) parts.resize(j, 0);
+  parts.set(j, derivative);
+  f->has_parts = 1;
+}
 
 }  // namespace passes

@@ -95,6 +95,9 @@ pderec::~pderec() {
     formulas = nullptr;
   }
   for (tree*& t : fit_trees) trees::destruct(t);
+  delete summary;
+  summary = nullptr;
+  trees::destruct(halt_condition);
   account_bytes(-static_cast<int64_t>(sizeof(pderec)));
 }
 

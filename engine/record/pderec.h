@@ -25,6 +25,7 @@
 #include "drawing/plotattr.h"
 #include "drawing/viewrec.h"
 #include "engine/record/metricrec.h"
+#include "engine/plot/plotrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/variables.h"
 
@@ -49,7 +50,8 @@ class tree;
 struct fitcache {
   dvector2 nodal;
   bvector valid;
-  bvector stale;
+  // Fits whose argument holds a function argument: never validated in bulk.
+  bvector has_arguments;
   dvector values;
   dvector extra;
   dpoint3vector points;
@@ -70,6 +72,8 @@ class pderec {
   void preset();
   // Keeps the largest |value| in max_terror with the two integers given with it.
   pderec& terr_mark(double value, int a, int b);
+  // The three Galerkin templates of fitting (mass, stiffness, boundary flux) for the basis.
+  void make_fitrees(int basis);
 
   // SELECT controls that set more than their own member.
   // STAGES may not be smaller than the staged values the script read.
@@ -120,6 +124,8 @@ class pderec {
   int32_t n_vars = 0;
   int32_t n_all = 0;
   int32_t n_regions = 0;
+  // Field variables whose equations have no derivative terms (point equations).
+  int32_t point_eq_count = 0;
   int32_t layer_count = 0;
   int32_t ORDER = 0;
   int32_t INITGRIDLIMIT = 0;
@@ -340,6 +346,9 @@ class pderec {
   dvector3 eigvectors;
   nvector eq_vars;
   nvector2 eq_groups;
+  // The equations of the INITIAL EQUATIONS and FINALLY groups.
+  nvector initial_group;
+  nvector final_group;
   nvector driver_lists[2];
   nvector movers;
   dvector eigvalues;
@@ -347,6 +356,8 @@ class pderec {
   static constexpr int kTimeErrorWork = 8;
   dvector var_work[8];
   bvector2 var_flags;
+  // Per variable, the weight of its upwinding (-1 until the run sets it).
+  dvector upwind_values;
   // Per-cell error estimates of the current mesh, filled by the steady-state driver.
   dvector cell_errors;
   bstring marker3;
@@ -381,6 +392,11 @@ class pderec {
   bstring marker4;
 
   fitcache fit_cache;
+  // Per fit, the basis of a FIT's result.
+  bvector fit_basis;
+  // Fit sets of the analysis: those the equations use, the boundary conditions',
+  // the initial values' and the HALT condition's.
+  enum { kOwnFits, kBcFits, kInitFits, kHaltFits };
   nvector phase_lists[8];
   tree* fit_trees[3] = {};
   bstring marker5;
@@ -395,8 +411,15 @@ class pderec {
   bstring marker6;
 
   ::plotattr plotattr[6];
+  plotrecvector plots;
+  // The SUMMARY of an eigenvalue run, kept apart from the plots (owned).
+  plotrec* summary = nullptr;
+  // A time step that makes it nonzero ends the run (owned).
+  tree* halt_condition = nullptr;
   bstring marker7;
 
+  // The plots that show the nodal error.
+  enum { kErrorPlots };
   nvector plot_lists[7];
   dvector hist_data[2];
   bstring marker8;

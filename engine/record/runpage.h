@@ -45,11 +45,13 @@ class SidePanel {
 class Progress {
  public:
   virtual ~Progress() = default;
+  // A new count of total steps under the caption; the box takes its own lock.
   virtual void start(const char* caption, int total, int bar_mode) {
     (void)caption;
     (void)total;
     (void)bar_mode;
   }
+  virtual void increment(int step) { (void)step; }
   virtual void update(int count) { (void)count; }
 };
 

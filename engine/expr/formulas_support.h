@@ -1,0 +1,101 @@
+// Steps the analysis builders share: listing levels, the regions that take part,
+// common-subexpression marking, variable leaves and the progress box.
+#pragma once
+#include <algorithm>
+#include <cstdio>
+
+#include "baselib/runtime/threadrec.h"
+#include "engine/domain/domain.h"
+#include "engine/expr/listing_levels.h"
+#include "engine/expr/tree.h"
+#include "engine/expr/tree_print.h"
+#include "engine/expr/tree_utils.h"
+#include "engine/expr/treevector.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+
+namespace analysis {
+
+inline int formulas_level() { return listing::formulas_level.load(std::memory_order_relaxed); }
+
+inline void banner(FILE* out, const char* title) {
+  std::fprintf(out, "\n========================================================\n     %s\n"
+                    "========================================================\n", title);
+}
+
+// A region of the ordinary kind; without a domain every region is one.
+inline bool includes(const pderec* p, int c) {
+  const domain* d = p->domain;
+  return !d || c < 1 || c > d->regions.used || d->regions(c).kind == includereg;
+}
+// A region whose field equations are built: ordinary and not a void brick.
+inline bool takes_part(const pderec* p, int c) {
+  const domain* d = p->domain;
+  return includes(p, c) && !(d && c >= 1 && c <= d->regions.used && d->regions(c).void_flag);
+}
+inline bool is_void(const pderec* p, int c) {
+  const domain* d = p->domain;
+  return d && c >= 1 && c <= d->regions.used && d->regions(c).void_flag;
+}
+// A variable is active in a region unless the region's flags say otherwise.
+inline bool active(const pderec* p, int v, int c) {
+  const bvector2& f = p->var_flags;
+  return !(v >= 1 && v <= f.length() && c >= 1 && c <= f[v].length() && f[v][c] == 0);
+}
+
+// Repeated subtrees become references numbered in the problem's table (when CSE is on).
+inline void cse(pderec* p, tree* t) {
+  if (!p->CSE || !t) return;
+  trees::cse_mark(t, t);
+  trees::cse_number(t, p->analysis_refs);
+}
+
+// The bytes a tree's nodes take.
+inline long memory(int nodes) { return static_cast<long>(nodes) * static_cast<long>(sizeof(tree)); }
+
+// Stores t at i, freeing a tree it replaces, the list grown to i when shorter.
+inline void store(treevector& v, int i, tree* t) {
+  if (v.length() < i) v.resize(i, 0);
+  v.set(i, t);
+}
+inline void size_list(treevector& v, int n) {
+  if (v.length() < n) v.resize(n, 0);
+}
+inline void size_table(treevector2& v, int n) {
+  if (v.length() < n) v.resize(n, 0);
+}
+inline void size_counts(lvector& v, int n) {
+  if (v.length() != n) {
+    v.resize(n);
+    v.fill(-1);
+  }
+}
+
+// A leaf of variable v named from the problem's variable names.
+inline tree* variable_leaf(pderec* p, treeops op, int v) {
+  tree* t = new tree(op, static_cast<short>(v));
+  if (v >= 1 && v <= p->var_names.length()) t->name = &p->var_names[v];
+  return t;
+}
+
+// The equations of global variables and constraints differentiate through integrals
+// of the solution; the flag is set for the builder's time only, errors included.
+class scalar_equations_scope {
+ public:
+  explicit scalar_equations_scope(pderec* p) : p_(p) { p_->scalar_eq = 1; }
+  ~scalar_equations_scope() { p_->scalar_eq = 0; }
+  scalar_equations_scope(const scalar_equations_scope&) = delete;
+  scalar_equations_scope& operator=(const scalar_equations_scope&) = delete;
+
+ private:
+  pderec* p_;
+};
+
+inline void progress_start(pderec* p, const char* caption, int total) {
+  if (p->progress) p->progress->start(caption, total, 0);
+}
+inline void progress_step(pderec* p) {
+  if (p->progress) p->progress->increment(1);
+}
+
+}  // namespace analysis

@@ -1,0 +1,213 @@
+// Time terms of the field equations, their moving-mesh form and the pieces of
+// the upwind weighting: flow velocity, diffusion and the first-order residual.
+#include <cstdio>
+
+#include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/formulas_support.h"
+#include "engine/expr/modifier.h"
+#include "engine/expr/pass_support.h"
+#include "engine/expr/treeclas.h"
+#include "engine/expr/treedif.h"
+#include "engine/expr/treemods.h"
+#include "engine/expr/treesimp.h"
+
+using namespace analysis;
+
+namespace {
+
+tree* zero() {
+  tree* z = new tree(0.0);
+  z->op = realzero;
+  return z;
+}
+
+bool is_zero(const tree* t) { return !t || t->op == realzero; }
+
+// Files the terms of an order part by the direction of their derivative and keeps,
+// per direction k, the coefficient of the variable's derivative (k, s2): a direction
+// without it gives 0.
+tree* directional_coefficients(modifier& m, tree* part, int var, bool second) {
+  tree* x = new tree(kkkxyz, 0);
+  treeclas::classify_rhs(m, part);
+  treeclas::classify_order(m, part);
+  treemods::segregate_coord(m, treemods::pullup(m, part), x, var, false);
+  x = treesimp::simplify(m, treedif::differ_tree(m, x));
+  for (int k = 1; k <= 3; ++k) {
+    tree*& slot = passes::child_slot(x, k);
+    if (!slot || !trees::select_varterm(slot, var, k, second ? k : 0)) {
+      trees::destruct(slot);
+      slot = zero();
+    }
+  }
+  return treesimp::simplify(m, x);
+}
+
+}  // namespace
+
+void formulas::build_timedep(equationrec& e, tree* T, int i, int c, treevector& pass_on) {
+  TRACE("formulas::build_timedep");
+  pderec* p = problem;
+  const int level = formulas_level();
+  modifier m(p, c, p->stage);
+  const bool moving = p->MOVING && !p->lagrangian && e.lagrangian.length() >= c && e.lagrangian[c];
+  size_list(e.time_galerkin, p->n_regions);
+  treeclas::classify_rhs(m, T);
+  treeclas::classify_order(m, T);
+  T = treesimp::simplify(m, treedif::differ_tree(m, treemods::pullup(m, T)));
+  tree* G = trees::wrap(T, integral);
+  size_table(e.time_jacobian, p->n_regions);
+  e.time_jacobian[c].resize(p->n_vars, 0);
+  G = treesimp::simplify(m, treedif::differ_tree(m, G));
+  if (level >= 1) dbeqn(i, c, 0, G, "TIME GALERKIN");
+
+  for (int j = 1; j <= p->n_fieldvars; ++j) {
+    if (!common_eqset(i, j)) continue;
+    tree* C = treesimp::simplify(m, treedif::differ(m, trees::copy(G), -j));
+    tree* D = trees::copy(C);
+    // C keeps the terms of the basis's time derivative (the mass matrix), D those of
+    // the basis itself, which only a moving mesh passes on to the spatial Jacobian.
+    if (!trees::vardot_keep_dtbasis(C)) {
+      trees::destruct(C);
+      C = zero();
+    }
+    if (trees::vardot_keep_basis(D)) {
+      D = treesimp::simplify(m, D);
+    } else {
+      trees::destruct(D);
+    }
+    if (moving) {
+      if (level >= 1 && D)
+        trees::print_tree(D, thread_out(), format_text("PASS ON TO SPATIAL JACOBIAN[%d][%d]", i, j).c_str());
+      if (D) store(pass_on, j, D);
+      if (c <= e.lagrangian_time_jacobian.length() && j <= e.lagrangian_time_jacobian[c].length() &&
+          e.lagrangian_time_jacobian[c][j])
+        C = treesimp::simplify(m, compose(subop, C, trees::copy(e.lagrangian_time_jacobian[c][j])));
+    } else {
+      trees::destruct(D);
+    }
+    C = treesimp::simplify(m, C);
+    if (level >= 1) dbeqn(i, c, j, C, "TIME JACOBIAN");
+    if (treeclas::classify_rhs(m, C) == Varex) set_nonlin(i, C, "BUILD_TIMEDEP");
+    treeclas::classify_value(m, C);
+    cse(p, C);
+    e.time_jacobian[c].set(j, C);
+    if (level >= 2) dbeqn(i, c, j, C, "CSE TIME JACOBIAN");
+  }
+  trees::vardot_keep_dtbasis(G);
+  G = treesimp::simplify(m, G);
+  treeclas::classify_value(m, G);
+  cse(p, G);
+  store(e.time_galerkin, c, G);
+  if (level >= 2) dbeqn(i, c, 0, G, "CSE TIME GALERKIN");
+}
+
+tree* formulas::convert_dt(const tree* node) {
+  pderec* p = problem;
+  tree* velocity = new tree(vector, 0);
+  velocity->arity = static_cast<uint8_t>(std::min(std::max(p->dimension, 1), 3));
+  for (int k = 1; k <= velocity->arity; ++k) {
+    const int mover = k <= p->movers.length() ? p->movers[k] : 0;
+    passes::child_slot(velocity, k) = mover > 0 ? variable_leaf(p, vardot, mover) : zero();
+  }
+  tree* gradient = compose(grad, trees::copy(node->child1));
+  gradient->loc = node->loc;
+  tree* v = compose(vdot, velocity, gradient);
+  v->loc = node->loc;
+  return v;
+}
+
+tree* formulas::find_time_derivatives(tree* t) {
+  if (!t) return t;
+  if (t->op == deriv && t->dsel1 == 4) {
+    tree* r = convert_dt(t);
+    trees::destruct(t);
+    return r;
+  }
+  for (int k = 1; k <= t->arity && k <= 3; ++k) passes::child_slot(t, k) = find_time_derivatives(passes::child_slot(t, k));
+  return t;
+}
+
+void formulas::lagrangianize(equationrec& e, const tree* T, int i, int c) {
+  TRACE("formulas::lagrangianize");
+  pderec* p = problem;
+  const int level = formulas_level();
+  modifier m(p, c, p->stage);
+  p->SYMMETRIC = 0;
+  tree* M = find_time_derivatives(trees::copy(T));
+  M = treemods::expand_vecops(m, M);
+  treeclas::classify_rhs(m, M);
+  M = treesimp::simplify(m, M);
+  tree* L = treemods::floatdt(m, trees::copy(M), i, M);
+  trees::destruct(M);
+  L = treedif::differ_tree(m, treesimp::simplify(m, trees::wrap(L, integral)));
+  size_list(e.lagrangian, p->n_regions);
+  store(e.lagrangian, c, L);
+  size_table(e.lagrangian_jacobian, p->n_regions);
+  size_table(e.lagrangian_time_jacobian, p->n_regions);
+  e.lagrangian_jacobian[c].resize(p->n_vars, 0);
+  e.lagrangian_time_jacobian[c].resize(p->n_vars, 0);
+  for (int j = 1; j <= p->n_vars; ++j) {
+    const bool mover = j <= p->variables.used && p->variables[j]->mover != 0;
+    tree* X = trees::copy(L);
+    if (mover) trees::strip_time_deriv(X);
+    tree* J = treesimp::simplify(m, treedif::differ(m, X, -j));
+    if (level >= 1) dbeqn(i, c, j, J, mover ? "LAGRANGE TIME JACOBIAN" : "LAGRANGE SPATIAL JACOBIAN");
+    (mover ? e.lagrangian_time_jacobian : e.lagrangian_jacobian)[c].set(j, J);
+  }
+}
+
+void formulas::build_upwind(equationrec& e, tree* P0, tree* P1, tree* P2, int i, int c) {
+  TRACE("formulas::build_upwind");
+  pderec* p = problem;
+  modifier m(p, c, p->stage);
+  variablerec* var = i <= p->variables.used ? p->variables[i] : nullptr;
+  if (var) var->upwinded = 0;
+  const int nreg = p->n_regions;
+  auto size_lists = [&] {
+    for (treevector* list : {&e.upwind_residual, &e.upwind_diffusion, &e.upwind_velocity, &e.upwind_list4})
+      size_list(*list, nreg);
+  };
+  if (P1) {
+    tree* R = P0 ? compose(addop, P0, trees::copy(P1)) : trees::copy(P1);
+    P0 = nullptr;
+    tree* X = directional_coefficients(m, P1, i, false);
+    if (is_zero(X->child1) && is_zero(X->child2) && is_zero(X->child3)) {
+      trees::destruct(R);
+      trees::destruct(X);
+    } else {
+      // The coefficients of the first derivatives: the flow velocity.
+      const int d = std::min(std::max(p->dimension, 1), 3);
+      for (int k = d + 1; k <= 3; ++k) trees::destruct(passes::child_slot(X, k));
+      X->set_op(vector);
+      X->arity = static_cast<uint8_t>(d);
+      size_lists();
+      R = treesimp::simplify(m, treedif::differ_tree(m, R));
+      treeclas::classify_value(m, X);
+      cse(p, X);
+      store(e.upwind_velocity, c, X);
+      size_table(e.upwind_jacobian, nreg);
+      e.upwind_jacobian[c].resize(p->n_vars, 0);
+      for (int j = 1; j <= p->n_vars; ++j) {
+        tree* J = treesimp::simplify(m, treedif::differ(m, trees::copy(R), -j));
+        treeclas::classify_value(m, J);
+        cse(p, J);
+        e.upwind_jacobian[c].set(j, J);
+      }
+      treeclas::classify_value(m, R);
+      cse(p, R);
+      store(e.upwind_residual, c, R);
+      if (var) var->upwinded = 1;
+    }
+  }
+  trees::destruct(P0);
+  if (P2) {
+    tree* Y = trees::sum_children(directional_coefficients(m, P2, i, true));
+    Y = treesimp::simplify(m, Y);
+    size_lists();
+    treeclas::classify_value(m, Y);
+    cse(p, Y);
+    store(e.upwind_diffusion, c, Y);
+  }
+}
