@@ -260,8 +260,10 @@ void formulas::build_scalars() {
     treeclas::classify_rhs(m0, L);
     treeclas::classify_time(m0, L);
     L = treesimp::simplify(m0, treemods::segregate_time(m0, L));
-    treeclas::classify_rhs(m0, L);
-    treeclas::classify_time(m0, L);
+    if (L->op != kkktime) {
+      treeclas::classify_rhs(m0, L);
+      treeclas::classify_time(m0, L);
+    }
     tree* E;
     if (L->op == kkktime) {
       tree* time_part = L->child1 ? L->child1 : zero();

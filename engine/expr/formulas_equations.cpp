@@ -204,7 +204,7 @@ void formulas::build_equations() {
       }
 
       T = treesimp::simplify(m, treemods::segregate_rhs(m, T));
-      treeclas::classify_rhs(m, T);
+      if (T->op != kkkrhs) treeclas::classify_rhs(m, T);
       tree* L;
       tree* S;
       if (T->op == kkkrhs) {
@@ -249,8 +249,10 @@ void formulas::build_equations() {
       L = treemods::dimensionalize(m, L, p->dimension);
       treeclas::classify_time(m, L);
       L = treesimp::simplify(m, treemods::segregate_time(m, L));
-      treeclas::classify_rhs(m, L);
-      treeclas::classify_time(m, L);
+      if (L->op != kkktime) {
+        treeclas::classify_rhs(m, L);
+        treeclas::classify_time(m, L);
+      }
 
       tree* spatial;
       if (L->op == kkktime) {
@@ -317,6 +319,18 @@ void formulas::field_equation(equationrec& e, tree* T, int i, int c, treevector&
     trees::destruct(T);
     if (order == Order3) Thrower::parse_error(where, "Morvane cannot model third order equations");
     Thrower::parse_error(where, "Equation analysis failed");
+  }
+
+  // A third derivative filed with the second-order terms is refused as a whole equation of it would be.
+  if (tree* second = parts[2]; second && second->op != realzero) {
+    treeclas::classify_rhs(m, second);
+    const int o = treeclas::classify_order(m, second);
+    if (o != Order2 && o != Order1 && o != Order0) {
+      for (tree*& t : parts) trees::destruct(t);
+      const textlocator where = e.equation ? e.equation->loc : textlocator{};
+      if (o == Order3) Thrower::parse_error(where, "Morvane cannot model third order equations");
+      Thrower::parse_error(where, "Equation analysis failed");
+    }
   }
 
   tree* body = new tree(integral, 0);
