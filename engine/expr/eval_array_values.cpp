@@ -57,14 +57,22 @@ enum class divisor_test { none, zero };
 // The elementwise two-operand rule; false for an operator it does not know.
 bool element_binary(int op, double a, double b, double& r, tree* at, divisor_test test) {
   switch (op) {
-    case addop: r = a + b; return true;
-    case subop: r = a - b; return true;
-    case mulop: r = a * b; return true;
+    case addop:
+      r = a + b;
+      return true;
+    case subop:
+      r = a - b;
+      return true;
+    case mulop:
+      r = a * b;
+      return true;
     case divop:
       if (test == divisor_test::zero && b == 0) Thrower::tree_error(at, "Divide by zero");
       r = a / b;
       return true;
-    case modop: r = std::fmod(a, b); return true;
+    case modop:
+      r = std::fmod(a, b);
+      return true;
     case powerop:
       if (a < 0 && !is_integer(b)) Thrower::tree_error(at, "Fractional Power of Negative Number");
       r = std::pow(a, b);
@@ -74,14 +82,21 @@ bool element_binary(int op, double a, double b, double& r, tree* at, divisor_tes
       r = v < 0 ? v + guarded::kTwoPi : v;
       return true;
     }
-    case minop: r = b > a ? a : b; return true;
-    case maxop: r = b > a ? b : a; return true;
-    case urampf: r = a < 0 ? 0 : (b < 0 ? a / (a - b) : 1); return true;
+    case minop:
+      r = b > a ? a : b;
+      return true;
+    case maxop:
+      r = b > a ? b : a;
+      return true;
+    case urampf:
+      r = a < 0 ? 0 : (b < 0 ? a / (a - b) : 1);
+      return true;
     case gammai:
       if (!(a > 0)) Thrower::tree_error(at, "GAMMA Argument Out of Range");
       r = Gammaq1(a, b > 0 ? b : 0);
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -156,8 +171,10 @@ bool matrix_pair_op(int op) {
     case powerop:
     case atan2op:
     case minop:
-    case maxop: return true;
-    default: return false;
+    case maxop:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -192,15 +209,18 @@ int evaluator::eval_array(dvector& out, tree* t) {
       for (int i = 1; i <= n; ++i) out[i] = eval(p->elements[i]);
       return Array;
     }
-    case unop: return array_unary(out, t);
-    case binop: return array_binary(out, t);
+    case unop:
+      return array_unary(out, t);
+    case binop:
+      return array_binary(out, t);
     case weirdop:
       if (t->op != ifthen) illegal_op(t);
       branch_bits <<= 1;
       if (eval(t->child3) != 0) return eval_array(out, t->child1);
       branch_bits |= 1;
       return eval_array(out, t->child2);
-    default: illegal_op(t);
+    default:
+      illegal_op(t);
   }
 }
 
@@ -289,15 +309,18 @@ int evaluator::eval_matrix(dmatrix& out, tree* t) {
       }
       return Matrix;
     }
-    case unop: return matrix_unary(out, t);
-    case binop: return matrix_binary(out, t);
+    case unop:
+      return matrix_unary(out, t);
+    case binop:
+      return matrix_binary(out, t);
     case weirdop:
       if (t->op != ifthen) illegal_op(t);
       branch_bits <<= 1;
       if (eval(t->child3) != 0) return eval_matrix(out, t->child1);
       branch_bits |= 1;
       return eval_matrix(out, t->child2);
-    default: illegal_op(t);
+    default:
+      illegal_op(t);
   }
 }
 
@@ -357,7 +380,8 @@ int evaluator::matrix_binary(dmatrix& out, tree* t) {
       if (!matrix_pair_op(t->op)) Thrower::tree_error(R, "Illegal MATRIX Operator");
       // Element by element without a zero test: a zero divisor gives the IEEE result.
       for (int i = 1; i <= out.rows; ++i)
-        for (int j = 1; j <= out.cols; ++j) element_binary(t->op, out(i, j), (*W)(i, j), out(i, j), R, divisor_test::none);
+        for (int j = 1; j <= out.cols; ++j)
+          element_binary(t->op, out(i, j), (*W)(i, j), out(i, j), R, divisor_test::none);
       return lc;
     }
     if (rc == Scalar) {

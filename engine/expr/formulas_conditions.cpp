@@ -149,7 +149,9 @@ void formulas::build_bcs() {
       treemods::find_fits(m, p->phase_lists[pderec::kOwnFits], F);
       if (value_kind(bc.kind) && (p->COUPLEVBC || treemods::find_op(m, F, varble))) bc.coupled = 1;
       if (natural_kind(bc.kind)) {
-        tree* w = p->metric.kind != ::cartesian && p->metric.J ? compose(mulop, F, trees::copy(p->metric.J)) : F;
+        tree* w = p->metric.geomkind != ::cartesian && p->metric.vfactor
+                      ? compose(mulop, F, trees::copy(p->metric.vfactor))
+                      : F;
         F = treesimp::simplify(m, compose(bintegral, w));
       } else if (bc.kind == normalbc || bc.kind == tanglbc) {
         tree* G = compose(bc.kind == normalbc ? vncomp : vtcomp, compose(grad, variable_leaf(p, varble, var)));
@@ -179,8 +181,10 @@ void formulas::build_bcs() {
           treevector& vrow = bc.velocity_jacobians[k];
           vrow.resize(nv, 0);
           trees::strip_time_deriv(U);
-          if (var >= 1 && var <= nv) vrow.set(var, treedif::differ(m, U, -var));
-          else trees::destruct(U);
+          if (var >= 1 && var <= nv)
+            vrow.set(var, treedif::differ(m, U, -var));
+          else
+            trees::destruct(U);
         } else if (var >= 1 && var <= nv) {
           tree* old = row[var];
           row[var] = nullptr;

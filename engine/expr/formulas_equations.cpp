@@ -80,13 +80,14 @@ void formulas::set_nonlin(int i, tree* t, const char*) {
   if (!found) return;
   if (i >= 1 && i <= problem->variables.used) problem->variables[i]->nonlinear = 1;
   if (problem->eigen)
-    Thrower::parse_error(found->loc, "Morvane cannot solve nonlinear Eigenvalue problems.\n"
-                                     "(the Jacobian matrix cannot depend on eigenfunctions)");
+    Thrower::parse_error(found->loc,
+                         "Morvane cannot solve nonlinear Eigenvalue problems.\n"
+                         "(the Jacobian matrix cannot depend on eigenfunctions)");
 }
 
 void formulas::dbeqn(int i, int c, int j, const tree* t, const char* label) {
-  const std::string title = j > 0 ? format_text("\nREGION %d %s[%d][%d]", c, label, i, j)
-                                  : format_text("\nREGION %d %s[%d]", c, label, i);
+  const std::string title =
+      j > 0 ? format_text("\nREGION %d %s[%d][%d]", c, label, i, j) : format_text("\nREGION %d %s[%d]", c, label, i);
   trees::print_tree(t, thread_out(), title.c_str());
 }
 
@@ -190,7 +191,8 @@ void formulas::build_equations() {
       modifier m(p, c, p->stage);
       tree* T = trees::copy(e.equation);
       treeclas::classify_value(m, T);
-      if (p->metric.kind != ::cartesian && p->metric.J) T = treesimp::simplify(m, compose(mulop, T, trees::copy(p->metric.J)));
+      if (p->metric.geomkind != ::cartesian && p->metric.vfactor)
+        T = treesimp::simplify(m, compose(mulop, T, trees::copy(p->metric.vfactor)));
       T = treemods::copy_params(m, T);
       treemods::motion_convert(m, T, p->movers, p->var_names);
       T = treesimp::simplify(m, T);
@@ -221,8 +223,10 @@ void formulas::build_equations() {
       } else {
         trees::destruct(T);
         bstring caption;
-        if (p->domain) p->domain->region_caption(caption, c);
-        else caption = bstring(format_text("Region %d", c).c_str());
+        if (p->domain)
+          p->domain->region_caption(caption, c);
+        else
+          caption = bstring(format_text("Region %d", c).c_str());
         Thrower::parse_error(e.equation ? e.equation->loc : textlocator{},
                              format_text("Equation is Empty in %s", caption.c_str()).c_str());
       }
@@ -440,8 +444,10 @@ void formulas::summarize_equations() {
   auto tree_at = [](const treevector& v, int k) { return k >= 1 && k <= v.length() ? v[k] : nullptr; };
   auto row = [&](int i, int c, int j, const char* function, int base, const tree* t) {
     const int n = trees::count_nodes(t);
-    if (j > 0) std::fprintf(out, "%6d %10d       Var %2d %s %10d %12d %12ld\n", i, c, j, function, base, n, memory(n));
-    else std::fprintf(out, "%6d %10d %26s %10d %12d %12ld\n", i, c, function, base, n, memory(n));
+    if (j > 0)
+      std::fprintf(out, "%6d %10d       Var %2d %s %10d %12d %12ld\n", i, c, j, function, base, n, memory(n));
+    else
+      std::fprintf(out, "%6d %10d %26s %10d %12d %12ld\n", i, c, function, base, n, memory(n));
   };
   for (int i = 1; i <= p->n_fieldvars && i <= equations.used; ++i) {
     const equationrec& e = *equations[i];
@@ -451,7 +457,8 @@ void formulas::summarize_equations() {
       row(i, c, 0, "Galerkin", count_at(e.volume_counts, c), tree_at(e.volume_galerkin, c));
       for (int j = 1; j <= p->n_vars; ++j) {
         const bool has = c <= e.volume_jacobian.length();
-        row(i, c, j, "     Jacobian", has && c <= e.volume_jacobian_counts.length() ? count_at(e.volume_jacobian_counts[c], j) : -1,
+        row(i, c, j, "     Jacobian",
+            has && c <= e.volume_jacobian_counts.length() ? count_at(e.volume_jacobian_counts[c], j) : -1,
             has ? tree_at(e.volume_jacobian[c], j) : nullptr);
       }
       row(i, c, 0, "Surf Galerkin", count_at(e.surface_counts, c), tree_at(e.surface_galerkin, c));

@@ -93,7 +93,9 @@ void formulas::build_fits() {
     F.rhsclass = p->MOVING ? Varex : Constex;
     const bool three_d = p->dimension == 3;
     switch (F.kind) {
-      case fitfun: p->fit_basis[f] = static_cast<uint8_t>(basis); break;
+      case fitfun:
+        p->fit_basis[f] = static_cast<uint8_t>(basis);
+        break;
       case timemin:
         F.timeclass = Timex;
         cache.values[f] = 1e300;
@@ -104,16 +106,25 @@ void formulas::build_fits() {
         F.timeclass = Timex;
         cache.values[f] = -1e300;
         break;
-      case volint: fitting::map_fit_regions(F, F.kind); break;
+      case volint:
+        fitting::map_fit_regions(F, F.kind);
+        break;
       case surfint:
-      case bzposop: fitting::map_fit_faces(F, F.kind); break;
-      case bdryint: fitting::map_fit_boundaries(F, F.kind); break;
+      case bzposop:
+        fitting::map_fit_faces(F, F.kind);
+        break;
+      case bdryint:
+        fitting::map_fit_boundaries(F, F.kind);
+        break;
       case bxposop:
       case byposop:
-        if (three_d) fitting::map_fit_faces(F, F.kind);
-        else if (p->dimension == 2) fitting::map_fit_boundaries(F, F.kind);
+        if (three_d)
+          fitting::map_fit_faces(F, F.kind);
+        else if (p->dimension == 2)
+          fitting::map_fit_boundaries(F, F.kind);
         break;
-      default: break;
+      default:
+        break;
     }
     size_list(F.region_trees, p->n_regions);
     for (int c = 1; c <= p->n_regions; ++c) {
@@ -173,7 +184,8 @@ void formulas::summarize_fits() {
   const pderec* p = problem;
   if (fit_table.used == 0) return;
   FILE* out = thread_out();
-  std::fputs("\n--------------------------------\nSUMMARIZE FITS AND INTEGRALS\n---------------------------------\n", out);
+  std::fputs("\n--------------------------------\nSUMMARIZE FITS AND INTEGRALS\n---------------------------------\n",
+             out);
   std::fputs("                                  REGION/       BASE        CSE\n", out);
   std::fputs("    FIT         KIND            COMPARTMENT  COMPLEXITY  COMPLEXITY    MEMORY\n", out);
   std::fprintf(out, "%s\n", std::string(78, '-').c_str());

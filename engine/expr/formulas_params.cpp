@@ -195,7 +195,8 @@ void formulas::lock_array_param(paramrec& rec) {
     rec.elements.set(k, expand_element(rec.elements[k], k));
     if (!rec.constant) continue;
     double v = 0;
-    if (!rdexpr::if_constant(*this, rec.elements[k], v)) Thrower::tree_error(rec.elements[k], "expression is not constant");
+    if (!rdexpr::if_constant(*this, rec.elements[k], v))
+      Thrower::tree_error(rec.elements[k], "expression is not constant");
     trees::make_real(rec.elements[k], v);
   }
   rec.locked = 1;

@@ -125,7 +125,8 @@ tree* formulas::find_time_derivatives(tree* t) {
     trees::destruct(t);
     return r;
   }
-  for (int k = 1; k <= t->arity && k <= 3; ++k) passes::child_slot(t, k) = find_time_derivatives(passes::child_slot(t, k));
+  for (int k = 1; k <= t->arity && k <= 3; ++k)
+    passes::child_slot(t, k) = find_time_derivatives(passes::child_slot(t, k));
   return t;
 }
 

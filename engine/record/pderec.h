@@ -24,8 +24,8 @@
 #include "baselib/sparse/sparsecg.h"
 #include "drawing/plotattr.h"
 #include "drawing/viewrec.h"
-#include "engine/record/metricrec.h"
 #include "engine/plot/plotrec.h"
+#include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/variables.h"
 

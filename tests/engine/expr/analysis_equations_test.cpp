@@ -29,7 +29,8 @@ TEST_F(EquationAnalysis, OneEquationInOneRegionHasFiveSummaryRows) {
   ASSERT_NE(from, std::string::npos);
   const std::string summary = log.substr(from, log.find("EQUATION 1 PARAMETER") - from);
   // Equation, compartment, function, then base and CSE node counts and their bytes.
-  const std::regex row(R"( {5}1 {10}1 +(Var  1 +)?(Source|Galerkin|Jacobian|Surf Galerkin|Surf Jacobian) +(\d+) +(\d+) +(\d+)\n)");
+  const std::regex row(
+      R"( {5}1 {10}1 +(Var  1 +)?(Source|Galerkin|Jacobian|Surf Galerkin|Surf Jacobian) +(\d+) +(\d+) +(\d+)\n)");
   int rows = 0;
   for (std::sregex_iterator it(summary.begin(), summary.end(), row), end; it != end; ++it) {
     ++rows;
@@ -89,8 +90,9 @@ TEST_F(EquationAnalysis, EigenvalueJacobiansMayNotDependOnTheirOwnGroup) {
   } catch (const rt_exception& x) {
     e = x;
   }
-  EXPECT_EQ(std::string(e.text() ? e.text() : ""),
-            "Morvane cannot solve nonlinear Eigenvalue problems.\n(the Jacobian matrix cannot depend on eigenfunctions)");
+  EXPECT_EQ(
+      std::string(e.text() ? e.text() : ""),
+      "Morvane cannot solve nonlinear Eigenvalue problems.\n(the Jacobian matrix cannot depend on eigenfunctions)");
   ASSERT_NE(e.location(), nullptr);
   EXPECT_EQ(e.location()->line, 4);
   // Equation 1 depends on u2 of the other group only: built without complaint.

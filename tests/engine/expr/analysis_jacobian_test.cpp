@@ -29,30 +29,33 @@ class JacobianChecks : public AnalysisFixture {
     tree* S = eq(i).surface_galerkin[1];
     for (int j = 1; j <= rec->n_vars; ++j) {
       if (!F().common_eqset(i, j)) continue;
-      const std::string what = "equation " + std::to_string(i) + " variable " + std::to_string(j) + " basis " +
-                               std::to_string(c.basis);
+      const std::string what =
+          "equation " + std::to_string(i) + " variable " + std::to_string(j) + " basis " + std::to_string(c.basis);
       tree* J = eq(i).volume_jacobian[1][j];
       dmatrix M;
       if (rec->variables[j]->kind != 0) {
         // A global variable's column: one value per test function.
         ev->element_vector(M, J);
-        expect_columns(M, j, [&] { return volume_vector(G); }, what + " (global)");
+        expect_columns(
+            M, j, [&] { return volume_vector(G); }, what + " (global)");
         continue;
       }
       ev->element_matrix(M, J);
-      expect_columns(M, j, [&] { return volume_vector(G); }, what);
+      expect_columns(
+          M, j, [&] { return volume_vector(G); }, what);
       for (int f = 1; f <= e.dim + 1; ++f) {
         dmatrix K;
         ev->surface_element_matrix(K, eq(i).surface_jacobian[1][j], f);
-        expect_columns(K, j, [&] { return surface_vector(S, f); }, what + " face " + std::to_string(f));
+        expect_columns(
+            K, j, [&] { return surface_vector(S, f); }, what + " face " + std::to_string(f));
       }
     }
   }
 };
 
 TEST_F(JacobianChecks, PoissonWithASourceOnEveryCellKind) {
-  for (const cell_case c : {cell_case{lin3, &kLine}, cell_case{tri3, &kTriangle}, cell_case{tri6, &kTriangle},
-                            cell_case{tet4, &kTet}}) {
+  for (const cell_case c :
+       {cell_case{lin3, &kLine}, cell_case{tri3, &kTriangle}, cell_case{tri6, &kTriangle}, cell_case{tet4, &kTet}}) {
     SCOPED_TRACE(c.basis);
     fresh();
     problem(basisinfo.dim[c.basis]);
@@ -93,7 +96,9 @@ TEST_F(JacobianChecks, FirstOrderTermsWithAndWithoutIntegrationByParts) {
 TEST_F(JacobianChecks, TwoVariablesWithCrossTermsAndAGlobalVariable) {
   problem(2);
   field("(addop (vdiv (grad u1)) (addop (mulop u1 u2) (mulop g3 (deriv'1 u2))))");
-  field("(addop (deriv'1 (mulop (addop 1 (square u1)) (deriv'1 u2))) (subop (deriv'2 (deriv'2 u2)) (mulop u2 (expop u1))))");
+  field(
+      "(addop (deriv'1 (mulop (addop 1 (square u1)) (deriv'1 u2))) (subop (deriv'2 (deriv'2 u2)) (mulop u2 (expop "
+      "u1))))");
   // tree_text reads g3 as a parameter leaf; the global variable is variable 3.
   global("(subop u3 1)");
   for (int i = 1; i <= 2; ++i) {
@@ -120,14 +125,16 @@ TEST_F(JacobianChecks, TwoVariablesWithCrossTermsAndAGlobalVariable) {
 TEST_F(JacobianChecks, CylindricalMetric) {
   problem(2);
   metricrec& g = rec->metric;
-  g.kind = cylinder;
+  g.geomkind = cylinder;
+  g.kind = cyl2y;
   g.h1 = tt::parse("1");
   g.h2 = tt::parse("1");
   g.h3 = tt::parse("x");
   g.m1 = tt::parse("x");
   g.m2 = tt::parse("x");
   g.m3 = tt::parse("1");
-  g.J = tt::parse("x");
+  g.jacobian = tt::parse("x");
+  g.vfactor = tt::parse("(mulop 6.283185307179586 x)");
   field("(addop (vdiv (mulop (addop 1 (square u1)) (grad u1))) (sinop u1))");
   analyze();
   check_equation(1, {tri6, &kTriangle}, 17);
