@@ -352,6 +352,9 @@ void formulas::field_equation(equationrec& e, tree* T, int i, int c, treevector&
     if (upwind) kept[k] = trees::copy(t);
     if (k == 1) p->SYMMETRIC = 0;
     if (k >= 1 && i <= p->variables.used) p->variables[i]->point_eqs = p->variables[i]->point_errs = 0;
+    // The weak form reads the order of every node, new ones of the split included.
+    t = treemods::pullup(m, t);
+    treeclas::classify_rhs(m, t);
     treemods::galerkinize(m, t, body, flux[k], p->FIRSTPARTS != 0);
   }
   bool zero_order_flux = false;
