@@ -63,6 +63,20 @@ tree* zero() {
   return z;
 }
 
+// A fit whose argument reaches itself, through definitions or other fits, would send
+// every pass that looks into fit trees round the circle for ever: refused first.
+void refuse_circular_fits(formulas& f) {
+  modifier m(f.problem, 0, f.problem->stage);
+  nvector reached;
+  for (int k = 1; k <= f.fit_table.used; ++k) {
+    const tree* a = f.fit_table[k]->argument;
+    reached.resize(0);
+    treemods::find_fits(m, reached, const_cast<tree*>(a));
+    if (reached.find(static_cast<uint16_t>(k)))
+      Thrower::parse_error(a ? a->loc : textlocator{}, "Circular Reference\nA Definition Refers to Itself");
+  }
+}
+
 }  // namespace
 
 bool formulas::common_eqset(int i, int j) const {
@@ -109,6 +123,7 @@ int formulas::analyze_eq(pderec* p) {
     Thrower::parse_error(d ? d->loc : textlocator{},
                          format_text("Recursive Definition of %s", rec ? rec->name_text() : "").c_str());
   }
+  refuse_circular_fits(*this);
   lock_params();
   if (level >= 1) params::print_params(param_table, out);
   params::summarize_expanded_params(param_table, out);
