@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "array_values_fixture.h"
 #include "coefficient_tree.h"
 #include "eval_fixture.h"
 #include "engine/expr/tree_utils.h"
@@ -74,4 +75,42 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
     EXPECT_NE(total, 0);
     news = 0;
   }
+}
+
+namespace {
+
+class ArrayHotPath : public ArrayFixture {};
+
+}  // namespace
+
+// Array and matrix temporaries come from the evaluator's pools and go back to them.
+TEST_F(ArrayHotPath, RepeatedArrayAndMatrixValuesAllocateNothing) {
+  array({"x", "y", "2"});
+  matrix({{"4", "1", "0"}, {"1", "3", "1"}, {"0", "x", "2"}});
+  matrix({{"x", "1", "y"}, {"2", "3", "4"}});
+  tb::owned a(expression("(addop (mulop 2 (arrayref@1)) (sinop (arrayref@1)))"));
+  tb::owned solve(expression("(divdivop (arrayref@1) (matrixref@2))"));
+  tb::owned product(expression("(mulmulop (matrixref@3) (transposop (matrixref@3)))"));
+  tb::owned image(expression("(mulmulop (matrixref@3) (addop (arrayref@1) 1))"));
+  dvector v;
+  dmatrix m;
+  double total = 0;
+  for (int pass = 0; pass < 3; ++pass) {
+    counting = pass == 2;
+    for (double x : {0.5, 1.5, 2.5}) {
+      free_point(x, 0.25 * x);
+      ev->eval_array(v, a.t);
+      total += v[1];
+      ev->eval_array(v, solve.t);
+      total += v[3];
+      ev->eval_matrix(m, product.t);
+      total += m(2, 2);
+      ev->eval_array(v, image.t);
+      total += v[2];
+    }
+    counting = false;
+  }
+  EXPECT_EQ(news, 0);
+  EXPECT_NE(total, 0);
+  news = 0;
 }
