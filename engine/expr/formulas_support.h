@@ -43,10 +43,23 @@ inline bool active(const pderec* p, int v, int c) {
   return !(v >= 1 && v <= f.length() && c >= 1 && c <= f[v].length() && f[v][c] == 0);
 }
 
+// References never reach into an integral from outside it, so a tree marked from its
+// root alone keeps every repeat inside its integrals: each integrand is marked as a
+// root of its own, where the evaluator meets its references at the same point.
+inline void mark_integrands(tree* t) {
+  if (!t) return;
+  if (t->op == integral || t->op == bintegral) {
+    trees::cse_mark(t->child1, t->child1);
+    return;
+  }
+  trees::each_child(t, [](tree* c) { mark_integrands(c); });
+}
+
 // Repeated subtrees become references numbered in the problem's table (when CSE is on).
 inline void cse(pderec* p, tree* t) {
   if (!p->CSE || !t) return;
   trees::cse_mark(t, t);
+  mark_integrands(t);
   trees::cse_number(t, p->analysis_refs);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
@@ -76,6 +77,9 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
 
 pderec::~pderec() {
   TRACE("pdedat::destructor");
+  // The thread's engine record must not keep pointing into a record that is gone:
+  // listings read its name lists through it.
+  if (threadrec* r = thread_record(); r && r->engine && r->engine->problem == this) r->engine->bind(nullptr);
   // Every object the record owns goes before its members; the mesh counts itself.
   if (domainspec) {
     delete domainspec;
