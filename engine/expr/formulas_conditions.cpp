@@ -21,12 +21,6 @@ bool value_kind(int kind) { return kind == valuebc || kind == valuept || kind ==
 bool natural_kind(int kind) { return kind == naturalbc || kind == loadpt || kind == jumpbc; }
 bool velocity_kind(int kind) { return kind == velocitybc || kind == velocitypt; }
 
-tree* zero() {
-  tree* z = new tree(0.0);
-  z->op = realzero;
-  return z;
-}
-
 // The regions a condition touches: those beside its edges and faces, and those of
 // its joints' edges or, for a joint on no edge, the region that holds it.
 void condition_regions(const formulas& f, const domain& d, int b, const bcrec& bc, lvector& out) {

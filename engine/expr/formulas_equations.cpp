@@ -57,12 +57,6 @@ tree* part(tree* split, int k) {
   return t;
 }
 
-tree* zero() {
-  tree* z = new tree(0.0);
-  z->op = realzero;
-  return z;
-}
-
 // A fit whose argument reaches itself, through definitions or other fits, would send
 // every pass that looks into fit trees round the circle for ever: refused first.
 void refuse_circular_fits(formulas& f) {

@@ -48,12 +48,25 @@ class compartment_scope {
   modifier& m_;
 };
 
+tree* real_constant(double v) { return simp::number(v, nullptr); }
+
 [[noreturn]] void undefined_element(tree* at, const std::string& text) { Thrower::tree_error(at, text.c_str()); }
 
-tree* constant(double v) {
-  tree* t = new tree(v);
-  if (v == 0) t->op = realzero;
-  return t;
+// The expansion of an element given by the script; it must share no node with it.
+tree* expanded_element(formulas& f, tree* element) {
+  tree* e = f.expand_param(element);
+  if (treemods::crosslinked(*f.tree_modifier, e, element)) {
+    trees::destruct(e);
+    Thrower::tree_error(element, "Cross-Linked trees");
+  }
+  return e;
+}
+
+// A constant-flagged element becomes its value; anything else is refused.
+void make_constant(formulas& f, tree*& element) {
+  double v = 0;
+  if (!rdexpr::if_constant(f, element, v)) Thrower::tree_error(element, "expression is not constant");
+  trees::make_real(element, v);
 }
 
 }  // namespace
@@ -161,7 +174,7 @@ void formulas::lock_array_param(paramrec& rec) {
       problem->evals[0]->eval_array(values, D);
       rec.elements.release(true);
       rec.elements.create(values.length(), 0);
-      for (int k = 1; k <= values.length(); ++k) rec.elements[k] = constant(values[k]);
+      for (int k = 1; k <= values.length(); ++k) rec.elements[k] = real_constant(values[k]);
     } else {
       treemods::expand_array(m, rec.elements, D);
       expand_all(rec.elements, true);
@@ -169,14 +182,9 @@ void formulas::lock_array_param(paramrec& rec) {
     rec.locked = 1;
     return;
   }
-  auto expand_element = [&](tree*& element, int k) {
+  auto expand_element = [&](tree* element, int k) {
     if (!element) undefined_element(D, format_text("Array %s Element %d Has No Definition.", N, k));
-    tree* e = expand_param(element);
-    if (treemods::crosslinked(m, e, element)) {
-      trees::destruct(e);
-      Thrower::tree_error(element, "Cross-Linked trees");
-    }
-    return e;
+    return expanded_element(*this, element);
   };
   if (rec.regional) {
     size_table(rec.region_elements, regions);
@@ -193,11 +201,7 @@ void formulas::lock_array_param(paramrec& rec) {
   scope.set(0);
   for (int k = 1; k <= rec.elements.length(); ++k) {
     rec.elements.set(k, expand_element(rec.elements[k], k));
-    if (!rec.constant) continue;
-    double v = 0;
-    if (!rdexpr::if_constant(*this, rec.elements[k], v))
-      Thrower::tree_error(rec.elements[k], "expression is not constant");
-    trees::make_real(rec.elements[k], v);
+    if (rec.constant) make_constant(*this, rec.elements[k]);
   }
   rec.locked = 1;
 }
@@ -243,7 +247,7 @@ void formulas::lock_matrix_param(paramrec& rec) {
       rec.rows.create(values.rows, 0);
       for (int i = 1; i <= values.rows; ++i) {
         rec.rows[i].create(values.cols, 0);
-        for (int j = 1; j <= values.cols; ++j) rec.rows[i][j] = constant(values(i, j));
+        for (int j = 1; j <= values.cols; ++j) rec.rows[i][j] = real_constant(values(i, j));
       }
     } else {
       treemods::expand_matrix(m, rec.rows, D);
@@ -252,14 +256,9 @@ void formulas::lock_matrix_param(paramrec& rec) {
     rec.locked = 1;
     return;
   }
-  auto expand_element = [&](tree*& element, int i, int j) {
+  auto expand_element = [&](tree* element, int i, int j) {
     if (!element) undefined(i, j);
-    tree* e = expand_param(element);
-    if (treemods::crosslinked(m, e, element)) {
-      trees::destruct(e);
-      Thrower::tree_error(element, "Cross-Linked trees");
-    }
-    return e;
+    return expanded_element(*this, element);
   };
   if (rec.regional) {
     if (rec.region_rows.length() < regions) rec.region_rows.resize(regions, 0);
@@ -280,11 +279,7 @@ void formulas::lock_matrix_param(paramrec& rec) {
   for (int i = 1; i <= rec.rows.length(); ++i)
     for (int j = 1; j <= rec.rows[i].length(); ++j) {
       rec.rows[i].set(j, expand_element(rec.rows[i][j], i, j));
-      if (!rec.constant) continue;
-      double v = 0;
-      if (!rdexpr::if_constant(*this, rec.rows[i][j], v))
-        Thrower::tree_error(rec.rows[i][j], "expression is not constant");
-      trees::make_real(rec.rows[i][j], v);
+      if (rec.constant) make_constant(*this, rec.rows[i][j]);
     }
   rec.locked = 1;
 }

@@ -10,6 +10,7 @@
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/expr/treesimp_support.h"
 #include "engine/expr/treevector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -22,6 +23,8 @@ inline void banner(FILE* out, const char* title) {
   std::fprintf(out, "\n========================================================\n     %s\n"
                     "========================================================\n", title);
 }
+
+inline tree* zero() { return simp::number(0, nullptr); }
 
 // A region of the ordinary kind; without a domain every region is one.
 inline bool includes(const pderec* p, int c) {

@@ -17,12 +17,6 @@ using namespace analysis;
 
 namespace {
 
-tree* zero() {
-  tree* z = new tree(0.0);
-  z->op = realzero;
-  return z;
-}
-
 bool is_zero(const tree* t) { return !t || t->op == realzero; }
 
 // Files the terms of an order part by the direction of their derivative and keeps,
