@@ -198,7 +198,8 @@ void formulas::build_equations() {
         continue;
       }
       modifier m(p, c, p->stage);
-      tree* T = trees::copy(e.equation);
+      // A variable without an equation has an empty one.
+      tree* T = e.equation ? trees::copy(e.equation) : zero();
       treeclas::classify_value(m, T);
       if (p->metric.geomkind != ::cartesian && p->metric.vfactor)
         T = treesimp::simplify(m, compose(mulop, T, trees::copy(p->metric.vfactor)));

@@ -57,6 +57,13 @@ TEST_F(EquationAnalysis, AnEquationWithoutVariablesIsEmptyWhereItsVariableIsActi
   ASSERT_NE(eq(1).volume_galerkin[1], nullptr);
   EXPECT_EQ(eq(1).volume_galerkin[1]->op, realzero);
   EXPECT_EQ(eq(1).volume_jacobian[1][1]->op, realzero);
+
+  // A variable the script gave no equation: the same message, not a crash.
+  fresh();
+  problem(2);
+  field("u1");
+  trees::destruct(eq(1).equation);
+  EXPECT_EQ(analyze_error(), "Equation is Empty in  Region 1");
 }
 
 TEST_F(EquationAnalysis, OrdersBeyondTheSecondAreRefused) {
