@@ -89,6 +89,7 @@ struct analysis_problem {
 
 void BM_Analysis(benchmark::State& state) {
   analysis_problem p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  p.rec->CSE = static_cast<uint8_t>(state.range(2));
   for (auto _ : state) p.analyze();
   double base, marked;
   p.count(base, marked);
@@ -99,6 +100,13 @@ void BM_Analysis(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Analysis)->Args({2, 4})->Args({3, 10})->Unit(benchmark::kMillisecond);
+// Dimension, regions, common-subexpression marking on or off.
+BENCHMARK(BM_Analysis)
+    ->ArgNames({"dim", "regions", "cse"})
+    ->Args({2, 4, 1})
+    ->Args({2, 4, 0})
+    ->Args({3, 10, 1})
+    ->Args({3, 10, 0})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -29,6 +29,7 @@ class ArrayValues : public ArrayFixture {
     matrix({{"1", "0"}, {"2", "5"}});                 // 11: a zero element
     array({"1", "2"});                                // 12
     matrix({{"1", "2"}, {"3"}});                      // 13: rows of different lengths
+    array({"1", "2", "3"});                           // 14
   }
   std::string expanded(const char* text) {
     tb::owned t(expression(text));
@@ -103,8 +104,7 @@ TEST_F(ArrayValues, EvaluationByOperator) {
       {"(sqrt (arrayref@6))", "1 2 3"},
       {"(logop (arrayref@7))", "-690.776 0 0.693147"},
       {"(expop (mulop -1000 (arrayref@7)))", "1 0 0"},
-      {"(powerop -2 (arrayref@12))", "-2 4"},
-      {"(powerop -2 (addop (arrayref@12) 1))", "4 -8"},
+      {"(powerop -2 (arrayref@14))", "-2 4 -8"},
       {"(atan2op (arrayref@8) (arrayref@9))", "3.92699 5.49779"},
       {"(divdivop (arrayref@1) (matrixref@5))", "0.222222 -0.388889 1.19444"},
       {"(mulmulop (matrixref@3) (arrayref@1))", "1 9.75"},
