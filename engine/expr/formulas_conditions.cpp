@@ -377,13 +377,7 @@ void formulas::build_init() {
     for (int c = 1; c <= p->n_regions; ++c) {
       if (!includes(p, c)) continue;
       modifier m(p, c, p->stage);
-      tree* T = treesimp::simplify(m, treemods::copy_params(m, trees::copy(initial_values[v])));
-      T = treemods::expand_vecops(m, T);
-      treeclas::classify_rhs(m, T);
-      T = treedif::differ_tree(m, T);
-      trees::set_basis(T);
-      trees::vardot_keep_dtbasis(T);
-      T = treesimp::simplify(m, T);
+      tree* T = point_form(m, treesimp::simplify(m, treemods::copy_params(m, trees::copy(initial_values[v]))));
       treeclas::classify_value(m, T);
       treemods::find_fits(m, p->phase_lists[pderec::kInitFits], T);
       cse(p, T);

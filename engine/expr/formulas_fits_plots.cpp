@@ -39,13 +39,7 @@ bool is_z_only(const tree* t, int dimension) {
 
 // The expression of a report or point built with compartment 0.
 tree* build_report(modifier& m, const tree* source) {
-  tree* t = treesimp::simplify(m, treemods::copy_params(m, trees::copy(source)));
-  t = treemods::expand_vecops(m, t);
-  treeclas::classify_rhs(m, t);
-  t = treedif::differ_tree(m, t);
-  trees::set_basis(t);
-  trees::vardot_keep_dtbasis(t);
-  t = treesimp::simplify(m, t);
+  tree* t = point_form(m, treesimp::simplify(m, treemods::copy_params(m, trees::copy(source))));
   treeclas::classify_value(m, t);
   return t;
 }
@@ -231,12 +225,7 @@ void formulas::build_plots() {
             T->set_op(vector);
             T->arity = 2;
           }
-          T = treemods::expand_vecops(m, T);
-          treeclas::classify_rhs(m, T);
-          T = treedif::differ_tree(m, T);
-          trees::set_basis(T);
-          trees::vardot_keep_dtbasis(T);
-          T = treesimp::simplify(m, T);
+          T = point_form(m, T);
           if (level >= 1) dbpl(k, c, T, "PLOT");
           treeclas::classify_value(m, T);
           plot.work3[a][c] = trees::count_nodes(T);

@@ -7,10 +7,15 @@
 #include "baselib/runtime/threadrec.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/listing_levels.h"
+#include "engine/expr/modifier.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treesimp_support.h"
+#include "engine/expr/treeclas.h"
+#include "engine/expr/treedif.h"
+#include "engine/expr/treemods.h"
+#include "engine/expr/treesimp.h"
 #include "engine/expr/treevector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -106,6 +111,18 @@ class scalar_equations_scope {
  private:
   pderec* p_;
 };
+
+// The steps shared by the trees evaluated at points (initial values, plots, reports):
+// vector and derivative operators expanded, basis leaves turned into their values at a
+// point, time-marked variables read as time derivatives.
+inline tree* point_form(modifier& m, tree* t) {
+  t = treemods::expand_vecops(m, t);
+  treeclas::classify_rhs(m, t);
+  t = treedif::differ_tree(m, t);
+  trees::set_basis(t);
+  trees::vardot_keep_dtbasis(t);
+  return treesimp::simplify(m, t);
+}
 
 inline void progress_start(pderec* p, const char* caption, int total) {
   if (p->progress) p->progress->start(caption, total, 0);
