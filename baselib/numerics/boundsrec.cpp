@@ -12,6 +12,7 @@ void boundsrec::init() {
   RANGE = REF = quanta = req_quanta = dpoint3{};
   shortseg = 1e300;
   fuzzratio = fuzz = minfuzz = quantum = gridrange = gridlock = req_gridlock = 0;
+  mergedist = xmergedist = ymergedist = zmergedist = 0;
   afuzz = 0.001;
 }
 

@@ -21,6 +21,11 @@ struct boundsrec {
   double gridrange = 0;  // largest extent
   double gridlock = 0;   // grid to which coordinates are snapped
   double req_gridlock = 0;
+  // SELECT MERGEDIST and the per-axis merge distances (0: not given).
+  double mergedist = 0;
+  double xmergedist = 0;
+  double ymergedist = 0;
+  double zmergedist = 0;
 
   boundsrec() { init(); }
   // Both boxes empty, shortseg 1e300, afuzz 0.001, everything else 0.

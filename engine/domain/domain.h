@@ -147,6 +147,8 @@ class domain {
   uint8_t tabled_sheets = 0;
   int32_t material_count = 0;
   int32_t feature_induction = 2;
+  // SELECT ALIGN_MESH: the surface meshes of adjacent surfaces share their edge nodes.
+  uint8_t align_all = 0;
   uint8_t vedge_marked = 0;
   jointvec joints;
   ::edges edges;

@@ -6,6 +6,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/tree.h"
 
 formulas::formulas(pderec* p) { construct(p); }
 
@@ -31,6 +32,7 @@ void formulas::destruct() {
   spacing_trees.release(true);
   loop_stack.destruct();
   fit_table.release();
+  trees::destruct(initial_lambda);
   constrn::release(global_table);
   constrn::release(constraint_table);
   bc_table.release();

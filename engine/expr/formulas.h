@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/expr/forloops.h"
+#include "engine/fem/fitting.h"
 #include "engine/expr/treevector.h"
 #include "engine/fem/fitting.h"
 #include "engine/record/bcvector.h"
@@ -80,7 +81,7 @@ class formulas {
   eqnvector initial_equations;
   eqnvector equations;
   treevector initial_values;
-  // Set and kept by the reader; not freed here.
+  // The initial eigenvalue the reader keeps; owned here.
   tree* initial_lambda = nullptr;
   treevector2 initial_trees;
   bcvector bc_table;

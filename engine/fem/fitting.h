@@ -9,6 +9,7 @@
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
+#include "baselib/runtime/textlocator.h"
 #include "engine/expr/treevector.h"
 #include "engine/record/record_table.h"
 
@@ -60,6 +61,10 @@ class fitrec : counted<fitrec> {
   // Node counts of the built argument before and after common-subexpression marking.
   int32_t base_complexity = 0;
   int32_t cse_complexity = 0;
+  // Where the script wrote the expression, and JACOBIAN's two variables.
+  textlocator loc;
+  int32_t var1 = 0;
+  int32_t var2 = 0;
 };
 
 class fitting : public record_table<fitrec, 16> {
@@ -69,6 +74,19 @@ class fitting : public record_table<fitrec, 16> {
 
   int new_fit();
   void release() { record_table::release(); }
+  fitrec* record(int index) const;
+
+  // Each returns the index of an equal record, or of a new one that takes the trees.
+  // When an equal record is reused the trees offered are freed, so the caller gives
+  // them up either way.
+  // Equal: same kind and integer, the float parameter equals the number, no second tree.
+  int make_fit(tree* t, int number, double value, int kind);
+  // Equal: same kind and first selector, exactly that one name, no second tree.
+  int make_fit(tree* t, int number, const bstring& name, int kind);
+  // Equal: same kind, both selectors and the whole name list, no second tree.
+  int make_fit(tree* t, int number1, int number2, const bstringvector& names, int kind);
+  // Equal: same kind and both trees equal.
+  int make_fit(tree* t, tree* second, int kind);
 
   // The record's tree for a region, or for the region's part when a part is asked
   // and present; else the argument. Null for an index outside the table.

@@ -16,14 +16,29 @@
 
 class displaytable;
 class domain;
+class eqnvector;
 class formulas;
 class modifier;
+class nvector;
 class pderec;
 
 class parse_pde : public parser {
  public:
   // Values of the current-section code.
   static constexpr int kNoSection = 0;
+  static constexpr int kSelectSection = 1;
+  static constexpr int kDefinitionsSection = 2;
+  static constexpr int kVariablesSection = 3;
+  static constexpr int kGlobalVariablesSection = 4;
+  static constexpr int kEquationsSection = 5;
+  static constexpr int kThenSection = 6;
+  static constexpr int kFinallySection = 7;
+  static constexpr int kConstraintsSection = 9;
+  static constexpr int kInitialValuesSection = 10;
+  static constexpr int kInitialEquationsSection = 11;
+  static constexpr int kBoundariesSection = 12;
+  // A function header takes at most this many arguments: the argument mask has 8 bits.
+  static constexpr int kMaxArguments = 8;
 
   explicit parse_pde(pderec* problem);
   ~parse_pde() override;
@@ -48,6 +63,8 @@ class parse_pde : public parser {
   void enable_name(const char* name);
   // The file name of an #INCLUDE: strings, "$" values and names joined by "+".
   bool get_include_name(bstring& out);
+  // The working state of the actions as a new parse finds it.
+  void reset_state();
   // Binds a handler to the named action for this object only.
   void bind(const char* handler_name, pde_handler handler);
 
@@ -81,8 +98,30 @@ class parse_pde : public parser {
 
   // Working state of the semantic actions.
   int32_t section = kNoSection;
-  // The region whose definitions are read (0 global).
+  // The region whose definitions are read (0 global) and the selected layer.
   int32_t region = 0;
+  int32_t layer = 0;
+  // The TIME section gave its end time.
+  uint8_t to_time_given = 0;
+  // The trace flag DEBUG(PARSER) sets.
+  uint8_t trace = 0;
+  // Values of the STAGED list being read.
+  int32_t staged_values = 0;
+  // The function header being read: its argument count and entries 1..count.
+  int32_t arg_count = 0;
+  idrec* args[kMaxArguments + 1] = {};
+  // SUMs of the problem, numbered from 1.
+  int32_t sum_count = 0;
+  // The equation being read calls a time derivative.
+  uint8_t time_derivative = 0;
+  // Where the equation section being read files its equations and their variables.
+  eqnvector* eq_table = nullptr;
+  nvector* eq_group = nullptr;
+  // The name of the DEBUG or PRINT item being read.
+  bstring item_name;
+  // The variable a boundary condition or JUMP names, and its kind.
+  idrec* bc_var_entry = nullptr;
+  int32_t bc_var_kind = 0;
 
  private:
   // A new raw token; its lexical fault is the script's error.

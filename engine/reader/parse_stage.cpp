@@ -10,6 +10,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
 
 namespace control {
 
@@ -24,6 +25,8 @@ int parse_file(pderec* problem, const char* path) {
   }
   // The record's share of the SELECT defaults; it also empties the scopes.
   problem->preset();
+  program_switches.reset_before_parse();
+  p.reset_state();
   p.current_domain = problem->domain;
   p.forms = problem->formulas;
   p.disable_name("LAMBDA");

@@ -15,7 +15,12 @@ enum token_class : int {
 // Keyword rows (the last terminal is 210).
 enum keyword : int {
   kw_end = 80,
+  kw_eval = 87,
+  kw_finally = 94,
+  kw_scalar = 161,
   kw_tensor = 180,
+  kw_then = 181,
+  kw_val = 191,
   kw_vector = 195,
   last_terminal = 210
 };

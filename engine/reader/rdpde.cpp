@@ -81,6 +81,18 @@ bool parse_pde::initialize(const char* file_name) {
   return true;
 }
 
+void parse_pde::reset_state() {
+  section = kNoSection;
+  region = layer = 0;
+  to_time_given = trace = time_derivative = 0;
+  staged_values = arg_count = 0;
+  eq_table = nullptr;
+  eq_group = nullptr;
+  item_name.resize(0);
+  bc_var_entry = nullptr;
+  bc_var_kind = 0;
+}
+
 void parse_pde::text_prelude(const bstring& text) {
   TRACE("rdpde::text_prelude");
   if (text.empty() || !files.file) return;

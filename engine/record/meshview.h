@@ -1,6 +1,7 @@
 // The computational mesh as the problem record and the evaluator read it: its basis,
 // its counts, the cell that holds a point, and the compartment of a cell.
 #pragma once
+#include <cstdint>
 
 class locator;
 
@@ -19,4 +20,12 @@ class meshview {
   // when the finder cannot search.
   virtual int find_cell(locator& loc, double tolerance) = 0;
   virtual int cell_compartment(int cell) const = 0;
+  // SELECT SUBSPLITS: the cell splitting of the base mesh keeps its own switch.
+  virtual void set_subsplits(bool) {}
+
+  // SELECT CURVEGRID and CURVEALL, which the mesh builders read.
+  uint8_t CURVEGRID = 1;
+  uint8_t CURVEALL = 0;
+  // Both set when the script declares a mesh-moving variable.
+  uint8_t moving[2] = {};
 };

@@ -20,6 +20,9 @@ class metricrec {
   metricrec(const metricrec&) = delete;
   metricrec& operator=(const metricrec&) = delete;
 
+  // Back to no coordinate system, for a new parse; the full turn stays.
+  void reset();
+
   pderec* problem = nullptr;
   // The coordinates were entered; a COORDINATES section after that is out of order.
   uint8_t built = 0;
@@ -49,4 +52,7 @@ class metricrec {
   tree* div[4] = {};
   // F[k] set when any of E[1..3][k] is not a null vector.
   uint8_t F[4] = {};
+
+ private:
+  void release_trees();
 };

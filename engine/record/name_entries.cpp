@@ -22,18 +22,27 @@ name_entries::~name_entries() {
   for (idrec* e : entries_) delete e;
   account_bytes(-static_cast<int64_t>(entries_.size() * sizeof(idrec)));
   for (tree*& t : placeholders_) trees::destruct(t);
+  for (bstring* s : texts_) delete s;
 }
 
 idrec* name_entries::make(const bstring& name, uint32_t hash, bool placeholder) {
   auto e = std::make_unique<idrec>(name, hash);
   entries_.push_back(e.get());
   account_bytes(static_cast<int64_t>(sizeof(idrec)));
-  if (placeholder) {
-    auto t = std::make_unique<tree>(realzero, 0);
-    placeholders_.push_back(t.get());
-    e->value = t.release();
-  }
+  if (placeholder) e->value = this->placeholder();
   return e.release();
+}
+
+bstring* name_entries::keep_text(const bstring& text) {
+  auto s = std::make_unique<bstring>(text);
+  texts_.push_back(s.get());
+  return s.release();
+}
+
+tree* name_entries::placeholder() {
+  auto t = std::make_unique<tree>(realzero, 0);
+  placeholders_.push_back(t.get());
+  return t.release();
 }
 
 void name_entries::close_scope(displaytable& scopes) {

@@ -24,6 +24,10 @@ class name_entries {
   // A new entry of kind Nullid; with a placeholder its value is a new realzero node,
   // which this owns too (the entry only borrows its value).
   idrec* make(const bstring& name, uint32_t hash, bool placeholder);
+  // A new realzero node that this owns, for an entry's value.
+  tree* placeholder();
+  // A copy of the text that this owns, for the string nodes the reader makes.
+  bstring* keep_text(const bstring& text);
   int count() const { return static_cast<int>(entries_.size()); }
 
   // Closes the innermost scope: its entries leave every lookup but stay alive.
@@ -34,4 +38,5 @@ class name_entries {
  private:
   std::vector<idrec*> entries_;
   std::vector<tree*> placeholders_;
+  std::vector<bstring*> texts_;
 };

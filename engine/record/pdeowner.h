@@ -7,6 +7,7 @@
 
 class bfilio;
 class ranfgen;
+class run_settings;
 class SidePanel;
 class Progress;
 class PDEPanel;
@@ -33,6 +34,9 @@ class pdeowner {
   virtual bfilio* plot_stream() = 0;
   // Shared by the thread and its workers; its draws are serialised.
   virtual ranfgen& random() = 0;
+
+  // What SELECT and DELETE set on the thread; null when the owner keeps none.
+  virtual run_settings* settings() { return nullptr; }
 
   // The run page and its widgets; the console program has none.
   virtual void* page() { return nullptr; }

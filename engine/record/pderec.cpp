@@ -130,6 +130,14 @@ void pderec::preset() {
   rms_error = max_error = 1.0;
   eigen = timedep = divtrap = 0;
   name_entries::release_scopes(scopes);
+  // A new parse reads the script alone: nothing an earlier parse declared or defined.
+  metric.reset();
+  variables.release();
+  var_names.resize(0);
+  if (formulas) {
+    formulas->destruct();
+    formulas->construct(this);
+  }
   movers.resize(3);
   movers.fill(0);
   fit_tolerance = 1e-6;

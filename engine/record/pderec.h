@@ -198,6 +198,8 @@ class pderec {
   name_entries names;
   bstringvector coord_names;
   textlocator problem_loc;
+  // Where COORDINATES named the coordinate system.
+  textlocator coordinates_loc;
   parse_pde* parser = nullptr;
   uint8_t batch = 0;
   uint8_t domain_only = 0;
@@ -209,6 +211,12 @@ class pderec {
   // Set while the equations of global variables and constraints are built: their
   // derivatives go through integrals of the solution.
   uint8_t scalar_eq = 0;
+  // Some variable was declared SIMPLEX.
+  uint8_t simplex = 0;
+  // Some mesh-moving variable's equation holds the divergence of its own gradient.
+  uint8_t divgrad_mover = 0;
+  // The errors of the nodal ERROR leaf are wanted.
+  uint8_t nodal_error_used = 0;
 
   // SELECT flags, in their declared order.
   uint8_t AUTOHIST = 0;
@@ -349,6 +357,9 @@ class pderec {
   // The equations of the INITIAL EQUATIONS and FINALLY groups.
   nvector initial_group;
   nvector final_group;
+  // Fit indices of the TIME_INTEGRAL operators (each once) and of every JACOBIAN call.
+  nvector time_integrals;
+  nvector jacobian_fits;
   nvector driver_lists[2];
   nvector movers;
   dvector eigvalues;

@@ -23,8 +23,9 @@ class variablerec : counted<variablerec> {
   // The variable's equation holds a time derivative (read by source assembly).
   uint8_t time_deriv = 0;
   uint8_t simplex = 0;
-  // The script gave the variable its equation.
+  // The script gave the variable its equation; its initial equation.
   uint8_t has_equation = 0;
+  uint8_t has_initial_equation = 0;
   uint8_t nonlinear = 0;
   // Copies of SELECT POINTEQS and POINTERRS.
   uint8_t point_eqs = 0;

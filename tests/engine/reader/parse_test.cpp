@@ -72,7 +72,7 @@ TEST_F(ReaderTest, EndIsRequiredAndNothingAfterItIsRead) {
 
 TEST_F(ReaderTest, SectionsRepeatAndTheTitleIsTaken) {
   EXPECT_EQ(parse("DEFINITIONS a = 1\nDEFINITIONS b = 2\nTITLE 'Plate' + ' A'\nEND").kind, 0);
-  EXPECT_STREQ(rec->title.c_str(), "Plate");
+  EXPECT_STREQ(rec->title.c_str(), "Plate A");
 }
 
 // The value stack: a reduction leaves the positions above its base empty, and the
@@ -101,7 +101,7 @@ TEST_F(ReaderTest, AReductionEmptiesThePositionsAboveItsBase) {
   p.values[6].text.assign("kept");
   p.values[6].tree = p.values[3].tree;
   p.values[7].text.assign("dropped");
-  p.reduce(pde_actions::number("rdexpr::define"), 6, 1);
+  p.reduce(pde_actions::number("transfer::transfer1"), 6, 1);
   EXPECT_STREQ(p.values[6].text.c_str(), "kept");
   EXPECT_EQ(p.values[6].tree, p.values[3].tree);
   EXPECT_TRUE(p.values[7].text.empty());

@@ -1,0 +1,605 @@
+// Calls in expressions: built-in functions by argument shape, the integrals and other
+// fit records, VAL and EVAL at a point, and calls of the script's own functions.
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/modifier.h"
+#include "engine/expr/treeclas.h"
+#include "engine/expr/treemods.h"
+#include "engine/expr/treesimp.h"
+#include "engine/fem/fitting.h"
+#include "engine/reader/pde_symbols.h"
+#include "engine/reader/rdexpr.h"
+#include "engine/reader/rdexpr_support.h"
+#include "engine/reader/truncate.h"
+
+using namespace rdsupport;
+
+namespace {
+
+// The selectors of an integral: two numbers and up to three names.
+struct selectors {
+  int n1 = 0;
+  int n2 = 0;
+  int names = 0;  // 1: the one-name form; 2 or 3: the list forms
+  bstring name[3];
+};
+
+treeops op_of(const parsevalue& f) { return static_cast<treeops>(f.entry->index); }
+fitting& fits(parse_pde& p) { return p.forms->fit_table; }
+
+void check_count(const parsevalue* v, int count, int closing) {
+  if (!(v[0].entry->argmask & (1u << (count - 1)))) fail(v[closing], "Wrong Number of Arguments");
+}
+
+// The tree of a value, which the value gives up.
+tree* take(parsevalue& v) {
+  tree* t = v.tree;
+  v.tree = nullptr;
+  return t;
+}
+
+// The selector a plain argument gives: its literal number, truncated.
+int selector_of(parsevalue& v) {
+  int n = rdexpr::truncate_to<int32_t>(v.number);
+  tree* t = take(v);
+  trees::destruct(t);
+  return n;
+}
+
+// A call node at the function name: its operator, the operator code as value.
+tree* call_node(const parsevalue& f, treeops op, int arity, tree* a, tree* b = nullptr, tree* c = nullptr) {
+  tree* t = leaf(op, f.entry->index, f.loc);
+  t->arity = static_cast<uint8_t>(arity);
+  t->child1 = a;
+  t->child2 = b;
+  t->child3 = c;
+  return t;
+}
+
+tree* named_call(const parsevalue& f, treeops op, int arity, tree* a, tree* b = nullptr, tree* c = nullptr) {
+  tree* t = call_node(f, op, arity, a, b, c);
+  t->name = &f.entry->name;
+  return t;
+}
+
+void odd_function(const char* text) { frontend().infomsg(nullptr, text); }
+
+void result(parsevalue* v, tree* t, int closing) {
+  v[0].tree = t;
+  v[0].number = 0;
+  v[0].loc = v[closing].loc;
+}
+
+// The integration factor of the coordinates times the integrand.
+void apply_factor(parse_pde& p, parsevalue& f) {
+  const tree* factor = problem(p).metric.vfactor;
+  if (!factor || !f.tree) return;
+  tree* t = leaf(mulop, 0, f.loc);
+  t->child1 = f.tree;
+  t->child2 = trees::copy(factor);
+  f.tree = t;
+}
+
+// The integrand settled, the fit made or shared; a node of the operator at the integrand.
+tree* make_fitint(parse_pde& p, parsevalue& f, const selectors& s, treeops op) {
+  TRACE("rdexpr::make_fitint");
+  modifier& m = *p.mod;
+  f.tree = treesimp::simplify(m, f.tree);
+  treeclas::classify_rhs(m, f.tree);
+  treeclas::classify_value(m, f.tree);
+  bool arguments = treemods::find_op(m, f.tree, fargop) != nullptr;
+  tree* t = take(f);
+  int k;
+  if (s.names <= 1) {
+    k = fits(p).make_fit(t, s.n1, s.name[0], op);
+  } else {
+    bstringvector list;
+    for (int i = 0; i < s.names; ++i) list.append(s.name[i]);
+    k = fits(p).make_fit(t, s.n1, s.n2, list, op);
+  }
+  fitrec* r = fits(p).record(k);
+  r->loc = f.loc;
+  if (arguments) r->uses_arguments = 1;
+  return leaf(op, k, f.loc);
+}
+
+// One of the integral built-ins with its selectors; `count` plain and string
+// arguments in all; `one_name` the form whose second argument is a name.
+tree* integral_fit(parse_pde& p, parsevalue* v, parsevalue& f, const selectors& s, int count, bool one_name) {
+  treeops op = op_of(v[0]);
+  int dim = problem(p).dimension;
+  switch (op) {
+    case areaint:
+      if (count >= 3) fail(v[count * 2 + 1], "Wrong Number of Arguments");
+      return make_fitint(p, f, s, volint);
+    case volint:
+      apply_factor(p, f);
+      return make_fitint(p, f, s, volint);
+    case surfint:
+      apply_factor(p, f);
+      return make_fitint(p, f, s, dim == 3 ? surfint : bdryint);
+    case bdryint:
+      if (one_name && dim == 3) fail(f, "A Surface Specification is Required");
+      if (count <= 2 && !one_name && dim != 2) fail(f, "Allowed in 2D Only");
+      return make_fitint(p, f, s, bdryint);
+    default: {
+      tree* t = make_fitint(p, f, s, timeint);
+      problem(p).time_integrals.push_unique(static_cast<uint16_t>(t->ivalue));
+      return t;
+    }
+  }
+}
+
+// The three constants of a point tree (a lone expression is the first coordinate).
+tree* constant_point(parse_pde& p, const tree* point, const textlocator& where) {
+  const tree* c[3] = {point, nullptr, nullptr};
+  if (point && point->op == pointval) c[0] = point->child1, c[1] = point->child2, c[2] = point->child3;
+  double x[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i)
+    if (c[i]) x[i] = rdexpr::constize(p, trees::copy(c[i]), where);
+  tree* t = leaf(pointval, 0, where);
+  textlocator at = where;
+  t->child1 = new tree(x[0], at);
+  t->child2 = new tree(x[1], at);
+  t->child3 = new tree(x[2], at);
+  return t;
+}
+
+// A POINT name: a copy of its definition, and its parameter index (0: no label).
+tree* named_point(parse_pde& p, parsevalue& v, int& index) {
+  idrec* e = v.entry;
+  index = e ? e->index : 0;
+  if (index <= 0) return nullptr;
+  return trees::copy(p.forms->param_table.record(index)->global);
+}
+
+// The boundary position forms: a point whose coordinates the built-in does not solve for.
+tree* position_point(treeops op, tree* a, tree* b, const textlocator& where) {
+  tree* t = leaf(pointval, 0, where);
+  tree* c[3] = {nullptr, nullptr, nullptr};
+  if (!b) {
+    c[op == bxposop ? 1 : 0] = a;
+  } else {
+    int skip = op == bxposop ? 0 : op == byposop ? 1 : 2;
+    tree* given[2] = {a, b};
+    for (int i = 0, j = 0; i < 3; ++i)
+      if (i != skip) c[i] = given[j++];
+  }
+  for (int i = 0; i < 3; ++i)
+    if (!c[i]) c[i] = leaf(realzero, 0, where);
+  t->child1 = c[0];
+  t->child2 = c[1];
+  t->child3 = c[2];
+  return t;
+}
+
+tree* boundary_position(parse_pde& p, parsevalue* v, parsevalue& s, tree* point, const textlocator& where) {
+  parsevalue f;
+  f.tree = point;
+  f.loc = where;
+  selectors sel;
+  sel.names = 1;
+  sel.name[0].assign(s.text);
+  return make_fitint(p, f, sel, op_of(v[0]));
+}
+
+treeops base_extreme(const idrec* e) {
+  bool time = e->selector == 4;
+  return e->index == minspot ? (time ? timemin : globalmin) : (time ? timemax : globalmax);
+}
+
+treeops two_argument_op(treeops op) {
+  switch (op) {
+    case cexpf: return cexpf2;
+    case cargf: return cargf2;
+    case clogf: return clog2;
+    case cabsf: return cabs2;
+    case csqrtf: return csqrtf2;
+    default: return op;
+  }
+}
+
+bool is_variable_leaf(const tree* t) { return t && t->op == varble; }
+
+// The four-argument surface integrals: f, then a number or a name, then two names.
+void surface_integral4(parse_pde& p, parsevalue* v, selectors& s) {
+  check_count(v, 4, 9);
+  if (op_of(v[0]) != surfint) fail(v[6], "Illegal Function Call");
+  apply_factor(p, v[2]);
+  if (problem(p).dimension != 3) fail(v[2], "Allowed in 3D Only");
+  s.names = 3;
+  s.name[1].assign(v[6].text);
+  s.name[2].assign(v[8].text);
+  result(v, make_fitint(p, v[2], s, surfint), 9);
+}
+
+
+void value_at(parse_pde& p, parsevalue* v, tree* point, const textlocator& point_loc, int point_index) {
+  parsevalue& f = v[2];
+  if (v[0].symbol == pdesym::kw_eval) {
+    tree* t = leaf(evalop, 0, v[0].loc);
+    if (point_index == 0) f.tree = treesimp::simplify(*p.mod, f.tree);
+    t->child1 = take(f);
+    if (point_index == 0) {
+      t->child2 = point;
+    } else {
+      t->child2 = named_leaf(param, point_index, v[4].entry, v[4].loc);
+      trees::destruct(point);
+    }
+    result(v, t, 5);
+    return;
+  }
+  if (treemods::find_op(*p.mod, f.tree, fargop)) {
+    trees::destruct(point);
+    fail(f, "Use EVAL here");
+  }
+  f.tree = treesimp::simplify(*p.mod, f.tree);
+  tree* fixed = constant_point(p, point, point_loc);
+  trees::destruct(point);
+  int rhs = treeclas::classify_rhs(*p.mod, f.tree);
+  int value = treeclas::classify_value(*p.mod, f.tree);
+  int k = fits(p).make_fit(take(f), fixed, valop);
+  fits(p).record(k)->loc = f.loc;
+  tree* t = leaf(valop, k, v[0].loc);
+  t->rhsclass = static_cast<uint8_t>(rhs);
+  t->valueclass = static_cast<uint8_t>(value);
+  result(v, t, 5);
+}
+
+}  // namespace
+
+namespace rdexpr {
+
+void fcall1(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall1");
+  check_count(v, 1, 3);
+  treeops op = op_of(v[0]);
+  parsevalue& a = v[2];
+  tree* t = nullptr;
+  switch (op) {
+    case expint:
+      t = call_node(v[0], eifun, 1, take(a));
+      break;
+    case fitfun: case SAVE: case LUMP: case globalmin: case globalmax: case timemin: case timemax:
+      t = leaf(op, fits(p).make_fit(take(a), 0, 0.0, op), v[0].loc);
+      break;
+    case minspot: case maxspot:
+      t = leaf(op, fits(p).make_fit(take(a), 0, 0.0, base_extreme(v[0].entry)), v[0].loc);
+      t->dsel1 = v[0].entry->selector;
+      break;
+    case areaint: case volint: case surfint: case bdryint: case timeint:
+      t = integral_fit(p, v, a, selectors(), 1, false);
+      break;
+    case timerrop:
+      if (!is_variable_leaf(a.tree)) fail(v[0], "Variable Name required");
+      t = take(a);
+      t->set_op(timerrop);
+      break;
+    case bzposop: {
+      if (problem(p).dimension != 3) fail(v[0], "Allowed in 3D only");
+      int surface = truncate_to<int32_t>(a.number);
+      trees::destruct(a.tree);
+      t = leaf(bzposop, fits(p).make_fit(leaf(realzero, 0, a.loc), surface, bstring(), bzposop), v[0].loc);
+      break;
+    }
+    case deriv:
+      t = call_node(v[0], deriv, 1, take(a));
+      t->dsel1 = v[0].entry->selector;
+      t->dsel2 = v[0].entry->selector2;
+      if (t->dsel1 == 4) {
+        set_timedep(p, v[0].loc);
+        p.time_derivative = 1;
+      }
+      break;
+    case cexpf: case cargf: case conjg: case clogf:
+      if (treeclas::classify_value(*p.mod, a.tree) != Complex) fail(v[0], "Complex argument required");
+      t = call_node(v[0], op, 1, take(a));
+      break;
+    case vlength: {
+      int c = treeclas::classify_value(*p.mod, a.tree);
+      if (c != Complex && c != Vector) fail(v[0], "Illegal argument type");
+      t = call_node(v[0], c == Complex ? cabsf : vlength, 1, take(a));
+      break;
+    }
+    default:
+      t = call_node(v[0], op, 1, take(a));
+  }
+  result(v, t, 3);
+}
+
+void fcall2(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall2");
+  check_count(v, 2, 5);
+  treeops op = op_of(v[0]);
+  parsevalue& a = v[2];
+  parsevalue& b = v[4];
+  tree* t = nullptr;
+  if (v[0].entry->vector_args) {
+    tree* vec = leaf(vector, 0, v[0].loc);
+    vec->arity = 2;
+    vec->child1 = take(a);
+    vec->child2 = take(b);
+    result(v, call_node(v[0], op, 1, vec), 5);
+    return;
+  }
+  switch (op) {
+    case fitfun:
+      t = leaf(fitfun, fits(p).make_fit(take(a), take(b), fitfun), v[0].loc);
+      break;
+    case areaint: case volint: case surfint: case bdryint: {
+      selectors s;
+      s.n1 = selector_of(b);
+      t = integral_fit(p, v, a, s, 2, false);
+      break;
+    }
+    case jelem: {
+      if (!is_variable_leaf(a.tree)) fail(a, "The name of a VARIABLE is required");
+      if (!is_variable_leaf(b.tree)) fail(b, "The name of a VARIABLE is required");
+      int u = a.tree->ivalue, w = b.tree->ivalue;
+      trees::destruct(b.tree);
+      int k = fits(p).make_fit(take(a), w, 0.0, jelem);
+      problem(p).jacobian_fits.push(static_cast<uint16_t>(k));
+      fitrec* r = fits(p).record(k);
+      r->var1 = u;
+      r->var2 = w;
+      t = leaf(jelem, k, v[0].loc);
+      break;
+    }
+    case besjop: case besyop: case besiop: case beskop: case expint: {
+      int order = truncate_to<int32_t>(constize(p, a));
+      t = call_node(v[0], op, 1, take(b));
+      t->ivalue = order;
+      break;
+    }
+    case gammaop:
+      t = call_node(v[0], gammai, 2, take(a), take(b));
+      break;
+    case deriv: {
+      if (!is_variable_leaf(b.tree)) fail(a, "The name of a VARIABLE is required");
+      int w = b.tree->ivalue;
+      trees::destruct(b.tree);
+      t = call_node(v[0], deriv, 1, take(a));
+      t->dvar = static_cast<uint8_t>(w);
+      break;
+    }
+    default:
+      t = named_call(v[0], two_argument_op(op), 2, take(a), take(b));
+  }
+  result(v, t, 5);
+}
+
+void fcall2s(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall2s");
+  check_count(v, 2, 5);
+  treeops op = op_of(v[0]);
+  tree* t;
+  if (op == areaint || op == volint || op == surfint || op == bdryint) {
+    selectors s;
+    s.names = 1;
+    s.name[0].assign(v[4].text);
+    t = integral_fit(p, v, v[2], s, 2, true);
+  } else if (op == vncomp || op == vtcomp) {
+    fail(v[4], "String Parameter is Illegal");
+  } else {
+    odd_function("ODD FUNCTION IN FCALL2s !");
+    tree* s = leaf(treestring, 0, v[4].loc);
+    s->text = problem(p).names.keep_text(v[4].text);
+    t = call_node(v[0], op, 2, take(v[2]), s);
+  }
+  result(v, t, 5);
+}
+
+void fcall3(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall3");
+  check_count(v, 3, 7);
+  treeops op = op_of(v[0]);
+  tree* t;
+  if (v[0].entry->vector_args) {
+    tree* vec = leaf(vector, 0, v[0].loc);
+    vec->arity = 3;
+    vec->child1 = take(v[2]);
+    vec->child2 = take(v[4]);
+    vec->child3 = take(v[6]);
+    t = named_call(v[0], op, 1, vec);
+  } else if (op == areaint || op == volint || op == surfint || op == bdryint) {
+    selectors s;
+    s.n1 = selector_of(v[4]);
+    s.n2 = selector_of(v[6]);
+    s.names = 2;
+    t = integral_fit(p, v, v[2], s, 3, false);
+  } else if (op == minop || op == maxop) {
+    tree* inner = named_call(v[0], op, 2, take(v[4]), take(v[6]));
+    t = named_call(v[0], op, 2, take(v[2]), inner);
+  } else {
+    odd_function("ODD FUNCTION IN FCALL3 !");
+    t = named_call(v[0], op, 3, take(v[2]), take(v[4]), take(v[6]));
+  }
+  result(v, t, 7);
+}
+
+void fcall3ss(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall3ss");
+  check_count(v, 3, 7);
+  treeops op = op_of(v[0]);
+  if (op == areaint || op == vncomp) fail(v[7], "Wrong Number of Arguments");
+  tree* t;
+  if (op == volint || op == surfint || op == bdryint) {
+    selectors s;
+    s.names = 2;
+    s.name[0].assign(v[4].text);
+    s.name[1].assign(v[6].text);
+    t = integral_fit(p, v, v[2], s, 3, false);
+  } else {
+    odd_function("ODD FUNCTION IN FCALL3s !");
+    t = named_call(v[0], op, 3, take(v[2]));
+  }
+  result(v, t, 7);
+}
+
+void fcall3si(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall3si");
+  check_count(v, 3, 7);
+  treeops op = op_of(v[0]);
+  if (op == areaint) fail(v[7], "Wrong Number of Arguments");
+  tree* t;
+  if (op == volint || op == surfint || op == bdryint) {
+    selectors s;
+    s.n2 = selector_of(v[6]);
+    s.names = 2;
+    s.name[0].assign(v[4].text);
+    t = integral_fit(p, v, v[2], s, 3, false);
+  } else {
+    odd_function("ODD FUNCTION IN FCALL3si !");
+    t = named_call(v[0], op, 3, take(v[2]), nullptr, take(v[6]));
+  }
+  result(v, t, 7);
+}
+
+void fcall3is(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall3is");
+  check_count(v, 3, 7);
+  treeops op = op_of(v[0]);
+  if (op == areaint) fail(v[7], "Wrong Number of Arguments");
+  if (op == bdryint) fail(v[6], "Illegal argument");
+  tree* t;
+  if (op == volint || op == surfint) {
+    selectors s;
+    s.n1 = selector_of(v[4]);
+    s.names = 2;
+    s.name[1].assign(v[6].text);
+    t = integral_fit(p, v, v[2], s, 3, false);
+  } else {
+    odd_function("ODD FUNCTION IN FCALL3is !");
+    t = named_call(v[0], op, 3, take(v[2]), take(v[4]));
+  }
+  result(v, t, 7);
+}
+
+void fcall4sss(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall4sss");
+  selectors s;
+  s.name[0].assign(v[4].text);
+  surface_integral4(p, v, s);
+}
+
+void fcall4iss(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall4iss");
+  selectors s;
+  s.n1 = selector_of(v[4]);
+  surface_integral4(p, v, s);
+}
+
+void fcall4(parse_pde&, parsevalue* v, int) {
+  TRACE("rdexpr::fcall4");
+  check_count(v, 4, 9);
+  treeops op = op_of(v[0]);
+  tree* t;
+  if (op == swageif || op == rampif) {
+    tree* ratio = leaf(divop, 0, v[0].loc);
+    ratio->child1 = take(v[2]);
+    ratio->child2 = take(v[8]);
+    tree* fuzz = leaf(fuzzop, op == swageif ? 1 : 0, v[0].loc);
+    fuzz->child1 = ratio;
+    t = call_node(v[0], op, 3, take(v[4]), take(v[6]), fuzz);
+  } else if (op == minop || op == maxop) {
+    tree* left = named_call(v[0], op, 2, take(v[2]), take(v[4]));
+    tree* right = named_call(v[0], op, 2, take(v[6]), take(v[8]));
+    t = named_call(v[0], op, 2, left, right);
+  } else {
+    fail(v[0], "Undecipherable Input");
+  }
+  result(v, t, 9);
+}
+
+// ---- boundary positions and point components ----
+
+void fcall1s(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall1s");
+  check_count(v, 1, 3);
+  treeops op = op_of(v[0]);
+  if (op != bxposop && op != byposop && op != bzposop) fail(v[2], "Illegal Function Call");
+  int k = fits(p).make_fit(leaf(realzero, 0, v[2].loc), 0, v[2].text, op);
+  fits(p).record(k)->loc = v[2].loc;
+  result(v, leaf(op, k, v[2].loc), 3);
+}
+
+void fcall2si(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall2si");
+  check_count(v, 2, 5);
+  treeops op = op_of(v[0]);
+  if (op != bxposop && op != byposop) fail(v[4], "Illegal Function Call");
+  tree* point = position_point(op, take(v[4]), nullptr, v[4].loc);
+  result(v, boundary_position(p, v, v[2], point, v[4].loc), 5);
+}
+
+void fcall3sii(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall3sii");
+  check_count(v, 3, 7);
+  treeops op = op_of(v[0]);
+  if (op != bxposop && op != byposop && op != bzposop) fail(v[4], "Illegal Function Call");
+  tree* point = position_point(op, take(v[4]), take(v[6]), v[6].loc);
+  result(v, boundary_position(p, v, v[2], point, v[6].loc), 7);
+}
+
+void fcall1p(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::fcall1p");
+  treeops op = op_of(v[0]);
+  if (op != vxcomp && op != vycomp && op != vzcomp) fail(v[2], "Illegal Argument");
+  int index = 0;
+  tree* point = named_point(p, v[2], index);
+  if (index <= 0) fail(v[2], "Unlabeled point name");
+  tree* t = leaf(nodexyz, op == vxcomp ? 1 : op == vycomp ? 2 : 3, v[0].loc);
+  t->arity = 1;
+  t->child1 = point;
+  t->child2_word = index;
+  result(v, t, 3);
+}
+
+// ---- VAL and EVAL ----
+
+void valpoint(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::valpoint");
+  value_at(p, v, take(v[4]), v[4].loc, 0);
+}
+
+void valpointid(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdexpr::valpointid");
+  int index = 0;
+  tree* point = named_point(p, v[4], index);
+  if (index <= 0) fail(v[4], "Unlabeled point name");
+  value_at(p, v, point, v[4].loc, index);
+}
+
+// ---- the script's own functions ----
+
+void ucall1(parse_pde&, parsevalue* v, int) {
+  TRACE("rdexpr::ucall1");
+  tree* link = leaf(argchain, 0, v[2].loc);
+  link->child1 = take(v[2]);
+  tree* t = leaf(function, v[0].entry->index, v[0].loc);
+  t->child1 = link;
+  v[0].tree = t;
+  v[0].integer = 1;
+}
+
+void ucall2(parse_pde&, parsevalue* v, int) {
+  TRACE("rdexpr::ucall2");
+  tree* link = v[0].tree->child1;
+  while (link->child2) link = link->child2;
+  tree* next = leaf(argchain, 0, v[2].loc);
+  next->child1 = take(v[2]);
+  link->child2 = next;
+  ++v[0].integer;
+  v[0].loc = v[2].loc;
+}
+
+void ucall(parse_pde&, parsevalue* v, int) {
+  TRACE("rdexpr::ucall");
+  if (v[0].integer != v[0].entry->selector) fail(v[1], "Wrong number of arguments");
+  v[0].number = 0;
+  v[0].loc = v[1].loc;
+}
+
+}  // namespace rdexpr
