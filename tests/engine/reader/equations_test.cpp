@@ -40,7 +40,7 @@ TEST_F(EquationsTest, GroupsTimeDerivativesAndGlobalVariables) {
   ASSERT_EQ(rec->eq_groups.length(), 2);
   EXPECT_EQ(group(rec->eq_groups[1]), std::vector<int>{1});
   EXPECT_EQ(group(rec->eq_groups[2]), std::vector<int>{2});
-  EXPECT_EQ(group(rec->finally_group), (std::vector<int>{3, 4}));
+  EXPECT_EQ(group(rec->final_group), (std::vector<int>{3, 4}));
   EXPECT_EQ(variable(1).time_deriv, 1);
   EXPECT_EQ(variable(2).time_deriv, 0);
   EXPECT_EQ(rec->timedep, 1);
