@@ -317,10 +317,11 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
   parsevalue& b = v[4];
   tree* t = nullptr;
   if (v[0].entry->vector_args) {
+    // Two components, the third zero, as VECTOR(a, b) reads.
     tree* vec = leaf(vector, 0, v[0].loc);
-    vec->arity = 2;
     vec->child1 = take(a);
     vec->child2 = take(b);
+    vec->child3 = new tree(0.0);
     result(v, call_node(v[0], op, 1, vec), 5);
     return;
   }

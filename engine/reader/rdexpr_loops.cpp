@@ -41,7 +41,7 @@ void convert(bstring& out, double x, int width) {
   }
   // The conversion counts the point among its characters and leads with the sign.
   out.from_real(x, (width == 0 ? 6 : width) + 1, true);
-  if (out.length() > 0 && out[0] == ' ') out.remove(0, 1);
+  if (out.length() > 0 && out[0] == ' ') out.remove(1, 1);
 }
 
 }  // namespace
