@@ -5,7 +5,8 @@
 
 #include "baselib/runtime/config.h"
 #include "baselib/runtime/displaytable.h"
-#include "engine/reader/metrics.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/formulas.h"
 #include "reader_fixture.h"
 #include "support/test_source.h"
 
@@ -40,6 +41,45 @@ TEST_F(ExamplesTest, ExampleScriptsAreRead) {
     EXPECT_EQ(state, control::kStateGridGen) << script;
   }
   EXPECT_NE(log.text().find("    2|   k1 = 1\n"), std::string::npos);  // the included materials are listed
+}
+
+// What the examples declare, define and select is in the record as the scripts wrote it.
+TEST_F(ExamplesTest, DeclarationsDefinitionsEquationsAndSelectionsLandAsWritten) {
+  auto global = [&](const char* name) {
+    bstring n(name);
+    return static_cast<idrec*>(rec->scopes.tables[1]->find(n, n.hash()));
+  };
+  auto defined = [&](const char* name) { return rec->formulas->param_table.record(global(name)->index); };
+  auto equation = [&](int i) { return rec->formulas->equations.items[i]->equation; };
+
+  ASSERT_EQ(read(examples_folder(), "heated_plate.pde").kind, 0);
+  EXPECT_STREQ(rec->title.c_str(), "Heated plate");
+  ASSERT_EQ(rec->n_vars, 1);
+  EXPECT_STREQ(rec->var_names[1].c_str(), "TEMP");
+  EXPECT_EQ(defined("ERRLIM")->global->rvalue, 1e-4);
+  EXPECT_EQ(defined("K")->global->rvalue, 1);
+  EXPECT_EQ(equation(1)->op, subop);
+  EXPECT_EQ(rec->timedep, 0);
+
+  ASSERT_EQ(read(examples_folder(), "diffusion.pde").kind, 0);
+  EXPECT_EQ(rec->dimension, 1);
+  EXPECT_EQ(rec->variables.items[1]->threshold, 1e-3);
+  EXPECT_EQ(rec->timedep, 1);
+  EXPECT_EQ(rec->variables.items[1]->time_deriv, 1);
+  ASSERT_EQ(rec->formulas->initial_values.length() >= 1, true);
+  EXPECT_EQ(rec->formulas->initial_values[1]->op, sinop);
+
+  ASSERT_EQ(read(examples_folder(), "heated_rod.pde").kind, 0);
+  EXPECT_EQ(rec->metric.kind, cyl2y);
+  EXPECT_STREQ(rec->coord_names[1].c_str(), "R");
+  EXPECT_EQ(defined("SOURCE")->global->rvalue, 4);
+
+  ASSERT_EQ(read(examples_folder(), "composite_wall.pde").kind, 0);
+  paramrec* k = defined("K");
+  EXPECT_EQ(k->global->op, param);
+  ASSERT_GE(k->by_region.length(), 2);
+  EXPECT_EQ(k->by_region[2]->ivalue, global("K2")->index);
+  EXPECT_EQ(rec->evals[0]->eval(defined("K2")->global), 3);
 }
 
 std::vector<std::string> fields(const std::string& line) {
