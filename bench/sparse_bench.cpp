@@ -1,7 +1,7 @@
-// Sparse matrices: the matrix-vector product on a million rows over 1, 2, 4 and
-// 8 workers with the memory bandwidth it reaches; PCG with the incomplete
-// Cholesky preconditioner on the 2-D Poisson system of a million unknowns; and
-// the time and memory of the incomplete LU factorisation from 10^4 to 2*10^5 rows.
+// Sparse factorisations: the time and memory of the incomplete LU factorisation
+// from 10^4 to 2*10^5 rows and of the incomplete Cholesky one; every method and
+// preconditioner pair on a Poisson system. Products, sweeps and whole solves
+// against the memory are in sparse_speed_bench.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,64 +43,6 @@ int64_t stored(const SparseMx& a) {
 }
 
 int64_t counter() { return thread_record() ? thread_record()->allocated_bytes : 0; }
-
-void BM_SparseMv(benchmark::State& state) {
-  const SparseMx& a = poisson_of(1000);
-  int workers = int(state.range(0));
-  ServiceThreadVector* pool = pool_of(workers);
-  dvector x(a.nrows, a.nrows), y(a.nrows, a.nrows);
-  for (int i = 1; i <= a.nrows; ++i) x[i] = std::sin(i);
-  for (auto _ : state) {
-    a.mv(y, x, pool);
-    benchmark::DoNotOptimize(y.buf);
-  }
-  // Per product: each entry's column and value, the row headers, x and y once.
-  double bytes = double(stored(a)) * (sizeof(int32_t) + sizeof(double)) +
-                 double(a.nrows) * (sizeof(ldvector) + 2 * sizeof(double));
-  state.counters["bandwidth"] =
-      benchmark::Counter(bytes, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::OneK::kIs1024);
-  state.counters["workers"] = workers;
-}
-BENCHMARK(BM_SparseMv)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_PcgIncompleteCholesky(benchmark::State& state) {
-  const SparseMx& a = poisson_of(int(state.range(0)));
-  int workers = int(state.range(1));
-  int n = a.nrows;
-  dvector b(n, n), x;
-  for (int i = 1; i <= n; ++i) b[i] = 1.0 + 0.5 * std::sin(0.001 * i);
-  dvectorpool vectors(0, 0);
-  int iterations = 0;
-  double residual = 0;
-  for (auto _ : state) {
-    SparseMx p;
-    p.copy(a);
-    p.ic_factor(n);
-    sparsecg cg;
-    cg.method = sparsecg::kPCG;
-    cg.preconditioner = sparsecg::kILU;
-    cg.P = &p;
-    cg.vectors = &vectors;
-    cg.pool = pool_of(workers);
-    cg.rel_tol = std::pow(10.0, -double(state.range(2)));
-    cg.max_iterations = 5000;
-    cg.cg(const_cast<SparseMx&>(a), x, b);
-    iterations = cg.iteration;
-    residual = relative_residual(a, x, b);
-  }
-  state.counters["iterations"] = iterations;
-  state.counters["its_per_s"] = benchmark::Counter(iterations, benchmark::Counter::kIsRate);
-  state.counters["rel_residual"] = residual;
-  state.counters["workers"] = workers;
-}
-// (grid side, workers, relative tolerance exponent of the stopping rule)
-BENCHMARK(BM_PcgIncompleteCholesky)
-    ->Args({1000, 1, 8})
-    ->Args({1000, 4, 8})
-    ->Args({1000, 4, 12})
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
 
 // Level-1 fill pattern and the incomplete LU on it; the bytes are those the
 // factor matrix holds (row array and rows) on the thread's counter.

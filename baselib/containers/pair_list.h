@@ -8,10 +8,16 @@
 // of its printout) and check_slot0 (called by release; raises when slot 0 of
 // either array was written, after clearing it so that it is reported once).
 // Its destructor calls destroy().
+//
+// A list may also run on storage lent by an owner that keeps many lists in one
+// block (a sparse matrix packing its rows): slot 0 of the first array then holds
+// kLent. Such a list frees and counts nothing; growing beyond its capacity moves
+// it to storage of its own, and releasing it only forgets the storage.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 #include "baselib/containers/vector_model.h"
@@ -31,8 +37,21 @@ class pair_list {
   pair_list(const pair_list&) = delete;
   pair_list& operator=(const pair_list&) = delete;
 
+  static constexpr A kLent = std::numeric_limits<A>::min();
+
   int capacity() const { return cap; }
   int length() const { return len; }
+
+  bool lent() const { return cap > 0 && a() && a()[0] == kLent; }
+  // Runs the list on n entries at as[1..n], bs[1..n] of an owner's block; the
+  // list must hold no storage of its own (released or never given any).
+  void lend(A* as, B* bs, int n) {
+    as[0] = kLent;
+    bs[0] = B();
+    a() = as;
+    b() = bs;
+    len = cap = n;
+  }
 
   void create(int n, int c) {
     TRACE(Derived::kCreateTrace);
@@ -58,11 +77,15 @@ class pair_list {
       int k = vector_support::checked_capacity(Derived::kName, want);
       A* na = new A[k + 1]();
       B* nb = new B[k + 1]();
-      std::copy(a(), a() + cap + 1, na);
-      std::copy(b(), b() + cap + 1, nb);
-      delete[] a();
-      delete[] b();
-      account(cap, -1);
+      // A lent list's mark stays behind: slot 0 of its own arrays is zero.
+      int from = lent() ? kBase : 0;
+      std::copy(a() + from, a() + cap + 1, na + from);
+      std::copy(b() + from, b() + cap + 1, nb + from);
+      if (from == 0) {
+        delete[] a();
+        delete[] b();
+        account(cap, -1);
+      }
       account(k, 1);
       a() = na;
       b() = nb;
@@ -74,7 +97,7 @@ class pair_list {
 
   void release() {
     TRACE(Derived::kReleaseTrace);
-    if (cap > 0 && a() && b()) self().check_slot0();
+    if (cap > 0 && a() && b() && !lent()) self().check_slot0();
     free_arrays();
   }
 
@@ -152,7 +175,7 @@ class pair_list {
   }
 
   void free_arrays() {
-    int c = cap;
+    int c = lent() ? 0 : cap;
     A* oa = a();
     B* ob = b();
     len = 0;

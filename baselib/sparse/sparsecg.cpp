@@ -29,9 +29,9 @@ unsigned supported_codes(int method) {
   }
 }
 
-// Holds the column views of the system and preconditioner matrices for one
-// solve, so that a transposed sweep in each iteration does not index its
-// unchanged pattern again.
+// Holds the system and preconditioner matrices for one solve: their rows are
+// packed for the products and sweeps of every iteration, and a transposed sweep
+// does not index an unchanged pattern again.
 class held_views {
  public:
   held_views(SparseMx& a, SparseMx* p) : a_(a), p_(p) { hold(true); }
@@ -41,8 +41,8 @@ class held_views {
 
  private:
   void hold(bool on) {
-    a_.hold_column_view(on);
-    if (p_) p_->hold_column_view(on);
+    a_.hold_for_solve(on);
+    if (p_) p_->hold_for_solve(on);
   }
   SparseMx& a_;
   SparseMx* p_;

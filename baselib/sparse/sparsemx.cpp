@@ -3,6 +3,7 @@
 #include "baselib/sparse/sparsemx.h"
 
 #include <algorithm>
+#include <new>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
@@ -74,8 +75,81 @@ void SparseMx::release() {
     for (int i = 0; i <= maxrows; ++i) row[i].release();
     delete_rows(row, maxrows);
   }
+  free_block();  // after the rows, which only forget their place in it
   nrows = maxrows = 0;
   row = nullptr;
+  unordered_rows_ = false;
+}
+
+// ---- packed rows ----
+
+void SparseMx::free_block() {
+  if (!block_keys_) return;
+  delete[] block_keys_;
+  delete[] block_values_;
+  account_bytes(-block_entries_ * static_cast<int64_t>(sizeof(int32_t) + sizeof(double)));
+  block_keys_ = nullptr;
+  block_values_ = nullptr;
+  block_entries_ = 0;
+}
+
+// True when every row with entries sits in the block at its place in row order.
+bool SparseMx::rows_packed() const {
+  int64_t at = 0;
+  for (int i = 1; i <= maxrows; ++i) {
+    const ldvector& r = row[i];
+    bool lent = r.lent();
+    if (r.len == 0 && !lent) continue;
+    if (!lent || r.keys != block_keys_ + at || r.values != block_values_ + at) return false;
+    at += r.cap + 1;
+  }
+  return true;
+}
+
+void SparseMx::pack_rows() {
+  if (!row || rows_packed()) return;
+  int64_t total = 0;
+  for (int i = 1; i <= maxrows; ++i)
+    if (row[i].len > 0) total += row[i].len + 1;
+  int32_t* keys = nullptr;
+  double* values = nullptr;
+  if (total > 0) {
+    keys = new (std::nothrow) int32_t[total];
+    values = keys ? new (std::nothrow) double[total] : nullptr;
+    if (!values) {
+      delete[] keys;  // the rows work as they are, only slower
+      return;
+    }
+  }
+  account_bytes(total * static_cast<int64_t>(sizeof(int32_t) + sizeof(double)));
+  // A row whose release reports a corrupt slot 0 is packed all the same; the
+  // report is raised once the matrix is whole again.
+  rt_exception failure;
+  int64_t at = 0;
+  for (int i = 1; i <= maxrows; ++i) {
+    ldvector& r = row[i];
+    int n = r.len;
+    if (n == 0 && !r.lent()) continue;
+    if (n > 0) {
+      std::copy(r.keys + 1, r.keys + 1 + n, keys + at + 1);
+      std::copy(r.values + 1, r.values + 1 + n, values + at + 1);
+    }
+    try {
+      r.release();
+    } catch (const rt_exception& e) {
+      if (failure.kind == 0) failure = e;
+      r.release();  // the report cleared slot 0: this one frees
+    }
+    if (n > 0) {
+      r.lend(keys + at, values + at, n);
+      at += n + 1;
+    }
+  }
+  free_block();
+  block_keys_ = keys;
+  block_values_ = values;
+  block_entries_ = total;
+  if (failure.kind > 0) throw failure;
 }
 
 double SparseMx::get_element(int i, int j) const {

@@ -130,10 +130,12 @@ class SparseMx {
   void block_inverse(SparseMx& out, int bs, bool root) const;
   void block_inverse(dtensor& out, int bs, bool root) const;
   void to_band(dbandmxp& band, int w);
-  // While held, the transposed sweeps build the column view of the pattern once
-  // and reuse it, so the pattern must stay as it is until the hold ends, which
-  // frees the view. An iterative solve holds its matrices for its whole run.
-  void hold_column_view(bool hold);
+  // An iterative solve holds its matrices for its whole run, and the pattern
+  // must stay as it is until the hold ends. Holding packs the rows into one
+  // block in row order (they stay packed afterwards), so that the products and
+  // sweeps stream through memory, and lets the transposed sweeps build the
+  // column view of the pattern once; the end of the hold frees the view.
+  void hold_for_solve(bool hold);
 
   // ---- element loading and row edits ----
   void load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap);
@@ -208,4 +210,17 @@ class SparseMx {
   column_index columns_;
   bool hold_columns_ = false;
   dvector blockwork_;  // one block's product in the block sweeps
+
+  // Moves every row 1..maxrows that holds entries into one block, in row order,
+  // unless they are there already; a row keeps its entries, its capacity becomes
+  // its length. Without memory for the block the rows stay as they are.
+  void pack_rows();
+  bool rows_packed() const;
+  void free_block();
+  int32_t* block_keys_ = nullptr;
+  double* block_values_ = nullptr;
+  int64_t block_entries_ = 0;
+  // Set by mirror_lower, whose appended entries may follow larger columns: the
+  // products then test every column against the vector's length.
+  bool unordered_rows_ = false;
 };

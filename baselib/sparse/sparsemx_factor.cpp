@@ -106,7 +106,7 @@ void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
     int k = r.len;
     for (; k >= 1 && r.keys[k] > i; --k) {}
     double diag = k >= 1 && r.keys[k] == i ? r.values[k] : 0.0;
-    long double s = tail_dot(r, x.buf, x.len, k + 1);
+    long double s = tail_dot(r, x.buf, x.len, !unordered_rows_, k + 1);
     x[i] = diag * static_cast<double>(b[i] - s);
   }
 }
@@ -228,7 +228,7 @@ void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
   }
   for (int i = nrows; i >= 1; --i) {
     const ldvector& r = row[i];
-    long double s = tail_dot(r, x.buf, x.len, diagpos[i] + 1);
+    long double s = tail_dot(r, x.buf, x.len, !unordered_rows_, diagpos[i] + 1);
     x[i] = static_cast<double>((x[i] - s) / d[i]);
     if (i % 256 == 0) idle();
   }
@@ -241,9 +241,10 @@ void SparseMx::build_column_index() {
   columns_.build(row, nrows, nrows);
 }
 
-void SparseMx::hold_column_view(bool hold) {
+void SparseMx::hold_for_solve(bool hold) {
   hold_columns_ = hold;
   columns_.release();
+  if (hold) pack_rows();
 }
 
 long double SparseMx::column_dot(int i, const dvector& x, bool above) const {
@@ -291,7 +292,7 @@ void SparseMx::sgs_solve(dvector& x, const dvector& b) {
   }
   for (int i = n - 1; i >= 1; --i) {
     const ldvector& r = row[i];
-    long double s = tail_dot(r, x.buf, x.len, diagpos[i] + 1);
+    long double s = tail_dot(r, x.buf, x.len, !unordered_rows_, diagpos[i] + 1);
     double a = diagpos[i] <= r.len ? r.values[diagpos[i]] : 0.0;
     x[i] = static_cast<double>(x[i] - s / a);
   }

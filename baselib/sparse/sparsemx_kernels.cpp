@@ -16,13 +16,22 @@ constexpr int kInlineWorkers = 32;
 bool pooled(ServiceThreadVector* pool) { return pool && pool->count() > 1; }
 
 // y_j += w a_ij x_i over rows first..last; columns beyond y add nothing.
-void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x, int first, int last) {
+// Ascending rows are bounded by their last column, tested once per row.
+void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x, int first, int last,
+                  bool ascending) {
   for (int i = first; i <= last; ++i) {
     const ldvector& r = a.row[i];
+    const int32_t* key = r.keys;
+    const double* val = r.values;
+    int len = r.len;
     double xi = w * x[i];
-    for (int k = 1; k <= r.len; ++k) {
-      int c = r.keys[k];
-      if (c <= n) y[c] += r.values[k] * xi;
+    if (ascending && (len == 0 || key[len] <= n)) {
+      for (int k = 1; k <= len; ++k) y[key[k]] += val[k] * xi;
+    } else {
+      for (int k = 1; k <= len; ++k) {
+        int c = key[k];
+        if (c <= n) y[c] += val[k] * xi;
+      }
     }
   }
 }
@@ -34,7 +43,11 @@ void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x
 void SparseMx::mv(dvector& y, const dvector& x, int first, int last) const {
   if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
-  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(tail_dot(row[i], x.buf, x.len));
+  const double* xs = x.buf;
+  double* ys = y.buf;
+  int n = x.len;
+  bool ascending = !unordered_rows_;
+  for (int i = first; i <= last; ++i) ys[i] = static_cast<double>(tail_dot(row[i], xs, n, ascending));
 }
 
 void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const {
@@ -68,7 +81,7 @@ void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvec
   pool->for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
     dvector& out = *t[w];
     out.fill(0.0);
-    if (f <= l) scatter_rows(*this, out.buf, out.len, 1.0, x.buf, f, l);
+    if (f <= l) scatter_rows(*this, out.buf, out.len, 1.0, x.buf, f, l, !unordered_rows_);
   });
   for (int w = 2; w <= workers; ++w) y.add(*t[w], pool);
 }
@@ -90,28 +103,28 @@ void SparseMx::mv_offdiag(dvector& y, const dvector& x, int first, int last) con
 void SparseMx::mvw(dvector& y, double w, const dvector& x, int first, int last) const {
   if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
-  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * tail_dot(row[i], x.buf, x.len));
+  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * tail_dot(row[i], x.buf, x.len, !unordered_rows_));
 }
 
 void SparseMx::mv_add(dvector& y, const dvector& x) const { mvw_add(y, 1.0, x); }
 
 void SparseMx::mvw_add(dvector& y, double w, const dvector& x) const {
   size_and_check(y, x);
-  for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * tail_dot(row[i], x.buf, x.len));
+  for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * tail_dot(row[i], x.buf, x.len, !unordered_rows_));
 }
 
 void SparseMx::mtvw(dvector& y, double w, const dvector& x, int first, int last) const {
   if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
   y.fill(0.0);
-  scatter_rows(*this, y.buf, y.len, w, x.buf, first, last);
+  scatter_rows(*this, y.buf, y.len, w, x.buf, first, last, !unordered_rows_);
 }
 
 void SparseMx::mtv_add(dvector& y, const dvector& x) const { mtvw_add(y, 1.0, x); }
 
 void SparseMx::mtvw_add(dvector& y, double w, const dvector& x) const {
   size_and_check(y, x);
-  scatter_rows(*this, y.buf, y.len, w, x.buf, 1, nrows);
+  scatter_rows(*this, y.buf, y.len, w, x.buf, 1, nrows, !unordered_rows_);
 }
 
 // ---- matrix sums and copies ----
@@ -186,7 +199,10 @@ void SparseMx::copy(const SparseMx& b, int first, int last) { copyw(b, 1.0, firs
 
 void SparseMx::copyw(const SparseMx& b, double w, int first, int last) {
   if (&b == this && w == 1.0) return;
-  if (last <= 0) resize(b.nrows, b.maxrows);
+  if (last <= 0) {
+    resize(b.nrows, b.maxrows);
+    unordered_rows_ = unordered_rows_ || b.unordered_rows_;
+  }
   whole_range(first, last);
   for (int i = first; i <= last; ++i) {
     if (w == 1.0) row[i].copy(b.row[i]);
@@ -200,6 +216,7 @@ void SparseMx::copyw(const SparseMx& b, double w, ServiceThreadVector* pool) {
   if (!pooled(pool)) return copyw(b, w);
   if (&b == this && w == 1.0) return;
   resize(b.nrows, b.maxrows);
+  unordered_rows_ = unordered_rows_ || b.unordered_rows_;
   pool->for_ranges(nrows, w == 1.0 ? "SparseMx::copythread" : "SparseMx::copywthread", [&](int f, int l, int) {
     if (f <= l) copyw(b, w, f, l);
   });

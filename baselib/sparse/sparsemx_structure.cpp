@@ -155,6 +155,7 @@ void SparseMx::symmetrize() {
 }
 
 void SparseMx::mirror_lower() {
+  unordered_rows_ = true;
   for (int i = 1; i <= nrows; ++i) {
     for (int k = 1; k <= row[i].len; ++k) {
       int c = row[i].keys[k];

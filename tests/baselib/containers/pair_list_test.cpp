@@ -145,6 +145,34 @@ TEST(PairLists, CorruptSlotZeroIsReportedOnce) {
   EXPECT_EQ(counter(), start);
 }
 
+// A list on storage lent by its owner frees and counts nothing (here the
+// storage is on the stack); growing moves it to storage of its own and leaves
+// the owner's entries as they were.
+TEST(PairLists, LentStorageIsNeverFreed) {
+  int64_t start = counter();
+  int32_t block_keys[6] = {0, 1, 4, 6, 0, 8};
+  double block_values[6] = {0, 1.5, 4.5, 6.5, 0, 8.5};
+  {
+    ldvector r, q;
+    r.lend(block_keys, block_values, 3);
+    q.lend(block_keys + 4, block_values + 4, 1);
+    EXPECT_TRUE(r.lent());
+    EXPECT_EQ(counter(), start);
+    EXPECT_EQ(raised_text([&] { q.release(); }), "<none>");
+    EXPECT_EQ(q.keys, nullptr);
+    EXPECT_EQ(r.store_sorted(5, 5.5), 3);  // no room: the list moves out
+    EXPECT_FALSE(r.lent());
+    EXPECT_EQ(keys(r), (std::vector<int32_t>{1, 4, 5, 6}));
+    EXPECT_EQ(vals(r), (std::vector<double>{1.5, 4.5, 5.5, 6.5}));
+    EXPECT_EQ(r.keys[0], 0);
+    EXPECT_EQ(counter() - start, int64_t(r.cap + 1) * int64_t(sizeof(int32_t) + sizeof(double)));
+    EXPECT_EQ(block_keys[3], 6);
+    EXPECT_EQ(block_values[2], 4.5);
+    EXPECT_EQ(block_keys[5], 8);
+  }
+  EXPECT_EQ(counter(), start);
+}
+
 TEST(PairLists, AccountingCountsBothArrays) {
   int64_t start = counter();
   {

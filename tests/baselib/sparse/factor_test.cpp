@@ -162,13 +162,13 @@ TEST(SparseFactor, HeldColumnViewIsReusedThenFreed) {
   g.lu_solvet(own, e, x);
   f.lu_solvet(held, d, x);  // leaves f's view of the filled pattern
   f.copy(g);
-  f.hold_column_view(true);
+  f.hold_for_solve(true);
   int64_t bare = thread_record()->allocated_bytes;
   for (int k = 0; k < 2; ++k) {
     f.lu_solvet(held, e, x);
     EXPECT_EQ(std::memcmp(held.buf + 1, own.buf + 1, sizeof(double) * 30), 0);
   }
-  f.hold_column_view(false);
+  f.hold_for_solve(false);
   EXPECT_EQ(thread_record()->allocated_bytes, bare);
 }
 

@@ -1,0 +1,431 @@
+// Sparse products, preconditioner sweeps and solves against the memory: each
+// figure stands beside a plain compressed-row baseline written here (double
+// sums, no column test) on the same five-point Poisson matrix of a million rows,
+// and the products beside a triad measured in the same run.
+//
+//   ./bench/sparse_speed_bench --benchmark_filter='Mv|Triad'   products
+//   ./bench/sparse_speed_bench --benchmark_filter=Step          one iteration, part by part
+//   ./bench/sparse_speed_bench --benchmark_filter=Pcg           whole solves (minutes)
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "baselib/containers/dvectorv.h"
+#include "baselib/runtime/bthread.h"
+#include "baselib/sparse/sparsecg.h"
+#include "baselib/sparse/sparsemx.h"
+#include "tests/support/poisson_system.h"
+#include "tests/support/sparse_grids.h"
+
+namespace {
+
+constexpr int kSide = 1000;  // 10^6 unknowns, 5 x 10^6 entries
+
+ServiceThreadVector* pool_of(int workers) {
+  static std::map<int, std::unique_ptr<ServiceThreadVector>> pools;
+  auto& p = pools[workers];
+  if (!p) p = std::make_unique<ServiceThreadVector>(workers, stdout, stdout);
+  return p.get();
+}
+
+// Runs body(first, last) over 0..n-1: on the calling thread for one worker,
+// else split over the pool as the sparse kernels split their rows.
+template <class Body>
+void over_rows(int workers, int n, const Body& body) {
+  if (workers < 2) return body(0, n - 1);
+  pool_of(workers)->for_ranges(n, "bench", [&](int f, int l, int) {
+    if (f <= l) body(f - 1, l - 1);
+  });
+}
+
+// ---- the baseline: a plain compressed-row matrix in double ----
+
+struct csr {
+  int n = 0;
+  std::vector<int32_t> start, col, diag;  // 0-based; diag: position of the diagonal
+  std::vector<double> val;
+
+  explicit csr(const SparseMx& a) : n(a.nrows), start(n + 1), diag(n, -1) {
+    for (int i = 1; i <= n; ++i) {
+      const ldvector& r = a.row[i];
+      start[i - 1] = int32_t(col.size());
+      for (int k = 1; k <= r.len; ++k) {
+        if (r.keys[k] == i) diag[i - 1] = int32_t(col.size());
+        col.push_back(r.keys[k] - 1);
+        val.push_back(r.values[k]);
+      }
+    }
+    start[n] = int32_t(col.size());
+  }
+  void mv(double* y, const double* x, int first, int last) const {
+    for (int i = first; i <= last; ++i) {
+      double s = 0;
+      for (int k = start[i]; k < start[i + 1]; ++k) s += val[k] * x[col[k]];
+      y[i] = s;
+    }
+  }
+  // The incomplete Cholesky sweeps: the diagonal holds the reciprocal pivot.
+  void ic_lower(double* x, const double* b) const {
+    for (int i = 0; i < n; ++i) {
+      double s = b[i];
+      for (int k = start[i]; k < diag[i]; ++k) s -= val[k] * x[col[k]];
+      x[i] = s * val[diag[i]];
+    }
+  }
+  void ic_upper(double* x, const double* b) const {
+    for (int i = n - 1; i >= 0; --i) {
+      double s = b[i];
+      for (int k = diag[i] + 1; k < start[i + 1]; ++k) s -= val[k] * x[col[k]];
+      x[i] = s * val[diag[i]];
+    }
+  }
+  // The incomplete LU sweeps: unit lower factor, pivots in d.
+  void lu(double* x, const double* d, const double* b) const {
+    for (int i = 0; i < n; ++i) {
+      double s = b[i];
+      for (int k = start[i]; k < diag[i]; ++k) s -= val[k] * x[col[k]];
+      x[i] = s;
+    }
+    for (int i = n - 1; i >= 0; --i) {
+      double s = x[i];
+      for (int k = diag[i] + 1; k < start[i + 1]; ++k) s -= val[k] * x[col[k]];
+      x[i] = s / d[i];
+    }
+  }
+  double bytes_per_product() const {
+    return double(col.size()) * (sizeof(int32_t) + sizeof(double)) + double(n) * (sizeof(int32_t) + 2 * sizeof(double));
+  }
+};
+
+// The system, its incomplete factors (Cholesky for PCG, LU on the level-1 fill
+// for Bicgstab) in the row storage, held as a solve holds them or as built, and
+// their baseline copies.
+struct systems {
+  SparseMx built, held, ic, lu;
+  dvector pivots;
+  std::unique_ptr<csr> base, base_ic, base_lu;
+
+  systems() {
+    poisson5(built, kSide);
+    held.copy(built);
+    held.hold_for_solve(true);
+    held.hold_for_solve(false);  // the rows stay packed
+    ic.copy(built);
+    ic.ic_factor(ic.nrows);
+    ic.hold_for_solve(true);
+    lu.level_fill_pattern(built, 1);
+    lu.factor(pivots);
+    lu.hold_for_solve(true);
+    base = std::make_unique<csr>(built);
+    base_ic = std::make_unique<csr>(ic);
+    base_lu = std::make_unique<csr>(lu);
+  }
+};
+
+systems& sys() {
+  static systems s;
+  return s;
+}
+
+void fill(dvector& v, int n, double phase) {
+  v.resize(n, -1);
+  for (int i = 1; i <= n; ++i) v[i] = 1.0 + 0.5 * std::sin(phase * i);
+}
+
+// a = b + s c over 2^24 doubles per array (far beyond the caches), STREAM's 24
+// bytes per element; the best of several passes, measured once per worker count.
+double triad_bandwidth(int workers) {
+  static std::map<int, double> measured;
+  auto it = measured.find(workers);
+  if (it != measured.end()) return it->second;
+  const int n = 1 << 24;
+  static std::vector<double> a(n), b(n, 1.0), c(n, 2.0);
+  double best = 0;
+  for (int pass = 0; pass < 20; ++pass) {
+    auto t0 = std::chrono::steady_clock::now();
+    over_rows(workers, n, [&](int f, int l) {
+      for (int i = f; i <= l; ++i) a[i] = b[i] + 3.0 * c[i];
+    });
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::max(best, 24.0 * n / t);
+  }
+  benchmark::DoNotOptimize(a.data());
+  return measured[workers] = best;
+}
+
+void BM_Triad(benchmark::State& state) {
+  int workers = int(state.range(0));
+  for (auto _ : state) state.SetIterationTime(24.0 * (1 << 24) / triad_bandwidth(workers));
+  state.counters["GBps"] = triad_bandwidth(workers) / 1e9;
+}
+BENCHMARK(BM_Triad)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Bytes of one product in the row storage: each entry's column and value, each
+// row's record, x and y once.
+double row_bytes(const SparseMx& a) {
+  double entries = 0;
+  for (int i = 1; i <= a.nrows; ++i) entries += a.row[i].len;
+  return entries * (sizeof(int32_t) + sizeof(double)) + double(a.nrows) * (sizeof(ldvector) + 2 * sizeof(double));
+}
+
+// Runs product() once per benchmark iteration, timed by hand, and reports the
+// bandwidth it reached and its fraction of the triad on as many workers.
+template <class Product>
+void time_product(benchmark::State& state, double bytes, int workers, const Product& product) {
+  triad_bandwidth(workers);
+  double total = 0;
+  int64_t count = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    product();
+    double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(t);
+    total += t;
+    ++count;
+  }
+  double rate = bytes * double(count) / total;
+  state.counters["GBps"] = rate / 1e9;
+  state.counters["of_triad"] = rate / triad_bandwidth(workers);
+  state.counters["workers"] = workers;
+}
+
+// SparseMx::mv with the rows held (packed, as every solve leaves them) or as
+// built row by row (1: each row in storage of its own).
+void BM_Mv(benchmark::State& state) {
+  int workers = int(state.range(0));
+  const SparseMx& a = state.range(1) ? sys().built : sys().held;
+  dvector x, y(a.nrows, a.nrows);
+  fill(x, a.nrows, 0.001);
+  ServiceThreadVector* pool = pool_of(workers);
+  time_product(state, row_bytes(a), workers, [&] {
+    a.mv(y, x, pool);
+    benchmark::DoNotOptimize(y.buf);
+  });
+  state.SetLabel(state.range(1) ? "as built" : "held");
+}
+BENCHMARK(BM_Mv)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_CsrMv(benchmark::State& state) {
+  int workers = int(state.range(0));
+  const csr& a = *sys().base;
+  std::vector<double> x(a.n), y(a.n);
+  for (int i = 0; i < a.n; ++i) x[i] = 1.0 + 0.5 * std::sin(0.001 * (i + 1));
+  time_product(state, a.bytes_per_product(), workers, [&] {
+    over_rows(workers, a.n, [&](int f, int l) { a.mv(y.data(), x.data(), f, l); });
+    benchmark::DoNotOptimize(y.data());
+  });
+}
+BENCHMARK(BM_CsrMv)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- one iteration, part by part ----
+
+enum step { kProduct, kForward, kBackward, kSweeps, kUpdates };
+
+// PCG/IC: the product A p, the sweeps with L and L^T, and the vector work of
+// one iteration (three inner products, three updates, the driver's norm of x).
+void BM_PcgIcStep(benchmark::State& state) {
+  int part = int(state.range(0)), workers = int(state.range(1));
+  systems& s = sys();
+  int n = s.held.nrows;
+  ServiceThreadVector* pool = pool_of(workers);
+  dvector x, r, p, z, q;
+  fill(x, n, 0.001);
+  fill(r, n, 0.002);
+  fill(p, n, 0.003);
+  fill(z, n, 0.004);
+  fill(q, n, 0.005);
+  double sink = 0;
+  for (auto _ : state) {
+    switch (part) {
+      case kProduct: s.held.mv(q, p, pool); break;
+      case kForward: s.ic.ic_lower_solve(z, r); break;
+      case kBackward: s.ic.ic_upper_solve(z, r); break;
+      default:
+        sink += p.dot(q, 0, pool);
+        x.zaxpy(1e-9, p, x, pool);
+        r.zaxpy(-1e-9, q, r, pool);
+        sink += r.dot(r, 0, pool);
+        sink += r.dot(z, 0, pool);
+        p.zaxpy(0.5, p, z, pool);
+        sink += x.selfdot(0, pool);
+        break;
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+  static const char* const names[] = {"product", "forward sweep", "backward sweep", "", "vector updates"};
+  state.SetLabel(names[part]);
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_PcgIcStep)
+    ->ArgsProduct({{kProduct, kForward, kBackward, kUpdates}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Bicgstab/ILU: two products, two applications of the LU factor (each a forward
+// and a backward sweep) and the vector work (four inner products, six updates).
+void BM_BicgstabIluStep(benchmark::State& state) {
+  int part = int(state.range(0)), workers = int(state.range(1));
+  systems& s = sys();
+  int n = s.held.nrows;
+  ServiceThreadVector* pool = pool_of(workers);
+  dvector x, r, p, v, t, rt, ph;
+  fill(x, n, 0.001);
+  fill(r, n, 0.002);
+  fill(p, n, 0.003);
+  fill(v, n, 0.004);
+  fill(t, n, 0.005);
+  fill(rt, n, 0.006);
+  fill(ph, n, 0.007);
+  double sink = 0;
+  for (auto _ : state) {
+    switch (part) {
+      case kProduct: s.held.mv(v, p, pool); break;
+      case kSweeps: s.lu.lu_solve(ph, s.pivots, r); break;
+      default:
+        sink += rt.dot(v, 0, pool);
+        r.zaxpy(-1e-9, v, r, pool);
+        sink += t.dot(r, 0, pool);
+        sink += t.dot(t, 0, pool);
+        x.zaxpy(1e-9, ph, x, pool);
+        x.zaxpy(1e-9, p, x, pool);
+        r.zaxpy(-1e-9, t, r, pool);
+        sink += rt.dot(r, 0, pool);
+        p.zaxpy(-1e-9, v, p, pool);
+        p.zaxpy(0.5, p, r, pool);
+        sink += x.selfdot(0, pool);
+        break;
+    }
+    benchmark::DoNotOptimize(sink);
+  }
+  static const char* const names[] = {"product", "", "", "forward and backward sweep", "vector updates"};
+  state.SetLabel(names[part]);
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_BicgstabIluStep)
+    ->ArgsProduct({{kProduct, kSweeps, kUpdates}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The baseline's product and sweeps on the same factors, on one worker.
+void BM_CsrStep(benchmark::State& state) {
+  int part = int(state.range(0));
+  systems& s = sys();
+  int n = s.base->n;
+  std::vector<double> b(n), x(n), d(s.pivots.buf + 1, s.pivots.buf + 1 + n);
+  for (int i = 0; i < n; ++i) b[i] = 1.0 + 0.5 * std::sin(0.002 * (i + 1));
+  for (auto _ : state) {
+    switch (part) {
+      case kProduct: s.base->mv(x.data(), b.data(), 0, n - 1); break;
+      case kForward: s.base_ic->ic_lower(x.data(), b.data()); break;
+      case kBackward: s.base_ic->ic_upper(x.data(), b.data()); break;
+      default: s.base_lu->lu(x.data(), d.data(), b.data()); break;
+    }
+    benchmark::DoNotOptimize(x.data());
+  }
+  static const char* const names[] = {"product", "IC forward sweep", "IC backward sweep", "LU forward and backward sweep"};
+  state.SetLabel(names[part]);
+}
+BENCHMARK(BM_CsrStep)
+    ->DenseRange(kProduct, kSweeps)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Whole iterations through the solver, the stopping test off: tolerances 0 and a
+// limit of 25, so that the driver ends at 4 x 25 = 100 iterations.
+void BM_SolverIteration(benchmark::State& state) {
+  int method = int(state.range(0)), workers = int(state.range(1));
+  systems& s = sys();
+  int n = s.held.nrows;
+  dvector b, x;
+  fill(b, n, 0.001);
+  dvectorpool vectors(0, 0);
+  int iterations = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    sparsecg cg;
+    cg.method = method;
+    cg.preconditioner = sparsecg::kILU;
+    cg.P = method == sparsecg::kPCG ? &s.ic : &s.lu;
+    cg.D = &s.pivots;
+    cg.vectors = &vectors;
+    cg.pool = pool_of(workers);
+    cg.max_iterations = 25;
+    cg.cg(s.held, x, b);
+    iterations += cg.iteration;
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.SetLabel(method == sparsecg::kPCG ? "PCG/ILU" : "Bicgstab/ILU");
+  state.counters["ms_per_iteration"] = 1e3 * seconds / iterations;
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_SolverIteration)
+    ->ArgsProduct({{sparsecg::kPCG, sparsecg::kBicgstab}, {1, 8}})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// ---- whole PCG/IC solves ----
+
+// (workers, relative tolerance exponent, fixed iteration count): with a count
+// the stopping test is off (tolerances 0, limit count/4) and the solve runs
+// exactly that many iterations; without one the stopping rule decides. The
+// true relative residual |b - A x| / |b| is reported either way.
+void BM_PcgIc(benchmark::State& state) {
+  int workers = int(state.range(0)), exponent = int(state.range(1)), fixed = int(state.range(2));
+  systems& s = sys();
+  int n = s.held.nrows;
+  dvector b, x;
+  fill(b, n, 0.001);
+  dvectorpool vectors(0, 0);
+  int iterations = 0;
+  double residual = 0, seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SparseMx p;
+    p.copy(s.built);
+    p.ic_factor(n);
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    sparsecg cg;
+    cg.method = sparsecg::kPCG;
+    cg.preconditioner = sparsecg::kILU;
+    cg.P = &p;
+    cg.vectors = &vectors;
+    cg.pool = pool_of(workers);
+    if (fixed > 0) {
+      cg.max_iterations = fixed / 4;
+    } else {
+      cg.rel_tol = std::pow(10.0, -exponent);
+      cg.max_iterations = 5000;
+    }
+    cg.cg(s.held, x, b);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    iterations = cg.iteration;
+    residual = relative_residual(s.held, x, b);
+  }
+  state.counters["iterations"] = iterations;
+  state.counters["rel_residual"] = residual;
+  state.counters["ms_per_iteration"] = 1e3 * seconds / iterations;
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_PcgIc)
+    ->Args({1, 8, 0})
+    ->Args({1, 12, 0})
+    ->Args({1, 0, 820})
+    ->Args({8, 0, 820})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

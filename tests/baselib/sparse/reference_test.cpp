@@ -1,0 +1,390 @@
+// SparseMx products and sweeps against plain double references on random rows
+// (columns beyond the vector, empty rows, a row longer than 65535 entries), with
+// the rows as built and packed by a solve's hold; pooled products; sums kept in
+// extended precision; the life of packed rows; no allocation per iteration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "baselib/containers/dvectorv.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/sparse/sparsecg.h"
+#include "baselib/sparse/sparsecg_report.h"
+#include "baselib/sparse/sparsemx.h"
+#include "support/counting_new.h"
+#include "support/poisson_system.h"
+#include "support/sparse_grids.h"
+
+namespace {
+
+constexpr int kRows = 70000;  // the long row holds more entries than 16 bits can count
+
+bool same_bits(const dvector& a, const dvector& b) {
+  return a.len == b.len && std::memcmp(a.buf + 1, b.buf + 1, sizeof(double) * a.len) == 0;
+}
+
+// max |a - ref| <= 1e-14 max |ref|.
+void expect_close(const dvector& a, const std::vector<double>& ref, const char* what) {
+  double big = 0, off = 0;
+  for (int i = 1; i <= a.len; ++i) {
+    big = std::max(big, std::abs(ref[i]));
+    off = std::max(off, std::abs(a[i] - ref[i]));
+  }
+  EXPECT_LE(off, 1e-14 * big) << what;
+}
+
+// Multiples of 2^-12 in [-1, 1]: products and sums of up to 2^17 of them are
+// exact in double, so the plain reference is exact for the products.
+double dyadic(std::mt19937& gen) { return std::uniform_int_distribution<int>(-4096, 4096)(gen) / 4096.0; }
+
+// Random rows over columns 1..kRows+5 (the vector has kRows): every 97th row
+// empty, row 5 holding every column. For the sweeps every row holds a diagonal
+// near 1 and small entries beside it, so that every substitution is well
+// conditioned, and row kRows holds every column.
+void random_rows(SparseMx& m, bool sweeps, uint32_t seed) {
+  std::mt19937 gen(seed);
+  m.resize(kRows, -1);
+  for (int i = 1; i <= kRows; ++i) {
+    ldvector& r = m.row[i];
+    r.len = 0;
+    bool full = sweeps ? i == kRows : i == 5;
+    if (!sweeps && i % 97 == 0) continue;
+    int lo = full ? 1 : std::max(1, i - 300), hi = full ? kRows + 5 : std::min(kRows + 5, i + 300);
+    double scale = (sweeps ? 1.0 / 64 : 1.0) * (full ? 1.0 / 1024 : 1.0);
+    std::vector<int> cols;
+    if (full) {
+      for (int c = lo; c <= hi; ++c) cols.push_back(c);
+    } else {
+      int count = std::uniform_int_distribution<int>(1, 8)(gen);
+      for (int k = 0; k < count; ++k) cols.push_back(std::uniform_int_distribution<int>(lo, hi)(gen));
+      if (sweeps) cols.push_back(i);
+      std::sort(cols.begin(), cols.end());
+      cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    }
+    for (int c : cols) r.push(c, c == i && sweeps ? (gen() % 2 ? 1.0 : -1.0) + dyadic(gen) / 4 : scale * dyadic(gen));
+  }
+}
+
+void random_vector(dvector& v, int n, uint32_t seed) {
+  std::mt19937 gen(seed);
+  v.resize(n, -1);
+  for (int i = 1; i <= n; ++i) v[i] = dyadic(gen);
+}
+
+// ---- the references: sums in double, in column order ----
+
+std::vector<double> ref_mv(const SparseMx& a, const dvector& x, bool skip_diagonal = false) {
+  std::vector<double> y(a.nrows + 1, 0.0);
+  for (int i = 1; i <= a.nrows; ++i)
+    for (int k = 1; k <= a.row[i].len; ++k) {
+      int c = a.row[i].keys[k];
+      if (c <= x.len && !(skip_diagonal && c == i)) y[i] += a.row[i].values[k] * x[c];
+    }
+  return y;
+}
+
+std::vector<double> ref_mtv(const SparseMx& a, const dvector& x) {
+  std::vector<double> y(a.nrows + 1, 0.0);
+  for (int i = 1; i <= a.nrows; ++i)
+    for (int k = 1; k <= a.row[i].len; ++k) {
+      int c = a.row[i].keys[k];
+      if (c <= a.nrows) y[c] += a.row[i].values[k] * x[i];
+    }
+  return y;
+}
+
+double diagonal(const ldvector& r, int i) {
+  for (int k = 1; k <= r.len; ++k)
+    if (r.keys[k] == i) return r.values[k];
+  return 0;
+}
+
+// x_i = d_i (b_i - sum over the lower (upper) part of row i of a_ic x_c).
+std::vector<double> ref_ic(const SparseMx& f, const std::vector<double>& b, bool upper) {
+  int n = f.nrows;
+  std::vector<double> x(n + 1, 0.0);
+  for (int step = 0; step < n; ++step) {
+    int i = upper ? n - step : step + 1;
+    double s = 0;
+    for (int k = 1; k <= f.row[i].len; ++k) {
+      int c = f.row[i].keys[k];
+      if ((upper ? c > i : c < i) && c <= n) s += f.row[i].values[k] * x[c];
+    }
+    x[i] = diagonal(f.row[i], i) * (b[i] - s);
+  }
+  return x;
+}
+
+// The incomplete LU solve (unit lower part, pivots d) and its transpose.
+std::vector<double> ref_lu(const SparseMx& f, const dvector& d, const dvector& b, bool transposed) {
+  int n = f.nrows;
+  std::vector<double> x(n + 1, 0.0), s(n + 1, 0.0);
+  if (!transposed) {
+    for (int i = 1; i <= n; ++i) {
+      double t = 0;
+      for (int k = 1; k <= f.row[i].len && f.row[i].keys[k] < i; ++k) t += f.row[i].values[k] * x[f.row[i].keys[k]];
+      x[i] = b[i] - t;
+    }
+    for (int i = n; i >= 1; --i) {
+      double t = 0;
+      for (int k = 1; k <= f.row[i].len; ++k) {
+        int c = f.row[i].keys[k];
+        if (c > i && c <= n) t += f.row[i].values[k] * x[c];
+      }
+      x[i] = (x[i] - t) / d[i];
+    }
+    return x;
+  }
+  // U^T then L^T, each column gathered from the rows that store it.
+  for (int i = 1; i <= n; ++i) {
+    x[i] = (b[i] - s[i]) / d[i];
+    for (int k = 1; k <= f.row[i].len; ++k) {
+      int c = f.row[i].keys[k];
+      if (c > i && c <= n) s[c] += f.row[i].values[k] * x[i];
+    }
+  }
+  std::fill(s.begin(), s.end(), 0.0);
+  for (int i = n; i >= 1; --i) {
+    x[i] -= s[i];
+    for (int k = 1; k <= f.row[i].len && f.row[i].keys[k] < i; ++k) s[f.row[i].keys[k]] += f.row[i].values[k] * x[i];
+  }
+  return x;
+}
+
+// Symmetric Gauss-Seidel with A (or A^T): (D+U)^-1 D (D+L)^-1 b.
+std::vector<double> ref_sgs(const SparseMx& a, const dvector& b, bool transposed) {
+  int n = a.nrows;
+  // The entries of the operator, row by row: A's rows, or its columns.
+  std::vector<std::vector<std::pair<int, double>>> rows(n + 1);
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= a.row[i].len; ++k) {
+      int c = a.row[i].keys[k];
+      if (c > n) continue;
+      if (transposed) rows[c].push_back({i, a.row[i].values[k]});
+      else rows[i].push_back({c, a.row[i].values[k]});
+    }
+  std::vector<double> x(n + 1, 0.0);
+  for (int i = 1; i <= n; ++i) {
+    double s = 0;
+    for (auto [c, v] : rows[i])
+      if (c < i) s += v * x[c];
+    x[i] = (b[i] - s) / diagonal(a.row[i], i);
+  }
+  for (int i = n - 1; i >= 1; --i) {
+    double s = 0;
+    for (auto [c, v] : rows[i])
+      if (c > i) s += v * x[c];
+    x[i] -= s / diagonal(a.row[i], i);
+  }
+  return x;
+}
+
+std::vector<double> values_of(const dvector& v) { return std::vector<double>(v.buf, v.buf + v.len + 1); }
+
+// The rows as built, then packed as a solve holds them.
+class BothLayouts : public testing::TestWithParam<bool> {
+ protected:
+  void lay_out(SparseMx& m) {
+    if (!GetParam()) return;
+    m.hold_for_solve(true);
+    m.hold_for_solve(false);
+    for (int i = 1; i <= m.nrows; ++i) ASSERT_EQ(m.row[i].lent(), m.row[i].len > 0) << "row " << i;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BothLayouts, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Packed" : "AsBuilt"; });
+
+}  // namespace
+
+TEST_P(BothLayouts, ProductsMatchDoubleSums) {
+  SparseMx a;
+  random_rows(a, false, 17);
+  lay_out(a);
+  dvector x, y, z;
+  random_vector(x, kRows, 4);
+  std::vector<double> ax = ref_mv(a, x), atx = ref_mtv(a, x), off = ref_mv(a, x, true);
+  a.mv(y, x);
+  expect_close(y, ax, "mv");
+  EXPECT_EQ(y[97], 0.0);  // an empty row
+  a.mvw(z, -0.5, x);
+  for (int i = 1; i <= kRows; ++i) ax[i] *= -0.5;
+  expect_close(z, ax, "mvw");
+  a.mv_add(z, x);  // -A x / 2 + A x
+  for (int i = 1; i <= kRows; ++i) ax[i] = -ax[i];
+  expect_close(z, ax, "mv_add");
+  a.mvw_add(z, 2.0, x);  // A x / 2 + 2 A x
+  for (int i = 1; i <= kRows; ++i) ax[i] *= 5.0;
+  expect_close(z, ax, "mvw_add");
+  a.mv_offdiag(z, x);
+  expect_close(z, off, "mv_offdiag");
+  a.mtv(z, x);
+  expect_close(z, atx, "mtv");
+  a.mtvw(z, 0.25, x);
+  a.mtv_add(z, x);  // A^T x / 4 + A^T x
+  a.mtvw_add(z, -1.0, x);
+  for (int i = 1; i <= kRows; ++i) atx[i] *= 0.25;
+  expect_close(z, atx, "mtvw, mtv_add, mtvw_add");
+}
+
+// The pooled product gives the very bits of the single-thread one; the pooled
+// transposed product adds the workers' sums in their order.
+TEST_P(BothLayouts, PooledProductsOverOneToEightWorkers) {
+  SparseMx a;
+  random_rows(a, false, 23);
+  lay_out(a);
+  dvector x, y1, t1;
+  random_vector(x, kRows, 6);
+  a.mv(y1, x);
+  a.mtv(t1, x);
+  for (int workers : {1, 2, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers");
+    ServiceThreadVector pool(workers, stdout, stdout);
+    dvectorpool vectors(0, 0);
+    dvector y, t;
+    a.mv(y, x, &pool);
+    EXPECT_TRUE(same_bits(y, y1));
+    a.mtv(t, x, &pool, &vectors);
+    expect_close(t, values_of(t1), "pooled mtv");
+  }
+}
+
+TEST_P(BothLayouts, SweepsMatchDoubleSubstitution) {
+  SparseMx f;
+  random_rows(f, true, 29);
+  lay_out(f);
+  dvector b, x, d;
+  random_vector(b, kRows, 8);
+  std::vector<double> bv = values_of(b);
+  d.resize(kRows, -1);
+  for (int i = 1; i <= kRows; ++i) d[i] = diagonal(f.row[i], i);
+  f.ic_lower_solve(x, b);
+  std::vector<double> lower = ref_ic(f, bv, false);
+  expect_close(x, lower, "ic_lower_solve");
+  f.ic_upper_solve(x, b);
+  expect_close(x, ref_ic(f, bv, true), "ic_upper_solve");
+  f.ic_solve(x, b);
+  expect_close(x, ref_ic(f, lower, true), "ic_solve");
+  f.lu_solve(x, d, b);
+  expect_close(x, ref_lu(f, d, b, false), "lu_solve");
+  f.lu_solvet(x, d, b);
+  expect_close(x, ref_lu(f, d, b, true), "lu_solvet");
+  f.sgs_solve(x, b);
+  expect_close(x, ref_sgs(f, b, false), "sgs_solve");
+  f.sgs_solvet(x, b);
+  expect_close(x, ref_sgs(f, b, true), "sgs_solvet");
+}
+
+// Row sums stay in extended precision until they are rounded once: 2^60 + 1
+// survives, where a double sum would lose the 1.
+TEST(SparseReference, SumsKeepTheirLowBitsUntilRounded) {
+  const double big = std::ldexp(1.0, 60);
+  SparseMx a(3, 0), l(3, 0);
+  a.store_element(1, 1, big, 0);
+  a.store_element(1, 2, 1.0, 0);
+  a.store_element(1, 3, -big, 0);
+  l.store_element(1, 1, 1.0, 0);
+  l.store_element(2, 2, 1.0, 0);
+  l.store_element(3, 1, big, 0);
+  l.store_element(3, 2, 1.0, 0);
+  l.store_element(3, 3, 1.0, 0);
+  dvector x(3, 3), b(3, 3), y;
+  x.fill(1.0);
+  b[1] = 1.0;
+  b[2] = 1.0;
+  b[3] = big;
+  ServiceThreadVector pool(2, stdout, stdout);
+  for (bool packed : {false, true}) {
+    if (packed) {
+      a.hold_for_solve(true);
+      l.hold_for_solve(true);
+    }
+    a.mv(y, x);
+    EXPECT_EQ(y[1], 1.0);
+    a.mv(y, x, &pool);
+    EXPECT_EQ(y[1], 1.0);
+    l.ic_lower_solve(y, b);  // row 3: 2^60 - (2^60 y_1 + y_2) with y_1 = y_2 = 1
+    EXPECT_EQ(y[3], -1.0);
+  }
+}
+
+// Packing moves entries, never changes them; a packed row that grows takes
+// storage of its own; rows beyond the row count keep their entries; the next
+// hold packs again; releasing returns every byte.
+TEST(SparseReference, PackedRowsLiveLikeOtherRows) {
+  int64_t before = thread_record()->allocated_bytes;
+  {
+    SparseMx a, copy;
+    random_sparse(a, 200, 5, 10, 31, false);
+    copy.copy(a);
+    a.hold_for_solve(true);
+    for (int i = 1; i <= 200; ++i) {
+      ASSERT_TRUE(a.row[i].lent());
+      ASSERT_EQ(a.row[i].len, copy.row[i].len);
+      EXPECT_EQ(std::memcmp(a.row[i].keys + 1, copy.row[i].keys + 1, 4 * a.row[i].len), 0);
+      EXPECT_EQ(std::memcmp(a.row[i].values + 1, copy.row[i].values + 1, 8 * a.row[i].len), 0);
+    }
+    a.hold_for_solve(false);
+    a.store_element(50, 199, 3.5, 0);  // surely outside row 50's band: inserted
+    copy.store_element(50, 199, 3.5, 0);
+    EXPECT_FALSE(a.row[50].lent());
+    EXPECT_TRUE(a.row[49].lent());
+    EXPECT_TRUE(a.row[51].lent());
+    a.resize(100, -1);
+    a.resize(200, -1);  // rows 101-200 come back with their entries
+    dvector x, y, z;
+    random_vector(x, 200, 3);
+    a.mv(y, x);
+    copy.mv(z, x);
+    EXPECT_TRUE(same_bits(y, z));
+    a.hold_for_solve(true);
+    for (int i = 1; i <= 200; ++i) ASSERT_TRUE(a.row[i].lent()) << "row " << i;
+    a.mv(y, x);
+    EXPECT_TRUE(same_bits(y, z));
+    a.resize(150, -1);
+    a.hold_for_solve(true);  // rows beyond the row count are packed with the others
+    EXPECT_TRUE(a.row[180].lent());
+    a.resize(200, -1);
+    a.mv(y, x);
+    EXPECT_TRUE(same_bits(y, z));
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
+
+// Once a solve has taken its work vectors, an iteration allocates nothing: a
+// solve of twice the iterations makes as many allocations.
+TEST(SparseReference, IterationsAllocateNothing) {
+  const pair_case pairs[] = {{sparsecg::kPCG, sparsecg::kILU},      {sparsecg::kBicgstab, sparsecg::kILU},
+                             {sparsecg::kLanczos, sparsecg::kILU},  {sparsecg::kOrthomin, sparsecg::kILU},
+                             {sparsecg::kBicgstab, sparsecg::kSGS}, {sparsecg::kVandenberg, sparsecg::kDInv}};
+  for (pair_case c : pairs) {
+    for (int workers : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << method_name(c.method) << "/" << preconditioner_name(c.code) << ", "
+                                      << workers << " workers");
+      poisson_system<> pc(30);
+      ServiceThreadVector pool(workers, stdout, stdout);
+      long made[3];
+      // The first solve fills the vector pool and packs the rows; then 12 and 24 iterations.
+      for (int run = 0; run < 3; ++run) {
+        sparsecg cg;
+        ASSERT_TRUE(pc.prepare(cg, c.method, c.code));
+        cg.pool = &pool;
+        cg.rel_tol = 0;
+        cg.max_iterations = run < 2 ? 3 : 6;  // the driver ends at four times the limit
+        dvector x(pc.b.len, pc.b.len);
+        counting_new::news = 0;
+        counting_new::counting = true;
+        cg.cg(pc.a, x, pc.b);
+        counting_new::counting = false;
+        ASSERT_EQ(cg.iteration, 4 * cg.max_iterations);
+        made[run] = counting_new::news;
+      }
+      EXPECT_EQ(made[1], made[2]);
+    }
+  }
+}
