@@ -378,7 +378,8 @@ BENCHMARK(BM_SolverIteration)
 // (workers, relative tolerance exponent, fixed iteration count): with a count
 // the stopping test is off (tolerances 0, limit count/4) and the solve runs
 // exactly that many iterations; without one the stopping rule decides. The
-// true relative residual |b - A x| / |b| is reported either way.
+// true relative residual |b - A x| / |b| is reported either way. 980 is the
+// first multiple of 20 iterations at which this system's residual is below 1e-8.
 void BM_PcgIc(benchmark::State& state) {
   int workers = int(state.range(0)), exponent = int(state.range(1)), fixed = int(state.range(2));
   systems& s = sys();
@@ -420,8 +421,8 @@ void BM_PcgIc(benchmark::State& state) {
 BENCHMARK(BM_PcgIc)
     ->Args({1, 8, 0})
     ->Args({1, 12, 0})
-    ->Args({1, 0, 820})
-    ->Args({8, 0, 820})
+    ->Args({1, 0, 980})
+    ->Args({8, 0, 980})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

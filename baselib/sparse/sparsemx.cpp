@@ -114,9 +114,10 @@ void SparseMx::pack_rows() {
   int32_t* keys = nullptr;
   double* values = nullptr;
   if (total > 0) {
-    keys = new (std::nothrow) int32_t[total];
-    values = keys ? new (std::nothrow) double[total] : nullptr;
-    if (!values) {
+    try {
+      keys = new int32_t[total];
+      values = new double[total];
+    } catch (const std::bad_alloc&) {
       delete[] keys;  // the rows work as they are, only slower
       return;
     }

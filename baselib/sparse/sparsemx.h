@@ -198,6 +198,8 @@ class SparseMx {
   void diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, bool root, bool flush) const;
   template <bool Add>
   int put_element(int i, int j, double value, int hint);
+  template <class Put>
+  void each_row_sum(dvector& y, const dvector& x, int first, int last, const Put& put) const;
   template <class Op>
   void merge_rows(const SparseMx& b, int first, int last, const char* label, Op op);
   // Column index of the stored pattern (rows ascending in each column), built

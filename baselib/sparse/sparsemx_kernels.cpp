@@ -40,14 +40,24 @@ void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x
 
 // ---- products ----
 
+// put(y_i, sum of row i . x) for rows first..last. A result that is also the
+// operand sees each y_i stored before the next row is summed.
+template <class Put>
+void SparseMx::each_row_sum(dvector& y, const dvector& x, int first, int last, const Put& put) const {
+  double* ys = y.buf;
+  const double* xs = x.buf;
+  bool ascending = !unordered_rows_;
+  if (ys == xs) {
+    for (int i = first; i <= last; ++i) put(ys[i], tail_dot(row[i], xs, x.len, ascending));
+    return;
+  }
+  row_sums(row, xs, x.len, ascending, first, last, [ys, &put](int i, long double s) { put(ys[i], s); });
+}
+
 void SparseMx::mv(dvector& y, const dvector& x, int first, int last) const {
   if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
-  const double* xs = x.buf;
-  double* ys = y.buf;
-  int n = x.len;
-  bool ascending = !unordered_rows_;
-  for (int i = first; i <= last; ++i) ys[i] = static_cast<double>(tail_dot(row[i], xs, n, ascending));
+  each_row_sum(y, x, first, last, [](double& yi, long double s) { yi = static_cast<double>(s); });
 }
 
 void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const {
@@ -103,14 +113,14 @@ void SparseMx::mv_offdiag(dvector& y, const dvector& x, int first, int last) con
 void SparseMx::mvw(dvector& y, double w, const dvector& x, int first, int last) const {
   if (last <= 0) size_and_check(y, x);
   whole_range(first, last);
-  for (int i = first; i <= last; ++i) y[i] = static_cast<double>(w * tail_dot(row[i], x.buf, x.len, !unordered_rows_));
+  each_row_sum(y, x, first, last, [w](double& yi, long double s) { yi = static_cast<double>(w * s); });
 }
 
 void SparseMx::mv_add(dvector& y, const dvector& x) const { mvw_add(y, 1.0, x); }
 
 void SparseMx::mvw_add(dvector& y, double w, const dvector& x) const {
   size_and_check(y, x);
-  for (int i = 1; i <= nrows; ++i) y[i] += static_cast<double>(w * tail_dot(row[i], x.buf, x.len, !unordered_rows_));
+  each_row_sum(y, x, 1, nrows, [w](double& yi, long double s) { yi += static_cast<double>(w * s); });
 }
 
 void SparseMx::mtvw(dvector& y, double w, const dvector& x, int first, int last) const {

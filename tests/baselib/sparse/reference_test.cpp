@@ -313,6 +313,23 @@ TEST(SparseReference, SumsKeepTheirLowBitsUntilRounded) {
   }
 }
 
+// A product into its own operand sums each row with the results of the rows
+// before it, as one row at a time does.
+TEST(SparseReference, ProductIntoItsOperand) {
+  SparseMx a;
+  random_sparse(a, 50, 4, 5, 37, false);
+  dvector x;
+  random_vector(x, 50, 9);
+  std::vector<double> ref = values_of(x);
+  for (int i = 1; i <= 50; ++i) {
+    long double s = 0;
+    for (int k = 1; k <= a.row[i].len; ++k) s += static_cast<long double>(a.row[i].values[k]) * ref[a.row[i].keys[k]];
+    ref[i] = static_cast<double>(s);
+  }
+  a.mv(x, x);
+  EXPECT_EQ(values_of(x), ref);
+}
+
 // Packing moves entries, never changes them; a packed row that grows takes
 // storage of its own; rows beyond the row count keep their entries; the next
 // hold packs again; releasing returns every byte.
