@@ -4,7 +4,7 @@
 // and the products beside a triad measured in the same run.
 //
 //   ./bench/sparse_speed_bench --benchmark_filter='Mv|Triad'   products
-//   ./bench/sparse_speed_bench --benchmark_filter=Step          one iteration, part by part
+//   ./bench/sparse_speed_bench --benchmark_filter='Part|Csr|SolverIt'   one iteration, part by part
 //   ./bench/sparse_speed_bench --benchmark_filter=Pcg           whole solves (minutes)
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "baselib/containers/dvectorv.h"
@@ -229,88 +230,53 @@ BENCHMARK(BM_CsrMv)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecon
 
 enum step { kProduct, kForward, kBackward, kSweeps, kUpdates };
 
-// PCG/IC: the product A p, the sweeps with L and L^T, and the vector work of
-// one iteration (three inner products, three updates, the driver's norm of x).
-void BM_PcgIcStep(benchmark::State& state) {
-  int part = int(state.range(0)), workers = int(state.range(1));
+// The product, the preconditioner's sweeps and the vector work of one
+// iteration: PCG/IC sweeps with L and L^T and has three inner products, three
+// updates and the driver's norm of x; Bicgstab/ILU applies the LU factor (a
+// forward and a backward sweep) twice, multiplies twice and has four inner
+// products, six updates and the norm of x.
+void BM_IterationPart(benchmark::State& state) {
+  int method = int(state.range(0)), part = int(state.range(1)), workers = int(state.range(2));
   systems& s = sys();
   int n = s.held.nrows;
   ServiceThreadVector* pool = pool_of(workers);
-  dvector x, r, p, z, q;
-  fill(x, n, 0.001);
-  fill(r, n, 0.002);
-  fill(p, n, 0.003);
-  fill(z, n, 0.004);
-  fill(q, n, 0.005);
+  dvector v[7];
+  for (int k = 0; k < 7; ++k) fill(v[k], n, 0.001 * (k + 1));
+  dvector &x = v[0], &r = v[1], &p = v[2], &z = v[3], &q = v[4], &rt = v[5], &t = v[6];
+  bool pcg = method == sparsecg::kPCG;
   double sink = 0;
   for (auto _ : state) {
     switch (part) {
       case kProduct: s.held.mv(q, p, pool); break;
       case kForward: s.ic.ic_lower_solve(z, r); break;
       case kBackward: s.ic.ic_upper_solve(z, r); break;
+      case kSweeps: s.lu.lu_solve(z, s.pivots, r); break;
       default:
-        sink += p.dot(q, 0, pool);
+        sink += (pcg ? p : rt).dot(q, 0, pool);
         x.zaxpy(1e-9, p, x, pool);
         r.zaxpy(-1e-9, q, r, pool);
-        sink += r.dot(r, 0, pool);
-        sink += r.dot(z, 0, pool);
+        sink += r.dot(pcg ? r : t, 0, pool);
+        sink += (pcg ? r : t).dot(pcg ? z : t, 0, pool);
         p.zaxpy(0.5, p, z, pool);
+        if (!pcg) {
+          x.zaxpy(1e-9, z, x, pool);
+          r.zaxpy(-1e-9, t, r, pool);
+          sink += rt.dot(r, 0, pool);
+          p.zaxpy(-1e-9, q, p, pool);
+        }
         sink += x.selfdot(0, pool);
         break;
     }
     benchmark::DoNotOptimize(sink);
   }
-  static const char* const names[] = {"product", "forward sweep", "backward sweep", "", "vector updates"};
-  state.SetLabel(names[part]);
+  static const char* const names[] = {"product", "forward sweep", "backward sweep", "forward and backward sweep",
+                                      "vector updates"};
+  state.SetLabel(std::string(pcg ? "PCG/IC " : "Bicgstab/ILU ") + names[part]);
   state.counters["workers"] = workers;
 }
-BENCHMARK(BM_PcgIcStep)
-    ->ArgsProduct({{kProduct, kForward, kBackward, kUpdates}, {1, 8}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// Bicgstab/ILU: two products, two applications of the LU factor (each a forward
-// and a backward sweep) and the vector work (four inner products, six updates).
-void BM_BicgstabIluStep(benchmark::State& state) {
-  int part = int(state.range(0)), workers = int(state.range(1));
-  systems& s = sys();
-  int n = s.held.nrows;
-  ServiceThreadVector* pool = pool_of(workers);
-  dvector x, r, p, v, t, rt, ph;
-  fill(x, n, 0.001);
-  fill(r, n, 0.002);
-  fill(p, n, 0.003);
-  fill(v, n, 0.004);
-  fill(t, n, 0.005);
-  fill(rt, n, 0.006);
-  fill(ph, n, 0.007);
-  double sink = 0;
-  for (auto _ : state) {
-    switch (part) {
-      case kProduct: s.held.mv(v, p, pool); break;
-      case kSweeps: s.lu.lu_solve(ph, s.pivots, r); break;
-      default:
-        sink += rt.dot(v, 0, pool);
-        r.zaxpy(-1e-9, v, r, pool);
-        sink += t.dot(r, 0, pool);
-        sink += t.dot(t, 0, pool);
-        x.zaxpy(1e-9, ph, x, pool);
-        x.zaxpy(1e-9, p, x, pool);
-        r.zaxpy(-1e-9, t, r, pool);
-        sink += rt.dot(r, 0, pool);
-        p.zaxpy(-1e-9, v, p, pool);
-        p.zaxpy(0.5, p, r, pool);
-        sink += x.selfdot(0, pool);
-        break;
-    }
-    benchmark::DoNotOptimize(sink);
-  }
-  static const char* const names[] = {"product", "", "", "forward and backward sweep", "vector updates"};
-  state.SetLabel(names[part]);
-  state.counters["workers"] = workers;
-}
-BENCHMARK(BM_BicgstabIluStep)
-    ->ArgsProduct({{kProduct, kSweeps, kUpdates}, {1, 8}})
+BENCHMARK(BM_IterationPart)
+    ->ArgsProduct({{sparsecg::kPCG}, {kProduct, kForward, kBackward, kUpdates}, {1, 8}})
+    ->ArgsProduct({{sparsecg::kBicgstab}, {kSweeps, kUpdates}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -338,33 +304,47 @@ BENCHMARK(BM_CsrStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Whole iterations through the solver, the stopping test off: tolerances 0 and a
-// limit of 25, so that the driver ends at 4 x 25 = 100 iterations.
+// ---- whole solves ----
+
+// One solve of the system with the right-hand side 1 + sin(i/1000)/2 from x = 0,
+// with the ILU code (P the factor) on the pool of the given workers. A limit
+// with no tolerance switches the stopping test off: the driver ends at four
+// times the limit. Reports the seconds of the solve and its iterations.
+struct solve_run {
+  double seconds = 0;
+  int iterations = 0;
+};
+
+solve_run solve(int method, SparseMx& p, int workers, double tolerance, int limit, dvector& x, dvector& b) {
+  static dvectorpool vectors(0, 0);
+  auto t0 = std::chrono::steady_clock::now();
+  sparsecg cg;
+  cg.method = method;
+  cg.preconditioner = sparsecg::kILU;
+  cg.P = &p;
+  cg.D = &sys().pivots;
+  cg.vectors = &vectors;
+  cg.pool = pool_of(workers);
+  cg.rel_tol = tolerance;
+  cg.max_iterations = limit;
+  cg.cg(sys().held, x, b);
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cg.iteration};
+}
+
+// Whole iterations through the solver, 100 of them with the stopping test off.
 void BM_SolverIteration(benchmark::State& state) {
   int method = int(state.range(0)), workers = int(state.range(1));
   systems& s = sys();
-  int n = s.held.nrows;
   dvector b, x;
-  fill(b, n, 0.001);
-  dvectorpool vectors(0, 0);
-  int iterations = 0;
-  double seconds = 0;
+  fill(b, s.held.nrows, 0.001);
+  solve_run total;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
-    sparsecg cg;
-    cg.method = method;
-    cg.preconditioner = sparsecg::kILU;
-    cg.P = method == sparsecg::kPCG ? &s.ic : &s.lu;
-    cg.D = &s.pivots;
-    cg.vectors = &vectors;
-    cg.pool = pool_of(workers);
-    cg.max_iterations = 25;
-    cg.cg(s.held, x, b);
-    iterations += cg.iteration;
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    solve_run one = solve(method, method == sparsecg::kPCG ? s.ic : s.lu, workers, 0, 25, x, b);
+    total.seconds += one.seconds;
+    total.iterations += one.iterations;
   }
   state.SetLabel(method == sparsecg::kPCG ? "PCG/ILU" : "Bicgstab/ILU");
-  state.counters["ms_per_iteration"] = 1e3 * seconds / iterations;
+  state.counters["ms_per_iteration"] = 1e3 * total.seconds / total.iterations;
   state.counters["workers"] = workers;
 }
 BENCHMARK(BM_SolverIteration)
@@ -373,49 +353,32 @@ BENCHMARK(BM_SolverIteration)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// ---- whole PCG/IC solves ----
-
-// (workers, relative tolerance exponent, fixed iteration count): with a count
-// the stopping test is off (tolerances 0, limit count/4) and the solve runs
-// exactly that many iterations; without one the stopping rule decides. The
-// true relative residual |b - A x| / |b| is reported either way. 980 is the
-// first multiple of 20 iterations at which this system's residual is below 1e-8.
+// PCG/IC from a fresh factor (not timed): (workers, relative tolerance
+// exponent, fixed iteration count). With a count the stopping test is off and
+// the solve runs exactly that many iterations; without one the stopping rule
+// decides. The true relative residual |b - A x| / |b| is reported either way.
+// 980 is the first multiple of 20 iterations at which this system's residual
+// is below 1e-8.
 void BM_PcgIc(benchmark::State& state) {
   int workers = int(state.range(0)), exponent = int(state.range(1)), fixed = int(state.range(2));
   systems& s = sys();
-  int n = s.held.nrows;
   dvector b, x;
-  fill(b, n, 0.001);
-  dvectorpool vectors(0, 0);
-  int iterations = 0;
-  double residual = 0, seconds = 0;
+  fill(b, s.held.nrows, 0.001);
+  solve_run run;
+  double residual = 0;
   for (auto _ : state) {
     state.PauseTiming();
     SparseMx p;
     p.copy(s.built);
-    p.ic_factor(n);
+    p.ic_factor(p.nrows);
     state.ResumeTiming();
-    auto t0 = std::chrono::steady_clock::now();
-    sparsecg cg;
-    cg.method = sparsecg::kPCG;
-    cg.preconditioner = sparsecg::kILU;
-    cg.P = &p;
-    cg.vectors = &vectors;
-    cg.pool = pool_of(workers);
-    if (fixed > 0) {
-      cg.max_iterations = fixed / 4;
-    } else {
-      cg.rel_tol = std::pow(10.0, -exponent);
-      cg.max_iterations = 5000;
-    }
-    cg.cg(s.held, x, b);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    iterations = cg.iteration;
+    run = fixed > 0 ? solve(sparsecg::kPCG, p, workers, 0, fixed / 4, x, b)
+                    : solve(sparsecg::kPCG, p, workers, std::pow(10.0, -exponent), 5000, x, b);
     residual = relative_residual(s.held, x, b);
   }
-  state.counters["iterations"] = iterations;
+  state.counters["iterations"] = run.iterations;
   state.counters["rel_residual"] = residual;
-  state.counters["ms_per_iteration"] = 1e3 * seconds / iterations;
+  state.counters["ms_per_iteration"] = 1e3 * run.seconds / run.iterations;
   state.counters["workers"] = workers;
 }
 BENCHMARK(BM_PcgIc)

@@ -186,15 +186,20 @@ std::vector<double> ref_sgs(const SparseMx& a, const dvector& b, bool transposed
 
 std::vector<double> values_of(const dvector& v) { return std::vector<double>(v.buf, v.buf + v.len + 1); }
 
-// The rows as built, then packed as a solve holds them.
+// The random rows (for the products or the sweeps) and a vector, with the rows
+// as built, then packed as a solve holds them.
 class BothLayouts : public testing::TestWithParam<bool> {
  protected:
-  void lay_out(SparseMx& m) {
+  void build(bool sweeps) {
+    random_rows(m, sweeps, 17);
+    random_vector(v, kRows, 4);
     if (!GetParam()) return;
     m.hold_for_solve(true);
     m.hold_for_solve(false);
     for (int i = 1; i <= m.nrows; ++i) ASSERT_EQ(m.row[i].lent(), m.row[i].len > 0) << "row " << i;
   }
+  SparseMx m;
+  dvector v;
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, BothLayouts, testing::Bool(),
@@ -202,16 +207,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, BothLayouts, testing::Bool(),
 
 }  // namespace
 
+// Also pooled over 1, 2, 3 and 8 workers: the product gives the very bits of the
+// single-thread one, the transposed product adds the workers' sums in their order.
 TEST_P(BothLayouts, ProductsMatchDoubleSums) {
-  SparseMx a;
-  random_rows(a, false, 17);
-  lay_out(a);
-  dvector x, y, z;
-  random_vector(x, kRows, 4);
+  build(false);
+  const SparseMx& a = m;
+  const dvector& x = v;
+  dvector y, z;
   std::vector<double> ax = ref_mv(a, x), atx = ref_mtv(a, x), off = ref_mv(a, x, true);
   a.mv(y, x);
   expect_close(y, ax, "mv");
   EXPECT_EQ(y[97], 0.0);  // an empty row
+  for (int workers : {1, 2, 3, 8}) {
+    ServiceThreadVector pool(workers, stdout, stdout);
+    dvectorpool vectors(0, 0);
+    a.mv(z, x, &pool);
+    EXPECT_TRUE(same_bits(z, y)) << workers << " workers";
+    a.mtv(z, x, &pool, &vectors);
+    expect_close(z, atx, "pooled mtv");
+  }
   a.mvw(z, -0.5, x);
   for (int i = 1; i <= kRows; ++i) ax[i] *= -0.5;
   expect_close(z, ax, "mvw");
@@ -232,34 +246,11 @@ TEST_P(BothLayouts, ProductsMatchDoubleSums) {
   expect_close(z, atx, "mtvw, mtv_add, mtvw_add");
 }
 
-// The pooled product gives the very bits of the single-thread one; the pooled
-// transposed product adds the workers' sums in their order.
-TEST_P(BothLayouts, PooledProductsOverOneToEightWorkers) {
-  SparseMx a;
-  random_rows(a, false, 23);
-  lay_out(a);
-  dvector x, y1, t1;
-  random_vector(x, kRows, 6);
-  a.mv(y1, x);
-  a.mtv(t1, x);
-  for (int workers : {1, 2, 3, 8}) {
-    SCOPED_TRACE(testing::Message() << workers << " workers");
-    ServiceThreadVector pool(workers, stdout, stdout);
-    dvectorpool vectors(0, 0);
-    dvector y, t;
-    a.mv(y, x, &pool);
-    EXPECT_TRUE(same_bits(y, y1));
-    a.mtv(t, x, &pool, &vectors);
-    expect_close(t, values_of(t1), "pooled mtv");
-  }
-}
-
 TEST_P(BothLayouts, SweepsMatchDoubleSubstitution) {
-  SparseMx f;
-  random_rows(f, true, 29);
-  lay_out(f);
-  dvector b, x, d;
-  random_vector(b, kRows, 8);
+  build(true);
+  SparseMx& f = m;
+  const dvector& b = v;
+  dvector x, d;
   std::vector<double> bv = values_of(b);
   d.resize(kRows, -1);
   for (int i = 1; i <= kRows; ++i) d[i] = diagonal(f.row[i], i);
