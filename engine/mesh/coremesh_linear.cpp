@@ -14,6 +14,14 @@
 
 namespace {
 
+// tri9 sub-cells by parent node (10 the new centre): three corners, then the six
+// cells around the centre.
+constexpr uint8_t kTri9Cells[10][3] = {{},        {1, 6, 8},  {2, 4, 9},  {3, 5, 7},  {4, 7, 10},
+                                       {5, 8, 10}, {6, 9, 10}, {7, 5, 10}, {8, 6, 10}, {9, 4, 10}};
+
+// The corner cells of a tet10, each the parent shrunk toward one vertex in its orientation.
+constexpr uint8_t kTet10Corners[4][4] = {{1, 7, 6, 8}, {7, 2, 5, 9}, {6, 5, 3, 10}, {8, 9, 10, 4}};
+
 // Inner cells of a tet10 cut along each diagonal of its octahedron (5-8, 6-9, 7-10).
 constexpr uint8_t kTet10Inner[3][4][4] = {
     {{5, 6, 7, 8}, {7, 5, 8, 9}, {9, 10, 5, 8}, {5, 6, 8, 10}},
@@ -220,7 +228,6 @@ void coremesh::linearize_tri9() {
   TRACE("coremesh2::linearize_tri9");
   lvector2 lists;
   int n = linearize_start(lists, 9, true);
-  const uint8_t* sub = subcell_nodes[tri9];
   for (int i = 1; i <= n; ++i) {
     if (!cell_in_use(i)) continue;
     int nodes[11];
@@ -234,7 +241,7 @@ void coremesh::linearize_tri9() {
       int c = cells[k] = new_cell(CELLREG[i]);
       lists[k][i] = c;
       CELLMAT[c] = CELLMAT[i];
-      for (int v = 1; v <= 3; ++v) NODIX(c, v) = nodes[sub[3 * (k - 1) + v]];
+      for (int v = 1; v <= 3; ++v) NODIX(c, v) = nodes[kTri9Cells[k][v - 1]];
     }
     for (int k = 1; k <= 9; ++k) fix_nodecell(nodes[k], i, cells[k]);
     new_nodecells(nodes[4], cells[2], cells[9]);
@@ -285,7 +292,7 @@ void coremesh::linearize_tri9() {
 void coremesh::linearize_tets(lvector2& lists, int n, bool twenty) {
   for (int v = 1; v <= NODES; ++v) NODECELLS[v].resize(0);
   int nodes[21];
-  const uint8_t* sub = subcell_nodes[twenty ? tet20 : tet10];
+  const uint8_t* sub = subcell_nodes[tet20];
   dvector angles(4, 4);
   lvector order;
   for (int j = 1; j <= n; ++j) {
@@ -304,8 +311,8 @@ void coremesh::linearize_tets(lvector2& lists, int n, bool twenty) {
     };
     if (!twenty) {
       for (int k = 1; k <= 4; ++k) {
-        const uint8_t* row = sub + 4 * (k - 1);
-        int c = make(k, {nodes[row[1]], nodes[row[2]], nodes[row[3]], nodes[row[4]]});
+        const uint8_t* row = kTet10Corners[k - 1];
+        int c = make(k, {nodes[row[0]], nodes[row[1]], nodes[row[2]], nodes[row[3]]});
         for (int m = 1; m <= 4; ++m) BDID(c, m) = m == k ? 0 : BDID(j, m);
       }
       double d1 = distance(POS[nodes[5]], POS[nodes[8]]);

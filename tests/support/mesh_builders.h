@@ -24,6 +24,7 @@ inline void startup_tables() {
 
 // n cells of a lin2, lin3 or lin4 mesh on [0, L]; boundary ids 1 at x = 0, 2 at x = L.
 inline void line(coremesh& m, int n, double L, int basis = lin2) {
+  m.set_basis(basis);
   int order = basisinfo.order[basis];
   std::vector<int> ends;
   for (int i = 0; i <= n; ++i) ends.push_back(m.new_node(L * i / n, 1));

@@ -50,7 +50,9 @@ class recording_mesh : public coremesh {
   }
 
   void linearize_hook(lvector2& lists) override {
-    subcell_lists = lists.length();
+    subcells.clear();
+    for (int j = 1; j <= lists.length(); ++j)
+      subcells.emplace_back(lists[j].buf + 1, lists[j].buf + 1 + lists[j].length());
     note("linearize " + std::to_string(lists.length()));
   }
   void split1_hook(int cell, int new_cell, locator&) override {
@@ -85,6 +87,8 @@ class recording_mesh : public coremesh {
   std::vector<std::string> calls;
   std::vector<std::string> pauses;
   std::vector<std::vector<int>> node_maps, cell_maps;
+  // The sub-cell lists of the last linearisation: list j, entry i = the j-th new cell of old cell i.
+  std::vector<std::vector<int>> subcells;
   lvector node_tag, cell_tag;
-  int nodes_made = 0, cells_made = 0, clears = 0, polls = 0, subcell_lists = 0;
+  int nodes_made = 0, cells_made = 0, clears = 0, polls = 0;
 };
