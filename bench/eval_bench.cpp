@@ -18,7 +18,7 @@ constexpr int kCells = 64;
 
 // A problem with the coefficient's parameters and variable, and shifted copies of one cell.
 struct bench_problem {
-  explicit bench_problem(int basis) {
+  explicit bench_problem(int basis) : set(basis) {
     fem_tables();
     rec = std::make_unique<pderec>(&owner, bstring("bench"), bstring("."), 1, false);
     rec->preset();
@@ -31,7 +31,7 @@ struct bench_problem {
     for (int c = 0; c < kCells; ++c) {
       std::vector<dpoint3> v = base;
       for (dpoint3& q : v) q = q + dpoint3{0.05 * c, 0.02 * c, 0};
-      cells.push_back(straight_nodes(basis, v));
+      set.add(straight_nodes(basis, v));
     }
   }
   ~bench_problem() {
@@ -49,7 +49,7 @@ struct bench_problem {
     return ev;
   }
   void fill(element& e, int basis, int c) {
-    fill_cell(e, basisinfo.linear_basis[basis], cells[c], c + 1);
+    set.fill(e, basisinfo.linear_basis[basis], c + 1);
     e.region = 1 + c % 2;
   }
   // The coefficient at every quadrature point of every cell, the points placed first;
@@ -76,7 +76,7 @@ struct bench_problem {
   coefficient::problem_parts parts;
   tree* coef = nullptr;
   tree* jac = nullptr;
-  std::vector<std::vector<dpoint3>> cells;
+  cell_set set;
 };
 
 void BM_CoefficientAtPoints(benchmark::State& state) {

@@ -163,13 +163,18 @@ void coremesh::copy_core(const coremesh& other) {
 int coremesh::find_cell(locator& loc, double tolerance) {
   if (!finder.mesh) finder.mesh = this;
   int r = finder::find_cell(finder, loc, tolerance);
-  if (r == 0) return 0;
+  if (r == 0 || r == kNoCell) return r;
   // The walk may have ended in another cell than the one it names.
   int c = std::abs(r);
   if (loc.elem->cell != c) {
     cell_element(*loc.elem, c);
     loc.locate(loc.point);
   }
+  // A negative result names the cell the point lies just outside of; a point well
+  // outside it (the scan of every cell found nothing either) lies in no cell.
+  if (r < 0)
+    for (int k = 0; k <= dim; ++k)
+      if (loc.local.L[k] < -0.1 || loc.local.L[k] > 1.1) return 0;
   loc.localize_at(loc.local, loc.point);
   return r;
 }

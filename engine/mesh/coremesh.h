@@ -54,7 +54,8 @@ class coremesh : public meshview {
   int node_count() const override { return NODES; }
   int cell_count() const override { return NCELLS; }
   // The finder's search, with the locator left placed (Jacobian and caches fresh) in
-  // the cell returned.
+  // the cell returned: negative when the point lies just outside that cell, 0 when it
+  // lies in no cell.
   int find_cell(locator& loc, double tolerance) override;
 
   // ---- record ----

@@ -259,3 +259,19 @@ TEST_F(Finder, TheListShowsEveryBoxWithItsChildren) {
   EXPECT_NE(out.find("     2 |      1 |"), std::string::npos);
   EXPECT_NE(out.find("     2     3     4     5\n"), std::string::npos);
 }
+
+TEST_F(Finder, TheMeshAnswersJustOutsideWithTheCellNegatedAndFarOutsideWithNone) {
+  recording_mesh m(tri3);
+  meshes::tri_grid(m, 4, 4);
+  locator loc(m.work_element2);
+  loc.point = dpoint3{0.6, -0.01, 0};
+  int near = m.find_cell(loc, 1e-6);
+  EXPECT_LT(near, 0);
+  EXPECT_LT(m.incell_linear(-near, loc.point), 0.1);
+  EXPECT_EQ(loc.elem->cell, -near);
+  loc.point = dpoint3{0.6, -3, 0};
+  EXPECT_EQ(m.find_cell(loc, 1e-6), 0);
+  // The finder itself still names the last cell of its walk.
+  loc.point = dpoint3{0.6, -3, 0};
+  EXPECT_LT(finder::find_cell(m.finder, loc, 1e-6), 0);
+}

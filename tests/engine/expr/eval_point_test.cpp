@@ -1,5 +1,5 @@
 // Values at points: the point entries, point expressions, and EVAL at another point of a
-// one-triangle mesh, nested EVAL included.
+// mesh of one triangle, nested EVAL included.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "eval_fixture.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
+#include "support/recording_mesh.h"
 
 using namespace tb;
 using testing::HasSubstr;
@@ -17,23 +18,13 @@ namespace {
 
 const std::vector<dpoint3> kCell = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
 
-// One straight triangle in compartment 2; the finder places a locator in it.
-class triangle_mesh : public meshview {
+// A mesh of one straight triangle in region (and compartment) 2, found by its finder.
+class triangle_mesh : public recording_mesh {
  public:
-  int basis_id() const override { return tri3; }
-  int node_count() const override { return 3; }
-  int cell_count() const override { return 1; }
-  int find_cell(locator& loc, double tolerance) override {
-    ++finds;
-    double x = loc.point.x, y = loc.point.y;
-    double l2 = x / 2, l3 = y / 2, l1 = 1 - l2 - l3;
-    if (l1 < -tolerance || l2 < -tolerance || l3 < -tolerance) return 0;
-    fill_cell(*loc.elem, tri3, kCell, 1);
-    loc.localize(lcoords{{l1, l2, l3, 0}});
-    return 1;
+  triangle_mesh() : recording_mesh(tri3) {
+    int a = new_node(kCell[0], 0), b = new_node(kCell[1], 0), c = new_node(kCell[2], 0);
+    new_tri(a, b, c, 2);
   }
-  int cell_compartment(int) const override { return 2; }
-  int finds = 0;
 };
 
 tree* point(tree* x, tree* y) {

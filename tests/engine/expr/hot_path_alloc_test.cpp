@@ -57,6 +57,8 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
       for (dpoint3& q : v) q = q + dpoint3{0.3 * c, 0.1 * c, 0};
       cells.push_back(straight_nodes(basis, v));
     }
+    cell_set set(basis);
+    for (const auto& pos : cells) set.add(pos);
     element& e = engine->elements[0];
     e.set_basis(basis);
     dmatrix M;
@@ -65,7 +67,7 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
     for (int pass = 0; pass < 2; ++pass) {
       if (pass == 1) counting = true;
       for (int c = 0; c < 8; ++c) {
-        fill_cell(e, basisinfo.linear_basis[basis], cells[c], c + 1);
+        set.fill(e, basisinfo.linear_basis[basis], c + 1);
         e.region = 1 + c % 2;
         total += one_cell(*ev, e, coef.t, jac.t, residual.t, boundary.t, M, r);
       }

@@ -1,5 +1,5 @@
-// Test stand-ins for the mesh: the start-up tables, cells filled into elements the way
-// the mesh fills them, and random points inside a cell.
+// Cells for the reference-element tests: the start-up tables, cells kept in a mesh that
+// fills elements from them, and random points inside a cell.
 #pragma once
 #include <random>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "engine/fem/basisfun.h"
 #include "engine/fem/element.h"
 #include "engine/fem/quadrature.h"
+#include "tests/support/recording_mesh.h"
 
 // The start-up order: rules first, then the reference coordinates.
 inline void fem_tables() {
@@ -14,23 +15,37 @@ inline void fem_tables() {
   basisfun::node_coords();
 }
 
-// Copies one cell into an element whose basis is set, as the mesh's fill does: the
-// geometric basis, node numbers 1..nodes (or `nodix`) and positions; resizes the
-// geometric storage only when its size differs.
+// Cells kept in a mesh of their own, so that elements are filled by the mesh's fill.
+class cell_set {
+ public:
+  explicit cell_set(int basis) : mesh(basis) {}
+
+  // Appends a cell with these node positions, on nodes of its own (or on the given node
+  // numbers); returns its number.
+  int add(const std::vector<dpoint3>& pos, const std::vector<int>* nodix = nullptr) {
+    int c = mesh.new_cell(1);
+    for (int i = 1; i <= mesh.nodes_per_cell; ++i) {
+      int node = nodix ? (*nodix)[i - 1] : mesh.new_node(pos[i - 1], 0);
+      while (mesh.NODES < node) mesh.new_node(0.0, 0);
+      mesh.POS[node] = pos[i - 1];
+      mesh.NODIX(c, i) = node;
+    }
+    return c;
+  }
+  // Cell c into the element (whose basis is the set's) with the geometric basis xbasis.
+  void fill(element& e, int xbasis, int c) const { mesh.fill_element(e, c, xbasis, mesh.POS); }
+
+  recording_mesh mesh;
+};
+
+// One cell copied into an element whose basis is set, by the mesh's fill: the geometric
+// basis, node numbers 1..nodes (or `nodix`) and positions, storage resized only when
+// its size differs.
 inline void fill_cell(element& e, int xbasis, const std::vector<dpoint3>& pos, int cell = 1,
                       const std::vector<int>* nodix = nullptr) {
+  cell_set one(e.basis);
+  one.fill(e, xbasis, one.add(pos, nodix));
   e.cell = cell;
-  e.region = 1;
-  e.xbasis = static_cast<uint8_t>(xbasis);
-  e.xnodes = basisinfo.nodes[xbasis];
-  e.curved = basisinfo.order[xbasis] > 1;
-  for (int k = 1; k <= e.dim + 1; ++k) e.nabor[k] = 0;
-  for (int i = 1; i <= e.nodes; ++i) {
-    e.nodix[i] = nodix ? (*nodix)[i - 1] : i;
-    e.coords[i] = pos[i - 1];
-  }
-  if (e.xvalues.length() != e.xnodes) e.xvalues.resize(e.xnodes);
-  if (e.xgrads.rows != e.dim || e.xgrads.cols != e.xnodes) e.xgrads.Resize(e.dim, e.xnodes, 0);
 }
 
 // Positions of every node of `basis` in the straight cell with these vertices.

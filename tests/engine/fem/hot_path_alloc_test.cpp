@@ -33,6 +33,8 @@ TEST(HotPath, PlacingAndEvaluatingAllocatesNothingAfterTheFirstPlacement) {
   fem_tables();
   for (int basis : {lin3, tri3, tri6, tri9, tet4, tet10, tet20}) {
     std::vector<std::vector<dpoint3>> cells = make_cells(basis, 1000);
+    cell_set set(basis);
+    for (const auto& pos : cells) set.add(pos);
     element e(basis);
     locator loc(e);
     dvector u(basisinfo.nodes[basis], 0), kernel, xx;
@@ -41,7 +43,7 @@ TEST(HotPath, PlacingAndEvaluatingAllocatesNothingAfterTheFirstPlacement) {
     auto sweep = [&](int first, int last) {
       double sum = 0;
       for (int c = first; c <= last; ++c) {
-        fill_cell(e, basis, cells[c], c + 1);
+        set.fill(e, basis, c + 1);
         for (int q = 1; q <= rule.count; ++q) {
           loc.localize(rule.points[q]);
           loc.eval_basis();
