@@ -256,6 +256,19 @@ TEST_F(Ops, PrimitiveMeasuresAndMakers) {
   EXPECT_NEAR(coremesh::intet_planes(faces, dpoint3{0.25, 0.25, 0.25}), -0.25, 1e-15);
   EXPECT_EQ(intri_patch({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.2, 0.2, 0}, faces[3], 0), 1);
   EXPECT_EQ(intri_patch({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.8, 0.8, 0}, faces[3], 0), 0);
+  // Barycentric maps carry a point to the same weights of other vertex points.
+  dpoint3vector values(m.NODES, m.NODES);
+  for (int n = 1; n <= m.NODES; ++n) values[n] = dpoint3{10.0 * n, 0, 1};
+  dpoint3 mapped;
+  m.map_tet_point(1, dpoint3{0.25, 0.25, 0.25}, values, mapped);
+  EXPECT_NEAR(mapped.x, 25, 1e-12);
+  t.map_tri_point(c, dpoint3{2, 0, 0}, values, mapped);
+  EXPECT_NEAR(mapped.x, 10.0 * t.NODIX(c, 2), 1e-12);
+  dpoint3 normal;
+  t.tri_normal(c, normal);
+  EXPECT_EQ(normal.z, 1);
+  m.face_centroid(1, 4, normal);
+  EXPECT_NEAR(distance(normal, dpoint3{1.0 / 3, 1.0 / 3, 0}), 0, 1e-15);
 }
 
 TEST_F(Ops, LocalCoordinatesSumToOneAndReproduceThePoint) {

@@ -295,7 +295,7 @@ TEST_F(Splits, LineCellsSplitAtTheirMiddleAndMergeBack) {
     std::vector<int> left = row_of(m, 1), right = row_of(m, 3);
     m.BDID(2, 1) = 7;
     before[before.size() - 2] = 7;
-    EXPECT_EQ(m.split_cell1(2), 1);
+    EXPECT_EQ(m.split_cell(2), 1);
     EXPECT_EQ(m.NABOR(2, 1), 4);
     EXPECT_EQ(m.NABOR(4, 2), 2);
     EXPECT_EQ(m.NABOR(4, 1), 3);
