@@ -322,6 +322,16 @@ class coremesh : public meshview {
   int place_node(element& e, const lcoords& l);
   // Joins the removed cell `gone` into the surviving `keep` around node N.
   void merge_pair(int keep, int gone, int N);
+  void merge4(int N, int order);
+  void merge2(int N, int order);
+  // A line cell's end beyond its second node links to e (periodic links negated).
+  void link_line_end(int cell, int e);
+  // The work elements take the cell a and its neighbour d; the new cells of both.
+  void split_begin(int a, int d, int& n, int& m);
+  // Nodes made on a split side with a boundary id lie on that domain edge.
+  void mark_side_nodes(int id, std::initializer_list<int> nodes);
+  // Links the sub-cells along each old shared side of triangles (tri6, tri9 layouts).
+  void link_split_sides(lvector2& lists, int n, bool middles);
   // The start of every linearisation: compressions and k sub-cell lists of the old cell count.
   int linearize_start(lvector2& lists, int k, bool with_maps);
   void linearize_tets(lvector2& lists, int n, bool twenty);

@@ -116,9 +116,7 @@ void coremesh::linearize_lin3() {
     int o = NABOR(a, 1);
     NABOR(a, 1) = b;
     NABOR(b, 2) = a;
-    NABOR(b, 1) = o;
-    if (o > 0) NABOR(o, 2) = b;
-    if (o < 0) NABOR(-o, 2) = -b;
+    link_line_end(b, o);
     BDID(b, 1) = BDID(a, 1);
     BDID(a, 1) = 0;
   }
@@ -152,9 +150,7 @@ void coremesh::linearize_lin4() {
     NABOR(c, 2) = a;
     NABOR(c, 1) = d;
     NABOR(d, 2) = c;
-    NABOR(d, 1) = o;
-    if (o > 0) NABOR(o, 2) = d;
-    if (o < 0) NABOR(-o, 2) = -d;
+    link_line_end(d, o);
     BDID(d, 1) = BDID(a, 1);
     BDID(a, 1) = 0;
   }
@@ -163,6 +159,32 @@ void coremesh::linearize_lin4() {
 }
 
 // ---- triangles ----
+
+// Each old side shared by cells i and e (each pair once) is covered on both sides by the
+// corner sub-cells at its two ends (and with `middles` the sub-cell 3 + side between
+// them): they are linked half side to half side.
+void coremesh::link_split_sides(lvector2& lists, int n, bool middles) {
+  for (int i = 1; i <= n; ++i) {
+    if (!cell_in_use(i)) continue;
+    for (int j = 1; j <= 3; ++j) {
+      int e = NABOR(i, j);
+      if (e <= 0 || e >= i) continue;
+      int k = nabor_index(e, i);
+      if (k == 0) continue;
+      int iA = lists[tri_rotation[j][2]][i], iB = lists[tri_rotation[j][3]][i];
+      int eA = lists[tri_rotation[k][3]][e], eB = lists[tri_rotation[k][2]][e];
+      NABOR(iA, 3) = eA;
+      NABOR(eA, 2) = iA;
+      NABOR(iB, 2) = eB;
+      NABOR(eB, 3) = iB;
+      if (middles) {
+        int iM = lists[3 + j][i], eM = lists[3 + k][e];
+        NABOR(iM, 3) = eM;
+        NABOR(eM, 3) = iM;
+      }
+    }
+  }
+}
 
 void coremesh::linearize_tri6() {
   TRACE("coremesh2::linearize_tri6");
@@ -198,22 +220,7 @@ void coremesh::linearize_tri6() {
     }
   }
   uint32_t split = clock_ms(start);
-  // Half sides across each old shared side, corner to corner (each pair once).
-  for (int i = 1; i <= n; ++i) {
-    if (!cell_in_use(i)) continue;
-    for (int j = 1; j <= 3; ++j) {
-      int e = NABOR(i, j);
-      if (e <= 0 || e >= i) continue;
-      int k = nabor_index(e, i);
-      if (k == 0) continue;
-      int iA = lists[tri_rotation[j][2]][i], iB = lists[tri_rotation[j][3]][i];
-      int eA = lists[tri_rotation[k][3]][e], eB = lists[tri_rotation[k][2]][e];
-      NABOR(iA, 3) = eA;
-      NABOR(eA, 2) = iA;
-      NABOR(iB, 2) = eB;
-      NABOR(eB, 3) = iB;
-    }
-  }
+  link_split_sides(lists, n, false);
   for (int i = 1; i <= n; ++i) {
     if (!cell_in_use(i)) continue;
     for (int k = 1; k <= 3; ++k) NABOR(i, k) = lists[k][i];
@@ -260,24 +267,7 @@ void coremesh::linearize_tri9() {
       }
     }
   }
-  for (int i = 1; i <= n; ++i) {
-    if (!cell_in_use(i)) continue;
-    for (int j = 1; j <= 3; ++j) {
-      int e = NABOR(i, j);
-      if (e <= 0 || e >= i) continue;
-      int k = nabor_index(e, i);
-      if (k == 0) continue;
-      int iA = lists[tri_rotation[j][2]][i], iB = lists[tri_rotation[j][3]][i];
-      int eA = lists[tri_rotation[k][3]][e], eB = lists[tri_rotation[k][2]][e];
-      int iM = lists[3 + j][i], eM = lists[3 + k][e];
-      NABOR(iA, 3) = eA;
-      NABOR(eA, 2) = iA;
-      NABOR(iM, 3) = eM;
-      NABOR(eM, 3) = iM;
-      NABOR(iB, 2) = eB;
-      NABOR(eB, 3) = iB;
-    }
-  }
+  link_split_sides(lists, n, true);
   for (int i = 1; i <= n; ++i)
     if (cell_in_use(i)) XBASIS[i] = tri3;
   linearize_hook(lists);

@@ -43,9 +43,7 @@ int coremesh::split_cell1(int a) {
   int e = NABOR(a, 1);
   NABOR(a, 1) = b;
   NABOR(b, 2) = a;
-  NABOR(b, 1) = e;
-  if (e > 0) NABOR(e, 2) = b;
-  if (e < 0) NABOR(-e, 2) = -b;
+  link_line_end(b, e);
   fix_nodecell(t, a, b);
   BDID(b, 1) = BDID(a, 1);
   BDID(a, 1) = 0;
@@ -173,6 +171,30 @@ int coremesh::split_cell2(int a, int flag) {
   }
 }
 
+void coremesh::link_line_end(int cell, int e) {
+  NABOR(cell, 1) = e;
+  if (e > 0) NABOR(e, 2) = cell;
+  if (e < 0) NABOR(-e, 2) = -cell;
+}
+
+void coremesh::split_begin(int a, int d, int& n, int& m) {
+  cell_element(work_element, a);
+  n = new_cell(CELLREG[a]);
+  m = 0;
+  if (d > 0) {
+    cell_element(work_element2, d);
+    m = new_cell(CELLREG[d]);
+  }
+}
+
+void coremesh::mark_side_nodes(int id, std::initializer_list<int> nodes) {
+  if (id <= 0) return;
+  for (int node : nodes) {
+    NODEKIND[node] = edge_node;
+    KINDEX[node] = id;
+  }
+}
+
 int coremesh::place_node(element& e, const lcoords& l) {
   dpoint3 p;
   e.interpolate_point(p, l);
@@ -230,21 +252,12 @@ void coremesh::split_pair_topology(int a, const uint8_t* R, int d, const uint8_t
 int coremesh::split_tri3(int a, int s, int d, int t) {
   const uint8_t* R = tri_rotation[s];
   const uint8_t* Rd = tri_rotation[d > 0 ? t : 1];
-  cell_element(work_element, a);
-  int n = new_cell(CELLREG[a]);
-  int m = 0;
-  if (d > 0) {
-    cell_element(work_element2, d);
-    m = new_cell(CELLREG[d]);
-  }
+  int n, m;
+  split_begin(a, d, n, m);
   int g = NODIX(a, R[2]), h = NODIX(a, R[3]);
   int M = new_node(0.5 * (POS[g] + POS[h]), CELLREG[a]);
   split_pair_topology(a, R, d, Rd, n, m, M);
-  int id = BDID(a, R[1]);
-  if (id > 0) {
-    NODEKIND[M] = edge_node;
-    KINDEX[M] = id;
-  }
+  mark_side_nodes(BDID(a, R[1]), {M});
   split2_hook(a, R, d, d > 0 ? Rd : nullptr, n, m, work_locator, work_locator2);
   return M;
 }
@@ -253,13 +266,8 @@ int coremesh::split_tri6(int a, int s, int d, int t) {
   const uint8_t* R = tri_rotation[s];
   const uint8_t* Rd = tri_rotation[d > 0 ? t : 1];
   const lcoords* ref = refcoords[tri6];
-  cell_element(work_element, a);
-  int n = new_cell(CELLREG[a]);
-  int m = 0;
-  if (d > 0) {
-    cell_element(work_element2, d);
-    m = new_cell(CELLREG[d]);
-  }
+  int n, m;
+  split_begin(a, d, n, m);
   int old[7], oldd[7] = {};
   for (int k = 1; k <= 6; ++k) old[k] = NODIX(a, k);
   if (d > 0)
@@ -291,13 +299,7 @@ int coremesh::split_tri6(int a, int s, int d, int t) {
     new_nodecell(Mh, m);
     new_nodecells(yM, d, m);
   }
-  int id = BDID(a, R[1]);
-  if (id > 0) {
-    for (int node : {gM, Mh}) {
-      NODEKIND[node] = edge_node;
-      KINDEX[node] = id;
-    }
-  }
+  mark_side_nodes(BDID(a, R[1]), {gM, Mh});
   split2_hook(a, R, d, d > 0 ? Rd : nullptr, n, m, work_locator, work_locator2);
   return 1;
 }
@@ -306,13 +308,8 @@ int coremesh::split_tri9(int a, int s, int d, int t) {
   const uint8_t* R = tri_rotation[s];
   const uint8_t* Rd = tri_rotation[d > 0 ? t : 1];
   const lcoords* ref = refcoords[tri9];
-  cell_element(work_element, a);
-  int n = new_cell(CELLREG[a]);
-  int m = 0;
-  if (d > 0) {
-    cell_element(work_element2, d);
-    m = new_cell(CELLREG[d]);
-  }
+  int n, m;
+  split_begin(a, d, n, m);
   int old[10], oldd[10] = {};
   for (int k = 1; k <= 9; ++k) old[k] = NODIX(a, k);
   if (d > 0)
@@ -358,13 +355,7 @@ int coremesh::split_tri9(int a, int s, int d, int t) {
     new_nodecells(f1, d, m);
     new_nodecells(f2, d, m);
   }
-  int id = BDID(a, R[1]);
-  if (id > 0) {
-    for (int node : {M, s1, s5}) {
-      NODEKIND[node] = edge_node;
-      KINDEX[node] = id;
-    }
-  }
+  mark_side_nodes(BDID(a, R[1]), {M, s1, s5});
   split2_hook(a, R, d, d > 0 ? Rd : nullptr, n, m, work_locator, work_locator2);
   return 1;
 }

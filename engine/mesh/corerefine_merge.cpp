@@ -22,9 +22,7 @@ int coremesh::merge2_line(int N) {
   }
   NODIX(b, 2) = y;
   fix_nodecell(y, a, b);
-  NABOR(b, 1) = e;
-  if (e > 0) NABOR(e, 2) = b;
-  if (e < 0) NABOR(-e, 2) = -b;
+  link_line_end(b, e);
   BDID(b, 1) = BDID(a, 1);
   switch (basis) {
     case lin2:
@@ -135,17 +133,10 @@ void coremesh::merge_pair(int keep, int gone, int N) {
   }
 }
 
-namespace {
-
-// The order a merge entry works in must be the mesh's.
-void check_order(const coremesh& m, int order) {
-  if (basisinfo.order[m.basis] != order || m.dim != 2) Thrower::internal_error("Bad Merge Basis");
-}
-
-}  // namespace
-
-void coremesh::merge4_tri3(int N) {
-  check_order(*this, 1);
+// Four triangles around an interior node, in ring order: c1 and c4 the halves of one
+// cell, c2 and c3 of the other; c1 and c2 stay. A tri6 merge keeps N as a midside node.
+void coremesh::merge4(int N, int order) {
+  if (basisinfo.order[basis] != order || dim != 2) Thrower::internal_error("Bad Merge Basis");
   const lvector& list = NODECELLS[N];
   int c1 = list[1], c2 = list[2], c3 = list[3], c4 = list[4];
   merge_pair(c1, c4, N);
@@ -153,54 +144,22 @@ void coremesh::merge4_tri3(int N) {
   merge2_hook(c1, c2, c3, c4);
   delete_cell(c3);
   delete_cell(c4);
-  drop_node(N);
+  if (order != 2) drop_node(N);
 }
 
-void coremesh::merge4_tri6(int N) {
-  check_order(*this, 2);
-  const lvector& list = NODECELLS[N];
-  int c1 = list[1], c2 = list[2], c3 = list[3], c4 = list[4];
-  merge_pair(c1, c4, N);
-  merge_pair(c2, c3, N);
-  merge2_hook(c1, c2, c3, c4);
-  delete_cell(c3);
-  delete_cell(c4);
-}
-
-void coremesh::merge4_tri9(int N) {
-  check_order(*this, 3);
-  const lvector& list = NODECELLS[N];
-  int c1 = list[1], c2 = list[2], c3 = list[3], c4 = list[4];
-  merge_pair(c1, c4, N);
-  merge_pair(c2, c3, N);
-  merge2_hook(c1, c2, c3, c4);
-  delete_cell(c3);
-  delete_cell(c4);
-  drop_node(N);
-}
-
-void coremesh::merge2_tri3(int N) {
-  check_order(*this, 1);
+// Two triangles around a boundary node: c1 goes, c2 stays.
+void coremesh::merge2(int N, int order) {
+  if (basisinfo.order[basis] != order || dim != 2) Thrower::internal_error("Bad Merge Basis");
   int c1 = NODECELLS[N][1], c2 = NODECELLS[N][2];
   merge_pair(c2, c1, N);
   merge2_hook(c2, 0, 0, c1);
   delete_cell(c1);
-  drop_node(N);
+  if (order != 2) drop_node(N);
 }
 
-void coremesh::merge2_tri6(int N) {
-  check_order(*this, 2);
-  int c1 = NODECELLS[N][1], c2 = NODECELLS[N][2];
-  merge_pair(c2, c1, N);
-  merge2_hook(c2, 0, 0, c1);
-  delete_cell(c1);
-}
-
-void coremesh::merge2_tri9(int N) {
-  check_order(*this, 3);
-  int c1 = NODECELLS[N][1], c2 = NODECELLS[N][2];
-  merge_pair(c2, c1, N);
-  merge2_hook(c2, 0, 0, c1);
-  delete_cell(c1);
-  drop_node(N);
-}
+void coremesh::merge4_tri3(int N) { merge4(N, 1); }
+void coremesh::merge4_tri6(int N) { merge4(N, 2); }
+void coremesh::merge4_tri9(int N) { merge4(N, 3); }
+void coremesh::merge2_tri3(int N) { merge2(N, 1); }
+void coremesh::merge2_tri6(int N) { merge2(N, 2); }
+void coremesh::merge2_tri9(int N) { merge2(N, 3); }
