@@ -335,6 +335,7 @@ class coremesh : public meshview {
   // The start of every linearisation: compressions and k sub-cell lists of the old cell count.
   int linearize_start(lvector2& lists, int k, bool with_maps);
   void linearize_tets(lvector2& lists, int n, bool twenty);
+  void linearize_tet_frame(int k, bool twenty);
 
   // The walk's rings, kept so that a search allocates nothing once they have grown.
   lvector ring_;

@@ -338,14 +338,15 @@ void coremesh::linearize_tets(lvector2& lists, int n, bool twenty) {
   }
 }
 
-void coremesh::linearize_tet10() {
-  TRACE("coremesh3::linearize_tet10");
+// The frame of both tetrahedron forms: sub-cells, their links through the rebuilt
+// node lists, the hook, the straight basis, and the old cells deleted and compressed.
+void coremesh::linearize_tet_frame(int k, bool twenty) {
   uint32_t start = clock_ms(0);
   lvector2 lists;
-  int n = linearize_start(lists, 8, true);
+  int n = linearize_start(lists, k, true);
   uint32_t compress = clock_ms(start);
   int first = NCELLS + 1;
-  linearize_tets(lists, n, false);
+  linearize_tets(lists, n, twenty);
   uint32_t split = clock_ms(start);
   lvector holders;
   for (int c = first; c <= NCELLS; ++c) naborize_cell3(c, holders);
@@ -357,21 +358,12 @@ void coremesh::linearize_tet10() {
   report_time(start, compress, split);
 }
 
+void coremesh::linearize_tet10() {
+  TRACE("coremesh3::linearize_tet10");
+  linearize_tet_frame(8, false);
+}
+
 void coremesh::linearize_tet20() {
   TRACE("coremesh3::linearize_tet20");
-  uint32_t start = clock_ms(0);
-  lvector2 lists;
-  int n = linearize_start(lists, 23, true);
-  uint32_t compress = clock_ms(start);
-  int first = NCELLS + 1;
-  linearize_tets(lists, n, true);
-  uint32_t split = clock_ms(start);
-  lvector holders;
-  for (int c = first; c <= NCELLS; ++c) naborize_cell3(c, holders);
-  linearize_hook(lists);
-  set_basis(tet4);
-  for (int i = 1; i <= n; ++i) delete_cell(i);
-  lvector map;
-  compress_cells(map);
-  report_time(start, compress, split);
+  linearize_tet_frame(23, true);
 }
