@@ -57,6 +57,7 @@ class coremesh : public meshview {
   // the cell returned: negative when the point lies just outside that cell, 0 when it
   // lies in no cell.
   int find_cell(locator& loc, double tolerance) override;
+  void set_subsplits(bool on) override { subsplits = on ? 1 : 0; }
 
   // ---- record ----
   void set_basis(int b);

@@ -59,6 +59,12 @@ TEST_F(Record, AMeshWithoutBasisHasNoColumnsUntilItGetsOne) {
   EXPECT_EQ(m.nodes_per_cell, 0);
   EXPECT_EQ(m.nodecell_limit, 0);
   EXPECT_EQ(m.subsplits, 1);
+  // SELECT SUBSPLITS reaches the mesh through the problem record's view of it.
+  meshview& view = m;
+  view.set_subsplits(false);
+  EXPECT_EQ(m.subsplits, 0);
+  view.set_subsplits(true);
+  EXPECT_EQ(m.subsplits, 1);
   m.set_basis(tri6);
   EXPECT_EQ(m.nodes_per_cell, 6);
   EXPECT_EQ(m.straight_basis, tri3);
