@@ -25,10 +25,6 @@ class pderec;
 class table;
 class tree;
 
-// DEBUG(DOMAIN): the builds show what they make and pause on it. One switch for
-// every run of the program.
-inline uint8_t debug_domain = 0;
-
 // Kinds of a boundary location in the node-location queries.
 enum locationkind : int { joint_location = 1, edge_location = 2, face_location = 3 };
 

@@ -14,6 +14,7 @@
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void merge_faces(nvector& work, const bcvector& table, const facevec& faces, con
     if (int tag = faces(list[k]).BCTAG) bcs::merge_tags(table, work, table.tags[tag]);
 }
 
-bool review(const pderec* p) { return debug_domain || (p && p->domain_only); }
+bool review(const pderec* p) { return program_switches.DOMAIN || (p && p->domain_only); }
 
 }  // namespace
 

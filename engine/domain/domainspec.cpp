@@ -21,7 +21,7 @@ domainspec::domainspec(pderec* p) : domain(p) {}
 
 domainspec::~domainspec() {
   periodic_extrusion = 0;
-  align_all = has_merges = 0;
+  has_merges = 0;
   // The 3-D domain belongs to the mesh entry that made it.
   domain3d = nullptr;
   surface_meshes = nullptr;

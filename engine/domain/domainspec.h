@@ -33,7 +33,7 @@ class domainspec : public domain {
   void show_dbdomain(domain& d, const char* kind, int number, const bstring& name, bool pause);
 
   int8_t periodic_extrusion = 0;
-  uint8_t align_all = 0;
+  // align_all, SELECT ALIGN_MESH, is the domain part's.
   uint8_t has_merges = 0;
   lvector2 void_regions;
   lvector2 align_regions;

@@ -9,6 +9,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/parser.h"
 #include "baselib/runtime/textfilegroup.h"
+#include "engine/reader/boundary_state.h"
 #include "engine/reader/ftoken.h"
 #include "engine/reader/idtable.h"
 #include "engine/reader/parsevalue.h"
@@ -122,6 +123,8 @@ class parse_pde : public parser {
   // The variable a boundary condition or JUMP names, and its kind.
   idrec* bc_var_entry = nullptr;
   int32_t bc_var_kind = 0;
+  // The BOUNDARIES, EXTRUSION and TIME sections' share.
+  boundary_state bdry;
 
  private:
   // A new raw token; its lexical fault is the script's error.

@@ -91,6 +91,7 @@ void parse_pde::reset_state() {
   item_name.resize(0);
   bc_var_entry = nullptr;
   bc_var_kind = 0;
+  bdry.reset();
 }
 
 void parse_pde::text_prelude(const bstring& text) {

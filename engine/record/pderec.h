@@ -173,6 +173,11 @@ class pderec {
   double HISTORY_WINDOW = 0;
   double DEADSHARE = 0;
   int32_t time_exprs[3] = {};
+  // The TIME section's steps and the times steps must land on.
+  double BY_step = 0;
+  double HALT_step = 0;
+  double LIMIT_step = 0;
+  dvector critical_times;
   enum {
     line_elapsed, line_grid, line_nodes, line_cells, line_unknowns, line_memory, line_rms, line_max,
     line_rms_t, line_max_t, line_resolve, line_set, line_stage, line_time, line_dt, line_cycle, kStatusLines
@@ -206,6 +211,8 @@ class pderec {
   uint8_t eigen = 0;
   uint8_t lagrangian = 0;
   uint8_t timedep = 0;
+  // Some region leaves a variable inactive (INACTIVE).
+  uint8_t inactive_vars = 0;
   uint8_t squeeze = 0;
   uint8_t divtrap = 0;
   // Set while the equations of global variables and constraints are built: their

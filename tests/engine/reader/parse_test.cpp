@@ -170,7 +170,8 @@ TEST(ReaderMemory, EverythingGoesWithTheProblemRecord) {
   CaptureLog log;
   TempFolder dir;
   dir.write("part.inc", "VARIABLES u, v\n");
-  std::string path = dir.write("m.pde", "TITLE 'memory'\n#INCLUDE 'part.inc'\nSELECT painted\nEND\n");
+  std::string path = dir.write("m.pde", "TITLE 'memory'\n#INCLUDE 'part.inc'\nSELECT painted\n"
+                                       "BOUNDARIES REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO CLOSE\nEND\n");
   // The first record of a thread also makes the thread's own engine record.
   { pderec first(nullptr, bstring("first"), bstring("/tmp/"), 1, false); }
   int64_t before = thread_record()->allocated_bytes;

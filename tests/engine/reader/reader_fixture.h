@@ -47,7 +47,11 @@ class ReaderTest : public ::testing::Test {
     rec.reset();
     rec = std::make_unique<pderec>(nullptr, bstring("test"), bstring((dir.path() + "/").c_str()), stage, false);
     rec->parser = new parse_pde(rec.get());
+    // These tests read fragments; a complete script's checks at END have tests of their own.
+    rec->parser->bind("rdomain::end_key", &no_end_checks);
+    rec->parser->bind("rdomain::end_key1", &no_end_checks);
   }
+  static void no_end_checks(parse_pde&, parsevalue*, int) {}
   parse_pde& reader() { return *rec->parser; }
 
   // Parses the text as the script "test.pde"; the error it raised (kind 0: none).
