@@ -12,6 +12,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/textlocator.h"
+#include "engine/domain/edge_grid.h"
 #include "engine/domain/edges.h"
 #include "engine/domain/facevec.h"
 #include "engine/domain/jointvec.h"
@@ -185,6 +186,8 @@ class domain {
   dlintab sheet_table;
 
  private:
+  // The live edges by place while the feature passes run; empty otherwise.
+  mutable edge_grid feature_grid_;
   // Sizes of the edge's samples limited by the bend of the surfaces beside it.
   void surface_curvature(edgerec& e, double length);
   // The candidate faces of one location.

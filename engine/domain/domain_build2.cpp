@@ -93,6 +93,8 @@ void domain::tag_edges() {
   TRACE("domain::tag_edges");
   const double fuzz = bounds.fuzz;
   const bool ghosts = problem && problem->GHOST_BOUNDARIES;
+  edge_grid nearby;
+  nearby.build(edges, false);
   for (int i = 1; i <= edges.used; ++i) {
     edgerec& E = edges(i);
     E.flags |= edge_live;
@@ -101,11 +103,11 @@ void domain::tag_edges() {
     dpoint3 m{0, 0, 0};
     edges::move_dist(E, joints, 0.4971 * L, m);
     double a = L;
-    for (int k = 1; k <= edges.used; ++k) {
-      if (k == i || edge_boxes::box_distance(edges(k), m) >= a) continue;
+    nearby.near(m, L, [&](int k) {
+      if (k == i || edge_boxes::beyond(edges(k), m, a)) return;
       dpoint3 near{0, 0, 0};
       a = std::min(a, edges::edge_distance(edges(k), joints, m, near, fuzz));
-    }
+    });
     dpoint3 q{0, 0, 0};
     edges::move_dist(E, joints, 0.4971 * L + 0.03801 * a, q);
     const dpoint3 t{q.x - m.x, q.y - m.y, 0};

@@ -70,20 +70,24 @@ double domain::threed_feature(const dpoint3& p, const dpoint3& t, int region) {
 double domain::bdry_feature(const dpoint3& p, int n, double s, double g) const {
   double result = s;
   const int n_from = n > 0 ? edges(n).from_joint : 0, n_to = n > 0 ? edges(n).to_joint : 0;
-  for (int i = 1; i <= edges.used; ++i) {
+  auto consider = [&](int i) {
     const edgerec& E = edges(i);
-    if (i == n || !E.live()) continue;
+    if (i == n || !E.live() || E.feature_sizes.length() == 0) return;
     // d g below the result is needed, and d is at least the box distance.
-    if (edge_boxes::box_distance(E, p) * g >= result && g > 0) continue;
+    if (g > 0 && edge_boxes::beyond(E, p, result / g)) return;
     dpoint3 q = p;
     double d = edges::edge_distance(E, joints, p, q, bounds.fuzz);
-    if (d * g >= result) continue;
+    if (d * g >= result) return;
     bool adjacent = n > 0 && (E.from_joint == n_from || E.from_joint == n_to || E.to_joint == n_from ||
                               E.to_joint == n_to);
     double c = edges::interp_feature(E, joints, q) + d * g;
     if (!adjacent) c = std::min(c, d * aspect);
     result = std::min(result, c);
-  }
+  };
+  // The result only falls from s, so edges beyond s / g never count.
+  if (!feature_grid_.empty() && g > 0) feature_grid_.near(p, s / g, consider);
+  else
+    for (int i = 1; i <= edges.used; ++i) consider(i);
   return result;
 }
 
@@ -116,7 +120,7 @@ double domain::space_feature(const dpoint3& p, double g) const {
   for (int i = 1; i <= edges.used; ++i) {
     const edgerec& E = edges(i);
     if (!E.live() || !edge_boxes::boxed(E) || E.feature_sizes.length() == 0) continue;
-    if (edge_boxes::box_distance(E, p) * g >= result && g > 0) continue;
+    if (g > 0 && edge_boxes::beyond(E, p, result / g)) continue;
     dpoint3 q = p;
     double d = edges::edge_distance(E, joints, p, q, bounds.fuzz);
     result = std::min(result, edges::interp_feature(E, joints, q) + g * d);

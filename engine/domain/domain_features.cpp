@@ -51,7 +51,6 @@ void open_sample(edgerec& e, int k) {
 
 }  // namespace
 
-using edge_boxes::box_distance;
 
 void domain::build_features(int ngrid) {
   TRACE("domain::build_features");
@@ -66,16 +65,21 @@ void domain::build_features(int ngrid) {
   const dpoint3 q = bounds.quanta;
   const double too_close = 2 * std::max({q.x, q.y, q.z});
 
-  // Joint sizes from nearby edges.
+  // Joint sizes from nearby edges. The grid holds edge numbers: it goes when the build
+  // ends, however it ends.
+  struct drop_grid {
+    edge_grid& grid;
+    ~drop_grid() { grid.clear(); }
+  } dropping{feature_grid_};
+  feature_grid_.build(edges, true);
   for (int j = 1; j <= joints.used; ++j) {
     jointrec& J = joints(j);
     double s = domain_size;
     if (p->dimension > 1) {
-      for (int i = 1; i <= edges.used; ++i) {
+      feature_grid_.near(J.position, std::max(too_close, s / ASPECT), [&](int i) {
         const edgerec& E = edges(i);
-        if (!E.live() || E.from_joint == j || E.to_joint == j) continue;
-        double bd = box_distance(E, J.position);
-        if (bd > too_close && bd * ASPECT >= s) continue;
+        if (!E.live() || E.from_joint == j || E.to_joint == j) return;
+        if (edge_boxes::beyond(E, J.position, too_close) && edge_boxes::beyond(E, J.position, s / ASPECT)) return;
         dpoint3 near = J.position;
         double d = edges::edge_distance(E, joints, J.position, near, fuzz);
         near.z = J.position.z;
@@ -89,7 +93,7 @@ void domain::build_features(int ngrid) {
           dpoint3 probe = 0.99 * J.position + 0.01 * near;
           if (find_region(probe) > 0) s = d * ASPECT;
         }
-      }
+      });
     }
     J.size = s;
     smallest_size = std::min(smallest_size, s);
@@ -166,6 +170,8 @@ void domain::build_features(int ngrid) {
 
   // Boundaries limit each other's sizes, growing by GROFAC away from small ones.
   const double G = grading(p);
+  // Resolving the samples may have dropped edges.
+  feature_grid_.build(edges, true);
   bool changed = true;
   for (int c = 1; c <= feature_induction && changed; c += 2) {
     changed = false;
@@ -200,6 +206,10 @@ void domain::resolve_features() {
   const double G = grading(p);
   const double arc_angle = p->GRIDARC * kPi / 180;
   const double fuzz = bounds.fuzz;
+  // The NODE POINTs every sample keeps its distance to.
+  lvector fixed;
+  for (int j = 1; j <= joints.used; ++j)
+    if (joints(j).kind == fixpoint) fixed.push(j);
   progress_start(p, "Breakup", edges.used);
   for (int i = 1; i <= edges.used; ++i) {
     progress_update(p, i);
@@ -222,7 +232,7 @@ void domain::resolve_features() {
     for (int k = 1; k <= joints.used; ++k) {
       if (k == E.from_joint || k == E.to_joint) continue;
       const dpoint3& P = joints(k).position;
-      if (box_distance(E, P) >= f) continue;
+      if (edge_boxes::beyond(E, P, f)) continue;
       dpoint3 near = P;
       double d = edges::edge_distance(E, joints, P, near, fuzz);
       if (d < f) {
@@ -260,8 +270,7 @@ void domain::resolve_features() {
         double size = std::min({b, V + G * s, W + G * (L - s)});
         if (E.type == erc_curve || E.type == cubic_curve) size = std::min(size, curve_radius(E, pt) * arc_angle);
         for (int r = 1; r <= E.regions.length(); ++r) size = std::min(size, user_feature(pt, E.regions[r], i));
-        for (int j = 1; j <= joints.used; ++j)
-          if (joints(j).kind == fixpoint) size = std::min(size, distance(pt, joints(j).position));
+        for (int j = 1; j <= fixed.length(); ++j) size = std::min(size, distance(pt, joints(fixed[j]).position));
         E.feature_points[k] = pt;
         E.feature_sizes[k] = size;
       }
