@@ -6,8 +6,6 @@
 #include "engine/domain/domainspec.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/bcvector.h"
-#include "engine/reader/rdexpr.h"
-#include "engine/record/idrec.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
 
@@ -21,20 +19,6 @@ class BoundaryTest : public ReaderTest {
   void arm() {
     reader().bind("rdomain::end_key", pde_actions::bound()[pde_actions::number("rdomain::end_key")]);
     reader().bind("rdomain::end_key1", pde_actions::bound()[pde_actions::number("rdomain::end_key1")]);
-    reader().bind("rdexpr::startvar", &start_variables);
-    reader().bind("rdexpr::newvar1", &declare_variable);
-  }
-  // Stand-ins for the VARIABLES actions: the coordinates completed, each name a scalar
-  // field variable.
-  static void start_variables(parse_pde& p, parsevalue*, int) { rdexpr::build_coords(p); }
-  static void declare_variable(parse_pde& p, parsevalue* v, int) {
-    idrec* e = v[0].entry;
-    pderec& r = *p.problem;
-    int i = r.variables.new_variable(e, v[0].loc, 0);
-    e->set(Variable, i, 0, 0, nullptr);
-    p.scopes->tables[1]->insert(e);
-    r.var_names.append(e->name);
-    r.n_vars = r.n_fieldvars = i;
   }
   void fresh(int stage = 1) {
     make_record(stage);

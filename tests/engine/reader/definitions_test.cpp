@@ -133,8 +133,6 @@ TEST_F(DefinitionsTest, ConstantFoldingEvaluatesOrRefuses) {
 }
 
 TEST_F(DefinitionsTest, RegionsRedefineDeclaredParameters) {
-  // Regions are read by the boundary actions; a stand-in opens them here.
-  reader().bind("rdomain::startregion", [](parse_pde& p, parsevalue*, int) { ++p.region; });
   read("DEFINITIONS k = 1\nBOUNDARIES\n  REGION 1  k = 2\n  REGION 2  k = 3\nEND");
   paramrec* k = param("K");
   ASSERT_GE(k->by_region.length(), 2);
@@ -151,7 +149,6 @@ TEST_F(DefinitionsTest, RegionsRedefineDeclaredParameters) {
   };
   for (const row& r : rows) {
     make_record(1);
-    reader().bind("rdomain::startregion", [](parse_pde& p, parsevalue*, int) { ++p.region; });
     EXPECT_EQ(message_of(r.script), r.text) << r.script;
   }
 }

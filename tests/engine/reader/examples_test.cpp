@@ -20,15 +20,10 @@ class ExamplesTest : public ::testing::Test {
   rt_exception read(const std::string& folder, const std::string& script) {
     rec = std::make_unique<pderec>(nullptr, bstring("example"), bstring(folder.c_str()), 1, false);
     rec->parser = new parse_pde(rec.get());
-    rec->parser->bind("rdomain::startregion", &next_region);
     std::string path = folder + script;
     state = 0;
     return raised([&] { state = control::parse_file(rec.get(), path.c_str()); });
   }
-  // Stand-in for the start of a region, as far as the examples need it: definitions
-  // that follow it are the region's own.
-  static void next_region(parse_pde& p, parsevalue*, int) { ++p.region; }
-
   CaptureLog log;
   std::unique_ptr<pderec> rec;
   int state = 0;
