@@ -27,6 +27,8 @@ class SelectTest : public SectionTest {
   void SetUp() override {
     rec = std::make_unique<pderec>(&owner, bstring("test"), bstring((dir.path() + "/").c_str()), 1, false);
     rec->parser = new parse_pde(rec.get());
+    rec->parser->bind("rdomain::end_key", &no_end_checks);
+    rec->parser->bind("rdomain::end_key1", &no_end_checks);
     rec->domain = &layout;
     rec->mesh = mesh;
   }
