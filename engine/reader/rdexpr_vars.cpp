@@ -183,7 +183,9 @@ void newvar1(parse_pde& p, parsevalue* v, int) {
 
 void newvarmin(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::newvarmin");
+  // The literal number is the threshold; the tree is not needed.
   latest(p).threshold = v[3].number;
+  trees::destruct(v[3].tree);
 }
 
 void newvarex1(parse_pde& p, parsevalue* v, int) {
@@ -200,6 +202,7 @@ void buggervar(parse_pde& p, parsevalue*, int) {
 void errwtvar(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::errwtvar");
   latest(p).error_weight = v[3].number;
+  trees::destruct(v[3].tree);
 }
 
 void newvarrg1(parse_pde& p, parsevalue* v, int) {

@@ -210,3 +210,30 @@ TEST_F(SelectTest, Coordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+// What every section makes is given back with the problem record, trees included.
+TEST(SectionMemory, EverySectionGivesBackWhatItMade) {
+  CaptureLog log;
+  TempFolder dir;
+  std::string path = dir.write(
+      "m.pde",
+      "TITLE 'memory' + $2\nSELECT errlim = 1e-3  ngrid = 2*5  DEBUG(GRID = 1)  PRINT(MATRIX)  FONT = 2\n"
+      "COORDINATES cartesian2\nVARIABLES u(threshold = 10^(-3)) (errweight = 2)  c = COMPLEX(cr, ci)\n"
+      "  v = VECTOR(vx, vy)  w = ARRAY[2]\nDEFINITIONS\n  k  k = 2  s = 'text'  a = b = k*x\n"
+      "  f(p, q) = p*q + SUM(j, 1, 3, j)  g(p) = 'P' + $3\n  e = STAGED(1 BY 1 TO 3)\n"
+      "  i1 = INTEGRAL(u*w[1], 'left') + INTEGRAL(u*w[1], 'left') + JACOBIAN(u, cr)\n"
+      "INITIAL VALUES\n  REPEAT n = 1 TO 3  u = f(n, 2) + MAX(x, y, 1)  ENDREPEAT\n  u = x  c = 1  v = VECTOR(1, 2)  w[2] = 3\nEQUATIONS\n  u: del2(u) = 0  c: del2(c) = 0\n"
+      "  v: div(grad(v)) = 0  w[1]: del2(w[1]) = 0  w[2]: del2(w[2]) = 1\nEND\n");
+  { pderec first(nullptr, bstring("first"), bstring("/tmp/"), 1, false); }
+  int64_t before = thread_record()->allocated_bytes;
+  {
+    pderec rec(nullptr, bstring("m"), bstring((dir.path() + "/").c_str()), 1, false);
+    EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen);
+    EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen);
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
+
+}  // namespace
