@@ -12,6 +12,7 @@
 #include "engine/reader/parse_stage.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/record/pderec.h"
+#include "reader_bench_support.h"
 
 namespace {
 
@@ -37,32 +38,9 @@ std::string generated_script() {
   return path;
 }
 
-std::unique_ptr<pderec> new_record() {
-  auto rec = std::make_unique<pderec>(nullptr, bstring("bench"), bstring("/tmp/"), 1, false);
-  rec->parser = new parse_pde(rec.get());
-  return rec;
-}
-
 // Stand-in for the definition action: the value is dropped as the parameter table
 // would take it, so that the trees of one pass do not pile up.
 void drop_definition(parse_pde&, parsevalue* v, int) { trees::destruct(v[2].tree); }
-
-// The listing of every line read goes nowhere while a benchmark runs.
-class quiet_listing {
- public:
-  quiet_listing() : record_(thread_record()), old_(record_->out), sink_(std::fopen("/dev/null", "w")) {
-    record_->out = sink_;
-  }
-  ~quiet_listing() {
-    record_->out = old_;
-    std::fclose(sink_);
-  }
-
- private:
-  threadrec* record_;
-  FILE* old_;
-  FILE* sink_;
-};
 
 // Tokens of the whole script, as the lexer hands them to the parser.
 int64_t lex_all(parse_pde& p, const std::string& path) {

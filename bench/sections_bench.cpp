@@ -10,6 +10,7 @@
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
+#include "reader_bench_support.h"
 
 namespace {
 
@@ -53,29 +54,6 @@ std::string repeat_script(const std::string& path) {
                   "\n    u = i*sin(x) + 1/(1 + i)\n  ENDREPEAT\nEND\n");
   return path;
 }
-
-std::unique_ptr<pderec> new_record() {
-  auto rec = std::make_unique<pderec>(nullptr, bstring("bench"), bstring("/tmp/"), 1, false);
-  rec->parser = new parse_pde(rec.get());
-  return rec;
-}
-
-// The listing of every line read goes nowhere while a benchmark runs.
-class quiet_listing {
- public:
-  quiet_listing() : record_(thread_record()), old_(record_->out), sink_(std::fopen("/dev/null", "w")) {
-    record_->out = sink_;
-  }
-  ~quiet_listing() {
-    record_->out = old_;
-    std::fclose(sink_);
-  }
-
- private:
-  threadrec* record_;
-  FILE* old_;
-  FILE* sink_;
-};
 
 // Parses the script on a fresh record per iteration; the record's making and release
 // are not timed.
