@@ -1,5 +1,5 @@
 // Throughput of the script reader on a generated script of about 10^5 lines: the lexer
-// alone, and the whole parse with its expression actions.
+// alone, and the whole parse with its actions.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -27,7 +27,7 @@ std::string generated_script() {
     switch (i % 4) {
       case 0: std::fprintf(f, "  k%d = 2.5*k%d + sin(x)/(1 + y^2)  { a comment }\n", i, i - 1); break;
       case 1: std::fprintf(f, "  k%d = IF x < %d THEN k%d ELSE -k%d^2\n", i, i, i - 1, i - 1); break;
-      case 2: std::fprintf(f, "  k%d = VECTOR(k%d, 0.5*y, %d.25)  ! the %d-th\n", i, i - 1, i, i); break;
+      case 2: std::fprintf(f, "  k%d = MAGNITUDE(VECTOR(k%d, 0.5*y, %d.25))  ! the %d-th\n", i, i - 1, i, i); break;
       default: std::fprintf(f, "  k%d = exp(-(x - %d)^2 / 4) * (k%d + 1e-3)\n", i, i, i - 1);
     }
   }
@@ -37,10 +37,6 @@ std::string generated_script() {
   std::fclose(f);
   return path;
 }
-
-// Stand-in for the definition action: the value is dropped as the parameter table
-// would take it, so that the trees of one pass do not pile up.
-void drop_definition(parse_pde&, parsevalue* v, int) { trees::destruct(v[2].tree); }
 
 // Tokens of the whole script, as the lexer hands them to the parser.
 int64_t lex_all(parse_pde& p, const std::string& path) {
@@ -83,7 +79,6 @@ void BM_ParseScript(benchmark::State& state) {
     state.PauseTiming();
     tokens += lex_all(*new_record()->parser, path);
     auto rec = new_record();
-    rec->parser->bind("rdexpr::define", &drop_definition);
     state.ResumeTiming();
     control::parse_file(rec.get(), path.c_str());
     state.PauseTiming();
