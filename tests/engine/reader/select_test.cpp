@@ -230,6 +230,10 @@ TEST(SectionMemory, EverySectionGivesBackWhatItMade) {
   int64_t before = thread_record()->allocated_bytes;
   {
     pderec rec(nullptr, bstring("m"), bstring((dir.path() + "/").c_str()), 1, false);
+    // A script without BOUNDARIES: the checks at END are not what is measured.
+    rec.parser = new parse_pde(&rec);
+    rec.parser->bind("rdomain::end_key", [](parse_pde&, parsevalue*, int) {});
+    rec.parser->bind("rdomain::end_key1", [](parse_pde&, parsevalue*, int) {});
     EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen);
     EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen);
   }
