@@ -241,3 +241,39 @@ TEST_F(BoundaryTest, AReviewRunPausesOnEachRegionThenOnTheBoundaries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The condition statements: parts of complex and vector variables, NOBC, movers and the
+// point conditions waiting for the next joint.
+TEST_F(BoundaryTest, ConditionStatementsFileTheirRecordsWhereTheSelectionsSay) {
+  rt_exception e = parse("VARIABLES u  c = COMPLEX(cr, ci)  v = VECTOR(vx, vy)  xm = MOVE(x)\nBOUNDARIES\n"
+                         "REGION 1 START(0,0) VALUE(v) = VECTOR(1, 2) VALUE(c) = COMPLEX(3, 4) VELOCITY(xm) = 0\n"
+                         "POINT VALUE(u) = 5 POINT VALUE(u) = 6 LINE TO (1,0) NOBC(v) LINE TO (1,1) TO CLOSE\nEND\n");
+  ASSERT_EQ(e.kind, 0) << e.text();
+  const bcvector& table = rec->formulas->bc_table;
+  const nvector& first = table.tags[d().edges(1).BCTAG];
+  // u, cr, ci, vx, vy, xm.
+  EXPECT_EQ(table.items[first[4]]->formula->op, vxcomp);
+  EXPECT_EQ(table.items[first[5]]->formula->op, vycomp);
+  EXPECT_EQ(table.items[first[2]]->formula->op, realpart);
+  EXPECT_EQ(table.items[first[3]]->formula->op, imagpart);
+  EXPECT_EQ(table.items[first[6]]->kind, velocitybc);
+  EXPECT_EQ(rec->variables.items[6]->velocity, 1);
+  // NOBC took v off the later edges only.
+  const nvector& second = table.tags[d().edges(2).BCTAG];
+  EXPECT_EQ(second[4], 0);
+  EXPECT_EQ(second[2], first[2]);
+  // The second POINT VALUE replaced the first and went to the joint where the LINE starts.
+  const nvector& corner = table.tags[d().joints(joint_at(0, 0)).BCTAG];
+  EXPECT_EQ(table.items[corner[1]]->kind, valuept);
+  EXPECT_EQ(table.items[corner[1]]->formula->rvalue, 6);
+  EXPECT_EQ(table.items[corner[1]]->priority, 3);
+
+  fresh();
+  EXPECT_STREQ(parse("VARIABLES c = COMPLEX(cr, ci)\nBOUNDARIES\nREGION 1 START(0,0) VALUE(c) = 1 LINE TO (1,0)\nEND\n")
+                   .text(),
+               "Complex value required");
+}
+
+}  // namespace
