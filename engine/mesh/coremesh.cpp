@@ -59,7 +59,10 @@ void coremesh::node_resize(int count, int capacity) {
   fit(KINDEX, n, node_capacity);
   NODECELLS.resize(n, node_capacity);
   NODES = n;
-  node_extras_resize(count, capacity);
+  // The capacity the arrays now have, which rounding to whole steps may make larger than
+  // the one asked for: appends up to it only set lengths, and the derived mesh's rows
+  // must be there when its sync hook writes them.
+  node_extras_resize(count, node_capacity);
 }
 
 void coremesh::cell_resize(int count, int capacity) {
@@ -73,7 +76,7 @@ void coremesh::cell_resize(int count, int capacity) {
   fit(CELLMAT, n, cell_capacity);
   fit(XBASIS, n, cell_capacity);
   NCELLS = n;
-  cell_extras_resize(count, capacity);
+  cell_extras_resize(count, cell_capacity);
 }
 
 // Lengths only: resize grows nothing while the rows fit, and stays safe when a copied

@@ -21,7 +21,10 @@ class recording_mesh : public coremesh {
   void node_extras_resize(int count, int capacity) override {
     node_tag.resize(std::max(count, node_tag.length()), capacity);
   }
+  // A sync writes its row within the room the last resize hook gave, as a derived mesh
+  // with arrays of fixed capacity would; a row beyond it is counted.
   void node_extras_sync() override {
+    if (NODES > node_tag.capacity()) ++overflows;
     node_tag.resize(NODES);
     node_tag[NODES] = ++nodes_made;
   }
@@ -35,6 +38,7 @@ class recording_mesh : public coremesh {
     cell_tag.resize(std::max(count, cell_tag.length()), capacity);
   }
   void cell_extras_sync() override {
+    if (NCELLS > cell_tag.capacity()) ++overflows;
     cell_tag.resize(NCELLS);
     cell_tag[NCELLS] = ++cells_made;
   }
@@ -90,5 +94,5 @@ class recording_mesh : public coremesh {
   // The sub-cell lists of the last linearisation: list j, entry i = the j-th new cell of old cell i.
   std::vector<std::vector<int>> subcells;
   lvector node_tag, cell_tag;
-  int nodes_made = 0, cells_made = 0, clears = 0, polls = 0;
+  int nodes_made = 0, cells_made = 0, clears = 0, polls = 0, overflows = 0;
 };

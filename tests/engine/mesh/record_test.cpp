@@ -32,8 +32,10 @@ TEST_F(Record, AppendingOneRowAtATimeGrowsInStepsThatDoubleAfterThirtyTwo) {
   EXPECT_EQ(m.POS.length(), 39000);
   EXPECT_GE(m.POS.capacity(), m.node_capacity);
   EXPECT_EQ(m.NODECELLS.length(), 39000);
-  // Every new row is a node in use with its own tag.
+  // Every new row is a node in use with its own tag, written within the room the resize
+  // hook gave (rounding to whole steps gives more than is asked for).
   EXPECT_EQ(m.node_tag[39000], 39000);
+  EXPECT_EQ(m.overflows, 0);
   EXPECT_EQ(m.KINDEX[17], 0);
   EXPECT_TRUE(m.node_in_use(39000));
 }
