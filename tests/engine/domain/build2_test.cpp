@@ -311,3 +311,28 @@ TEST_F(DomainBuild, HistoryPointsNearTheBoundaryPassAndFarOnesStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting an edge of no length closes up the loops and the periodic declarations alike.
+TEST_F(DomainBuild, DeletingAShortEdgeRenumbersLoopsAndPeriodicLists) {
+  int a = joint(0, 0), b = joint(1, 0), c = joint(1, 1);
+  int copy = d.joints.copy_joint(d.joints(b));
+  int e1 = line(a, b), tiny = d.edges.new_edge(b, copy), e3 = line(copy, c), e4 = line(c, a);
+  int l = loop({e1, tiny, e3, e4});
+  int m = d.periodics.one_more();
+  d.periodics(m).ToEdge.push(static_cast<uint16_t>(tiny));
+  d.periodics(m).ToEdge.push(static_cast<uint16_t>(e4));
+  d.delete_edges();
+  ASSERT_EQ(d.edges.used, 3);
+  const lvector& path = d.loops(l).loop_edges;
+  ASSERT_EQ(path.length(), 3);
+  EXPECT_EQ(path[1], 1);
+  EXPECT_EQ(path[2], 2);
+  EXPECT_EQ(path[3], 3);
+  ASSERT_EQ(d.periodics(m).ToEdge.length(), 1);
+  EXPECT_EQ(d.periodics(m).ToEdge[1], 3);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(d.edges(i).number, i);
+}
+
+}  // namespace

@@ -116,3 +116,15 @@ TEST_F(SizeFeatures, TheFloorRaisesSmallSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two joints at one place (a copy never moved) do not give each other a size of 0.
+TEST_F(SizeFeatures, JointsAtOnePlaceLeaveEachOthersSizeAlone) {
+  region(includereg, {polygon({{0, 0}, {1, 0}, {1, 1}, {0, 1}})});
+  d.joints.copy_joint(d.joints(joint(0.5, 0.5)));
+  build(15);
+  for (int j = 1; j <= d.joints.used; ++j) EXPECT_GT(d.joints(j).size, 0) << j;
+}
+
+}  // namespace
