@@ -60,12 +60,12 @@ void file(parse_pde& p, tree* t, int var) {
 // POINT conditions: a record of their own each, waiting for a joint.
 void point_condition(parse_pde& p, parsevalue* v, int kind) {
   boundary_state& b = p.bdry;
+  rdomain::held_tree value(v[5].tree);
   const int var = rdomain::varnum(p, v[2]);
   bcvector& table = p.forms->bc_table;
   const int k = bcs::new_bc(table);
   b.point_tags[1][var] = static_cast<uint16_t>(k);
-  bcs::set_bc(table, k, v[5].tree, kind, var, 3);
-  v[5].tree = nullptr;
+  bcs::set_bc(table, k, value.release(), kind, var, 3);
   ++b.pending_points;
 }
 
@@ -130,11 +130,11 @@ void varindex(parse_pde& p, parsevalue* v, int) {
 void applybc(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::applybc");
   boundary_state& b = p.bdry;
+  held_tree held(v[2].tree);
   if (problem_dimension(p) == 1)
     Thrower::parse_error(b.bc_loc,
                          "1D scripts support only POINT boundary conditions.\nDid you omit the POINT qualifier?");
-  tree* t = v[2].tree;
-  v[2].tree = nullptr;
+  tree* t = held.release();
   const int value_class = t ? treeclas::classify_value(*p.mod, t) : Scalar;
   const idrec& e = *p.bc_var_entry;
   const int var = b.bc_variable;

@@ -87,21 +87,16 @@ void constant_point(parse_pde& p, parsevalue& v) {
     trees::destruct(t);
     Thrower::parse_error(v.loc, "A Constant value is required");
   }
+  // The node goes with its children still to come if one of them is not constant.
+  rdomain::held_tree node(t);
   double c[3];
-  tree** kids[3] = {&t->child1, &t->child2, &t->child3};
+  tree** kids[3] = {&node.get()->child1, &node.get()->child2, &node.get()->child3};
   for (int k = 0; k < 3; ++k) {
     tree* child = *kids[k];
     *kids[k] = nullptr;
     textlocator at = child && child->has_location() ? child->loc : v.loc;
-    try {
-      c[k] = rdomain::stageize(p, child, at);
-    } catch (...) {
-      for (int j = k + 1; j < 3; ++j) trees::destruct(*kids[j]);
-      trees::destruct(t);
-      throw;
-    }
+    c[k] = rdomain::stageize(p, child, at);
   }
-  trees::destruct(t);
   v.point = {c[0], c[1], c[2]};
 }
 
@@ -232,8 +227,9 @@ int merged_tag(parse_pde& p, int tag, const nvector& incoming, const textlocator
 
 void barepoint1(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::barepoint1");
+  held_tree x(v[0].tree);
   if (problem_dimension(p) > 1) Thrower::parse_error(v[0].loc, "Geometry is not 1D");
-  make_point(v[0], v[0].tree, nullptr, nullptr, 1, v[0].loc);
+  make_point(v[0], x.release(), nullptr, nullptr, 1, v[0].loc);
 }
 
 void barepoint2(parse_pde&, parsevalue* v, int) {
@@ -250,9 +246,9 @@ void barepoint3(parse_pde&, parsevalue* v, int) {
 
 void defpoint1(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::defpoint1");
+  held_tree x(v[1].tree);
   if (problem_dimension(p) > 1) Thrower::parse_error(v[1].loc, "Geometry is not 1D");
-  make_point(v[0], v[1].tree, nullptr, nullptr, 1, v[2].loc);
-  v[1].tree = nullptr;
+  make_point(v[0], x.release(), nullptr, nullptr, 1, v[2].loc);
 }
 
 void defpoint(parse_pde&, parsevalue* v, int) {

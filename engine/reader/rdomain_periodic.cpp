@@ -71,12 +71,12 @@ void periodic3(parse_pde& p, parsevalue* v, int) {
 
 void periodicmap(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::periodicmap");
+  held_tree value(v[4].tree);
   const int var = varnum(p, v[2]);
   periodrec& map = dom(p).periodics(p.bdry.current_map);
   if (var > map.VMAP.length()) map.VMAP.resize(var, -1);
   if (map.VMAP[var]) Thrower::parse_error(v[2].loc, "Duplicate Periodic Map");
-  map.VMAP[var] = v[4].tree;
-  v[4].tree = nullptr;
+  map.VMAP[var] = value.release();
 }
 
 void pointperiodic(parse_pde& p, parsevalue* v, int) {

@@ -3,10 +3,29 @@
 #pragma once
 #include "baselib/containers/nvector.h"
 #include "engine/domain/domainspec.h"
+#include "engine/expr/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 
 namespace rdomain {
+
+// A tree an action took from a value: freed when the action stops before keeping it.
+class held_tree {
+ public:
+  explicit held_tree(tree*& slot) : t_(slot) { slot = nullptr; }
+  ~held_tree() { trees::destruct(t_); }
+  held_tree(const held_tree&) = delete;
+  held_tree& operator=(const held_tree&) = delete;
+  tree* get() const { return t_; }
+  tree* release() {
+    tree* t = t_;
+    t_ = nullptr;
+    return t;
+  }
+
+ private:
+  tree* t_;
+};
 
 inline domain& dom(parse_pde& p) { return *p.current_domain; }
 inline domainspec& spec(parse_pde& p) { return *p.problem->domainspec; }

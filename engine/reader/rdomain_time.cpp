@@ -20,7 +20,10 @@ double time_value(parse_pde& p, parsevalue& v) {
 }
 
 void start_time(parse_pde& p, parsevalue& v) {
-  if (p.to_time_given) Thrower::parse_error(v.loc, "TIME RANGE DUPLICATION");
+  if (p.to_time_given) {
+    trees::destruct(v.tree);
+    Thrower::parse_error(v.loc, "TIME RANGE DUPLICATION");
+  }
   pderec& r = *p.problem;
   r.STARTTIME = time_value(p, v);
   r.last_time = std::max(r.last_time, r.STARTTIME);

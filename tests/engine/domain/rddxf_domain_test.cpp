@@ -66,6 +66,9 @@ TEST_P(DrawingDomains, ScriptsAreReadAndEveryDrawnCurveLiesOnTheDomainsEdges) {
   // The drawing's region text redefines k, which a script must declare first.
   std::string script = c.script;
   if (GetParam() == "conditions.dxf") script.insert(script.find("EQUATIONS"), "DEFINITIONS\n  k = 1\n");
+  // The plots have no actions yet, so what they read would be left unowned.
+  size_t plots = script.find("PLOTS\n");
+  if (plots != std::string::npos) script.erase(plots, script.rfind("END") - plots);
   const std::string path = folder.write("plate.pde", script);
   pderec rec(nullptr, bstring("plate"), bstring((folder.path() + "/").c_str()), 1, false);
   rec.parser = new parse_pde(&rec);
