@@ -46,7 +46,8 @@ double domain::threed_feature(const dpoint3& p, const dpoint3& t, int region) {
   if (region > region_gradients.length() || !region_gradients[region] || t2 == 0) return 1;
   evaluator& ev = *problem->evals[0];
   tree* gradient = region_gradients[region];
-  const dpoint3 tries[3] = {{p.x, p.y, 0}, {p.x + 0.1 * t.y, p.y - 0.1 * t.x, 0}, {p.x - 0.1 * t.y, p.y + 0.1 * t.x, 0}};
+  const dpoint3 tries[3] = {
+      {p.x, p.y, 0}, {p.x + 0.1 * t.y, p.y - 0.1 * t.x, 0}, {p.x - 0.1 * t.y, p.y + 0.1 * t.x, 0}};
   dpoint3 g{0, 0, 0};
   bool computed = false;
   for (const dpoint3& at : tries) {

@@ -18,10 +18,6 @@ namespace {
 using rdomain::dom;
 using rdomain::spec;
 
-tree* coordinate(parse_pde& p, int k) {
-  bstringvector& names = p.problem->coord_names;
-  return k <= names.length() ? new tree(static_cast<treeops>(xcoord + k - 1), names[k]) : new tree(k);
-}
 tree* num(double x) { return new tree(x); }
 tree* add(tree* a, tree* b) { return compose(addop, a, b); }
 tree* sub(tree* a, tree* b) { return compose(subop, a, b); }
@@ -55,7 +51,7 @@ void addlayer(parse_pde& p, const bstring& name) {
 void addsheet(parse_pde& p, tree* f, const bstring& name, const textlocator& where) {
   domainspec& S = spec(p);
   if (S.layer_names.length() < S.surface_trees.length()) addlayer(p, bstring(""));
-  tree* s = sub(coordinate(p, 3), f);
+  tree* s = sub(rdomain::coordinate_leaf(p, 3), f);
   s->loc = where;
   S.surface_trees.push(s);
   S.surface_names.append(name);
@@ -133,7 +129,8 @@ void endextrud(parse_pde& p, parsevalue*, int) {
   periodrec& map = S.periodics(m);
   map.kind = 1;
   map.sign = S.periodic_extrusion;
-  map.PMAP = new tree(coordinate(p, 1), coordinate(p, 2), sub(coordinate(p, 3), rise));
+  map.PMAP = new tree(rdomain::coordinate_leaf(p, 1), rdomain::coordinate_leaf(p, 2),
+                      sub(rdomain::coordinate_leaf(p, 3), rise));
   map.PMAP->loc = S.surface_locations[1];
 }
 

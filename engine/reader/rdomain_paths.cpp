@@ -145,7 +145,8 @@ void list_path(parse_pde& p, parsevalue* x_name, parsevalue& y_name, bool spline
   std::vector<parsepoint> points(count + 1);
   for (int k = 1; k <= count; ++k) {
     if (!rdexpr::if_constant(p, (*xs)[k], points[k].x)) Thrower::parse_error(x_at, "A Constant value is required");
-    if (!rdexpr::if_constant(p, (*ys)[k], points[k].y)) Thrower::parse_error(y_name.loc, "A Constant value is required");
+    if (!rdexpr::if_constant(p, (*ys)[k], points[k].y))
+      Thrower::parse_error(y_name.loc, "A Constant value is required");
     d.bounds.check_bounds(points[k].x, points[k].y);
   }
   boundary_state& b = p.bdry;

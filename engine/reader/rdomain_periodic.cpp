@@ -9,11 +9,6 @@
 
 namespace {
 
-// A coordinate leaf named as the problem names its coordinate k.
-tree* coordinate(parse_pde& p, int k) {
-  bstringvector& names = p.problem->coord_names;
-  return k <= names.length() ? new tree(static_cast<treeops>(xcoord + k - 1), names[k]) : new tree(k);
-}
 
 // A new map record over the three mapped coordinates; its number.
 int new_map(parse_pde& p, int sign, tree* x, tree* y, tree* z, const textlocator& where, bool point) {
@@ -52,14 +47,14 @@ void periodic1(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::periodic1");
   tree* x = v[2].tree;
   v[2].tree = nullptr;
-  segment_map(p, v, x, coordinate(p, 2), coordinate(p, 3), v[3].loc);
+  segment_map(p, v, x, coordinate_leaf(p, 2), coordinate_leaf(p, 3), v[3].loc);
 }
 
 void periodic2(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::periodic2");
   tree *x = v[2].tree, *y = v[3].tree;
   v[2].tree = v[3].tree = nullptr;
-  segment_map(p, v, x, y, coordinate(p, 3), v[4].loc);
+  segment_map(p, v, x, y, coordinate_leaf(p, 3), v[4].loc);
 }
 
 void periodic3(parse_pde& p, parsevalue* v, int) {
@@ -84,7 +79,7 @@ void pointperiodic(parse_pde& p, parsevalue* v, int) {
   tree* x = v[3].tree;
   v[3].tree = nullptr;
   const int joint = p.bdry.current_joint;
-  const int m = new_map(p, v[1].integer, x, coordinate(p, 2), coordinate(p, 3), v[4].loc, true);
+  const int m = new_map(p, v[1].integer, x, coordinate_leaf(p, 2), coordinate_leaf(p, 3), v[4].loc, true);
   domain& d = dom(p);
   d.periodics(m).joint = joint;
   if (joint > 0) d.joints(joint).periodic = m;

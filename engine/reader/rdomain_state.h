@@ -34,6 +34,11 @@ inline int problem_dimension(const parse_pde& p) {
   return p.problem->dimension > 0 ? p.problem->dimension : p.problem->metric.dimension;
 }
 inline int variable_count(const parse_pde& p) { return p.problem->variables.used; }
+// A leaf of coordinate k (1 x, 2 y, 3 z) named as the problem names it.
+inline tree* coordinate_leaf(parse_pde& p, int k) {
+  bstringvector& names = p.problem->coord_names;
+  return k <= names.length() ? new tree(static_cast<treeops>(xcoord + k - 1), names[k]) : new tree(k);
+}
 // Every surface's vector made as long as the variables and emptied.
 inline void size_tags(nvector2& tags, int surfaces, int nvars) {
   tags.resize(surfaces, -1);

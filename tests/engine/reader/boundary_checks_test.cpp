@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         error_row{"point_of_one_coordinate", "VARIABLES u\nBOUNDARIES\nREGION 1 START(0) LINE TO (1,0)\nEND",
                   "Geometry is not 1D", 3, false},
-        error_row{"condition_before_start", "VARIABLES u\nBOUNDARIES\nREGION 1 VALUE(u)=0\nSTART(0,0) LINE TO (1,0)\nEND",
+        error_row{"condition_before_start",
+                  "VARIABLES u\nBOUNDARIES\nREGION 1 VALUE(u)=0\nSTART(0,0) LINE TO (1,0)\nEND",
                   "Boundary conditions must be placed\ninside the boundary path\n(after START)", 3, false},
         error_row{"negative_radius",
                   "COORDINATES xcylinder('z','r')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(0,-1) LINE TO (1,0)\nEND",

@@ -167,7 +167,8 @@ TEST_F(Extrusion, ARegionVoidInALayerIsNotCheckedForItsDefinitions) {
 
 TEST_F(BoundaryTest, MeshControlsAreFiledByPlace) {
   rt_exception e = parse(with_u("REGION 1 MESH_DENSITY = 4 MESH_SPACING = 0.5\n"
-                                "START(0,0) MESH_SPACING = 0.1 LINE TO (1,0) MESH_SPACING = 0.2 LINE TO (1,1) TO CLOSE"));
+                                "START(0,0) MESH_SPACING = 0.1 LINE TO (1,0) MESH_SPACING = 0.2 LINE TO (1,1) "
+                                "TO CLOSE"));
   ASSERT_EQ(e.kind, 0) << e.text();
   const treevector& controls = rec->formulas->spacing_trees;
   ASSERT_EQ(controls.length(), 4);
