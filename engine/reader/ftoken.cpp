@@ -15,6 +15,21 @@ text_token::text_token() {
   set_period();
 }
 
+const char* text_token::fault_message(int code) {
+  switch (code) {
+    case 1:
+      return "Un-terminated String";
+    case 2:
+      return "Un-terminated Comment";
+    case 3:
+      return "Integer Overflow (>9 digits)";
+    case 5:
+      return "Illegal Character";
+    default:
+      return nullptr;
+  }
+}
+
 int text_token::get_char() { return file ? file->getc() : 0; }
 
 void text_token::unget_char(int c) {

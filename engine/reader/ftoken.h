@@ -16,6 +16,9 @@ class text_token : public btoken {
   int get_char() override;
   void unget_char(int c) override;
 
+  // The message of a fault the tokenizer left in `error`; null for a declaration's.
+  static const char* fault_message(int code);
+
   textfile* file = nullptr;
 };
 

@@ -14,6 +14,8 @@
 #include "engine/reader/idtable.h"
 #include "engine/reader/parsevalue.h"
 #include "engine/reader/pde_actions.h"
+#include "engine/reader/rdplot.h"
+#include "engine/reader/table_state.h"
 
 class displaytable;
 class domain;
@@ -125,6 +127,10 @@ class parse_pde : public parser {
   int32_t bc_var_kind = 0;
   // The BOUNDARIES, EXTRUSION and TIME sections' share.
   boundary_state bdry;
+  // TABLE, TABLEDEF and TABULATE items, and the fills of arrays and matrices.
+  table_state tabling;
+  // MONITORS, PLOTS and HISTORIES.
+  plot_state plotting;
 
  private:
   // A new raw token; its lexical fault is the script's error.

@@ -18,6 +18,7 @@ enum keyword : int {
   kw_eval = 87,
   kw_finally = 94,
   kw_scalar = 161,
+  kw_splinetabledef = 169,
   kw_tensor = 180,
   kw_then = 181,
   kw_val = 191,

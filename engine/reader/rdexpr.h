@@ -123,6 +123,38 @@ double constize(parse_pde& p, parsevalue& v);
 // The value of a constant expression without error; the tree is left as it is.
 bool if_constant(parse_pde& p, const tree* t, double& out);
 
+// ---- arrays and matrices ----
+void arraydecl(parse_pde& p, parsevalue* v, int n);
+void constarraydecl(parse_pde& p, parsevalue* v, int n);
+void arraysize(parse_pde& p, parsevalue* v, int n);
+void array1(parse_pde& p, parsevalue* v, int n);
+void arrayfill(parse_pde& p, parsevalue* v, int n);
+void arrayversus(parse_pde& p, parsevalue* v, int n);
+void arrayrange(parse_pde& p, parsevalue* v, int n);
+void matrixdecl(parse_pde& p, parsevalue* v, int n);
+void constmatrixdecl(parse_pde& p, parsevalue* v, int n);
+void matrixsize(parse_pde& p, parsevalue* v, int n);
+void matrix1(parse_pde& p, parsevalue* v, int n);
+void matrixfill(parse_pde& p, parsevalue* v, int n);
+void matrixversus(parse_pde& p, parsevalue* v, int n);
+void matrixrange(parse_pde& p, parsevalue* v, int n);
+// Value lists own their elements' trees, in order; the value's own tree is empty.
+void simplexlist1(parse_pde& p, parsevalue* v, int n);
+void simplexlist2(parse_pde& p, parsevalue* v, int n);
+void simplexlist3(parse_pde& p, parsevalue* v, int n);
+void simplexgrid1(parse_pde& p, parsevalue* v, int n);
+void simplexgrid2(parse_pde& p, parsevalue* v, int n);
+void elementdef(parse_pde& p, parsevalue* v, int n);
+void melementdef(parse_pde& p, parsevalue* v, int n);
+
+// ---- CONSTRAINTS, RESOLVE and FRONT ----
+void startconstraint(parse_pde& p, parsevalue* v, int n);
+void constraint1(parse_pde& p, parsevalue* v, int n);
+void constraint2(parse_pde& p, parsevalue* v, int n);
+void resolve1(parse_pde& p, parsevalue* v, int n);
+void resolvewt(parse_pde& p, parsevalue* v, int n);
+void frontdef(parse_pde& p, parsevalue* v, int n);
+
 // ---- built-in and user function calls ----
 void fcall1s(parse_pde& p, parsevalue* v, int n);
 void fcall1p(parse_pde& p, parsevalue* v, int n);

@@ -92,6 +92,8 @@ void parse_pde::reset_state() {
   bc_var_entry = nullptr;
   bc_var_kind = 0;
   bdry.reset();
+  tabling.reset();
+  plotting.reset();
 }
 
 void parse_pde::text_prelude(const bstring& text) {

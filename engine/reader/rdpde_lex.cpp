@@ -19,22 +19,6 @@ namespace {
 
 constexpr int64_t kLargestInteger = 2147483647;
 
-// Lexical faults the tokenizer leaves in its error code; code 4 is a declaration's.
-const char* lexical_message(int code) {
-  switch (code) {
-    case 1:
-      return "Un-terminated String";
-    case 2:
-      return "Un-terminated Comment";
-    case 3:
-      return "Integer Overflow (>9 digits)";
-    case 5:
-      return "Illegal Character";
-    default:
-      return nullptr;
-  }
-}
-
 int symbol_of_kind(idkind k) {
   if (is_function_kind(k)) return pdesym::func_ident;
   switch (k) {
@@ -64,7 +48,7 @@ int parse_pde::next_raw() {
   if (lexer.error > 0) {
     int code = lexer.error;
     lexer.error = 0;
-    if (const char* m = lexical_message(code)) lex_error(m);
+    if (const char* m = text_token::fault_message(code)) lex_error(m);
   }
   return kind;
 }

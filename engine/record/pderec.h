@@ -24,7 +24,9 @@
 #include "baselib/sparse/sparsecg.h"
 #include "drawing/plotattr.h"
 #include "drawing/viewrec.h"
+#include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
+#include "engine/plot/plottimerec.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/variables.h"
@@ -413,8 +415,9 @@ class pderec {
   // Per fit, the basis of a FIT's result.
   bvector fit_basis;
   // Fit sets of the analysis: those the equations use, the boundary conditions',
-  // the initial values' and the HALT condition's.
-  enum { kOwnFits, kBcFits, kInitFits, kHaltFits };
+  // the initial values' and the HALT condition's; the RESOLVE and FRONT entries the
+  // mesh refinement controls.
+  enum { kOwnFits, kBcFits, kInitFits, kHaltFits, kResolveFits, kFrontFits };
   nvector phase_lists[8];
   tree* fit_trees[3] = {};
   bstring marker5;
@@ -430,16 +433,21 @@ class pderec {
 
   ::plotattr plotattr[6];
   plotrecvector plots;
+  plotbasevector plotbases;
   // The SUMMARY of an eigenvalue run, kept apart from the plots (owned).
   plotrec* summary = nullptr;
   // A time step that makes it nonzero ends the run (owned).
   tree* halt_condition = nullptr;
   bstring marker7;
 
-  // The plots that show the nodal error.
-  enum { kErrorPlots };
+  // The plots that show the nodal error; the items of MONITORS, of PLOTS (kinds
+  // below the exports), of every HISTORY, and the exports of PLOTS.
+  enum { kErrorPlots, kMonitorItems, kPlotItems, kHistoryItems, kExportItems };
   nvector plot_lists[7];
   dvector hist_data[2];
+  plottimevector timerecs;
+  // The latest time a plot is asked for.
+  double plot_tmax = 0;
   bstring marker8;
 
   int32_t CONTOURGRID = 0;

@@ -1,5 +1,5 @@
 // What the script sets on the run thread that owns the problem: the worker count, the
-// random generator and the files to delete when its run page closes.
+// random generator, the files to delete when its run page closes, and a BATCH list.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +14,14 @@ class run_settings {
   ranfgen random;
   // DELETE entries of every run of the page, lower case, in order.
   bstringvector delete_list;
+  // BATCH: the paths of the scripts to run in order, the seconds between runs, the
+  // script read was a BATCH list, this run was started from one, and a stop of the
+  // list asked for.
+  bstringvector batch_list;
+  int32_t delay = 1;
+  uint8_t batch_flag = 0;
+  uint8_t batch_child = 0;
+  uint8_t batch_stop = 0;
 
   // Removes folder + script + "." + entry for each entry; missing files are no error.
   void remove_deleted(const char* folder, const char* script) const;

@@ -35,7 +35,7 @@ TEST(PdeGrammar, SymbolNumbersAreTheLexers) {
       {44, "ALIAS"},       {59, "@CELL_SIZE"},      {70, "DELETE"},   {71, "DEBUG"},
       {pdesym::kw_end, "END"}, {105, "@GRIDSIZE"}, {115, "@LAMBDA"}, {130, "@MODE"},
       {184, "TITLE"},      {pdesym::kw_tensor, "TENSOR"}, {pdesym::kw_vector, "VECTOR"}, {200, "@VOLJ"},
-      {207, "ACUMESH"},    {209, "<conic.seg>"},    {210, "MODE_SUMMARY"}, {211, "<descriptor>"}};
+      {pdesym::kw_splinetabledef, "SPLINETABLEDEF"}, {207, "ACUMESH"},    {209, "<conic.seg>"},    {210, "MODE_SUMMARY"}, {211, "<descriptor>"}};
   for (auto [s, name] : keywords) EXPECT_STREQ(row(s), name) << s;
 }
 
@@ -73,48 +73,8 @@ TEST(PdeGrammar, EveryBindingIsAnActionOfTheGrammarBoundOnce) {
 // complete, only the TRANSFER reader's actions remain.
 TEST(PdeGrammar, TheUnboundActionsAreListed) {
   std::vector<std::string> expected = {
-      // rdbatch
-      "rdbatch::batch", "rdbatch::batchlist1", "rdbatch::batcheck1", "rdbatch::batcheck2",
-      "rdbatch::batchdelay", "rdbatch::batchname",
-      // rdexpr
-      "rdexpr::elementdef", "rdexpr::melementdef",
-      "rdexpr::arraydecl", "rdexpr::constarraydecl", "rdexpr::arraysize", "rdexpr::array1",
-      "rdexpr::arrayfill", "rdexpr::arrayversus", "rdexpr::arrayrange", "rdexpr::matrixdecl",
-      "rdexpr::constmatrixdecl", "rdexpr::matrixsize", "rdexpr::matrix1", "rdexpr::matrixfill",
-      "rdexpr::matrixversus", "rdexpr::matrixrange", "rdexpr::simplexlist1", "rdexpr::simplexlist2",
-      "rdexpr::simplexlist3", "rdexpr::simplexgrid1", "rdexpr::simplexgrid2",
-      "rdexpr::startconstraint", "rdexpr::constraint1", "rdexpr::constraint2",
-      "rdexpr::resolve1", "rdexpr::resolvewt", "rdexpr::frontdef",
-      // rdplot
-      "rdplot::plotview0", "rdplot::plotviewangle0", "rdplot::plotviewangle1", "rdplot::startplots",
-      "rdplot::startmons", "rdplot::packplot", "rdplot::packhist", "rdplot::plotreport0",
-      "rdplot::plotreport", "rdplot::stringreport1", "rdplot::stringreport2", "rdplot::onedplot",
-      "rdplot::startctour", "rdplot::startctour2", "rdplot::startsurf", "rdplot::startgrid1",
-      "rdplot::startgrid", "rdplot::startgrid3", "rdplot::startvec2", "rdplot::startvec1",
-      "rdplot::startsummary", "rdplot::labeledsummary", "rdplot::startmodesummary",
-      "rdplot::labeledmodesummary", "rdplot::startelev", "rdplot::firstelev", "rdplot::nextelev",
-      "rdplot::plotmods", "rdplot::plotmerge", "rdplot::pplotmods", "rdplot::pplotmods2", "rdplot::plotvals",
-      "rdplot::startlevels", "rdplot::nextlevel", "rdplot::pointspec0", "rdplot::pointspec1",
-      "rdplot::pointspec2", "rdplot::pointspec3", "rdplot::plotrange", "rdplot::ploterange",
-      "rdplot::plotfrange", "rdplot::plotefrange", "rdplot::zoomonly", "rdplot::plotzoom",
-      "rdplot::plotzoom3", "rdplot::plotframe", "rdplot::plotframe3", "rdplot::plotview",
-      "rdplot::plotviewangle2", "rdplot::plotviewangle3", "rdplot::plotas", "rdplot::plotvs",
-      "rdplot::plotat", "rdplot::fromto1d", "rdplot::ploton", "rdplot::onname", "rdplot::plotonregionum",
-      "rdplot::plotonregioname", "rdplot::plotonlayernum", "rdplot::plotonlayername", "rdplot::plotonsurfnum",
-      "rdplot::plotonsurfname", "rdplot::plotonsurfeqn", "rdplot::plotoneqn", "rdplot::contourongrid",
-      "rdplot::starthists", "rdplot::histarg1", "rdplot::histarg2", "rdplot::histat", "rdplot::nextat1",
-      "rdplot::nextat2", "rdplot::histwindow", "rdplot::histvs", "rdplot::printformat", "rdplot::plotprint",
-      "rdplot::printstar", "rdplot::printnum", "rdplot::printfile", "rdplot::startexport",
-      "rdplot::startexport0", "rdplot::nextexport", "rdplot::pronly", "rdplot::printnum2", "rdplot::fortime",
-      "rdplot::fortimet", "rdplot::nextime", "rdplot::bytime",
-      // tables
-      "tables::tabledefx", "tables::modtabledefx", "tables::modtabulatex", "tables::tableq",
-      "tables::modtableq", "tables::table1", "tables::splinetable1", "tables::table2", "tables::tabulate0",
-      "tables::tabulate1", "tables::coordrange1", "tables::coordrange2", "tables::coordrange3",
-      "tables::smoothmod", "tables::blockmod", "tables::blockmod2", "tables::splinemod",
-      "tables::simplextable", "tables::tabledef1", "tables::tabledef2",
       // transfer
-      "transfer::transferx", "transfer::needfilename", "transfer::transfer1", "transfer::transfermesh1",
+      "transfer::transferx", "transfer::transfer1", "transfer::transfermesh1",
       "transfer::transfermesht", "transfer::transfer2",
   };
   std::vector<std::string> unbound;

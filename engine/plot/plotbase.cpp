@@ -1,0 +1,101 @@
+// Plot geometry records, their vector and the sharing of equal geometries.
+#include "engine/plot/plotbase.h"
+
+#include <algorithm>
+
+#include "baselib/runtime/exception.h"
+#include "engine/expr/tree.h"
+#include "engine/expr/tree_utils.h"
+
+namespace {
+
+bool same_tree(const tree* a, const tree* b) { return a == b || (a && b && trees::equal(a, b)); }
+
+bool same_list(const lvector& a, const lvector& b) {
+  if (a.length() != b.length()) return false;
+  for (int i = 1; i <= a.length(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+bool same_box(const dbox3& a, const dbox3& b) {
+  return a.xmin == b.xmin && a.ymin == b.ymin && a.zmin == b.zmin && a.xmax == b.xmax && a.ymax == b.ymax &&
+         a.zmax == b.zmax;
+}
+
+void empty_box(dbox3& b) {
+  b.xmin = b.ymin = b.zmin = plotbase::kHuge;
+  b.xmax = b.ymax = b.zmax = -plotbase::kHuge;
+}
+
+}  // namespace
+
+plotbase::plotbase() {
+  empty_box(zoombox);
+  empty_box(framebox);
+}
+
+plotbase::~plotbase() { free_trees(); }
+
+void plotbase::free_trees() {
+  for (tree** t : {&zxtree, &zytree, &zztree, &zdxtree, &zdytree, &zdztree, &cutplanetree, &xtree, &ytree, &gonxtree,
+                   &gonytree, &fromtree, &totree}) {
+    trees::destruct(*t);
+    *t = nullptr;
+  }
+  cutplanenormal.release(true);
+}
+
+void plotbase::init(int index, int density, int split, const textlocator& where) {
+  free_trees();
+  pbasenum = static_cast<uint16_t>(index);
+  npointx = static_cast<int16_t>(std::clamp(density, -32768, 32767));
+  npointy = npointz = 0;
+  onloop = onsurface = 0;
+  OnRegion.resize(0);
+  OnLayer.resize(0);
+  oncutplane = zoomed = zoomfit = framed = fromto = vectors = byregion = arraygrid = matrixgrid = 0;
+  splittable = static_cast<uint8_t>(split);
+  fullgrid = 1;
+  axistag = 0;
+  zoom_loc = textlocator{};
+  empty_box(zoombox);
+  empty_box(framebox);
+  axlabel.resize(0);
+  aylabel.resize(0);
+  std::fill(pcoef, pcoef + 5, 0.0);
+  std::fill(pmatrix, pmatrix + 7, 0.0);
+  source = where;
+}
+
+bool plotbase::same_geometry(const plotbase& o) const {
+  if (npointx != o.npointx || npointy != o.npointy || npointz != o.npointz || onloop != o.onloop ||
+      onsurface != o.onsurface || oncutplane != o.oncutplane || zoomed != o.zoomed || zoomfit != o.zoomfit ||
+      framed != o.framed || fromto != o.fromto || vectors != o.vectors || splittable != o.splittable ||
+      fullgrid != o.fullgrid || byregion != o.byregion || arraygrid != o.arraygrid || matrixgrid != o.matrixgrid ||
+      axistag != o.axistag)
+    return false;
+  if (!same_list(OnRegion, o.OnRegion) || !same_list(OnLayer, o.OnLayer)) return false;
+  if (!same_box(zoombox, o.zoombox) || !same_box(framebox, o.framebox)) return false;
+  if (!std::equal(pcoef, pcoef + 5, o.pcoef) || !std::equal(pmatrix, pmatrix + 7, o.pmatrix)) return false;
+  if (axlabel.compare(o.axlabel.c_str()) != 0 || aylabel.compare(o.aylabel.c_str()) != 0) return false;
+  const tree* mine[] = {zxtree, zytree, zztree, zdxtree, zdytree, zdztree, cutplanetree, xtree, ytree, gonxtree,
+                        gonytree, fromtree, totree};
+  const tree* theirs[] = {o.zxtree, o.zytree,  o.zztree,   o.zdxtree,  o.zdytree,   o.zdztree, o.cutplanetree,
+                          o.xtree,  o.ytree,   o.gonxtree, o.gonytree, o.fromtree,  o.totree};
+  for (size_t i = 0; i < sizeof mine / sizeof mine[0]; ++i)
+    if (!same_tree(mine[i], theirs[i])) return false;
+  return true;
+}
+
+int plotbasevector::push() {
+  if (used >= kMaxBases) raise_uncle("Too Many Plots");
+  return append([] { return new plotbase(); });
+}
+
+int plotbasevector::assign_plot_mesh() const {
+  const plotbase& newest = *items[used];
+  for (int i = 1; i < used; ++i)
+    if (items[i]->same_geometry(newest)) return i;
+  return used;
+}

@@ -1,0 +1,161 @@
+// Export statements, printed output (PRINT, FILE, FORMAT) and picture exports.
+#include <strings.h>
+
+#include <cmath>
+
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/plot/plotbase.h"
+#include "engine/plot/plotrec.h"
+#include "engine/reader/rdexpr.h"
+#include "engine/reader/rdexpr_support.h"
+#include "engine/reader/rdplot.h"
+#include "engine/reader/truncate.h"
+
+using namespace rdsupport;
+
+namespace {
+
+plotrec& current(parse_pde& p) { return *p.plotting.rec; }
+
+// What each exporter makes: kind, grid density (-1 CDFGRID, -2 CONTOURGRID), merge
+// flag (-1 the SELECT default), flavour, and the pause on a cubic basis.
+struct exporter {
+  const char* name;
+  int kind;
+  int density;
+  int merge;
+  int flavour;
+  const char* cubic;
+};
+constexpr int kCdfGrid = -1, kContourGrid = -2, kDefaultMerge = -1;
+constexpr exporter kExporters[] = {
+    {"CDF", cdfexport, kCdfGrid, kDefaultMerge, 0, nullptr},
+    {"TECPLOT", tecpexport, 0, 1, 0, "Can't Generate TECPLOT Output from CUBIC basis"},
+    {"ACUMESH", tecpexport, 0, 1, 1, "Can't Generate AcuMesh Output from CUBIC basis"},
+    {"VTK", vtkexport, 0, 0, 0, "VTK format does not support CUBIC basis"},
+    {"VTKLIN", vtklinexport, 0, 0, 0, nullptr},
+    {"TABLE", tblexport, kContourGrid, kDefaultMerge, 0, nullptr},
+    {"TRANSFER", xferexport, kContourGrid, kDefaultMerge, 0, nullptr},
+};
+
+const exporter* find_exporter(const bstring& name) {
+  for (const exporter& e : kExporters)
+    if (strcasecmp(name.c_str(), e.name) == 0) return &e;
+  return nullptr;
+}
+
+void make_export(parse_pde& p, const exporter& e, const textlocator& where) {
+  pderec& r = problem(p);
+  if (e.cubic && r.ORDER == 3) pdedat::pause_quit(&r, e.cubic, 0);
+  rdplot::new_plotrec(p, e.kind, where, 0);
+  const int density = e.density == kCdfGrid ? r.CDFGRID : e.density == kContourGrid ? r.CONTOURGRID : e.density;
+  rdplot::new_meshrec(p, density, where, 0);
+  plotrec& rec = current(p);
+  if (e.merge != kDefaultMerge) rec.merge = static_cast<uint8_t>(e.merge);
+  rec.flavour = static_cast<uint8_t>(e.flavour);
+}
+
+// The argument and its text wait for the completion of the statement.
+void pend(parse_pde& p, const parsevalue& after, parsevalue& arg, bool caption) {
+  plot_state& s = p.plotting;
+  bstring text;
+  rdplot::phrase_text(text, after.loc, arg.loc);
+  if (caption) current(p).captions.append(text);
+  s.pending.push(arg.tree);
+  arg.tree = nullptr;
+  s.pending_text.append(text);
+}
+
+int16_t short_of(double x) { return rdexpr::truncate_to<int16_t>(x); }
+
+}  // namespace
+
+namespace rdplot {
+
+void startexport(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdplot::startexport");
+  const exporter* e = find_exporter(v[0].text);
+  if (!e) Thrower::internal_error("UNKNOWN EXPORTER");
+  make_export(p, *e, v[0].loc);
+  pend(p, v[1], v[2], true);
+  v[0].loc = v[2].loc;
+}
+
+void startexport0(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdplot::startexport0");
+  const exporter* e = find_exporter(v[0].text);
+  if (!e || e->kind != xferexport) fail(v[0], "Unrecognized plot control");
+  make_export(p, *e, v[0].loc);
+  v[0].loc = v[1].loc;
+}
+
+void nextexport(parse_pde& p, parsevalue* v, int) {
+  pend(p, v[1], v[2], false);
+  v[0].loc = v[2].loc;
+}
+
+void pronly(parse_pde& p, parsevalue*, int) { current(p).printonly = 1; }
+
+void plotprint(parse_pde& p, parsevalue* v, int) {
+  current(p).print = 1;
+  v[0].loc = v[1].loc;
+}
+
+void printstar(parse_pde&, parsevalue* v, int) { fail(v[2], "* option no longer supported.\nUse PRINT or TRANSFER"); }
+
+void printnum(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdplot::printnum");
+  plotrec& r = current(p);
+  int16_t n = short_of(rdexpr::constize(p, v[3]));
+  r.print = 1;
+  r.printcounts[0] = r.printcounts[1] = n;
+  r.printcounts[2] = 0;
+  v[0].loc = v[4].loc;
+}
+
+void printnum2(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdplot::printnum2");
+  plotrec& r = current(p);
+  int16_t n = short_of(rdexpr::constize(p, v[3]));
+  int16_t m = short_of(rdexpr::constize(p, v[5]));
+  r.print = 1;
+  r.printcounts[0] = n;
+  r.printcounts[1] = m;
+  r.printcounts[2] = 0;
+  v[0].loc = v[6].loc;
+}
+
+void printfile(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdplot::printfile");
+  plotrec& r = current(p);
+  bool picture = false;
+  for (int16_t w : r.picture_width) picture = picture || w != 0;
+  if (!r.print && !picture && !is_export_kind(r.kind)) fail(v[1], "No EXPORT has been specified");
+  r.filename.move(v[2].text);
+  r.file_given = 1;
+  v[0].loc = v[2].loc;
+}
+
+void printformat(parse_pde& p, parsevalue* v, int) {
+  TRACE("rdplot::printformat");
+  plotrec& r = current(p);
+  r.format.move(v[2].text);
+  r.format_given = 1;
+  r.format_loc = v[2].loc;
+  v[0].loc = v[2].loc;
+}
+
+bool exportmods(parse_pde& p, const bstring& name, double width, const double* second) {
+  static const char* const kFormats[plotrec::kPictures] = {"PNG", "BMP", "XPM", "PPM", "EMF", "EPS"};
+  for (int f = 0; f < plotrec::kPictures; ++f) {
+    if (strcasecmp(name.c_str(), kFormats[f]) != 0) continue;
+    plotrec& r = current(p);
+    r.picture_width[f] = short_of(width);
+    if (second) r.picture_value[f] = short_of(*second);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace rdplot
