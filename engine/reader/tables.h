@@ -45,9 +45,9 @@ table& new_table(parse_pde& p, const bstring& name, const textlocator& where);
 void give_linear(parse_pde& p, table& rec);
 // 1-3 a coordinate, 4 time, k+4 variable k, k+100 parameter k; 0 any other name.
 int dependency_code(const idrec* e);
-// The constant value of a modifier's expression (consumed); a STAGED value in it
-// makes the grid staged.
-double staged_constant(parse_pde& p, tree* t, const textlocator& where);
+// The constant value of a modifier's expression (taken from the value); a STAGED
+// value in it makes the grid staged.
+double staged_constant(parse_pde& p, parsevalue& v);
 
 // Reads the current reader's file and finishes its tables (the end of the item).
 void tablex(parse_pde& p);

@@ -52,10 +52,12 @@ int dependency_code(const idrec* e) {
   }
 }
 
-double staged_constant(parse_pde& p, tree* t, const textlocator& where) {
+double staged_constant(parse_pde& p, parsevalue& v) {
+  tree* t = v.tree;
+  v.tree = nullptr;
   if (t && (treemods::find_op(*p.mod, t, stageval) || treemods::find_op(*p.mod, t, stageparam)))
     p.problem->STAGEGRID = 1;
-  return rdexpr::constize(p, t, where);
+  return rdexpr::constize(p, t, v.loc);
 }
 
 namespace {
@@ -188,16 +190,14 @@ void modtabledefx(parse_pde& p, parsevalue* v, int n) {
 
 void smoothmod(parse_pde& p, parsevalue* v, int) {
   TRACE("tables::smoothmod");
-  p.tabling.smooth = staged_constant(p, v[2].tree, v[2].loc);
-  v[2].tree = nullptr;
+  p.tabling.smooth = staged_constant(p, v[2]);
 }
 
 void blockmod(parse_pde& p, parsevalue*, int) { p.tabling.block = 0.1; }
 
 void blockmod2(parse_pde& p, parsevalue* v, int) {
   TRACE("tables::blockmod2");
-  double x = staged_constant(p, v[2].tree, v[2].loc);
-  v[2].tree = nullptr;
+  double x = staged_constant(p, v[2]);
   p.tabling.block = x < 0.01 ? 0.01 : std::isnan(x) ? 0.5 : std::fmin(x, 0.5);
 }
 

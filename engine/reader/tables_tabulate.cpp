@@ -98,8 +98,9 @@ void coordrange1(parse_pde& p, parsevalue* v, int) {
   dvector& out = v[0].values;
   out.resize(list.length());
   for (int i = 1; i <= list.length(); ++i) {
-    out[i] = rdexpr::constize(p, list[i], v[2].loc);
+    tree* t = list[i];
     list[i] = nullptr;
+    out[i] = rdexpr::constize(p, t, v[2].loc);
   }
 }
 
