@@ -52,8 +52,9 @@ void settle_element(parse_pde& p, paramrec& r, tree*& element) {
   if (node && c > node->rhsclass) node->rhsclass = static_cast<uint8_t>(c);
   if (!r.constant) return;
   textlocator at = element->loc;
-  double x = rdexpr::constize(p, element, at);
-  element = new tree(x, at);
+  tree* t = element;
+  element = nullptr;
+  element = new tree(rdexpr::constize(p, t, at), at);
 }
 
 void settle_all(parse_pde& p, paramrec& r, treevector& list) {
