@@ -10,6 +10,7 @@
 #include "engine/domain/domain.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/edge_boxes.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_utils.h"
@@ -265,7 +266,18 @@ void domain::map_jumps3() {
 
 void domain::check_history_points() {
   TRACE("domain::check_history_points");
-  // The HISTORY records come with the plot statements; until then a problem has none.
+  const nvector& histories = problem->plot_lists[pderec::kHistoryItems];
+  if (histories.length() == 0) return;
+  evaluator& ev = *problem->evals[0];
+  for (int k = 1; k <= histories.length(); ++k) {
+    const plotrec& h = *problem->plots[histories[k]];
+    const textlocator where = h.args.length() >= 1 && h.args[1] ? h.args[1]->loc : h.source;
+    for (int i = 1; i <= h.atpoints.length(); ++i) {
+      dpoint3 p{0, 0, 0};
+      ev.eval_point(p, h.atpoints[i], 2);
+      check_history_point(p, where);
+    }
+  }
 }
 
 void domain::check_history_point(const dpoint3& p, const textlocator& where) const {

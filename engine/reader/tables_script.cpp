@@ -8,10 +8,10 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/expr/treemods.h"
 #include "engine/reader/parse_table.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/rdexpr.h"
+#include "engine/reader/rdomain.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/tables.h"
 #include "engine/record/paramtable.h"
@@ -55,9 +55,7 @@ int dependency_code(const idrec* e) {
 double staged_constant(parse_pde& p, parsevalue& v) {
   tree* t = v.tree;
   v.tree = nullptr;
-  if (t && (treemods::find_op(*p.mod, t, stageval) || treemods::find_op(*p.mod, t, stageparam)))
-    p.problem->STAGEGRID = 1;
-  return rdexpr::constize(p, t, v.loc);
+  return rdomain::stageize(p, t, v.loc);
 }
 
 namespace {
