@@ -75,7 +75,7 @@ void phrase_text(bstring& out, const textlocator& after, const textlocator& end)
   for (int i = 0; i < out.length(); ++i)
     if (out[i] == '\t') out[i] = ' ';
   while (lead < out.length() && out[lead] == ' ') ++lead;
-  if (lead > 0) out.remove(0, lead);
+  if (lead > 0) out.remove(1, lead);
 }
 
 void component_label(bstring& out, const char* text, const char* head) { out.concat(head, "(", text, ")"); }
@@ -87,8 +87,8 @@ int repstr(parse_pde& p, bstring& text, bool move, bool strip) {
   r.reports.resize(n, -1);
   r.reports[n] = nullptr;
   if (strip && text.length() > 1 && text[0] == '(' && text[text.length() - 1] == ')') {
-    text.remove(text.length() - 1, 1);
-    text.remove(0, 1);
+    text.remove(text.length(), 1);
+    text.remove(1, 1);
   }
   if (move) r.reportlabels[n].move(text);
   else r.reportlabels[n].assign(text);
