@@ -30,7 +30,8 @@ class ExamplesTest : public ::testing::Test {
 };
 
 TEST_F(ExamplesTest, ExampleScriptsAreRead) {
-  for (const char* script : {"heated_plate.pde", "diffusion.pde", "heated_rod.pde", "composite_wall.pde"}) {
+  for (const char* script :
+       {"heated_plate.pde", "diffusion.pde", "heated_rod.pde", "composite_wall.pde", "tabled_conductivity.pde"}) {
     rt_exception e = read(examples_folder(), script);
     EXPECT_EQ(e.kind, 0) << script << ": " << (e.text() ? e.text() : "") << "\n" << log.text();
     EXPECT_EQ(state, control::kStateGridGen) << script;
@@ -77,6 +78,25 @@ TEST_F(ExamplesTest, DeclarationsDefinitionsEquationsAndSelectionsLandAsWritten)
   EXPECT_EQ(rec->evals[0]->eval(defined("K2")->global), 3);
 }
 
+// The bar's conductivity read from its file is 1 + 2x at and between the file's points,
+// and the TABULATE of the same formula agrees with it.
+TEST_F(ExamplesTest, TheTabledConductivityIsTheOneTheScriptStates) {
+  ASSERT_EQ(read(examples_folder(), "tabled_conductivity.pde").kind, 0);
+  auto global = [&](const char* name) {
+    bstring n(name);
+    return static_cast<idrec*>(rec->scopes.tables[1]->find(n, n.hash()));
+  };
+  tree* k = rec->formulas->param_table.record(global("K")->index)->global;
+  tree* grid = rec->formulas->param_table.record(global("KGRID")->index)->global;
+  for (double x : {0.0, 0.1, 0.25, 0.5, 0.6, 0.9, 1.0}) {
+    EXPECT_NEAR(rec->evals[0]->value_at3(k, dpoint3{x, 0, 0}), 1 + 2 * x, 1e-12) << x;
+    EXPECT_NEAR(rec->evals[0]->value_at3(grid, dpoint3{x, 0, 0}), 1 + 2 * x, 1e-12) << x;
+  }
+  ASSERT_EQ(rec->plots.used, 3);
+  EXPECT_STREQ(rec->plots[1]->reportlabels[1].c_str(), "u(0.5)");
+  EXPECT_EQ(rec->plots[3]->kind, tblexport);
+}
+
 std::vector<std::string> fields(const std::string& line) {
   std::vector<std::string> out;
   std::stringstream in(line);
@@ -117,7 +137,7 @@ TEST_F(ExamplesTest, MalformedScriptsStopWithTheirMessageLineAndColumn) {
     std::string shown = "***** Line " + f[2] + " Col " + f[3] + ":\n" + unescape(f[4], folder) + "\n";
     EXPECT_NE(log.text().find(shown), std::string::npos) << f[0] << " should show\n" << shown;
   }
-  EXPECT_EQ(rows, 12);
+  EXPECT_EQ(rows, 13);
 }
 
 }  // namespace

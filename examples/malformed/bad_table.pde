@@ -1,0 +1,4 @@
+TITLE 'A table whose coordinates run backwards'
+DEFINITIONS
+  k = TABLE('backwards.tbl')
+END
