@@ -192,7 +192,7 @@ void parse_table::coord(slot& head, const slot& count) {
   if (n <= 1) {
     char* buffer = thread_record()->message;
     std::snprintf(buffer, threadrec::kMessageSize, "Table <%s> Has NO DATA\nPlease EXIT Morvane and repair it.",
-                  name.c_str());
+                  table_name.c_str());
     table_error(buffer);
   }
   // Every value takes at least one byte of the file: a count beyond them, or a
@@ -229,7 +229,7 @@ void parse_table::data() {
   table& rec = target(++data_blocks);
   rec.owner = owner;
   for (int a = 0; a < kMaxAxes; ++a) rec.codes[a] = codes[a];
-  rec.name.assign(name);
+  rec.name.assign(table_name);
   rec.spline = spline;
   rec.dimension = naxes;
   i = j = k = 1;

@@ -48,7 +48,8 @@ class parse_table : public parser {
 
   pderec* owner = nullptr;
   Tablevec* list = nullptr;
-  bstring name;
+  // The TABLE file's name as its records take it.
+  bstring table_name;
   // Table-list indices of the records the DATA blocks fill, in order.
   nvector targets;
   int32_t data_blocks = 0;

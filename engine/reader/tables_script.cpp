@@ -81,13 +81,13 @@ void table1(parse_pde& p, parsevalue* v, int) {
   const int index = rec.index;
   r.targets.resize(0);
   r.targets.push(static_cast<uint16_t>(index));
-  r.name.assign(file_name);
+  r.table_name.assign(file_name);
   if (!open_table_file(r, file_name)) {
     // Not beside the working folder: beside the script.
     bstring in_folder(p.problem->folder);
     in_folder.append(file_name);
     table_list(p)[index].name.assign(in_folder);
-    r.name.assign(in_folder);
+    r.table_name.assign(in_folder);
     if (!open_table_file(r, in_folder))
       Thrower::parse_error(v[2].loc, format_text("Missing TABLE File %s", in_folder.c_str()).c_str());
   }
@@ -140,6 +140,9 @@ void tabledef1(parse_pde& p, parsevalue* v, int n) {
   p.tabling.pending.clear();
   if (v[0].symbol == pdesym::kw_splinetabledef) splinetable1(p, v, n);
   else table1(p, v, n);
+  // The names get tables of their own as they are read.
+  trees::destruct(v[0].tree);
+  v[0].tree = nullptr;
   v[0].integer = 0;
 }
 

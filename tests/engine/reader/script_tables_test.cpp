@@ -187,3 +187,33 @@ TEST_F(ScriptTablesTest, SimplexStaysForLaterTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables, arrays and plot records go with the problem record, every byte of them.
+TEST(TableAndPlotMemory, TablesArraysAndPlotsGoWithTheProblemRecord) {
+  CaptureLog log;
+  TempFolder dir;
+  dir.write("k.tbl", "x 3 0 1 2 DATA 1 2 3");
+  dir.write("f.tbl", "x 2 0 1 DATA 1 2 DATA 3 4");
+  std::string path = dir.write(
+      "m.pde",
+      "SELECT STAGES = 2\nVARIABLES u\nDEFINITIONS\n  k = TABLE('k.tbl')\n  TABLEDEF('f.tbl', a, b)\n  s = SPLINETABLE('k.tbl')\n"
+      "  g = SMOOTH(0.1) TABULATE VS x(0, 1, 2) VS y(0, 1) : x*y\n  c = SPLINE TABULATE VS x(0, 1, 2) : x\n"
+      "  v = ARRAY FOR x (0, 1) : x^2\n  m = MATRIX ((1, 2), (3, 4))\nEQUATIONS u: div(k*grad(u)) = 0\n"
+      "CONSTRAINTS INTEGRAL(u) = 1\nRESOLVE (u, 2)\n"
+      "BOUNDARIES REGION 1 START(0,0) VALUE(u) = 0 LINE TO (1,0) TO (1,1) TO CLOSE\n"
+      "PLOTS CONTOUR(u) ZOOM(0, 0, 1, 1) REPORT(u)  ELEVATION(u) FROM (0,0) TO (1,1)  HISTORY(u) AT (0,0)\n"
+      "  TABLE(u) FILE 'a'\nEND\n");
+  auto parse_once = [&] {
+    pderec rec(nullptr, bstring("m"), bstring((dir.path() + "/").c_str()), 1, false);
+    EXPECT_EQ(control::parse_file(&rec, path.c_str()), control::kStateGridGen) << log.text();
+  };
+  // The thread's own engine record grows once, on the first read.
+  parse_once();
+  int64_t before = thread_record()->allocated_bytes;
+  parse_once();
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
+
+}  // namespace

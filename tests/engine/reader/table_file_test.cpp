@@ -25,7 +25,7 @@ class TableFileTest : public SectionTest {
   rt_exception read_file(const std::string& text, int targets = 1, std::vector<int16_t> codes = {}) {
     std::string path = dir.write("k.tbl", text);
     reader = std::make_unique<parse_table>(rec.get(), &list(), textlocator{});
-    reader->name.assign("k.tbl");
+    reader->table_name.assign("k.tbl");
     for (int k = 0; k < targets; ++k) reader->targets.push(static_cast<uint16_t>(list().push(bstring("k.tbl")).index));
     for (size_t a = 0; a < codes.size(); ++a) reader->codes[a] = codes[a];
     EXPECT_TRUE(reader->open(path.c_str()));
@@ -50,7 +50,7 @@ class TableFileTest : public SectionTest {
 
 TEST_F(TableFileTest, TheTablesMatchTheGrammarOfTableFiles) {
   parse_table r(rec.get(), &list(), textlocator{});
-  EXPECT_STREQ(static_cast<parser&>(r).name, "table");
+  EXPECT_STREQ(r.name, "table");
   EXPECT_EQ(r.nstates, 11);
   EXPECT_EQ(r.nproductions, 14);
   EXPECT_EQ(r.nnonterminals, 6);
