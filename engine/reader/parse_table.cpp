@@ -15,6 +15,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/reader/metrics.h"
+#include "engine/reader/tables.h"
 #include "engine/record/idrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/table.h"
@@ -161,16 +162,9 @@ int parse_table::dependency_of(bstring& axis_name) {
   if (!names_table) table_error("NO NAME TABLE SELECTED.");
   auto* e = static_cast<idrec*>(names_table->find(axis_name, axis_name.hash()));
   if (e) {
-    switch (e->kind) {
-      case Coordinate:
-        return e->index;
-      case Variable:
-        return e->index + 4;
-      case Parameter:
-        return e->index + 100;
-      default:
-        table_error("Unknown Dependency");
-    }
+    int code = tables::dependency_code(e);
+    if (code == 0) table_error("Unknown Dependency");
+    return code;
   }
   int axis = naxes - 1;
   if (p.coord_names.length() >= 4 && axis < kMaxAxes && codes[axis] == 0 && axis_name.compare(p.coord_names[4].c_str()) == 0) {
