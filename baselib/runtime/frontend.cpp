@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 
 namespace {
@@ -25,6 +26,44 @@ int Frontend::pausemsg(const char* title, const char* message) {
   return 1;
 }
 bool Frontend::getdouble(const char*, const char*, double, double, double, int, double&) { return false; }
+bool Frontend::questionmsg(const char* title, const char* message, bool default_yes) {
+  log_message(title, message);
+  return default_yes;
+}
+int Frontend::asyncmsg(const char* title, const char* message, const char*, const char*) {
+  log_message(title, message);
+  return 0;
+}
+char Frontend::question_break() const { return '\n'; }
+
+std::string Frontend::report_parse_error(const textlocator& where, const char* message, const char* extra1,
+                                         const char* extra2) {
+  std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, message ? message : "");
+  threadrec* r = thread_record();
+  FILE* out = thread_out();
+  std::fputs(head.c_str(), out);
+  std::fflush(out);
+  if (r && r->err && r->err != out) {
+    std::fputs(head.c_str(), r->err);
+    std::fflush(r->err);
+  }
+  std::string text = message ? message : "";
+  if (extra1) text += extra1;
+  if (extra2) text += extra2;
+  return text;
+}
+
+void Frontend::poll_keys(const char*) {}
+void Frontend::progress_dot(int) {}
+void Frontend::run_done(const char*, bool) {}
+void Frontend::post_editmode(void*, int) {}
+void Frontend::post_settabicon(void*, int) {}
+void Frontend::hidetab(void*) {}
+void Frontend::post_closeall() {}
+void Frontend::post_closejob(void*, void*) {}
+bool Frontend::post_catch_parserror(void*, const rt_exception&) { return false; }
+bool Frontend::post_batchjob(const char*, void*) { return false; }
+
 bool Frontend::run_task(taskrec&) { return false; }
 void Frontend::process_events(int) {}
 void Frontend::wake() {}

@@ -7,7 +7,10 @@
 #pragma once
 #include <string>
 
+#include "baselib/runtime/textlocator.h"
+
 struct taskrec;
+class rt_exception;
 
 class Frontend {
  public:
@@ -25,6 +28,44 @@ class Frontend {
   // when cancelled. The plain front end has no one to ask and cancels.
   virtual bool getdouble(const char* caption, const char* label, double initial, double lowest, double highest,
                          int decimals, double& value);
+  // Yes/No question; true for Yes. The plain front end has no one to ask and
+  // takes the default.
+  virtual bool questionmsg(const char* title, const char* message, bool default_yes);
+  // Question with two buttons that the asking thread waits for: 1 for the first,
+  // 0 for the second, -1 when cancelled. The plain front end answers 0.
+  virtual int asyncmsg(const char* title, const char* message, const char* first, const char* second);
+  // What separates the two parts of a question naming a second thing: a line
+  // feed in a box, a blank where a question is one line of text.
+  virtual char question_break() const;
+
+  // A script error at a position: writes its report and returns the text the
+  // exception carries (the message and the two extra texts in the plain form).
+  virtual std::string report_parse_error(const textlocator& where, const char* message, const char* extra1,
+                                         const char* extra2);
+  // The engine's interrupt test lets the user end the run named here; a front end
+  // that does so throws the stop request (kind 107).
+  virtual void poll_keys(const char* name);
+  // One unit of progress of a long run (a further stage, a time step), counted from 1.
+  virtual void progress_dot(int count);
+  // The line that ends a finished run; after_dots when progress dots stand before it.
+  virtual void run_done(const char* line, bool after_dots);
+
+  // Jobs of run pages, named by the job node their solver thread was given.
+  // Edit modes: 1 EDIT, 2 PLOT, 4 RUN, 8 IDLE; tab icons: 1 running, 0 idle.
+  virtual void post_editmode(void* job, int mode);
+  virtual void post_settabicon(void* job, int icon);
+  // Moves the current tab away from a closing job and waits.
+  virtual void hidetab(void* job);
+  // Asks every job to stop and close.
+  virtual void post_closeall();
+  // The solver thread has closed: its job goes, and the thread is deleted once it
+  // has finished.
+  virtual void post_closejob(void* job, void* thread);
+  // Shows a script error in the page's editor; false when there is no editor.
+  virtual bool post_catch_parserror(void* page, const rt_exception& error);
+  // Starts a run of the script as a batch child of the parent thread; false when
+  // no run can be started, so that the parent does not wait for one.
+  virtual bool post_batchjob(const char* script, void* parent_thread);
 
   // Runs one GUI task on the GUI thread; false when the code is not served.
   virtual bool run_task(taskrec& task);

@@ -11,6 +11,12 @@
 #include "baselib/runtime/trace.h"
 
 namespace {
+// Reports are made in the GUI thread's message buffer: a longer one is cut to it.
+std::string& cut_to_message_buffer(std::string& text) {
+  if (text.size() > static_cast<size_t>(threadrec::kMessageSize - 1)) text.resize(threadrec::kMessageSize - 1);
+  return text;
+}
+
 taskrec make_task(int code, void* p, int a, void* q, int b, void* r, Semaphore* semaphore) {
   taskrec t;
   t.code = code;
@@ -98,12 +104,13 @@ void TaskList::run_guarded(taskrec& t) {
                        static_cast<const void*>(e.traceback()));
     if (e.text()) msg += format_text("errmsg: %s\n", e.text());
     if (e.traceback()) msg += format_text("Trace: %s\n", e.traceback());
-    frontend().errormsg("Error", msg.c_str());
+    frontend().errormsg("Error", cut_to_message_buffer(msg).c_str());
   } catch (...) {
     std::printf("Task_loop Caught exception!\n");
     std::string tb = thread_traceback();
     if (TBtable* t = thread_trace()) t->print_traceback(stdout);
-    frontend().errormsg("Error", format_text("Unknown exception in Task_loop\n%s\n", tb.c_str()).c_str());
+    std::string msg = format_text("Unknown exception in Task_loop\n%s\n", tb.c_str());
+    frontend().errormsg("Error", cut_to_message_buffer(msg).c_str());
   }
 }
 

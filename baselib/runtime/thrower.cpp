@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "baselib/runtime/frontend.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 
@@ -40,18 +41,8 @@ void interrupt() { throw rt_exception(107); }
 void parse_error(const textlocator& where, const char* message, const char* extra1, const char* extra2) {
   TRACE("Thrower::parse_error");
   std::string tb = thread_traceback();
-  threadrec* r = thread_record();
-  std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, message ? message : "");
-  FILE* out = thread_out();
-  std::fputs(head.c_str(), out);
-  std::fflush(out);
-  if (r && r->err && r->err != out) {
-    std::fputs(head.c_str(), r->err);
-    std::fflush(r->err);
-  }
-  std::string text = message ? message : "";
-  if (extra1) text += extra1;
-  if (extra2) text += extra2;
+  // The program shows the error in its own form and decides the exception's text.
+  std::string text = frontend().report_parse_error(where, message, extra1, extra2);
   rt_exception e;
   e.kind = 100;
   e.set_text(text);

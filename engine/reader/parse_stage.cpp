@@ -10,7 +10,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
-#include "engine/record/program_switches.h"
+#include "engine/solve/control.h"
 
 namespace control {
 
@@ -23,9 +23,8 @@ int parse_file(pderec* problem, const char* path) {
       frontend().errormsg("ERROR", (std::string("Can't Open File: ") + (path ? path : "")).c_str());
     return kStateCantOpen;
   }
-  // The record's share of the SELECT defaults; it also empties the scopes.
-  problem->preset();
-  program_switches.reset_before_parse();
+  // The SELECT defaults; they also empty the scopes.
+  preset(problem);
   p.reset_state();
   p.current_domain = problem->domain;
   p.forms = problem->formulas;

@@ -13,6 +13,8 @@ namespace pdedat {
 void test_interrupt(pderec* p) {
   TRACE("pdedat::test_interrupt");
   if (!p || !p->owner) return;
+  // Where the program reads keys, the user may end the run here.
+  frontend().poll_keys(p->pdename.c_str());
   std::atomic<int>* word = p->owner->control_word();
   int v = poll_interrupt(word);
   if (v == run_close) {

@@ -30,6 +30,10 @@ class pdeowner {
   // Writes " +%s| " with the elapsed time, then the texts (either may be null); the
   // second text is followed by a flush. No line end is added.
   virtual void log_elapsed_time(const char* text, const char* text2) = 0;
+  // Writes the text to the problem log as it is and flushes; nothing when no log is open.
+  virtual void log_text(const char* text) { (void)text; }
+  // Report lines count their time from now on (each parse of a stage).
+  virtual void restart_clock() {}
   // The plot-file stream, null when none is open.
   virtual bfilio* plot_stream() = 0;
   // Shared by the thread and its workers; its draws are serialised.

@@ -38,6 +38,7 @@ class element;
 class evaluator;
 class fdrawing;
 class formulas;
+class idrec;
 class locator;
 class meshview;
 class parse_pde;
@@ -117,6 +118,10 @@ class pderec {
   // ---- counts and problem shape ----
   int32_t STAGES = 0;
   int32_t stage = 0;
+  // A stage after the first is running (the stage step moved on).
+  uint8_t later_stage = 0;
+  // Progress dots stand on the console's current line (time steps, stage changes).
+  uint8_t progress_dots = 0;
   int32_t dimension = 0;
   int32_t eq_count = 0;
   int32_t n_params = 0;
@@ -205,6 +210,10 @@ class pderec {
   name_entries names;
   bstringvector coord_names;
   textlocator problem_loc;
+  // The script's own ERRLIM, XERRLIM and TERRLIM names, null when it has none.
+  idrec* errlim_name = nullptr;
+  idrec* xerrlim_name = nullptr;
+  idrec* terrlim_name = nullptr;
   // Where COORDINATES named the coordinate system.
   textlocator coordinates_loc;
   parse_pde* parser = nullptr;

@@ -31,6 +31,11 @@ class SidePanel {
   // Asks for a new layout; does not wait.
   virtual void post_resize() = 0;
   virtual void show_threads(int count) = 0;
+  // The 200 ms repaint while a run works.
+  virtual void refresh_on() {}
+  virtual void refresh_off() {}
+  // The history window of the status plots.
+  virtual void plotwindow(double window) { (void)window; }
 
   // "%d", seven significant digits, or a text.
   int report_int(int line, const char* label, int value);
@@ -53,6 +58,8 @@ class Progress {
   }
   virtual void increment(int step) { (void)step; }
   virtual void update(int count) { (void)count; }
+  // Back to the box's idle look.
+  virtual void idle() {}
 };
 
 class PDEPanel {
@@ -60,4 +67,6 @@ class PDEPanel {
   virtual ~PDEPanel() = default;
   // The record whose plots the panes show.
   virtual void set_problem(pderec* problem) = 0;
+  // Empties the panes of the page; does not wait.
+  virtual void post_clearplotpanel() {}
 };

@@ -29,6 +29,9 @@ class test_owner : public pdeowner {
     if (text) log += text;
     if (text2) log += text2;
   }
+  void log_text(const char* text) override {
+    if (text) log += text;
+  }
   bfilio* plot_stream() override { return stream; }
   ranfgen& random() override { return generator; }
   SidePanel* side_panel() override { return panel; }

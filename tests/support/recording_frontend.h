@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/tasklist.h"
 
@@ -52,6 +53,42 @@ class RecordingFrontend : public Frontend {
     flushed.emplace_back(path ? path : "");
   }
 
+  bool questionmsg(const char* title, const char* message, bool default_yes) override {
+    record("question", title, message);
+    return question_answer.value_or(default_yes);
+  }
+  int asyncmsg(const char* title, const char* message, const char*, const char*) override {
+    record("async", title, message);
+    return async_answer;
+  }
+  // The steps of run pages, in the order they come: "editmode 8", "tabicon 1", "hidetab",
+  // "closeall", "closejob", "parserror", "batchjob <script>".
+  void post_editmode(void*, int mode) override { event("editmode " + std::to_string(mode)); }
+  void post_settabicon(void*, int icon) override { event("tabicon " + std::to_string(icon)); }
+  void hidetab(void*) override { event("hidetab"); }
+  void post_closeall() override { event("closeall"); }
+  void post_closejob(void*, void*) override { event("closejob"); }
+  bool post_catch_parserror(void*, const rt_exception&) override {
+    event("parserror");
+    return has_editor;
+  }
+  bool post_batchjob(const char* script, void*) override {
+    event(std::string("batchjob ") + (script ? script : ""));
+    return false;
+  }
+  void event(const std::string& e) {
+    std::lock_guard<std::mutex> lk(mutex_);
+    events.push_back(e);
+  }
+  std::vector<std::string> events_copy() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return events;
+  }
+  std::vector<Message> messages_copy() {
+    std::lock_guard<std::mutex> lk(mutex_);
+    return messages;
+  }
+
   struct Question {
     std::string caption, label;
     double initial, lowest, highest;
@@ -67,6 +104,11 @@ class RecordingFrontend : public Frontend {
   std::vector<std::string> flushed;
   int wakes = 0;
   int pause_answer = 1;
+  // Answers of questions; none takes each question's default.
+  std::optional<bool> question_answer;
+  int async_answer = 0;
+  std::vector<std::string> events;
+  bool has_editor = false;
 
  private:
   void record(const char* kind, const char* title, const char* text) {

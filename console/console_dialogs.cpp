@@ -1,0 +1,128 @@
+// Console messages, questions, script errors and the Terminate question of the key poll.
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/threadrec.h"
+#include "console/console_frontend.h"
+
+namespace console {
+
+bool read_word(FILE* in, char* word, size_t size) {
+  int c;
+  do c = std::fgetc(in);
+  while (c != EOF && std::isspace(c));
+  if (c == EOF) {
+    if (size) word[0] = 0;
+    return false;
+  }
+  size_t n = 0;
+  for (; c != EOF && !std::isspace(c); c = std::fgetc(in))
+    if (n + 1 < size) word[n++] = static_cast<char>(c);
+  // The blank after the word is left to the next read.
+  if (c != EOF) std::ungetc(c, in);
+  if (size) word[n] = 0;
+  return true;
+}
+
+}  // namespace console
+
+namespace {
+
+const char* text_of(const char* s) { return s ? s : ""; }
+
+// "%s: %s\n" into the calling thread's error stream, flushed.
+void to_error_stream(const char* title, const char* message) {
+  FILE* err = thread_record()->err;
+  if (!err || err == stdout) return;
+  std::fprintf(err, "%s: %s\n", text_of(title), text_of(message));
+  std::fflush(err);
+}
+
+void prompt(const char* title, const char* message) {
+  std::printf("%s: %s: ", text_of(title), text_of(message));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void ConsoleFrontend::errormsg(const char* title, const char* message) {
+  to_error_stream(title, message);
+  std::printf("%s: %s\n", text_of(title), text_of(message));
+  std::fflush(stdout);
+}
+
+void ConsoleFrontend::warningmsg(const char* title, const char* message) { errormsg(title, message); }
+
+void ConsoleFrontend::infomsg(const char* title, const char* message) {
+  to_error_stream(title, message);
+  prompt(title, message);
+  // Waits for a word, also in silent runs; at the end of input there is none to wait for.
+  char word[kAnswerSize];
+  console::read_word(stdin, word, sizeof word);
+}
+
+bool ConsoleFrontend::questionmsg(const char* title, const char* message, bool default_yes) {
+  prompt(title, message);
+  if (option_silent) return default_yes;
+  char word[kAnswerSize];
+  if (!console::read_word(stdin, word, sizeof word)) return default_yes;
+  return word[0] == 'y' || word[0] == 'Y';
+}
+
+int ConsoleFrontend::pausemsg(const char* title, const char* message) {
+  if (questionmsg(title, message, true)) return 1;
+  throw rt_exception(1);
+}
+
+int ConsoleFrontend::asyncmsg(const char*, const char*, const char*, const char*) { return 1; }
+
+std::string ConsoleFrontend::report_parse_error(const textlocator& where, const char* message, const char*,
+                                                const char*) {
+  // One line: a line feed that ends the message would leave an empty one after it.
+  std::string text = text_of(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string line = format_text("***** Line %d Col %d: %s\n", where.line, where.column, text.c_str());
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+  threadrec* r = thread_record();
+  if (r->out && r->out != stdout) std::fputs(line.c_str(), r->out);
+  if (r->err && r->err != stdout && r->err != r->out) {
+    std::fputs(line.c_str(), r->err);
+    std::fflush(r->err);
+  }
+  return line;
+}
+
+void ConsoleFrontend::poll_keys(const char* name) {
+  // Only the main thread touches the terminal: it reads the key (task 40).
+  unsigned char key = 0;
+  TaskList::sync_call(40, &key);
+  if (key != 'q' && key != 'Q') return;
+  std::printf("\nTerminate %s (Y/N)?", text_of(name));
+  std::fflush(stdout);
+  for (;;) {
+    int c = std::getchar();
+    // At the end of input nobody can answer: the run goes on.
+    if (c == EOF || c == 'n' || c == 'N') return;
+    if (c == '\r' || c == '\n') continue;
+    if (c == 'y' || c == 'Y') throw rt_exception(107);
+    std::printf("\nTerminate %s (Y/N)?", text_of(name));
+    std::fflush(stdout);
+  }
+}
+
+void ConsoleFrontend::progress_dot(int count) {
+  std::putchar('.');
+  if (count % 50 == 0) std::printf("\n(%d)", count);
+  std::fflush(stdout);
+}
+
+void ConsoleFrontend::run_done(const char* line, bool after_dots) {
+  if (after_dots) std::putchar('\n');
+  std::fputs(text_of(line), stdout);
+  std::fflush(stdout);
+}

@@ -1,0 +1,57 @@
+// The console program's front end: messages and questions on standard output and
+// input, the key poll of running problems, progress dots, and the tasks the main
+// thread runs for the solver threads.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/mutex.h"
+
+class PDEThread;
+
+class ConsoleFrontend : public Frontend {
+ public:
+  // Longest answer word kept; a longer one is read whole and cut.
+  static constexpr int kAnswerSize = 64;
+
+  void errormsg(const char* title, const char* message) override;
+  void warningmsg(const char* title, const char* message) override;
+  void infomsg(const char* title, const char* message) override;
+  // Continue (yes) returns 1; any other answer throws a program error without text.
+  int pausemsg(const char* title, const char* message) override;
+  bool questionmsg(const char* title, const char* message, bool default_yes) override;
+  // The console asks no such question and takes the first button.
+  int asyncmsg(const char* title, const char* message, const char* first, const char* second) override;
+  char question_break() const override { return ' '; }
+
+  std::string report_parse_error(const textlocator& where, const char* message, const char* extra1,
+                                 const char* extra2) override;
+  void poll_keys(const char* name) override;
+  void progress_dot(int count) override;
+  void run_done(const char* line, bool after_dots) override;
+  void post_closejob(void* job, void* thread) override;
+  bool post_batchjob(const char* script, void* parent_thread) override;
+
+  bool run_task(taskrec& task) override;
+  void wake() override { wake_.signal(); }
+
+  // The main loop sleeps here until a task is queued.
+  void wait_for_task() { wake_.wait(); }
+
+  // Set while the main loop runs; cleared when the last solver thread is gone.
+  std::atomic<bool> running{false};
+
+ private:
+  void close_thread(PDEThread* thread);
+
+  Semaphore wake_{25};
+};
+
+namespace console {
+// Reads one blank-delimited word from the stream into the buffer, cut to its size;
+// false at the end of input before any word.
+bool read_word(FILE* in, char* word, size_t size);
+}  // namespace console

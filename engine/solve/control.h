@@ -1,0 +1,63 @@
+// The run stages: each takes the current problem record one step and returns the
+// solver thread's next run state.
+#pragma once
+#include <atomic>
+
+class idrec;
+class pderec;
+
+namespace control {
+
+// Run states of the solver thread.
+enum run_state : int {
+  state_starting = 0,
+  state_idle = 1,
+  state_start_run = 2,
+  state_nothing = 3,
+  state_parse = 4,
+  state_grid = 5,
+  state_analyze = 6,
+  state_solve = 7,
+  state_final_plots = 8,
+  state_next_stage = 9,
+  state_stopped = 10,
+  state_time_stop = 11,
+  state_close = 12,
+  state_closed = 13,
+  state_batch = 14,
+};
+
+// The program's limit of worker threads.
+constexpr int kMaxThreads = 24;
+
+// Stages, in the order a run takes them.
+int do_parse(pderec* p);
+int do_gridgen(pderec* p);
+int do_analyze(pderec* p);
+int do_runjob(pderec* p);
+int do_finalplots(pderec* p);
+int do_nextstage(pderec* p);
+int do_stop(pderec* p, int state);
+void do_close(pderec* p);
+
+// The SELECT defaults written before every parse, and the defaults that wait for
+// the problem's dimension and kind, resolved at the start of the grid stage.
+void preset(pderec* p);
+void sizes(pderec* p);
+
+// The header text ("name.pde  date") and the date text of the record.
+void build_header(pderec* p);
+// Empty coordinate aliases take the coordinates' names; an empty time alias is
+// "STAGE" in a staged run, else the time coordinate's name.
+void aliases(pderec* p);
+// The entry of a name the script defined, or null.
+idrec* find_magic(pderec* p, const char* name);
+
+// A run that reaches a stage this version does not have ends there: the line names
+// the stage on standard output and in the problem log, no plot file is left
+// without content, and the result is the stop state.
+int stage_unavailable(pderec* p, const char* line);
+// How many runs ended at a stage this version does not have.
+int unavailable_runs();
+
+}  // namespace control

@@ -1,0 +1,93 @@
+// The end of a stage: the next stage or the end of the run, a stop, and the close.
+#include <cstdio>
+
+#include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+#include "engine/solve/control.h"
+
+namespace control {
+
+namespace {
+
+void flush_logs() {
+  threadrec* r = thread_record();
+  std::fflush(r->out);
+  if (r->err && r->err != r->out) std::fflush(r->err);
+}
+
+void close_plot_file(pderec* p) {
+  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2) s->closeput();
+}
+
+std::string stamped(const char* format) {
+  timerec now;
+  bstring date;
+  now.stamp_text(date);
+  return format_text(format, date.c_str());
+}
+
+bool start_next_stage(pderec* p) {
+  if (p->AUTOSTAGE || p->batch || option_silent) return true;
+  return frontend().asyncmsg("Pause", "Start Next Stage?", "Yes", "No") == 1;
+}
+
+}  // namespace
+
+int do_nextstage(pderec* p) {
+  TRACE("control::do_nextstage");
+  std::fprintf(thread_out(), "DO_NEXTSTAGE pde %p  MAXSTAGE=%d\n", static_cast<void*>(p), p->STAGES);
+  std::fflush(thread_out());
+  if (p->STAGES > 1) pdedat::log_message(p, nullptr, format_text("END STAGE %d\n", p->stage).c_str());
+
+  if (p->stage < p->STAGES && p->stoplevel.load() <= 101) {
+    pdedat::test_interrupt(p);
+    if (start_next_stage(p)) {
+      ++p->stage;
+      p->later_stage = 1;
+      p->progress_dots = 1;
+      // The dots count the stages finished, as the time steps count theirs.
+      frontend().progress_dot(p->stage - 1);
+      return p->STAGEGRID ? state_parse : state_analyze;
+    }
+  }
+
+  close_plot_file(p);
+  if (p->timedep)
+    pdedat::tr_status(p);
+  else if (p->eigen)
+    pdedat::eig_status(p);
+  else
+    pdedat::ss_status(p);
+  std::string done = stamped("--DONE-- %s\n");
+  if (p->owner) p->owner->log_text(done.c_str());
+  frontend().run_done(done.c_str(), p->progress_dots != 0);
+  if (p->sidepanel) p->sidepanel->report_text(0, "--DONE--");
+  if (p->progress) p->progress->idle();
+  flush_logs();
+  if (p->NOTIFY_DONE && !p->batch && !option_exit_when_done) frontend().infomsg(product_name.c_str(), "DONE\nClick to continue");
+  return state_stopped;
+}
+
+int do_stop(pderec* p, int state) {
+  TRACE("control::do_stop");
+  if (state == state_stopped || option_parse_only) return state;
+  pdedat::log_message(p, "--STOP--\n", nullptr);
+  flush_logs();
+  return state_next_stage;
+}
+
+void do_close(pderec* p) {
+  TRACE("control::do_close");
+  if (p->owner) p->owner->log_text(stamped("END %s\n").c_str());
+  flush_logs();
+  if (!option_parse_only) close_plot_file(p);
+}
+
+}  // namespace control

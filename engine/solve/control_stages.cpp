@@ -1,0 +1,82 @@
+// The grid, analysis, solution and final-plot stages, and the end of a run at a
+// stage this version does not have.
+#include <atomic>
+#include <cstdio>
+
+#include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/expr/formulas.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/control.h"
+
+namespace control {
+
+namespace {
+std::atomic<int> unavailable_count{0};
+
+constexpr const char* kNoMesher = "Mesh generation is not available in this version.";
+constexpr const char* kNo3dDomain = "3D domains are not available in this version.";
+constexpr const char* kNoSolvers = "The solvers are not available in this version.";
+constexpr const char* kNoFinalPlots = "Final plots are not available in this version.";
+}  // namespace
+
+int stage_unavailable(pderec* p, const char* line) {
+  TRACE("control::stage_unavailable");
+  std::printf("%s\n", line);
+  std::fflush(stdout);
+  pdedat::log_message(p, line, "\n");
+  unavailable_count.fetch_add(1);
+  // The plot file holds nothing yet; an empty one would pass for a result.
+  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2 && s->tell() == 0) {
+    bstring name(s->name);
+    s->closeput();
+    std::remove(name.c_str());
+  }
+  return state_stopped;
+}
+
+int unavailable_runs() { return unavailable_count.load(); }
+
+int do_gridgen(pderec* p) {
+  TRACE("control::do_gridgen");
+  sizes(p);
+  switch (p->dimension) {
+    case 1:
+      p->domain->phoney_sheets();
+      p->domain->build_1d_domain();
+      return stage_unavailable(p, kNoMesher);
+    case 2:
+      p->domain->phoney_sheets();
+      p->domain->build_2d_domain();
+      return stage_unavailable(p, kNoMesher);
+    case 3:
+      return stage_unavailable(p, kNo3dDomain);
+    default:
+      Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());
+  }
+}
+
+int do_analyze(pderec* p) {
+  TRACE("control::do_analyze");
+  p->formulas->analyze_eq(p);
+  return state_solve;
+}
+
+int do_runjob(pderec* p) {
+  TRACE("control::do_runjob");
+  if (p->n_vars == 0) return state_final_plots;
+  return stage_unavailable(p, kNoSolvers);
+}
+
+int do_finalplots(pderec* p) {
+  TRACE("control::do_finalplots");
+  // Time-dependent runs draw their plots as they go.
+  if (p->timedep) return state_next_stage;
+  return stage_unavailable(p, kNoFinalPlots);
+}
+
+}  // namespace control

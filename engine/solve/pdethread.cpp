@@ -1,0 +1,267 @@
+// The solver thread's construction and teardown, its names, logs and list, batch
+// children, and the jobs its workers run when a problem record comes and goes.
+#include "engine/solve/pdethread.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "baselib/numerics/dmworkspace.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+Mutex& list_lock() {
+  static Mutex* lock = new Mutex();  // lives for the whole process
+  return *lock;
+}
+PDEThread* list_head = nullptr;
+
+}  // namespace
+
+PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_stream), job_(job) {
+  start_second_.store(static_cast<int64_t>(std::time(nullptr)));
+  setpdename(path.c_str());
+  trace_name.concat(folder.c_str(), base_name.c_str(), ".dbg");
+  trace_ = std::fopen(trace_name.c_str(), "w");
+  if (trace_) {
+    record()->out = trace_;
+    record()->err = trace_;
+  } else {
+    // The thread writes to the start-up log instead.
+    frontend().warningmsg("Error", format_text("Failed to open %s!", trace_name.c_str()).c_str());
+    trace_name.resize(0);
+  }
+  {
+    MutexLock lock(&list_lock(), "PDEThread::list");
+    if (!list_head) {
+      list_head = this;
+    } else {
+      PDEThread* last = list_head;
+      while (last->next_) last = last->next_;
+      last->next_ = this;
+      previous_ = last;
+    }
+  }
+  start();
+  started_.wait();
+}
+
+PDEThread::~PDEThread() {
+  require_gui_thread("PDEThread::Destruct");
+  wait();
+  delete_pool();
+  delete problem_;
+  problem_ = nullptr;
+  if (trace_) {
+    // A trace log that nothing was written to is not kept.
+    if (std::fflush(trace_) == 0) {
+      long written = std::ftell(trace_);
+      std::fclose(trace_);
+      if (written == 0) std::remove(trace_name.c_str());
+    } else {
+      std::fclose(trace_);
+    }
+    trace_ = nullptr;
+  }
+  if (log_ && !settings_.batch_child) std::fclose(log_);
+  log_ = nullptr;
+  settings_.remove_deleted(folder.c_str(), base_name.c_str());
+  MutexLock lock(&list_lock(), "PDEThread::list");
+  if (previous_)
+    previous_->next_ = next_;
+  else if (list_head == this)
+    list_head = next_;
+  if (next_) next_->previous_ = previous_;
+  if (parent_ && parent_->child_ == this) parent_->child_ = nullptr;
+}
+
+PDEThread* PDEThread::of(pderec* p) { return p ? dynamic_cast<PDEThread*>(p->owner) : nullptr; }
+
+PDEThread* PDEThread::first() {
+  MutexLock lock(&list_lock(), "PDEThread::list");
+  return list_head;
+}
+
+int PDEThread::count() {
+  MutexLock lock(&list_lock(), "PDEThread::list");
+  int n = 0;
+  for (PDEThread* t = list_head; t; t = t->next_) ++n;
+  return n;
+}
+
+void PDEThread::setpdename(const char* path) {
+  TRACE("PDEThread::setpdename");
+  bstring trimmed(path ? path : "");
+  trimmed.trim();
+  split_path(trimmed.c_str(), folder, base_name, extension, '/');
+  if (folder.empty()) {
+    char here[4096];
+    platform::current_dir(here, sizeof here);
+    folder.assign(here);
+  }
+  full_path.concat(folder.c_str(), base_name.c_str(), extension.c_str());
+  plot_name.concat(folder.c_str(), base_name.c_str(), ".pg6");
+  log_name.concat(folder.c_str(), base_name.c_str(), ".log");
+}
+
+void PDEThread::open_logfile() {
+  TRACE("PDEThread::open_logfile");
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  if (settings_.batch_child) {
+    log_ = parent_ ? parent_->log_ : nullptr;
+  } else {
+    // A page run again starts a new log; the last run's is not left open.
+    if (log_) std::fclose(log_);
+    log_ = std::fopen(log_name.c_str(), "w");
+    if (!log_) {
+      if (errno == EACCES)
+        Thrower::internal_error("Problem folder is not writable\n Use Save_As to move to a writable folder");
+      std::snprintf(record()->message, threadrec::kMessageSize, "Can't Open Log File %s", log_name.c_str());
+      Thrower::internal_error("Can't Open Log File");
+    }
+    std::fprintf(log_, "%s\n", version_banner.c_str());
+    std::fputs("(Times listed are wall-clock times, not charged CPU).\n", log_);
+  }
+  if (log_) {
+    record()->err = log_;
+    std::fflush(log_);
+  }
+}
+
+void PDEThread::close_logfile() {
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  if (log_ && !settings_.batch_child) std::fclose(log_);
+  log_ = nullptr;
+  // Whatever is still reported goes to the trace log, never to a closed stream.
+  record()->err = record()->out;
+}
+
+int64_t PDEThread::clock_seconds() const { return static_cast<int64_t>(std::time(nullptr)); }
+
+void PDEThread::restart_clock() { start_second_.store(clock_seconds()); }
+
+void PDEThread::mark_run_start() {
+  run_companion_ = 0;
+  run_wall_start_ = clock_seconds();
+}
+
+void PDEThread::log_elapsed_time(const char* text, const char* text2) {
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  if (!log_) return;
+  long elapsed = static_cast<long>(clock_seconds() - start_second_.load());
+  if (elapsed < 0) elapsed = 0;
+  std::string line = format_text(" +%02ld:%02ld:%02ld| ", elapsed / 3600, (elapsed / 60) % 60, elapsed % 60);
+  if (text) line += text;
+  if (text2) line += text2;
+  std::fputs(line.c_str(), log_);
+  if (text2) std::fflush(log_);
+}
+
+void PDEThread::log_report(const char* text) {
+  log_elapsed_time(text, nullptr);
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  if (log_) std::fflush(log_);
+}
+
+void PDEThread::log_text(const char* text) {
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  if (!log_) return;
+  if (text) std::fputs(text, log_);
+  std::fflush(log_);
+}
+
+void PDEThread::attach_page(void* page, PDEPanel* plots, SidePanel* side, Progress* box) {
+  page_ = page;
+  plot_panel_ = plots;
+  side_panel_ = side;
+  progress_ = box;
+}
+
+void PDEThread::request_run(int domain_review) {
+  domain_only.store(static_cast<uint8_t>(domain_review ? 1 : 0));
+  state_.store(control::state_start_run);
+  control_.store(run_go);
+  command_.signal();
+}
+
+void PDEThread::request_close() {
+  control_.store(run_close);
+  if (state_.load() == control::state_idle) command_.signal();
+}
+
+void PDEThread::start_batch_slave(PDEThread* parent, const char* script) {
+  TRACE("PDEThread::start_batch_slave");
+  if (!is_current_thread(gui_thread_slot)) {
+    TaskList::sync_call(30, const_cast<char*>(script), 0, parent);
+    return;
+  }
+  auto* child = new PDEThread(bstring(script), nullptr);
+  child->settings_.batch_child = 1;
+  child->settings_.delay = parent->settings_.delay;
+  child->parent_ = parent;
+  parent->child_ = child;
+  child->state_.store(control::state_start_run);
+  while (!child->running()) {
+    std::printf("Batch slave is not running!\n");
+    std::this_thread::yield();
+  }
+  child->command_.signal();
+}
+
+void PDEThread::write_banner() {
+  FILE* out = record()->out;
+  std::string rule(64, '=');
+  timerec now;
+  bstring date;
+  now.stamp_text(date);
+  std::fprintf(out, "\n%s\n", rule.c_str());
+  std::fprintf(out, "===  %s  %s\n", product_title.c_str(), platform_text.c_str());
+  std::fprintf(out, "===  %s%s%s %s\n", folder.c_str(), base_name.c_str(), extension.c_str(), date.c_str());
+  std::fprintf(out, "%s\n", rule.c_str());
+  std::fflush(out);
+}
+
+namespace {
+
+// Each worker binds its engine record (made when it has none) to the new problem.
+void service_startup(void* data, int, int, int) {
+  TRACE("PDEThread::servicestartup");
+  auto* p = static_cast<pderec*>(data);
+  mrvnTLS* engine = mrvnTLS::of_thread();
+  engine->bind(p);
+  for (evaluator& e : engine->evaluators) e.set_quadrature(p->dimension, p->ORDER);
+}
+
+// Each worker lets go of what it made for the run.
+void service_done(void*, int, int, int) {
+  TRACE("PDEThread::pdedone");
+  threadrec* r = thread_record();
+  delete r->engine;
+  r->engine = nullptr;
+  dmworkspace_release();
+}
+
+}  // namespace
+
+void PDEThread::run_pool_job(const char* name, int count) {
+  if (!pool_) return;
+  bool startup = std::string(name) == "servicestartup";
+  pool_->dispatch(startup ? service_startup : service_done, problem_, count, name);
+}
+
+void PDEThread::delete_pool() {
+  delete pool_;
+  pool_ = nullptr;
+}

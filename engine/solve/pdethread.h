@@ -1,0 +1,158 @@
+// The solver thread: takes one script through its run states, owns the problem
+// record of the current stage, the worker pool, the plot file and the logs.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/bthread.h"
+#include "baselib/runtime/mutex.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/run_settings.h"
+#include "engine/solve/control.h"
+
+class pderec;
+
+// The stages the run loop calls; a run is driven through other ones in tests.
+struct run_stages {
+  int (*parse)(pderec*) = control::do_parse;
+  int (*gridgen)(pderec*) = control::do_gridgen;
+  int (*analyze)(pderec*) = control::do_analyze;
+  int (*runjob)(pderec*) = control::do_runjob;
+  int (*finalplots)(pderec*) = control::do_finalplots;
+  int (*nextstage)(pderec*) = control::do_nextstage;
+  int (*stop)(pderec*, int) = control::do_stop;
+  void (*close)(pderec*) = control::do_close;
+};
+
+class PDEThread : public BThread, public pdeowner {
+ public:
+  // Edit modes of the run page.
+  enum edit_mode : int { mode_edit = 1, mode_plot = 2, mode_run = 4, mode_idle = 8 };
+
+  // On the GUI thread: names the run after the script, opens its trace log, joins
+  // the list of solver threads and returns once the thread waits in its idle state.
+  PDEThread(const bstring& path, void* job);
+  // On the GUI thread, after the close state has ended the loop.
+  ~PDEThread() override;
+
+  // The thread that owns the record, or null when another owner does.
+  static PDEThread* of(pderec* p);
+  // The solver threads alive, oldest first.
+  static PDEThread* first();
+  static int count();
+  PDEThread* next() const { return next_; }
+
+  // On the GUI thread: makes a batch child for the script and starts its run;
+  // elsewhere asks the GUI thread to do so (task 30) and waits.
+  static void start_batch_slave(PDEThread* parent, const char* script);
+
+  // What the GUI asks of an idle thread: a run (or a domain review), or the close.
+  void request_run(int domain_only);
+  void request_close();
+
+  void setpdename(const char* path);
+  void open_logfile();
+  void log_report(const char* text);
+
+  // pdeowner
+  std::atomic<int>* control_word() override { return &control_; }
+  int64_t start_second() const override { return start_second_.load(); }
+  int64_t clock_seconds() const override;
+  std::atomic<int64_t>& last_shown() override { return last_shown_; }
+  int workers() const override { return settings_.workers; }
+  void log_elapsed_time(const char* text, const char* text2) override;
+  void log_text(const char* text) override;
+  void restart_clock() override;
+  bfilio* plot_stream() override { return plot_.state == 2 ? &plot_ : nullptr; }
+  ranfgen& random() override { return settings_.random; }
+  run_settings* settings() override { return &settings_; }
+  void* page() override { return page_; }
+  PDEPanel* plot_panel() override { return plot_panel_; }
+  SidePanel* side_panel() override { return side_panel_; }
+  Progress* progress() override { return progress_; }
+
+  // The run page, attached by the job that made the thread.
+  void attach_page(void* page, PDEPanel* plots, SidePanel* side, Progress* progress);
+
+  // Stage 1 of a run has been read: its wall-clock start.
+  void mark_run_start();
+
+  pderec* problem() const { return problem_; }
+  ServiceThreadVector* pool() const { return pool_; }
+  int state() const { return state_.load(); }
+  void set_state(int s) { state_.store(s); }
+  int system_errors() const { return system_errors_; }
+  FILE* logfile() const { return log_; }
+  PDEThread* batch_parent() const { return parent_; }
+  void release_command() { command_.signal(); }
+
+  bstring full_path;
+  bstring folder;
+  bstring base_name;
+  bstring extension;
+  bstring plot_name;
+  bstring log_name;
+  // The trace log's name; empty when it could not be opened.
+  bstring trace_name;
+  std::atomic<uint8_t> domain_only{0};
+  std::atomic<uint8_t> restart_dump{0};
+  int32_t stage_number = 0;
+  run_stages stages;
+
+ protected:
+  void xrun() override;
+
+ private:
+  int run_pass(int state);
+  __attribute__((noinline)) int run_armed(int state, int& next);
+  int dispatch(int state);
+  int handle(const rt_exception& e);
+  int handle_program_error(const rt_exception& e);
+  int handle_system_error(const rt_exception& e);
+  int handle_user_abort();
+  int handle_unknown(const char* text, bool to_log);
+  void barrier();
+  void idle_state();
+  void start_run_state();
+  int parse_state();
+  int stopped_state();
+  void close_state();
+  int batch_state();
+  void run_pool_job(const char* name, int count);
+  void delete_pool();
+  void close_logfile();
+  void ask_end_of_batch();
+  void write_banner();
+
+  PDEThread* next_ = nullptr;
+  PDEThread* previous_ = nullptr;
+  PDEThread* parent_ = nullptr;
+  PDEThread* child_ = nullptr;
+  void* job_ = nullptr;
+  void* page_ = nullptr;
+  PDEPanel* plot_panel_ = nullptr;
+  SidePanel* side_panel_ = nullptr;
+  Progress* progress_ = nullptr;
+  std::atomic<int> control_{0};
+  std::atomic<int> state_{control::state_starting};
+  pderec* problem_ = nullptr;
+  std::atomic<int64_t> start_second_{0};
+  std::atomic<int64_t> last_shown_{0};
+  uint32_t stage_cpu_start_ = 0;
+  int64_t run_wall_start_ = 0;
+  int32_t run_companion_ = 0;
+  bfilio plot_;
+  FILE* trace_ = nullptr;
+  FILE* log_ = nullptr;
+  Mutex log_lock_;
+  Semaphore started_{25};
+  Semaphore command_{25};
+  Semaphore barrier_{1};
+  ServiceThreadVector* pool_ = nullptr;
+  run_settings settings_;
+  Mutex close_lock_;
+  int32_t system_errors_ = 0;
+};

@@ -1,0 +1,325 @@
+// The solver thread's run loop: its states, and what it does with every failure
+// that reaches it.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "baselib/numerics/dmworkspace.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+#include "engine/solve/pdethread.h"
+
+using namespace control;
+
+namespace {
+const char* const kLoopEntry = "PDEThread::xrun";
+}  // namespace
+
+void PDEThread::xrun() {
+  TRACE(kLoopEntry);
+  std::fprintf(log_stream, "START THREAD %d %s\n", slot(), base_name.c_str());
+  std::fflush(log_stream);
+  fp_precision();
+  platform::set_signals();
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  mrvnTLS::of_thread();
+  // A stack overflow in a stage must still reach the recovery point.
+  platform::use_signal_stack();
+  while (state_.load() != state_closed) {
+    int s = state_.load();
+    int next;
+    try {
+      next = run_pass(s);
+    } catch (...) {
+      // A failure while a failure was handled: the run still closes, so that its
+      // page (or the console program) is never left waiting for it.
+      std::printf("PDEThread: failure while handling a failure\n");
+      next = s == state_close ? state_closed : state_close;
+    }
+    state_.store(next);
+  }
+}
+
+int PDEThread::run_pass(int s) {
+  try {
+    // The poll is inside the handlers: an interrupt found here is a program error
+    // like any other, and the run still goes through its stop and close states.
+    int word = poll_interrupt(&control_);
+    if (word == run_close) {
+      control_.store(run_go);
+      s = state_close;
+    } else if (word == run_stop) {
+      control_.store(run_go);
+      s = state_stopped;
+    }
+    int next = s;
+    if (int sig = run_armed(s, next)) {
+      threadrec* rec = record();
+      std::string at_fault = rec->trace->last_text();
+      // The jump skipped the leaving of every function in between.
+      rec->trace->unwind_to(kLoopEntry);
+      throw rt_exception(signal_text(sig), at_fault.c_str(), 1);
+    }
+    return next;
+  } catch (const rt_exception& e) {
+    record()->recovery_armed = 0;
+    return handle(e);
+  } catch (int value) {
+    record()->recovery_armed = 0;
+    return handle_unknown(format_text("PDEThread has caught an INT=%d exception.\nProblem will terminate.", value).c_str(),
+                          false);
+  } catch (...) {
+    record()->recovery_armed = 0;
+    return handle_unknown("PDEThread has caught an unknown exception.\nProblem will terminate.", true);
+  }
+}
+
+// Kept apart so that a fatal signal's jump lands in a frame holding only the record.
+int PDEThread::run_armed(int s, int& next) {
+  threadrec* volatile rec = record();
+  if (sigsetjmp(rec->recovery, 1) != 0) return rec->last_signal;
+  rec->recovery_armed = 1;
+  next = dispatch(s);
+  rec->recovery_armed = 0;
+  return 0;
+}
+
+int PDEThread::dispatch(int s) {
+  switch (s) {
+    case state_starting:
+      state_.store(state_idle);
+      started_.signal();
+      idle_state();
+      return state_.load();
+    case state_idle:
+      idle_state();
+      return state_.load();
+    case state_start_run:
+      start_run_state();
+      return state_parse;
+    case state_parse:
+      return parse_state();
+    case state_grid:
+      frontend().post_editmode(job_, mode_plot);
+      if (side_panel_) side_panel_->refresh_on();
+      return stages.gridgen(problem_);
+    case state_analyze:
+      return stages.analyze(problem_);
+    case state_solve:
+      return stages.runjob(problem_);
+    case state_final_plots:
+      return stages.finalplots(problem_);
+    case state_next_stage: {
+      barrier();
+      int next = stages.nextstage(problem_);
+      stage_number = problem_->stage;
+      return next;
+    }
+    case state_stopped:
+      return stopped_state();
+    case state_time_stop: {
+      barrier();
+      int next = stages.stop(problem_, state_time_stop);
+      frontend().post_editmode(job_, mode_idle);
+      return next;
+    }
+    case state_close:
+      close_state();
+      return state_closed;
+    case state_batch:
+      return batch_state();
+    default:
+      return s;
+  }
+}
+
+void PDEThread::barrier() { TaskList::barrier(); }
+
+void PDEThread::idle_state() {
+  frontend().post_editmode(job_, mode_idle);
+  frontend().post_settabicon(job_, 0);
+  if (side_panel_) side_panel_->refresh_off();
+  command_.wait();
+  if (side_panel_) side_panel_->refresh_on();
+}
+
+void PDEThread::start_run_state() {
+  stage_number = 1;
+  if (plot_panel_) plot_panel_->post_clearplotpanel();
+  open_logfile();
+  if (plot_.state != 0) plot_.closeput();
+  plot_.openput(32768, plot_name.c_str());
+  write_banner();
+}
+
+int PDEThread::parse_state() {
+  frontend().post_editmode(job_, mode_run);
+  frontend().post_settabicon(job_, 1);
+  delete problem_;
+  problem_ = nullptr;
+  problem_ = new pderec(this, base_name, folder, stage_number, settings_.batch_child != 0);
+  problem_->domain_only = domain_only.load();
+  problem_->stage = stage_number;
+  stage_cpu_start_ = clock_ms(0);
+  problem_->pg_stream = plot_stream();
+  int next = stages.parse(problem_);
+  // Only a run that goes on needs workers, and only then is their count capped.
+  if (next == state_grid) {
+    if (!pool_) {
+      pool_ = new ServiceThreadVector(settings_.workers, record()->out, log_ ? log_ : record()->err);
+      run_pool_job("servicestartup", 0);
+    } else {
+      run_pool_job("servicestartup", 100);
+    }
+  }
+  return next;
+}
+
+int PDEThread::stopped_state() {
+  barrier();
+  frontend().post_editmode(job_, mode_idle);
+  if (!settings_.batch_child && problem_ && problem_->stoplevel.load() > 0) log_report(" User Interrupt\n");
+  if (pool_) {
+    run_pool_job("PDEThread::pdedone", 0);
+    delete_pool();
+  }
+  std::fflush(record()->out);
+  return option_exit_when_done || settings_.batch_child ? state_close : state_idle;
+}
+
+void PDEThread::ask_end_of_batch() {
+  settings_.batch_stop = 1;
+  std::string question = format_text("Do you want to terminate BATCH run%c%s?", frontend().question_break(),
+                                     parent_ ? parent_->base_name.c_str() : "");
+  if (frontend().questionmsg("Interrupt", question.c_str(), true) && parent_) parent_->settings_.batch_stop = 1;
+}
+
+void PDEThread::close_state() {
+  barrier();
+  frontend().post_editmode(job_, mode_idle);
+  if (side_panel_) side_panel_->refresh_off();
+  MutexLock lock(&close_lock_, "PdeClose");
+  try {
+    if (pool_) {
+      run_pool_job("serviceshutdown", 0);
+      delete_pool();
+    }
+    dmworkspace_release();
+    if (settings_.batch_child) {
+      if (problem_ && problem_->stoplevel.load() > 0) {
+        frontend().warningmsg("Interrupt", "Program Stopped by User!");
+        log_report(" User Interrupt\n");
+        ask_end_of_batch();
+      }
+      if (!settings_.batch_stop && progress_) {
+        progress_->start("Delay", settings_.delay, 0);
+        for (int i = 0; i < settings_.delay; ++i) {
+          if (!settings_.batch_stop) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+          progress_->increment(1);
+        }
+      }
+    }
+    // The END line goes into the log before the log is closed.
+    if (problem_) stages.close(problem_);
+  } catch (const rt_exception& e) {
+    std::fprintf(record()->out, "Close: %s\n", e.text() ? e.text() : "");
+  }
+  delete_pool();
+  delete problem_;
+  problem_ = nullptr;
+  close_logfile();
+  state_.store(state_closed);
+  frontend().hidetab(job_);
+  if (option_exit_when_done && !settings_.batch_child) frontend().post_closeall();
+  frontend().post_closejob(job_, this);
+}
+
+int PDEThread::batch_state() {
+  if (option_parse_only) settings_.delay = 0;
+  if (settings_.batch_list.length() == 0 || settings_.batch_stop) {
+    if (option_exit_when_done) return state_close;
+    frontend().infomsg(product_name.c_str(), "Batch Done.");
+    frontend().post_editmode(job_, mode_edit);
+    return state_idle;
+  }
+  bstring script(settings_.batch_list[1]);
+  if (frontend().post_batchjob(script.c_str(), this)) command_.wait();
+  child_ = nullptr;
+  settings_.batch_list.remove(1);
+  return state_batch;
+}
+
+int PDEThread::handle(const rt_exception& e) {
+  switch (e.kind) {
+    case 2:
+      return handle_system_error(e);
+    case 100:
+      // Without an editor to show it in, the run ends.
+      return frontend().post_catch_parserror(page_, e) ? state_idle : state_close;
+    case 101:
+      return state_close;
+    case 107:
+      frontend().warningmsg("Interrupt", "Program Stopped by User!");
+      return handle_user_abort();
+    case 255:
+      return handle_user_abort();
+    default:
+      // Kind 1, and any kind the system does not raise, is a program error.
+      return handle_program_error(e);
+  }
+}
+
+int PDEThread::handle_program_error(const rt_exception& e) {
+  std::string text = std::string("***** ") + (e.text() ? e.text() : "") + "\n";
+  log_report(text.c_str());
+  if (e.traceback()) text += e.traceback();
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+  std::fprintf(record()->out, "%s\n", text.c_str());
+  std::fflush(record()->out);
+  if (settings_.batch_child || option_silent) return state_close;
+  frontend().errormsg(base_name.c_str(), text.c_str());
+  frontend().post_editmode(job_, mode_edit);
+  return state_stopped;
+}
+
+int PDEThread::handle_system_error(const rt_exception& e) {
+  ++system_errors_;
+  std::string text = std::string(e.text() ? e.text() : "") + "\n";
+  log_report(text.c_str());
+  if (e.traceback()) text += e.traceback();
+  std::printf("Catch System Error %d\n", e.error_number);
+  std::fflush(stdout);
+  if (settings_.batch_child || option_silent || system_errors_ > 1) return state_close;
+  frontend().errormsg(base_name.c_str(), text.c_str());
+  frontend().post_editmode(job_, mode_edit);
+  return state_stopped;
+}
+
+int PDEThread::handle_user_abort() {
+  frontend().post_editmode(job_, mode_edit);
+  log_report(" User Interrupt\n");
+  if (!settings_.batch_child) return state_stopped;
+  ask_end_of_batch();
+  return state_close;
+}
+
+int PDEThread::handle_unknown(const char* text, bool to_log) {
+  std::printf("%s\n", text);
+  std::fflush(stdout);
+  frontend().errormsg(nullptr, text);
+  if (to_log && problem_) pdedat::log_message(problem_, text, "\n");
+  return state_stopped;
+}

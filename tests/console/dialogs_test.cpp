@@ -1,0 +1,137 @@
+// Console messages and questions on standard output and input, and the Terminate
+// question of the key poll.
+#include <memory>
+#include <string>
+
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/thrower.h"
+#include "engine/record/pderec.h"
+#include "support/capture_log.h"
+#include "support/problem_stand_ins.h"
+#include "support/raised.h"
+#include "tests/console/console_io.h"
+
+namespace {
+
+class ConsoleDialogs : public ::testing::Test {
+ protected:
+  ConsoleDialogs() { option_silent = false; }
+  ~ConsoleDialogs() override { option_silent = false; }
+  CaptureLog log;
+  InstalledConsole console;
+};
+
+}  // namespace
+
+TEST_F(ConsoleDialogs, QuestionsAreAnsweredByTheFirstLetterOfAWord) {
+  struct row {
+    const char* input;
+    bool default_yes;
+    bool answer;
+  };
+  const row rows[] = {
+      {"yes\n", false, true}, {"Yes\n", false, true}, {"  y\n", false, true}, {"no\n", true, false},
+      {"x\n", true, false},   {"nyes\n", true, false},
+      // Nobody left to answer: the default.
+      {"", true, true},       {"   \n", false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.input);
+    FedInput in(r.input);
+    CapturedOutput out;
+    EXPECT_EQ(console.questionmsg("Interrupt", "Go on?", r.default_yes), r.answer);
+    EXPECT_EQ(out.text(), "Interrupt: Go on?: ");
+  }
+}
+
+TEST_F(ConsoleDialogs, SilentQuestionsPromptAndTakeTheDefaultWithoutReading) {
+  option_silent = true;
+  FedInput in("no\n");
+  CapturedOutput out;
+  EXPECT_TRUE(console.questionmsg("Interrupt", "Go on?", true));
+  EXPECT_FALSE(console.questionmsg("Interrupt", "Go on?", false));
+  EXPECT_EQ(out.text(), "Interrupt: Go on?: Interrupt: Go on?: ");
+  EXPECT_EQ(FedInput::rest(), "no\n");
+}
+
+TEST_F(ConsoleDialogs, ALongAnswerIsReadWholeAndCut) {
+  FedInput in("y" + std::string(5000, 'x') + " no\n");
+  CapturedOutput out;
+  EXPECT_TRUE(console.questionmsg("Q", "first?", false));
+  EXPECT_FALSE(console.questionmsg("Q", "second?", true));
+  EXPECT_EQ(FedInput::rest(), "\n");
+}
+
+TEST_F(ConsoleDialogs, MessagesGoToStandardOutputAndTheErrorStream) {
+  FedInput in("ok rest");
+  CapturedOutput out;
+  console.errormsg("Error", "File '' Does not exist!");
+  console.warningmsg("Interrupt", "Program Stopped by User!");
+  console.infomsg("Halt", "Halt on User Condition");
+  // The information form waits for one word; at the end of input it returns.
+  console.infomsg(nullptr, "Illegal Task");
+  console.infomsg(nullptr, "Illegal Task");
+  EXPECT_EQ(out.text(),
+            "Error: File '' Does not exist!\nInterrupt: Program Stopped by User!\nHalt: Halt on User Condition: "
+            ": Illegal Task: : Illegal Task: ");
+  EXPECT_EQ(log.text(),
+            "Error: File '' Does not exist!\nInterrupt: Program Stopped by User!\nHalt: Halt on User Condition\n"
+            ": Illegal Task\n: Illegal Task\n");
+}
+
+TEST_F(ConsoleDialogs, PausesGoOnAtYesAndEndTheRunOtherwise) {
+  FedInput in("yes no");
+  CapturedOutput out;
+  EXPECT_EQ(console.pausemsg("Morvane", "Domain Boundaries"), 1);
+  rt_exception e = raised([&] { console.pausemsg("Morvane", "Final Mesh"); });
+  EXPECT_EQ(e.kind, 1);
+  EXPECT_EQ(e.text(), nullptr);
+}
+
+TEST_F(ConsoleDialogs, QAtTheKeyPollAsksWhetherToTerminate) {
+  struct row {
+    const char* keys;
+    int kind;  // of the exception raised, 0 none
+    const char* output;
+  };
+  const char* const prompt = "\nTerminate case (Y/N)?";
+  const std::string twice = std::string(prompt) + prompt;
+  const row rows[] = {
+      {"", 0, ""},
+      {"a", 0, ""},
+      {"qn", 0, prompt},
+      {"Qy", 107, prompt},
+      {"qY", 107, prompt},
+      // Line ends are skipped without a new prompt; other keys ask again.
+      {"q\r\n\ny", 107, prompt},
+      {"qxn", 0, twice.c_str()},
+      // At the end of input nobody can answer: the run goes on.
+      {"q", 0, prompt},
+      {"q\n", 0, prompt},
+  };
+  test_owner owner;
+  pderec rec(&owner, bstring("case"), bstring("/tmp/"), 1, false);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.keys);
+    FedInput in(r.keys);
+    CapturedOutput out;
+    EXPECT_EQ(raised([&] { pdedat::test_interrupt(&rec); }).kind, r.kind);
+    EXPECT_EQ(out.text(), r.output);
+  }
+}
+
+TEST_F(ConsoleDialogs, ScriptErrorsAreOneLine) {
+  textlocator at;
+  at.line = 12;
+  at.column = 5;
+  CapturedOutput out;
+  rt_exception e = raised([&] { Thrower::parse_error(at, "Unexpected 'END'\n", "Allowable symbols include:\n", "x"); });
+  std::string line = "***** Line 12 Col 5: Unexpected 'END'\n";
+  EXPECT_EQ(out.text(), line);
+  EXPECT_EQ(e.kind, 100);
+  EXPECT_EQ(std::string(e.text()), line);
+  ASSERT_NE(e.location(), nullptr);
+  EXPECT_EQ(e.location()->line, 12);
+  // The thread's logs get the line too (here one stream, written once).
+  EXPECT_EQ(log.text(), line);
+}

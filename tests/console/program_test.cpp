@@ -1,0 +1,130 @@
+// The console program as the user runs it: command lines, logs, script errors and
+// how far a run goes, each in a folder and HOME of its own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+#include "tests/console/run_console.h"
+
+namespace {
+
+class ConsoleProgram : public ::testing::Test {
+ protected:
+
+  console_run run(const std::vector<std::string>& args) { return run_morvane6c(args, home.path(), work.path()); }
+  // A script of the examples, copied into the work folder under the name given.
+  void example(const std::string& name, const std::string& as) {
+    work.write(as, read_test_source("../examples/" + name));
+  }
+  std::string settings() const { return home.read("morvane6user/morvane6.ini"); }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+const char* const kDate = R"(\d\d:\d\d:\d\d \d{1,2}/\d{1,2}/\d\d)";
+
+}  // namespace
+
+TEST_F(ConsoleProgram, MissingFilesEndWith99AndNothingToRunEndsAtOnce) {
+  struct row {
+    std::vector<std::string> args;
+    const char* output;
+    int exit_code;
+  };
+  const row rows[] = {
+      {{}, "Error: File '' Does not exist!\n", 99},
+      {{"nosuch"}, "Error: File 'nosuch.pde' Does not exist!\n", 99},
+      {{"-P", "nosuch.pde"}, "Error: File 'nosuch.pde' Does not exist!\n", 99},
+      {{"-E"}, "", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.empty() ? "(none)" : r.args[0]);
+    console_run result = run(r.args);
+    EXPECT_EQ(result.output, r.output);
+    EXPECT_EQ(result.exit_code, r.exit_code);
+  }
+  // The start-up log and the settings file are in the user folder.
+  EXPECT_TRUE(std::filesystem::exists(home.file("morvane6user/morvane6.dbg")));
+  EXPECT_NE(settings().find("[THREADS] 1\n"), std::string::npos);
+}
+
+TEST_F(ConsoleProgram, ParseOnlyLeavesTheLogAndTheTraceLog) {
+  example("heated_plate.pde", "name.pde");
+  console_run r = run({"-P", "name"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, "");
+  std::string log = work.read("name.log");
+  std::string folder = work.path() + "/";
+  std::regex expected(std::string(R"(Morvane Version 6\.50n/Linux  \d\d:\d\d:\d\d \w{3} [ \d]\d \d{4}\n)") +
+                      R"(\(Times listed are wall-clock times, not charged CPU\)\.\n)" + "\nSTART " + folder +
+                      "name\\.pde  " + kDate + "\nEND " + kDate + "\n");
+  EXPECT_TRUE(std::regex_match(log, expected)) << log;
+  std::string trace = work.read("name.dbg");
+  std::string rule(64, '=');
+  EXPECT_NE(trace.find("\n" + rule + "\n===  Morvane 6.50n "), std::string::npos) << trace;
+  EXPECT_TRUE(std::regex_search(trace, std::regex("===  " + folder + "name\\.pde " + kDate + "\n" + rule + "\n")))
+      << trace;
+  EXPECT_NE(trace.find("\n    1| TITLE 'Heated plate'\n"), std::string::npos);
+  EXPECT_NE(trace.find("\n   26| END\n"), std::string::npos);
+}
+
+TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
+  struct row {
+    const char* name;
+    const char* script;
+    const char* output;
+  };
+  const row rows[] = {
+      {"syntax", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n",
+       "***** Line 5 Col 22: Morvane grammar does not allow '<equal>' in this location.\n"},
+      {"jump",
+       "TITLE 'jump'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+       "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    CONTACT(u) = 0\n    LINE TO (1, 1)\n"
+       "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n",
+       "***** Line 12 Col 19: JUMP condition on exterior boundary\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    work.write(std::string(r.name) + ".pde", r.script);
+    console_run result = run({r.name});
+    EXPECT_EQ(result.output, r.output);
+    EXPECT_EQ(result.exit_code, 0);
+    std::string log = work.read(std::string(r.name) + ".log");
+    EXPECT_NE(log.find(r.output), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\nEND ") + kDate + "\n$"))) << log;
+  }
+}
+
+TEST_F(ConsoleProgram, AValidScriptIsReadAndItsDomainBuiltThenTheRunStopsAtMeshGeneration) {
+  example("heated_plate.pde", "plate.pde");
+  console_run r = run({"plate.pde"});
+  EXPECT_EQ(r.output, "Mesh generation is not available in this version.\n");
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.exit_code, 99);
+  std::string log = work.read("plate.log");
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex(std::string("\nUsing 1 Thread\\(s\\)\n \\+\\d\\d:\\d\\d:\\d\\d\\| Mesh generation is not available "
+                                  "in this version\\.\nEND ") +
+                      kDate + "\n$")))
+      << log;
+  // No result is offered: no DONE line, no plot file.
+  EXPECT_EQ(log.find("--DONE--"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work.file("plate.pg6")));
+}
+
+TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
+  example("heated_plate.pde", "plate.pde");
+  std::filesystem::create_directory(home.file("morvane6user"));
+  home.write("morvane6user/morvane6.ini", "[THREADS] 40\n");
+  run({"plate"});
+  EXPECT_NE(work.read("plate.log").find("\nUsing 24 Thread(s)\n"), std::string::npos) << work.read("plate.log");
+
+  run({"-T3", "plate"});
+  EXPECT_NE(work.read("plate.log").find("\nUsing 3 Thread(s)\n"), std::string::npos) << work.read("plate.log");
+  EXPECT_NE(settings().find("[THREADS] 3\n"), std::string::npos) << settings();
+}

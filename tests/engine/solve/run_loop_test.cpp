@@ -1,0 +1,164 @@
+// The solver thread's run loop: close, stop and interrupt requests, errors, and the
+// worker pool across the stages of a run.
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/expr/mrvntls.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/run_fixture.h"
+
+namespace {
+
+using strings = std::vector<std::string>;
+
+// A grid stage during which the user chooses Stop Now: its first poll sees it.
+int stop_now_grid(pderec* p) {
+  p->owner->control_word()->store(run_stop);
+  pdedat::test_interrupt(p);
+  return control::state_analyze;
+}
+
+int system_error_grid(pderec*) {
+  rt_exception e("Write: run.pg6\nNo space left on device", 2);
+  e.error_number = 28;
+  throw e;
+}
+
+}  // namespace
+
+TEST_F(RunLoopTest, CloseWhileIdleEndsThroughTheCloseState) {
+  make(kSquareScript);
+  ASSERT_TRUE(std::filesystem::exists(dir.file("run.dbg")));
+  ASSERT_TRUE(close_thread());
+  EXPECT_EQ(front.events_copy(), (strings{"editmode 8", "tabicon 0", "editmode 8", "hidetab", "closejob"}));
+  // Nothing was written to the trace log, so it is not kept.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("run.dbg")));
+}
+
+TEST_F(RunLoopTest, StopNowDuringAStageReportsTheInterruptAndStops) {
+  make(kSquareScript).stages.gridgen = stop_now_grid;
+  ASSERT_TRUE(run_to_idle());
+  bool warned = false;
+  for (const auto& m : front.messages_copy())
+    warned |= m.kind == "warning" && m.title == "Interrupt" && m.text == "Program Stopped by User!";
+  EXPECT_TRUE(warned);
+  EXPECT_TRUE(std::regex_search(problem_log(), std::regex(R"(\n \+\d\d:\d\d:\d\d\|  User Interrupt\n)")))
+      << problem_log();
+  // Run, parse, grid; then the editor (the user's abort), the stop state and idle again.
+  strings events = front.events_copy();
+  strings after_run(events.begin() + 2, events.end());
+  EXPECT_EQ(after_run, (strings{"editmode 4", "tabicon 1", "editmode 2", "editmode 1", "editmode 8", "editmode 8",
+                                "tabicon 0"}));
+  ASSERT_TRUE(close_thread());
+  // The close state writes END before it closes the log.
+  std::string log = problem_log();
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\nEND \d\d:\d\d:\d\d \d+/\d+/\d\d\n$)"))) << log;
+}
+
+TEST_F(RunLoopTest, InterruptFoundAtTheTopOfAPassIsAProgramErrorAndTheRunStillCloses) {
+  make(kSquareScript);
+  thread->control_word()->store(run_interrupt);
+  thread->release_command();
+  ASSERT_TRUE(serve_until([&] { return front.messages_copy().size() == 1; }));
+  auto m = front.messages_copy()[0];
+  EXPECT_EQ(m.kind, "error");
+  EXPECT_EQ(m.title, "run");
+  EXPECT_EQ(m.text.rfind("***** INTERRUPT\n", 0), 0u) << m.text;
+  ASSERT_TRUE(serve_until([&] { return thread->state() == control::state_idle; }));
+  ASSERT_TRUE(close_thread());
+  strings events = front.events_copy();
+  EXPECT_EQ(events.back(), "closejob");
+}
+
+TEST_F(RunLoopTest, SecondSystemErrorOfAThreadClosesIt) {
+  make(kSquareScript).stages.gridgen = system_error_grid;
+  ASSERT_TRUE(run_to_idle());
+  EXPECT_EQ(thread->system_errors(), 1);
+  auto first = front.messages_copy();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].kind, "error");
+  EXPECT_EQ(first[0].text.rfind("Write: run.pg6\nNo space left on device\n", 0), 0u) << first[0].text;
+  EXPECT_NE(problem_log().find("| Write: run.pg6\nNo space left on device\n"), std::string::npos) << problem_log();
+
+  thread->request_run(0);
+  ASSERT_TRUE(serve_until([&] { return thread->finished(); }));
+  EXPECT_EQ(thread->system_errors(), 2);
+  EXPECT_EQ(front.messages_copy().size(), 1u);  // no second box: the page closes
+  EXPECT_EQ(front.events_copy().back(), "closejob");
+  thread.reset();
+}
+
+TEST_F(RunLoopTest, ParseErrorOpensTheEditorOrClosesWithoutOne) {
+  for (bool editor : {true, false}) {
+    SCOPED_TRACE(editor ? "editor" : "no editor");
+    front.has_editor = editor;
+    make("TITLE 'broken'\nVARIABLES\n  u\nEQUATIONS\n  u: = 0\nEND\n");
+    thread->request_run(0);
+    if (editor) {
+      ASSERT_TRUE(serve_until([&] { return thread->state() == control::state_idle; }));
+      ASSERT_TRUE(close_thread());
+    } else {
+      ASSERT_TRUE(serve_until([&] { return thread->finished(); }));
+      thread.reset();
+    }
+    strings events = front.events_copy();
+    EXPECT_NE(std::find(events.begin(), events.end(), "parserror"), events.end());
+    front.events.clear();
+  }
+}
+
+namespace {
+
+// Stand-ins for the stages after the grid: each passes straight on, and the grid
+// stage notes the engine records of the workers as it finds them.
+std::vector<std::vector<mrvnTLS*>> seen_engines;
+std::vector<int> seen_stages;
+
+int note_workers_grid(pderec* p) {
+  ServiceThreadVector* pool = PDEThread::of(p)->pool();
+  std::vector<mrvnTLS*> engines;
+  for (int i = 1; pool && i <= pool->count(); ++i) {
+    mrvnTLS* e = pool->worker(i)->record()->engine;
+    engines.push_back(e && e->problem == p ? e : nullptr);
+  }
+  seen_engines.push_back(engines);
+  seen_stages.push_back(p->stage);
+  return control::state_analyze;
+}
+int pass_analyze(pderec*) { return control::state_solve; }
+int pass_runjob(pderec*) { return control::state_final_plots; }
+int pass_finalplots(pderec*) { return control::state_next_stage; }
+
+}  // namespace
+
+TEST_F(RunLoopTest, ARegriddedStageKeepsThePoolAndItsWorkersEngineRecords) {
+  std::string script = kSquareScript;
+  script.replace(script.find("threads = 3"), 11, "threads = 3 stages = 2 stagegrid");
+  PDEThread& t = make(script);
+  t.stages.gridgen = note_workers_grid;
+  t.stages.analyze = pass_analyze;
+  t.stages.runjob = pass_runjob;
+  t.stages.finalplots = pass_finalplots;
+  seen_engines.clear();
+  seen_stages.clear();
+  ASSERT_TRUE(run_to_idle());
+
+  ASSERT_EQ(seen_engines.size(), 2u);
+  ASSERT_EQ(seen_engines[0].size(), 3u);
+  for (mrvnTLS* e : seen_engines[0]) EXPECT_NE(e, nullptr);
+  // A new record for stage 2, the same workers and engine records bound to it.
+  EXPECT_EQ(seen_engines[1], seen_engines[0]);
+  EXPECT_EQ(seen_stages, (std::vector<int>{1, 2}));
+  std::string log = problem_log();
+  EXPECT_NE(log.find("Using 3 Thread(s)\n"), std::string::npos) << log;
+  size_t one = log.find("| END STAGE 1\n"), two = log.find("| END STAGE 2\n"), done = log.find("--DONE-- ");
+  EXPECT_TRUE(one != std::string::npos && two != std::string::npos && done != std::string::npos && one < two && two < done)
+      << log;
+  // Each stage's parse starts in the log.
+  size_t starts = 0;
+  for (size_t at = log.find("\nSTART "); at != std::string::npos; at = log.find("\nSTART ", at + 1)) ++starts;
+  EXPECT_EQ(starts, 2u) << log;
+}
