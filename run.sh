@@ -1,6 +1,22 @@
 #!/bin/sh
-# Sets up the machine, builds everything and runs the demonstration driver.
+# Sets up the machine, builds everything and runs the console program morvane6c:
+# on the script (and switches) given, or else on a copy of an example in build/run/,
+# whose problem log it shows afterwards. The exit code is the program's.
 set -eu
-cd "$(dirname "$0")"
-./scripts/setup.sh
-./build/demo/mrvn_demo "$@"
+root="$(cd "$(dirname "$0")" && pwd)"
+"$root/scripts/setup.sh"
+program="$root/build/console/morvane6c"
+if [ $# -gt 0 ]; then
+  exec "$program" "$@"
+fi
+run="$root/build/run"
+rm -rf "$run"
+mkdir -p "$run"
+cp "$root"/examples/*.pde "$root"/examples/*.inc "$run"/
+cd "$run"
+echo "morvane6c heated_plate.pde (in $run)"
+status=0
+"$program" heated_plate.pde || status=$?
+echo "--- heated_plate.log"
+cat heated_plate.log
+exit "$status"
