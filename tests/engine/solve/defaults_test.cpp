@@ -11,6 +11,7 @@
 #include "engine/record/program_switches.h"
 #include "engine/record/run_settings.h"
 #include "engine/solve/control.h"
+#include "engine/solve/square_script.h"
 #include "support/capture_log.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"
@@ -24,18 +25,7 @@ class owner_with_settings : public test_owner {
   run_settings run;
 };
 
-const char* const kSquare = R"(
-VARIABLES
-  u
-EQUATIONS
-  u: div(grad(u)) + 1 = 0
-BOUNDARIES
-  REGION 1
-    START(0, 0)
-    VALUE(u) = 0
-    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
-END
-)";
+const char* const kSquare = kSquareBody;
 
 class DefaultsTest : public ::testing::Test {
  protected:

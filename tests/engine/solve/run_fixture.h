@@ -13,24 +13,12 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
 #include "engine/solve/pdethread.h"
+#include "engine/solve/square_script.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
 
-// A complete two-dimensional script: the unit square with u = 0 on its edges.
-inline const char* const kSquareScript = R"(TITLE 'square'
-SELECT
-  threads = 3
-VARIABLES
-  u
-EQUATIONS
-  u: div(grad(u)) + 1 = 0
-BOUNDARIES
-  REGION 1
-    START(0, 0)
-    VALUE(u) = 0
-    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE
-END
-)";
+// A complete two-dimensional script on three workers.
+inline const std::string kSquareScript = std::string("TITLE 'square'\nSELECT\n  threads = 3\n") + kSquareBody;
 
 class RunLoopTest : public ::testing::Test {
  protected:
