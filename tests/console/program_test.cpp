@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "console/console_body.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
 #include "tests/console/run_console.h"
@@ -104,8 +105,7 @@ TEST_F(ConsoleProgram, AValidScriptIsReadAndItsDomainBuiltThenTheRunStopsAtMeshG
   example("heated_plate.pde", "plate.pde");
   console_run r = run({"plate.pde"});
   EXPECT_EQ(r.output, "Mesh generation is not available in this version.\n");
-  EXPECT_NE(r.exit_code, 0);
-  EXPECT_NE(r.exit_code, 99);
+  EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
   std::string log = work.read("plate.log");
   EXPECT_TRUE(std::regex_search(
       log, std::regex(std::string("\nUsing 1 Thread\\(s\\)\n \\+\\d\\d:\\d\\d:\\d\\d\\| Mesh generation is not available "
@@ -127,4 +127,25 @@ TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
   run({"-T3", "plate"});
   EXPECT_NE(work.read("plate.log").find("\nUsing 3 Thread(s)\n"), std::string::npos) << work.read("plate.log");
   EXPECT_NE(settings().find("[THREADS] 3\n"), std::string::npos) << settings();
+}
+
+TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
+  example("heated_plate.pde", "first.pde");
+  example("heated_plate.pde", "second.pde");
+  work.write("batch.pde", "BATCH 'first' 'second'\nEND\n");
+  console_run r = run({"-P", "batch"});
+  std::string folder = work.path() + "/";
+  EXPECT_EQ(r.output, folder + "first.pde\n" + folder + "second.pde\n");
+  EXPECT_EQ(r.exit_code, 0);
+  std::string log = work.read("batch.log");
+  std::string start = std::string(" ") + kDate + "\n";
+  EXPECT_TRUE(std::regex_search(log, std::regex("\nSTART " + folder + "batch\\.pde " + start + "\nSTART " + folder +
+                                                "first\\.pde " + start + "END " + kDate + "\n\nSTART " + folder +
+                                                "second\\.pde " + start + "END " + kDate + "\nEND " + kDate + "\n$")))
+      << log;
+  // Without -P each child runs as far as this version goes.
+  r = run({"batch"});
+  EXPECT_EQ(r.output, folder + "first.pde\nMesh generation is not available in this version.\n" + folder +
+                          "second.pde\nMesh generation is not available in this version.\n");
+  EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
 }
