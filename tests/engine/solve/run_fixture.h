@@ -50,10 +50,15 @@ class RunLoopTest : public ::testing::Test {
     task_list().task_loop();
     return done();
   }
-  // Starts a run and waits until the thread is idle again.
+  // Starts a run and waits until the thread is idle again and has shown it.
   bool run_to_idle() {
+    size_t before = front.events_copy().size();
     thread->request_run(0);
-    return serve_until([&] { return thread->state() == control::state_idle; });
+    return serve_until([&] {
+      if (thread->state() != control::state_idle) return false;
+      auto events = front.events_copy();
+      return events.size() > before + 1 && events.back() == "tabicon 0";
+    });
   }
   bool close_thread() {
     thread->request_close();
