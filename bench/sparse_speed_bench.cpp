@@ -384,6 +384,7 @@ void BM_PcgIc(benchmark::State& state) {
 BENCHMARK(BM_PcgIc)
     ->Args({1, 8, 0})
     ->Args({1, 12, 0})
+    ->Args({1, 16, 0})
     ->Args({1, 0, 980})
     ->Args({8, 0, 980})
     ->Iterations(1)
