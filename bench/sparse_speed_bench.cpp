@@ -139,11 +139,9 @@ void fill(dvector& v, int n, double phase) {
 }
 
 // a = b + s c over 2^24 doubles per array (far beyond the caches), STREAM's 24
-// bytes per element; the best of several passes, measured once per worker count.
+// bytes per element; the best of several passes. Measured beside each product,
+// so that both see the same machine.
 double triad_bandwidth(int workers) {
-  static std::map<int, double> measured;
-  auto it = measured.find(workers);
-  if (it != measured.end()) return it->second;
   const int n = 1 << 24;
   static std::vector<double> a(n), b(n, 1.0), c(n, 2.0);
   double best = 0;
@@ -156,13 +154,17 @@ double triad_bandwidth(int workers) {
     best = std::max(best, 24.0 * n / t);
   }
   benchmark::DoNotOptimize(a.data());
-  return measured[workers] = best;
+  return best;
 }
 
 void BM_Triad(benchmark::State& state) {
   int workers = int(state.range(0));
-  for (auto _ : state) state.SetIterationTime(24.0 * (1 << 24) / triad_bandwidth(workers));
-  state.counters["GBps"] = triad_bandwidth(workers) / 1e9;
+  double rate = 0;
+  for (auto _ : state) {
+    rate = triad_bandwidth(workers);
+    state.SetIterationTime(24.0 * (1 << 24) / rate);
+  }
+  state.counters["GBps"] = rate / 1e9;
 }
 BENCHMARK(BM_Triad)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -178,7 +180,7 @@ double row_bytes(const SparseMx& a) {
 // bandwidth it reached and its fraction of the triad on as many workers.
 template <class Product>
 void time_product(benchmark::State& state, double bytes, int workers, const Product& product) {
-  triad_bandwidth(workers);
+  double triad = triad_bandwidth(workers);
   double total = 0;
   int64_t count = 0;
   for (auto _ : state) {
@@ -191,7 +193,7 @@ void time_product(benchmark::State& state, double bytes, int workers, const Prod
   }
   double rate = bytes * double(count) / total;
   state.counters["GBps"] = rate / 1e9;
-  state.counters["of_triad"] = rate / triad_bandwidth(workers);
+  state.counters["of_triad"] = rate / triad;
   state.counters["workers"] = workers;
 }
 
