@@ -21,6 +21,9 @@
 #include "engine/record/meshview.h"
 
 struct patchd;
+class evaluator;
+class tree;
+class treevector;
 
 // Bit 0 of NODEFLAGS and CELLFLAGS: the row is in use. Bit 4 of NODEFLAGS: a break node.
 constexpr uint16_t kInUse = 1;
@@ -184,6 +187,23 @@ class coremesh : public meshview {
   void linearize_tet10();
   void linearize_tet20();
   static void spreadout(dvector& X, dvector& H, const double* sizes, double L, double g, int m);
+
+  // ---- smoothing passes; each returns the sweeps it ran ----
+  // Pulls free nodes (not break nodes) toward the centroids of their cells, skipping
+  // cells of the excluded regions; surface meshes keep their nodes on the surfaces.
+  int stretch_mesh(double tolerance, const dvector& S, const treevector& surfaces, const treevector& slopes,
+                   evaluator* ev, const lvector& excluded);
+  // Pulls free nodes toward the ideal apex over each opposite side.
+  int relax_mesh(double tolerance, const dvector& S, const treevector& surfaces, const treevector& slopes,
+                 evaluator* ev);
+  // Adds the weighted ideal apex of size s over side AB to acc; returns its weight
+  // (0, nothing added, for a side of no length or an apex that cannot be computed).
+  static double ortho2(dpoint3& acc, const dpoint3& A, const dpoint3& B, double s, tree* surface, tree* slope,
+                       evaluator* ev);
+  // Centroid pull of the free nodes of a tetrahedron mesh (region 0: all), weighted by S.
+  int stretch_mesh3(double tolerance, int region, const dvector& S);
+  // The region of a node's first listed cell, 0 without cells.
+  int first_cell_region(int node) const;
 
   // ---- splits and merges ----
   int split_cell(int cell);

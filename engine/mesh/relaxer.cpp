@@ -1,0 +1,89 @@
+// The node relaxer's record, its barrier constants and its sweeps over a mesh.
+#include "engine/mesh/relaxer.h"
+
+#include <cmath>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/mesh/coremesh.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+// The rate settles in a handful of Newton steps for any ratio above 1.
+constexpr int kRateSteps = 100;
+
+}  // namespace
+
+relaxer::relaxer(double v) : ratio(v) {
+  TRACE("relaxer::relaxer");
+  // phi'(1) = 0 fixes c = (t/2) e^-t; t makes phi(0) / phi(1) equal the ratio.
+  double t = 1, step = 0;
+  int k = 0;
+  do {
+    const double E = std::exp(t);
+    step = (E * E / v - 2 * t * E + 1) / (2 * (1 - t) * E - (t + 1));
+    t += step;
+  } while (std::fabs(step) > 0.001 && ++k < kRateSteps);
+  rate = t;
+  quad = 0.5 * t * std::exp(-t);
+  hessian.Create(3, 3, 0);
+  make_pool(kStartPool);
+}
+
+relaxer::~relaxer() {
+  TRACE("relaxer::~relaxer");
+  drop_pool();
+}
+
+void relaxer::make_pool(int capacity) {
+  pool = new dmatrix[capacity + 1];
+  pool_capacity = capacity;
+  account_bytes(static_cast<int64_t>(capacity + 1) * static_cast<int64_t>(sizeof(dmatrix)));
+}
+
+void relaxer::drop_pool() {
+  if (!pool) return;
+  delete[] pool;
+  account_bytes(-static_cast<int64_t>(pool_capacity + 1) * static_cast<int64_t>(sizeof(dmatrix)));
+  pool = nullptr;
+  pool_capacity = 0;
+}
+
+template <class Min, class Poll>
+int relaxer::sweeps(coremesh* m, double tolerance, int region, const dvector& S, Min min, Poll poll) {
+  int sweep = 0;
+  while (sweep < kSweeps) {
+    ++sweep;
+    double sum = 0;
+    int count = 0;
+    for (int k = 1; k <= m->NODES; ++k) {
+      if (!m->node_in_use(k) || m->NODEKIND[k] != interior_node || (region != 0 && m->KINDEX[k] != region)) continue;
+      ++count;
+      const dpoint3 old = m->POS[k];
+      min(k);
+      sum += distance2(m->POS[k], old) / (S[k] * S[k]);
+    }
+    const double rms = sum > 0 ? std::sqrt(sum / count) : 0;
+    poll();
+    if (rms <= tolerance) break;
+  }
+  return sweep;
+}
+
+int relaxer::relax2(coremesh* m, double tolerance, int region, const dvector& S) {
+  TRACE("relaxer::relax2");
+  relaxer r(4);
+  r.mesh = m;
+  return sweeps(m, tolerance, region, S, [&](int k) { r.meshmin2(k, S); }, [&] { m->test_interrupt(); });
+}
+
+int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S, pderec* problem) {
+  TRACE("relaxer::relax3");
+  relaxer r(4);
+  r.mesh = m;
+  return sweeps(m, tolerance, region, S, [&](int k) { r.meshmin3(k, S); },
+                [&] {
+                  if (problem) pdedat::check_interrupt(problem);
+                });
+}

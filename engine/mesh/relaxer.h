@@ -1,0 +1,67 @@
+// The node relaxer: moves each free interior node to the minimum of a barrier potential
+// over the sides (triangles) or faces (tetrahedra) opposite it in its cells.
+#pragma once
+#include <cstdint>
+
+#include "baselib/containers/dpointvector.h"
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dplane.h"
+
+class coremesh;
+class pderec;
+
+// The potential of one opposite side or face at scaled distance u is e^(-t u) + c u^2,
+// smallest at u = 1: each term keeps the node one scale away from that side.
+class relaxer {
+ public:
+  static constexpr int kStartPool = 100;
+  // Newton steps of one node: the potential is convex around a valid ring and converges
+  // in a few; a node whose iteration runs on keeps its last finite position.
+  static constexpr int kNewtonSteps = 50;
+  static constexpr int kSweeps = 20;
+
+  explicit relaxer(double ratio);
+  ~relaxer();
+  relaxer(const relaxer&) = delete;
+  relaxer& operator=(const relaxer&) = delete;
+
+  // One node of a triangle or tetrahedron mesh; false when a Newton step failed (the
+  // node is then back where it started).
+  bool meshmin2(int node, const dvector& S);
+  bool meshmin3(int node, const dvector& S);
+
+  // Sweeps of the free nodes (region 0: all) until the rms move in node sizes is at most
+  // the tolerance; returns the sweeps run.
+  static int relax2(coremesh* mesh, double tolerance, int region, const dvector& S);
+  // The tetrahedron sweeps, polling the problem's run between sweeps.
+  static int relax3(coremesh* mesh, double tolerance, int region, const dvector& S, pderec* problem);
+
+  // ---- fields, in the record's order ----
+  coremesh* mesh = nullptr;
+  double ratio = 0;
+  double rate = 0;
+  double quad = 0;
+  dvector scales;
+  planedvector planes;
+  dmatrix hessian;
+  dmatrix* pool = nullptr;
+  int32_t pool_capacity = 0;
+  lvector first;
+  lvector second;
+  lvector third;
+  lvector ring;
+  dpointvector normals;
+  dvector nxx;
+  dvector nxy;
+  dvector nyy;
+  dvector offsets;
+
+ private:
+  void make_pool(int capacity);
+  void drop_pool();
+  // Sweeps with one node minimiser; poll runs after each sweep.
+  template <class Min, class Poll>
+  static int sweeps(coremesh* mesh, double tolerance, int region, const dvector& S, Min min, Poll poll);
+};
