@@ -2,6 +2,7 @@
 // and an octahedron of eight tetrahedra about its centre.
 #pragma once
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -11,6 +12,26 @@
 #include "support/recording_mesh.h"
 
 namespace lattices {
+
+// A test mesh whose node sizes grow with its nodes, as a computational mesh's do.
+class scaled_mesh : public recording_mesh {
+ public:
+  explicit scaled_mesh(int basis) : recording_mesh(basis) {}
+  void node_extras_resize(int count, int capacity) override {
+    recording_mesh::node_extras_resize(count, capacity);
+    S.resize(std::max(count, S.length()), capacity);
+  }
+  void node_extras_sync() override {
+    recording_mesh::node_extras_sync();
+    S.resize(NODES);
+  }
+  int node(double x, double y, double z, double size) {
+    const int n = new_node(dpoint3{x, y, z}, 1);
+    S[n] = size;
+    return n;
+  }
+  dvector S;
+};
 
 // Nodes (i, j) with max(|i|, |j|, |i + j|) <= R at L (i + j / 2, j sqrt(3) / 2); the
 // outer ring is boundary (edge nodes). Returns the node of (i, j) through `at`.
