@@ -216,6 +216,17 @@ class coremesh : public meshview {
   int split_tri9(int a, int s, int d, int t);
   int split_pair2(int p, int q);
   void split_tri_at_node(int cell, int node);
+  // Edge bisection of tetrahedra: the edge a cell would cut (as its midside position
+  // 5-10), the shell of cells around an edge in ring order (0 between separate fans)
+  // with its chain code, the cut of a whole shell by basis, and a node pair cut.
+  int split_edge3(int cell, int P, int Q);
+  int edge_shell(int P, int Q, lvector& cells, lvector& edges);
+  int split_shell_tet4(int P, int Q, const lvector& cells, const lvector& edges, int chain, bool save);
+  int split_shell_tet10(int P, int Q, const lvector& cells, const lvector& edges, int chain);
+  int split_shell_tet20(int P, int Q, const lvector& cells, const lvector& edges, int chain);
+  int split_pair3(int P, int Q);
+  int split_edge_node(int cell, locator& loc, int i, int j, double t);
+  void split_tet_at_node(int cell, int node);
   int count_splits(double split_threshold, double merge_threshold, const dvector& measure) const;
   int merge2_line(int node);
   void merge4_tri3(int node);
@@ -261,7 +272,8 @@ class coremesh : public meshview {
   virtual void check_mesh(int b, int flags);
   virtual void spare_hook();
   virtual void side_curvature(double* measures, int cell);
-  virtual int new_split_node(int cell, locator& loc, int a, int b, int c, const uint8_t* permutation, int face);
+  virtual int new_split_node(int cell, locator& loc, double a, double b, double c, const uint8_t* permutation,
+                             int face);
   virtual void restore_ring_bdids(const lvector& old_cells, const lvector& new_cells, const lmatrix& faces, int P,
                                   int Q, int node);
   virtual void test_interrupt();
@@ -357,6 +369,10 @@ class coremesh : public meshview {
   int linearize_start(lvector2& lists, int k, bool with_maps);
   void linearize_tets(lvector2& lists, int n, bool twenty);
   void linearize_tet_frame(int k, bool twenty);
+  // The cut of an edge shell shared by every tetrahedron basis (order 1-3).
+  int cut_shell(int P, int Q, const lvector& cells, const lvector& edges, int chain, bool save, int order);
+  // The tet4 vertex row of a shell cell with P and Q first; raises on a mismatch.
+  const uint8_t* shell_row(int cell, int edge, int P, int Q, int order, const lvector& cells);
 
   // The walk's rings, kept so that a search allocates nothing once they have grown.
   lvector ring_;
