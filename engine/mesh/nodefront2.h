@@ -1,0 +1,102 @@
+// The two-dimensional advancing front: the per-vertex data on top of the shared front
+// record, and the passes that turn a region's boundary segments into triangles.
+#pragma once
+#include <cstdint>
+
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/containers/lvector2.h"
+#include "baselib/containers/dpointvector.h"
+#include "engine/mesh/nodefront.h"
+
+class drawing;
+
+class nodefront2 : public nodefront {
+ public:
+  nodefront2(pderec* problem, compmesh* target, ::domain* d, double default_max_size, double default_aspect);
+  ~nodefront2();
+
+  // ---- the front's records ----
+  // A front node at the point pushed onto the region's surface, KINDEX the region.
+  int new_frontnode(const dpoint3& p, double size);
+  void node_resize();
+  void cell_resize() {}
+  // Enters the boundary segment from target node a to target node b of domain edge `edge`.
+  void activate(int a, int b, double tolerance, int edge);
+  // Drops segment s (a to b), joining its predecessor to b.
+  void remove(int s);
+
+  // ---- target size ----
+  double bspace_feature(const dpoint3& p);
+  void build_scales();
+  // The distance to the point one target size away from the start along u.
+  double integrate_scale(const dpoint3& start, const dpoint3& u, double size, dpoint3& end);
+
+  // ---- vertex data and acceptance tests ----
+  void vertex_data(int n);
+  bool validate(const dpoint3& p, const dpoint3& a, const dpoint3& b, int skip1, int skip2, int skip3, int skip4) const;
+  int close_node(const dpoint3& p, const dpoint3& a, const dpoint3& b, int n, int np, int nq, double ratio) const;
+  void null_check(int n1, int n2 = 0, int n3 = 0, int n4 = 0, int n5 = 0, int n6 = 0);
+
+  // ---- step rules ----
+  bool easy_links(int v);
+  bool link_vertex(int v);
+  bool close_link(int v, double ratio);
+  bool advance(int v, double threshold);
+
+  // ---- pinch splitting and queries ----
+  bool bifurcate();
+  dpoint legangle2(int n, int e, int s) const;
+  int node_chain(lvector& list, int n) const;
+  int build_chains(lvector2& node_lists, lvector2& segment_lists);
+  double backside(int n, const dpoint3& v, const dpoint3& nrm) const;
+  double hit_wall(int n, const dpoint3& dir, double limit, int m) const;
+
+  // ---- region meshing ----
+  bool meshgen(const char* display, int surface);
+  bool growfront2(const char* display, int region);
+  int linkup();
+  int pick_vertex(double& best, int& live) const;
+  void expected_area();
+  // The final check that no boundary side ends at an interior node.
+  void remove();
+
+  // ---- debug pictures ----
+  void show_shell(drawing* canvas, const dpoint3* point);
+  void show_mesh(drawing* canvas, const dpoint3* point, int cell);
+  // The problem's display canvas, null where the program draws nothing.
+  drawing* canvas() const;
+
+  // The incoming and outgoing segments, previous and next node of a live front node.
+  struct legs {
+    int in = 0, out = 0, prev = 0, next = 0;
+  };
+  legs legs_of(int n) const;
+
+  // ---- fields, in the record's order ----
+  uint8_t with_domain = 0;
+  uint8_t curved_surface = 0;
+  double clearance = 1.0;
+  bvector vertex_ready;
+  lvector2 node_segments;
+  dvector vertex_cos;
+  dvector vertex_size;
+  dpoint3vector advance_dir;
+  dpoint3vector surface_normal;
+
+ private:
+  // A triangle of the target mesh on the target nodes of three front nodes (or, where
+  // given negative, target nodes themselves).
+  int make_tri(int a, int b, int c);
+  dpoint3 unit_slope(const dpoint3& at);
+  // The pause of a broken boundary at front node n.
+  bool broken_boundary(int n);
+  // The surface normal for the nudge of a split node, with a bounded retry.
+  dpoint3 nudge_normal(const dpoint3& at, const dpoint3& a, const dpoint3& b);
+  // Moves a point onto the current region's surface (a plane region leaves it).
+  void push_point(dpoint3& p, double size);
+  // The segments' cell and node maps of a pass.
+  lvector cell_map_;
+  lvector node_map_;
+};

@@ -1,0 +1,291 @@
+// Region meshing by the 2-D front: entering each region's boundary, growing the front
+// in passes of the step rules until it closes, and the checks of the finished mesh.
+#include <cstdio>
+
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "drawing/drawing.h"
+#include "drawing/fdrawing.h"
+#include "engine/domain/domain.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/tree.h"
+#include "engine/expr/treeops.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/locator.h"
+#include "engine/mesh/celltables.h"
+#include "engine/mesh/nodefront2.h"
+#include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
+
+namespace {
+
+bool grid_debug() { return program_switches.GRID[0] != 0; }
+
+tree* region_tree(const treevector& list, int r) { return r >= 1 && r <= list.length() ? list[r] : nullptr; }
+
+bool is_zero_tree(const tree* t) { return t && t->op == realzero; }
+
+void raise_stop(pderec& p) {
+  int v = p.stoplevel.load();
+  if (v < 103) p.stoplevel.store(103);
+}
+
+}  // namespace
+
+drawing* nodefront2::canvas() const { return problem ? problem->status_drawing : nullptr; }
+
+bool nodefront2::meshgen(const char* display, int surface_number) {
+  TRACE("nodefront2::meshgen");
+  pderec& p = *problem;
+  compmesh& t = *target_mesh;
+  if (p.locators[0] && p.elements[0]) {
+    p.locators[0]->set_element(*p.elements[0]);
+    p.evals[0]->set_locator(p.locators[0]);
+  }
+  ::domain& d = *domain;
+  feature_nodes.resize(d.regions.used, -1);
+  if (with_domain) expected_area();
+
+  for (int r = 1; r <= d.regions.used; ++r) {
+    region = r;
+    const regionrec& R = d.regions(r);
+    if (R.kind == includereg) {
+      surface = region_tree(d.region_surfaces, r);
+      surface_slope = region_tree(d.region_gradients, r);
+      // A plane problem has no bend: its sizes need no curvature terms.
+      surface_bend = p.dimension == 3 ? region_tree(d.region_curvatures, r) : nullptr;
+      spacing_list = const_cast<nvector*>(&R.spaces);
+      feature_nodes[r].resize(0);
+      node_segments.clear();
+
+      for (int k = 1; k <= d.edges.used; ++k) {
+        const edgerec& e = d.edges(k);
+        if (!e.live() || (e.left_region != r && e.right_region != r) || k > t.blist.length()) continue;
+        const lvector& nodes = t.blist[k];
+        for (int j = 1; j <= nodes.length(); ++j) feature_nodes[r].push_unique(nodes[j]);
+      }
+      for (int k = 1; k <= d.joint_nodes.length(); ++k) {
+        int g = d.joint_nodes[k];
+        if (d.find_region(t.POS[g]) == r) feature_nodes[r].push_unique(g);
+      }
+
+      curved_surface = p.dimension == 3 && surface_slope && surface_bend &&
+                       !(r <= d.tabled_regions.length() && d.tabled_regions[r]) &&
+                       surface_bend->op == vector &&
+                       !(is_zero_tree(surface_bend->child1) && is_zero_tree(surface_bend->child3));
+
+      const double tolerance = d.bounds.fuzz;
+      for (int k = 1; k <= d.edges.used; ++k) {
+        const edgerec& e = d.edges(k);
+        if (!e.live() || k > t.blist.length()) continue;
+        const lvector& n = t.blist[k];
+        if (e.left_region == r)
+          for (int j = 1; j < n.length(); ++j) activate(n[j], n[j + 1], tolerance, k);
+        if (e.right_region == r)
+          for (int j = 1; j < n.length(); ++j) activate(n[j + 1], n[j], tolerance, k);
+      }
+      if (surface_number == 0) {
+        const lvector& list = feature_nodes[r];
+        for (int j = 1; j <= list.length(); ++j) t.SCALE[list[j]] = bspace_feature(t.POS[list[j]]);
+      }
+      if (bifurcate()) {
+        front_mesh->resolve_nabors1();
+        t.find_bounds();
+        if (!growfront2(display, r)) {
+          raise_stop(p);
+          break;
+        }
+      } else {
+        // The broken region stays unmeshed; its front is dropped for the next one.
+        for (int s = 1; s <= front_mesh->NCELLS; ++s) front_mesh->CELLFLAGS[s] &= static_cast<uint16_t>(~kInUse);
+        for (int n = 1; n <= front_mesh->NODES; ++n) front_mesh->drop_node(n);
+        compress(cell_map_, node_map_);
+      }
+      if (surface_number == 0 && (grid_debug() || p.domain_only)) {
+        int c = R.tag > 0 ? R.tag : R.base > 0 ? R.base : R.number;
+        char text[300];
+        if (R.name.length() > 0)
+          std::snprintf(text, sizeof text, "Region %d\n%s", c, R.name.c_str());
+        else
+          std::snprintf(text, sizeof text, "Region %d", c);
+        t.pause_quit(text);
+      }
+    }
+    if (p.stoplevel.load() > 0) {
+      raise_stop(p);
+      break;
+    }
+  }
+  if (p.stoplevel.load() == 0) {
+    t.resolve_nabors2();
+    remove();
+  }
+  if (p.stoplevel.load() > 0) return false;
+
+  // Interior points the front did not reach: split the triangle that holds each one.
+  for (int k = 1; k <= d.joint_nodes.length(); ++k) {
+    int g = d.joint_nodes[k];
+    if (t.NODECELLS[g].length() > 0) continue;
+    t.NODEFLAGS[g] &= static_cast<uint16_t>(~kInUse);
+    double best = 1e300;
+    int cell = 0;
+    for (int c = 1; c <= t.NCELLS; ++c) {
+      if (!t.cell_in_use(c)) continue;
+      double m = intri_points(t.POS[t.NODIX(c, 1)], t.POS[t.NODIX(c, 2)], t.POS[t.NODIX(c, 3)], t.POS[g]);
+      if (m < best) {
+        best = m;
+        cell = c;
+      }
+    }
+    if (cell > 0 && best < 1e-6) {
+      t.split_tri_at_node(cell, g);
+      t.NODEFLAGS[g] |= kInUse;
+    }
+    if (!t.node_in_use(g)) {
+      std::fprintf(thread_out(), "UNLINKED FIXED POINT! Node=%d \n ", g);
+      for (int j = 1; j <= t.jnodes.length(); ++j) {
+        if (t.jnodes[j] != g) continue;
+        const jointrec& J = d.joints(j);
+        char text[200];
+        std::snprintf(text, sizeof text, "Unlinked Node at (%g,%g)!\nIs it Outside Domain?", J.position.x, J.position.y);
+        Thrower::parse_error(J.source, text);
+      }
+    }
+  }
+
+  lvector around;
+  for (int n = 1; n <= t.NODES; ++n) {
+    if (!t.node_in_use(n)) continue;
+    t.node_nabors(around, n);
+    if (around.length() == 0) {
+      FILE* out = thread_out();
+      std::fprintf(out, "NODE %d HAS NO LINKS!\n", n);
+      t.print(out, "BAD LINKS", 0);
+      return false;
+    }
+    double mean = 0;
+    for (int j = 1; j <= around.length(); ++j) mean += distance(t.POS[n], t.POS[around[j]]);
+    mean /= around.length();
+    for (int j = 1; j <= around.length(); ++j) {
+      if (distance(t.POS[n], t.POS[around[j]]) < 1e-6 * mean) {
+        char text[200];
+        std::snprintf(text, sizeof text, "Sheet %d Node %d Duplicates Node %d", surface_number, n, around[j]);
+        t.pause_quit(text);
+      }
+    }
+  }
+  return true;
+}
+
+bool nodefront2::growfront2(const char* display, int r) {
+  TRACE("nodefront2::growfront2");
+  front_mesh->display = display;
+  region = r;
+  if (grid_debug()) show_shell(canvas(), nullptr);
+  if (front_mesh->NODES > 0) {
+    build_scales();
+    clearance = 0.5;
+    while (linkup() > 0) {
+    }
+    compress(cell_map_, node_map_);
+  }
+  if (grid_debug()) target_mesh->pause_quit(display ? display : "");
+  if (front_mesh->NODES > 0) {
+    show_mesh(canvas(), nullptr, 0);
+    target_mesh->pause_quit("Frontal Mesh not Closed!");
+  }
+  return problem->stoplevel.load() == 0 && front_mesh->NODES == 0;
+}
+
+int nodefront2::linkup() {
+  TRACE("nodefront2::linkup");
+  compmesh& f = *front_mesh;
+  compmesh& t = *target_mesh;
+  node_resize();
+  cell_resize();
+  int total = 0;
+  for (;;) {
+    for (int n = 1; n <= f.NODES; ++n) vertex_data(n);
+    int successes = 0, live = 0;
+    for (;;) {
+      double best = 0;
+      int v = pick_vertex(best, live);
+      if (v < 1) break;
+      vertex_ready[v] = 0;
+      if (easy_links(v) || link_vertex(v) || close_link(v, 1.42) || advance(v, -0.999)) ++successes;
+      if (t.busiest_node > 0) {
+        const dpoint3 at = t.POS[t.busiest_node];
+        show_mesh(canvas(), &at, t.NODECELLS[t.busiest_node].length() > 0 ? t.NODECELLS[t.busiest_node][1] : 0);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "Recursive Gridding at (%g,%g)\nThe gridder seems to be overlaying\nmultiple cells on the "
+                      "same area.",
+                      at.x, at.y);
+        t.pause_quit(text);
+        t.busiest_node = 0;
+      }
+      if ((successes & 255) == 0) t.test_interrupt();
+    }
+    if (live < f.NODES / 2) compress(cell_map_, node_map_);
+    total += successes;
+    if (successes == 0) break;
+  }
+  return total;
+}
+
+int nodefront2::pick_vertex(double& best, int& live) const {
+  const compmesh& f = *front_mesh;
+  best = -2;
+  live = 0;
+  int v = 0;
+  for (int i = 1; i <= f.NODES; ++i) {
+    if (!f.node_in_use(i)) continue;
+    ++live;
+    if (vertex_ready[i] && vertex_cos[i] > best) {
+      best = vertex_cos[i];
+      v = i;
+    }
+  }
+  return v;
+}
+
+void nodefront2::expected_area() {
+  TRACE("nodefront2::expected_area");
+  compmesh& t = *target_mesh;
+  const ::domain& d = *domain;
+  double sum = 0;
+  for (int r = d.regions.used; r >= 1; --r) {
+    if (d.regions(r).kind != includereg) continue;
+    for (int k = 1; k <= d.edges.used; ++k) {
+      const edgerec& e = d.edges(k);
+      if (!e.live() || k > t.blist.length()) continue;
+      double sign = e.left_region == r ? 1 : e.right_region == r ? -1 : 0;
+      if (sign == 0) continue;
+      const lvector& n = t.blist[k];
+      for (int j = 1; j < n.length(); ++j) {
+        const dpoint3 &a = t.POS[n[j]], &b = t.POS[n[j + 1]];
+        sum += sign * 0.5 * (b.y - a.y) * (b.x + a.x);
+      }
+    }
+  }
+  t.expected_measure = sum;
+}
+
+void nodefront2::remove() {
+  TRACE("nodefront2::remove");
+  compmesh& t = *target_mesh;
+  for (int c = 1; c <= t.NCELLS; ++c) {
+    if (!t.cell_in_use(c)) continue;
+    for (int k = 1; k <= 3; ++k) {
+      if (t.NABOR(c, k) != 0) continue;
+      int a = t.NODIX(c, tri_side_nodes[1][k][1]), b = t.NODIX(c, tri_side_nodes[1][k][2]);
+      if (t.NODEKIND[a] != interior_node && t.NODEKIND[b] != interior_node) continue;
+      dpoint3 mid = 0.5 * (t.POS[a] + t.POS[b]);
+      show_mesh(canvas(), &mid, c);
+      char text[200];
+      std::snprintf(text, sizeof text, "Bad Link at (%g,%g,%g)", mid.x, mid.y, mid.z);
+      t.pause_quit(text);
+    }
+  }
+}

@@ -1,0 +1,91 @@
+// Target sizes of the 2-D front: the sizing law's terms, the walk of one size along a
+// direction, and sizes that cannot be stepped by.
+#include <cmath>
+
+#include "engine/expr/formulas.h"
+#include "engine/expr/modifier.h"
+#include "engine/expr/treeclas.h"
+#include "support/raised.h"
+#include "support/tree_build.h"
+#include "tests/engine/mesh/front2_fixture.h"
+
+namespace {
+
+tree* vec3(double x, double y, double z) {
+  tree* v = new tree(vector, 0);
+  v->arity = 3;
+  v->child1 = tb::num(x);
+  v->child2 = tb::num(y);
+  v->child3 = tb::num(z);
+  return v;
+}
+
+class Front2Size : public Front2 {
+ protected:
+  void with_bend(double fxx) {
+    slope.t = vec3(0, 0, 1);
+    bend.t = vec3(fxx, 0, 0);
+    modifier m(rec.get(), 0, 0);
+    treeclas::classify_value(m, slope.t);
+    treeclas::classify_value(m, bend.t);
+    front->surface_slope = slope.t;
+    front->surface_bend = bend.t;
+  }
+  // One MESH_SPACING control of value v for the front's region.
+  void with_spacing(double v) {
+    rec->formulas->spacing_trees.resize(1, 1);
+    rec->formulas->spacing_trees.set(1, tb::num(v));
+    spaces.resize(1, 1);
+    spaces[1] = 1;
+    front->spacing_list = &spaces;
+  }
+  tb::owned slope, bend;
+  nvector spaces;
+};
+
+TEST_F(Front2Size, FeatureNodesGradeOutward) {
+  rec->GROFAC = 0.5;
+  int a = node(0, 0, 0.1), b = node(1, 0, 0.3);
+  front->region = 1;
+  front->feature_nodes.resize(1, 1);
+  front->feature_nodes[1].push(a);
+  front->feature_nodes[1].push(b);
+  EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{0, 0, 0}), 0.1);
+  EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{0.4, 0, 0}), 0.1 + 0.5 * 0.4);
+  EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{1, 0, 0}), 0.3);
+  EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{9, 0, 0}), 1.0);  // the largest size
+}
+
+TEST_F(Front2Size, CurvatureWeighsTheRadiusIn) {
+  rec->CURVEFACTOR = 1;
+  front->max_size = 2;  // g = 2R with R = 1
+  with_bend(1);
+  EXPECT_NEAR(front->bspace_feature(dpoint3{0, 0, 0}), 4.0 / 3.0, 1e-15);
+  front->max_size = 0.5;  // g <= R: unchanged
+  EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{0, 0, 0}), 0.5);
+}
+
+TEST_F(Front2Size, IntegrationInAUniformFieldEndsWithinOneStep) {
+  for (double s : {0.01, 0.3, 1.0}) {
+    front->max_size = s;
+    dpoint3 end;
+    double r = front->integrate_scale(dpoint3{1, 2, 0}, dpoint3{0, 1, 0}, s, end);
+    EXPECT_GE(r, s);
+    EXPECT_LE(r, 1.05 * s);
+    EXPECT_DOUBLE_EQ(end.y - 2, r);
+  }
+}
+
+TEST_F(Front2Size, SpacingControlBelowZeroStopsTheRun) {
+  for (double v : {-0.2, 0.0, static_cast<double>(INFINITY)}) {
+    with_spacing(v);
+    EXPECT_EQ(raised_text([&] { front->bspace_feature(dpoint3{0.5, 0.5, 0}); }), "Mesh Control Size is too small!");
+    dpoint3 end;
+    EXPECT_EQ(raised_text([&] { front->integrate_scale(dpoint3{}, dpoint3{1, 0, 0}, 0.1, end); }),
+              "Mesh Control Size is too small!");
+  }
+  with_spacing(0.25);
+  EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{0.5, 0.5, 0}), 0.25);
+}
+
+}  // namespace
