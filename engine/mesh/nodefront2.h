@@ -8,6 +8,7 @@
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/dpointvector.h"
+#include "engine/mesh/feature_grid.h"
 #include "engine/mesh/nodefront.h"
 
 class drawing;
@@ -96,6 +97,8 @@ class nodefront2 : public nodefront {
   dpoint3 nudge_normal(const dpoint3& at, const dpoint3& a, const dpoint3& b);
   // Moves a point onto the current region's surface (a plane region leaves it).
   void push_point(dpoint3& p, double size);
+  // The current region's feature nodes by place, while its front grows.
+  feature_grid feature_grid_;
   // The segments' cell and node maps of a pass.
   lvector cell_map_;
   lvector node_map_;

@@ -49,6 +49,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
 
   for (int r = 1; r <= d.regions.used; ++r) {
     region = r;
+    feature_grid_.clear();
     const regionrec& R = d.regions(r);
     if (R.kind == includereg) {
       surface = region_tree(d.region_surfaces, r);
@@ -184,10 +185,13 @@ bool nodefront2::growfront2(const char* display, int r) {
   region = r;
   if (grid_debug()) show_shell(canvas(), nullptr);
   if (front_mesh->NODES > 0) {
+    if (r >= 1 && r <= feature_nodes.length())
+      feature_grid_.build(feature_nodes[r], target_mesh->POS, target_mesh->SCALE);
     build_scales();
     clearance = 0.5;
     while (linkup() > 0) {
     }
+    feature_grid_.clear();
     compress(cell_map_, node_map_);
   }
   if (grid_debug()) target_mesh->pause_quit(display ? display : "");

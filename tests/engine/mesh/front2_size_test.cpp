@@ -5,6 +5,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
+#include "engine/mesh/feature_grid.h"
 #include "support/raised.h"
 #include "support/tree_build.h"
 #include "tests/engine/mesh/front2_fixture.h"
@@ -86,6 +87,42 @@ TEST_F(Front2Size, SpacingControlBelowZeroStopsTheRun) {
   }
   with_spacing(0.25);
   EXPECT_DOUBLE_EQ(front->bspace_feature(dpoint3{0.5, 0.5, 0}), 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's answer is the full scan's, bit for bit, ties included.
+TEST(FeatureGrid, AnswersAsTheFullScan) {
+  dpoint3vector pos;
+  dvector scale;
+  lvector nodes;
+  pos.resize(0, 400);
+  scale.resize(0, 400);
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
+  };
+  for (int i = 1; i <= 300; ++i) {
+    // Points on a circle and a few inside, with sizes of a few values so that ties occur.
+    double a = 6.283185307179586 * next();
+    double r = i % 10 == 0 ? next() : 1.0;
+    pos.push(dpoint3{r * std::cos(a), r * std::sin(a), 0});
+    scale.push(0.05 * (1 + i % 3));
+    nodes.push(i);
+  }
+  feature_grid grid;
+  grid.build(nodes, pos, scale);
+  for (double grading : {0.0, 0.3, 2.0}) {
+    for (int k = 0; k < 500; ++k) {
+      dpoint3 p{3 * next() - 1.5, 3 * next() - 1.5, 0};
+      double expect = 0.4;
+      for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, scale[i] + grading * distance(pos[i], p));
+      ASSERT_EQ(grid.smallest(p, grading, 0.4, pos, scale), expect) << grading << " " << p.x << " " << p.y;
+    }
+  }
 }
 
 }  // namespace
