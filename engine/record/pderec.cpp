@@ -14,6 +14,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
+#include "engine/mesh/dbdisplay.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
@@ -93,6 +94,7 @@ pderec::~pderec() {
   name_entries::release_scopes(scopes);
   delete mesh;
   mesh = nullptr;
+  release_mesh_debug(this);
   if (formulas) {
     delete formulas;
     account_bytes(-static_cast<int64_t>(sizeof(::formulas)));
