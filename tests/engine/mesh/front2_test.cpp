@@ -175,3 +175,31 @@ TEST_F(Front2, SquareFrontGrowsToASoundMesh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Front2, ClockwiseLoopDoesNotClose) {
+  int a = node(0, 0), b = node(0, 1), c = node(1, 1), d = node(1, 0);
+  loop({a, b, c, d});
+  enter();
+  EXPECT_FALSE(front->growfront2(nullptr, 1));
+  EXPECT_EQ(target->NCELLS, 0);
+  ASSERT_FALSE(frontend.messages.empty());
+  EXPECT_EQ(frontend.messages.back().text, "Frontal Mesh not Closed!");
+}
+
+TEST_F(Front2, CompressionKeepsWhatEachNodeStandsFor) {
+  int a = node(0, 0), b = node(1, 0), c = node(0, 1), d = node(5, 5), e = node(6, 5), f = node(5, 6);
+  loop({a, b, c});
+  loop({d, e, f});
+  enter();
+  ASSERT_TRUE(front->easy_links(fnode(b)));
+  lvector cells, nodes;
+  front->compress(cells, nodes);
+  ASSERT_EQ(front->front_mesh->NODES, 3);
+  EXPECT_EQ(front->mesh_node.length(), 3);
+  const int kept[3] = {d, e, f};
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(front->mesh_node[i], kept[i - 1]);
+}
+
+}  // namespace
