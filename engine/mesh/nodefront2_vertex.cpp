@@ -1,6 +1,7 @@
 // Front vertex data of the 2-D front and the tests the step rules decide with: the
 // clearance of a new segment, the nearest node in the way of a step, and the removal
 // of degenerate segments after a step.
+#include <algorithm>
 #include <cmath>
 
 #include "baselib/numerics/segment3.h"
@@ -87,10 +88,20 @@ bool nodefront2::validate(const dpoint3&, const dpoint3& a, const dpoint3& b, in
   double L = distance(a, b);
   dpoint3 e1, e2;
   ellipse_foci(a, b, clearance, e1, e2);
+  // A point of the ellipse lies within half its major axis of the middle, so a segment
+  // whose box stays farther away cannot fail the test.
+  const dpoint3 mid = 0.5 * (a + b);
+  const double reach2 = 0.25 * L * L;
+  auto gap = [](double lo, double hi, double m) { return lo > m ? lo - m : m > hi ? m - hi : 0.0; };
   for (int s = 1; s <= f.NCELLS; ++s) {
     if (!f.cell_in_use(s) || s == skip1 || s == skip2 || s == skip3 || s == skip4) continue;
+    const dpoint3 &s0 = f.POS[f.NODIX(s, 1)], &s1 = f.POS[f.NODIX(s, 2)];
+    double gx = gap(std::min(s0.x, s1.x), std::max(s0.x, s1.x), mid.x);
+    double gy = gap(std::min(s0.y, s1.y), std::max(s0.y, s1.y), mid.y);
+    double gz = gap(std::min(s0.z, s1.z), std::max(s0.z, s1.z), mid.z);
+    if (gx * gx + gy * gy + gz * gz >= reach2) continue;
     dpoint3 x, y;
-    double D = segment_nearest3(x, a, b, y, f.POS[f.NODIX(s, 1)], f.POS[f.NODIX(s, 2)]);
+    double D = segment_nearest3(x, a, b, y, s0, s1);
     if (D < L && in_ellipse(y, e1, e2, L)) return false;
   }
   return true;
