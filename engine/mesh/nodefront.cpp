@@ -94,7 +94,8 @@ void nodefront::compress(lvector& cell_map, lvector& node_map) {
   TRACE("nodefront::compress");
   front_mesh->compress_cells(cell_map);
   int old = front_mesh->NODES;
-  front_mesh->node_compress(node_map, true);
+  // A partner that closed before its pair loses the link quietly.
+  front_mesh->node_compress(node_map, false);
   for (int i = 1; i <= old && i <= mesh_node.length(); ++i) {
     int j = node_map[i];
     if (j > 0 && j < i) mesh_node[j] = mesh_node[i];
