@@ -231,7 +231,11 @@ int nodefront2::linkup() {
       }
       if ((successes & 255) == 0) t.test_interrupt();
     }
-    if (live < f.NODES / 2) compress(cell_map_, node_map_);
+    if (live < f.NODES / 2) {
+      compress(cell_map_, node_map_);
+      // The vertex rows are not renumbered: no slot may keep a dead node's ready flag.
+      vertex_ready.fill(0);
+    }
     total += successes;
     if (successes == 0) break;
   }
