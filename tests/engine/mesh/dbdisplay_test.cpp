@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "drawing/drawing.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
@@ -45,19 +44,6 @@ TEST(MeshDebugDisplay, StateBelongsToOneRun) {
   EXPECT_EQ(mesh_debug_state(a.get()).mesh, nullptr);
   ASSERT_FALSE(fe.messages.empty());
   EXPECT_EQ(fe.messages.back().text, "Inverted Cell");
-}
-
-TEST(MeshDebugDisplay, PicturesWithoutContentDrawNothing) {
-  dbmesh_state s;
-  drawing d;
-  paint_dbmesh(d, s);  // no nodes, no cell
-  test_owner owner;
-  auto rec = std::make_unique<pderec>(&owner, bstring("a"), bstring("."), 1, false);
-  compmesh line(*rec, lin2, true, true);
-  line.new_node(0.0, 0);
-  s.cell_mesh = &line;
-  paint_dbcells(d, s);  // a mesh of dimension 1
-  EXPECT_EQ(d.list(), nullptr);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class Meshgen : public testing::Test {
       control::sizes(rec.get());
       rec->domain->phoney_sheets();
       rec->domain->build_2d_domain();
+      rec->domain->build_features(rec->NGRID);
     });
     ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
     mesh = std::make_unique<compmesh>(*rec, tri3, true, true);
