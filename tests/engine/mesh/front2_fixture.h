@@ -15,6 +15,17 @@
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"
 #include "support/recording_frontend.h"
+#include "support/tree_build.h"
+
+// A vector expression of three component trees.
+inline tree* vector_tree(tree* x, tree* y, tree* z) {
+  tree* v = new tree(vector, 0);
+  v->arity = 3;
+  v->child1 = x;
+  v->child2 = y;
+  v->child3 = z;
+  return v;
+}
 
 class Front2 : public testing::Test {
  protected:

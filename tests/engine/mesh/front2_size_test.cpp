@@ -12,20 +12,11 @@
 
 namespace {
 
-tree* vec3(double x, double y, double z) {
-  tree* v = new tree(vector, 0);
-  v->arity = 3;
-  v->child1 = tb::num(x);
-  v->child2 = tb::num(y);
-  v->child3 = tb::num(z);
-  return v;
-}
-
 class Front2Size : public Front2 {
  protected:
   void with_bend(double fxx) {
-    slope.t = vec3(0, 0, 1);
-    bend.t = vec3(fxx, 0, 0);
+    slope.t = vector_tree(tb::num(0), tb::num(0), tb::num(1));
+    bend.t = vector_tree(tb::num(fxx), tb::num(0), tb::num(0));
     modifier m(rec.get(), 0, 0);
     treeclas::classify_value(m, slope.t);
     treeclas::classify_value(m, bend.t);

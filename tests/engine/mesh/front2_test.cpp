@@ -2,6 +2,9 @@
 // pinch splitting and whole growth to a closed front.
 #include <cmath>
 
+#include "engine/expr/modifier.h"
+#include "engine/expr/treeclas.h"
+
 #include "tests/engine/mesh/front2_fixture.h"
 
 namespace {
@@ -150,6 +153,29 @@ TEST_F(Front2, SquaresTouchingAtACornerSplitIntoPartners) {
   ASSERT_TRUE(front->growfront2(nullptr, 0));
   EXPECT_EQ(target->NCELLS, 4);
   expect_sound_mesh(2.0);
+}
+
+TEST_F(Front2, PinchNudgeEndsWhereTheSlopeCannotBeComputed) {
+  // The square root of a negative number is recorded as a fault at every point.
+  tb::owned slope(vector_tree(tb::op1(sqrtop, tb::num(-1)), tb::num(0), tb::num(1)));
+  modifier m(rec.get(), 0, 0);
+  treeclas::classify_value(m, slope.t);
+  front->surface_slope = slope.t;
+  int a = node(0, 0), b = node(1, 0), c = node(1, 1), d = node(0, 1);
+  int e = node(2, 1), f = node(2, 2), g = node(1, 2);
+  loop({a, b, c, d});
+  loop({c, e, f, g});
+  enter();
+  const compmesh& mesh = *front->front_mesh;
+  int i = fnode(c), n = mesh.IMAGE[i];
+  ASSERT_GT(n, 0);
+  // The mapping plane's normal stood in: each node stepped about 1e-9 of its chord.
+  for (int x : {i, n}) {
+    double moved = distance(mesh.POS[x], dpoint3{1, 1, 0});
+    EXPECT_GT(moved, 1e-10);
+    EXPECT_LT(moved, 3e-9);
+    EXPECT_EQ(mesh.POS[x].z, 0);
+  }
 }
 
 TEST_F(Front2, ThreeSegmentsAtANodeBreakTheBoundary) {
