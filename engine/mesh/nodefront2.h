@@ -12,6 +12,8 @@
 #include "engine/mesh/nodefront.h"
 
 class drawing;
+class evaluator;
+class treevector;
 
 class nodefront2 : public nodefront {
  public:
@@ -62,6 +64,19 @@ class nodefront2 : public nodefront {
   void expected_area();
   // The final check that no boundary side ends at an interior node.
   void remove();
+
+  // ---- smoothing hooks and surface passes ----
+  // The hooks with the domain's surface lists and the problem's evaluator.
+  int run_relax_hooks(int type);
+  // Smoothing pass of the type, fresh sizes and quality scans in cycles; the scans' total
+  // (0 after a stop request).
+  int relax_hooks(int type, const treevector& surfaces, const treevector& slopes, evaluator* ev);
+  int scan_legs2(const lvector& excluded);
+  // Nodes moved onto the creases of the regions' surfaces, or sides split there.
+  int follow_breaks();
+  bool movable(int node) const;
+  // Region r of surface s meshed as a copy of its match on surface s - 1.
+  int align_sheet(int s, int r);
 
   // ---- debug pictures ----
   void show_shell(drawing* canvas, const dpoint3* point);

@@ -1,0 +1,112 @@
+// The 2-D front's smoothing hooks and surface passes: the members that bind the cycles,
+// the quality scan, the crease pass and the sheet copy to the front's target mesh.
+#include <algorithm>
+
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/domain/domainspec.h"
+#include "engine/expr/treevector.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh2_relax.h"
+#include "engine/mesh/nodefront2.h"
+#include "engine/mesh/quality_scan2.h"
+#include "engine/mesh/relax_cycles.h"
+#include "engine/mesh/sheet_align.h"
+#include "engine/mesh/surface_breaks.h"
+#include "engine/mesh/surface_set.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+constexpr double kSmoothTolerance = 0.01;
+constexpr int kCycles = 5;
+
+// The hooks' steps on one front.
+class front_steps : public relax_steps {
+ public:
+  front_steps(nodefront2& f, int type, const treevector& surfaces, const treevector& slopes, evaluator* ev)
+      : f_(f), T_(*f.target_mesh), type_(type), surfaces_(surfaces), slopes_(slopes), ev_(ev) {
+    // Regions copied from the sheet below keep that mesh.
+    if (f.domain)
+      for (const lvector* list : {&f.domain->aligned_regions, &f.domain->merged_regions})
+        for (int i = 1; i <= list->length(); ++i) excluded_.push_unique((*list)[i]);
+  }
+  void smooth() override {
+    compmesh2::relax_hook(T_, kSmoothTolerance, type_, T_.SCALE, surfaces_, slopes_, ev_, excluded_);
+  }
+  void resize() override {
+    for (int n = 1; n <= T_.NODES; ++n) {
+      if (!T_.node_in_use(n) || T_.NODEKIND[n] != interior_node) continue;
+      f_.region = std::max(T_.KINDEX[n], 1);
+      if (f_.domain && f_.region <= f_.domain->regions.used) f_.spacing_list = &f_.domain->regions(f_.region).spaces;
+      T_.SCALE[n] = f_.bspace_feature(T_.POS[n]);
+    }
+  }
+  int scan() override { return f_.scan_legs2(excluded_); }
+  bool stopped() override { return f_.problem->stoplevel > 0; }
+  void compress() override {
+    lvector map;
+    T_.compress_cells(map);
+    T_.node_compress(map, true);
+  }
+
+ private:
+  nodefront2& f_;
+  compmesh& T_;
+  int type_;
+  const treevector& surfaces_;
+  const treevector& slopes_;
+  evaluator* ev_;
+  lvector excluded_;
+};
+
+}  // namespace
+
+int nodefront2::run_relax_hooks(int type) {
+  TRACE("nodefront2::run_relax_hooks");
+  static const treevector none;
+  return relax_hooks(type, domain ? domain->region_surfaces : none, domain ? domain->region_gradients : none,
+                     problem->evals[0]);
+}
+
+int nodefront2::relax_hooks(int type, const treevector& surfaces, const treevector& slopes, evaluator* ev) {
+  TRACE("nodefront2::relax_hooks");
+  target_mesh->generating = 1;
+  front_steps steps(*this, type, surfaces, slopes, ev);
+  const int total = run_relax_cycles(steps, domain != nullptr, kCycles);
+  // After a stop request the mesh stays as it is, flag and dead rows included.
+  if (total < 0) return 0;
+  target_mesh->generating = 0;
+  return total;
+}
+
+int nodefront2::scan_legs2(const lvector& excluded) {
+  TRACE("nodefront2::scan_legs2");
+  compmesh& T = *target_mesh;
+  const ::domain* d = T.domain;
+  return quality_scan2::scan_legs(T, T.SCALE, excluded, [&T, d](int a, int b) {
+    if (d) return d->common_edge(T.NODEKIND[a], T.KINDEX[a], T.NODEKIND[b], T.KINDEX[b]);
+    return T.NODEKIND[a] == edge_node && T.NODEKIND[b] == edge_node && T.KINDEX[a] == T.KINDEX[b] ? T.KINDEX[a] : 0;
+  });
+}
+
+int nodefront2::follow_breaks() {
+  TRACE("nodefront2::follow_breaks");
+  compmesh& T = *target_mesh;
+  const surface_set s{T.domain->region_surfaces, T.domain->region_gradients, problem->evals[0]};
+  const int count = surface_breaks::follow(T, T.SCALE, s);
+  pdedat::check_interrupt(problem);
+  return count;
+}
+
+bool nodefront2::movable(int node) const { return surface_breaks::movable(*target_mesh, node); }
+
+int nodefront2::align_sheet(int s, int r) {
+  TRACE("nodefront2::align_sheet");
+  domainspec& spec = *problem->domainspec;
+  compmesh& below = *spec.surface_meshes[s - 1];
+  lvector map;
+  sheet_align::copy_region({*target_mesh, target_mesh->SCALE, target_mesh->blist}, *domain,
+                           {below, below.SCALE, below.blist}, r, *problem->evals[0], map);
+  return 1;
+}
