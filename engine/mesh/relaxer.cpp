@@ -5,6 +5,7 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/record/pderec.h"
 
@@ -86,4 +87,8 @@ int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S,
                 [&] {
                   if (problem) pdedat::check_interrupt(problem);
                 });
+}
+
+int relaxer::relax3(compmesh* m, double tolerance, int region) {
+  return relax3(m, tolerance, region, m->SCALE, m->problem);
 }

@@ -9,6 +9,7 @@
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dplane.h"
 
+class compmesh;
 class coremesh;
 class pderec;
 
@@ -37,6 +38,8 @@ class relaxer {
   static int relax2(coremesh* mesh, double tolerance, int region, const dvector& S);
   // The tetrahedron sweeps, polling the problem's run between sweeps.
   static int relax3(coremesh* mesh, double tolerance, int region, const dvector& S, pderec* problem);
+  // The same with the computational mesh's own sizes and problem.
+  static int relax3(compmesh* mesh, double tolerance, int region);
 
   // ---- fields, in the record's order ----
   coremesh* mesh = nullptr;

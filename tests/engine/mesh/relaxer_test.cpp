@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/fem/compmesh.h"
 #include "engine/mesh/relaxer.h"
+#include "engine/record/pderec.h"
+#include "support/problem_stand_ins.h"
 #include "support/tree_build.h"
 #include "tests/engine/mesh/lattices.h"
 
@@ -122,6 +125,18 @@ TEST_F(Relaxer, OctahedronCentreStaysAndReturns) {
   relaxer::relax3(&m, 1e-6, 1, S, nullptr);
   EXPECT_LT(m.POS[1].magnitude(), 1e-4);
   for (int n = 2; n <= 7; ++n) EXPECT_EQ(m.POS[n].magnitude(), 1) << n;
+}
+
+// The computational mesh's form reads its own sizes and polls its problem.
+TEST_F(Relaxer, ComputationalMeshUsesItsOwnSizes) {
+  test_owner owner;
+  pderec rec(&owner, bstring("relax"), bstring("."), 1, false);
+  compmesh m(rec, tet4, true, true);
+  lattices::octahedron(m, 1);
+  m.SCALE.fill(1);
+  m.POS[1] = dpoint3{0.2, -0.15, 0.1};
+  relaxer::relax3(&m, 1e-6, 0);
+  EXPECT_LT(m.POS[1].magnitude(), 1e-4);
 }
 
 // More cells about a node than the pool holds: the pool grows and the node still balances.
