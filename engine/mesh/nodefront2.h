@@ -1,6 +1,7 @@
 // The two-dimensional advancing front: the per-vertex data on top of the shared front
 // record, and the passes that turn a region's boundary segments into triangles.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "baselib/containers/bvector.h"
@@ -14,6 +15,14 @@
 class drawing;
 class evaluator;
 class treevector;
+
+// The unit vector of v; false for a zero or non-finite vector, which gives no direction.
+inline bool unit_vector(dpoint3& out, const dpoint3& v) {
+  double m = v.magnitude();
+  if (!(m > 0) || !std::isfinite(m)) return false;
+  out = v / m;
+  return true;
+}
 
 class nodefront2 : public nodefront {
  public:

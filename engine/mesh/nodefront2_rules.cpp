@@ -11,13 +11,6 @@
 
 namespace {
 
-bool unit(dpoint3& out, const dpoint3& v) {
-  double m = v.magnitude();
-  if (!(m > 0) || !std::isfinite(m)) return false;
-  out = v / m;
-  return true;
-}
-
 double cosine(const dpoint3& a, const dpoint3& b) {
   double m = a.magnitude() * b.magnitude();
   return m > 0 ? dot(a, b) / m : -2;
@@ -113,7 +106,7 @@ bool nodefront2::link_vertex(int v) {
   double d = distance(P, Q);
   dpoint3 dir, end;
   // Coincident neighbours: nothing lies between them, the cut is one cell short.
-  double u = unit(dir, Q - P) ? integrate_scale(P, dir, vertex_size[v], end) : vertex_size[v];
+  double u = unit_vector(dir, Q - P) ? integrate_scale(P, dir, vertex_size[v], end) : vertex_size[v];
   if (!(n <= 4 || d < u || (vertex_cos[v] > -1e-4 && d < 1.42 * u))) return false;
   if (!validate(f.POS[v], Q, P, lv.in, lv.out, 0, 0)) return false;
   make_tri(mesh_node[v], mesh_node[q], mesh_node[p]);
@@ -151,7 +144,7 @@ bool nodefront2::close_link(int v, double ratio) {
   if (c == 0) return false;
   const dpoint3 C = f.POS[c];
   dpoint3 dir, end;
-  if (!unit(dir, C - V)) return false;
+  if (!unit_vector(dir, C - V)) return false;
   double e1 = integrate_scale(V, dir, f.SCALE[v], end);
   double e2 = integrate_scale(C, -dir, f.SCALE[c], end);
   double m = std::min(e1, e2);
@@ -217,7 +210,7 @@ bool nodefront2::advance(int v, double threshold) {
   }
   if (vertex_cos[v] <= threshold) return false;
   dpoint3 J, K, M, R, end;
-  if (!unit(J, Pp - P) || !unit(K, Pq - P) || !unit(M, 2 * a + J) || !unit(R, 2 * a + K)) return false;
+  if (!unit_vector(J, Pp - P) || !unit_vector(K, Pq - P) || !unit_vector(M, 2 * a + J) || !unit_vector(R, 2 * a + K)) return false;
   double r1 = std::min(integrate_scale(P, M, s, end), 0.5 * (2 * distance(P, Pp) + distance(P, Pq)));
   dpoint3 Q = P + r1 * M;
   push_point(Q, r1);

@@ -27,14 +27,6 @@ bool in_ellipse(const dpoint3& y, const dpoint3& e1, const dpoint3& e2, double L
   return distance(y, e1) + distance(y, e2) < 0.999 * L;
 }
 
-// The unit vector of v; false for a zero or non-finite vector, which gives no direction.
-bool unit(dpoint3& out, const dpoint3& v) {
-  double m = v.magnitude();
-  if (!(m > 0) || !std::isfinite(m)) return false;
-  out = v / m;
-  return true;
-}
-
 }  // namespace
 
 dpoint3 nodefront2::unit_slope(const dpoint3& at) {
@@ -58,7 +50,7 @@ void nodefront2::vertex_data(int n) {
   const dpoint3 &P = f.POS[p], &N = f.POS[n], &Q = f.POS[q];
   dpoint3 h, t;
   // A zero-length leg gives no angle: the vertex waits until a neighbour moves.
-  if (!unit(h, P - N) || !unit(t, Q - N)) {
+  if (!unit_vector(h, P - N) || !unit_vector(t, Q - N)) {
     vertex_cos[n] = dot(P - N, Q - N);
     vertex_ready[n] = 0;
     return;
@@ -72,7 +64,7 @@ void nodefront2::vertex_data(int n) {
   dpoint3 m = 0.5 * (P + Q);
   vertex_size[n] = std::min({f.SCALE[p], f.SCALE[q], bspace_feature(m)});
   dpoint3 d, sn, adv;
-  if (!unit(d, t - h) || !unit(sn, unit_slope(m)) || !unit(adv, cross(sn, d))) {
+  if (!unit_vector(d, t - h) || !unit_vector(sn, unit_slope(m)) || !unit_vector(adv, cross(sn, d))) {
     vertex_ready[n] = 0;
     return;
   }
