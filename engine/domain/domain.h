@@ -169,6 +169,9 @@ class domain {
   lvector selected_edges;
   lvector selected_loops;
   lvector joint_nodes;
+  // Target-mesh nodes the 3-D front must take in (user points inside a layer); an
+  // advance that reaches one removes it.
+  lvector spacing_nodes;
   int32_t surface_number = 0;
   bstring surface_name;
   bstring layer_name;

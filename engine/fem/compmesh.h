@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "baselib/containers/dvector.h"
+#include "baselib/containers/llvector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/lvector2.h"
 #include "engine/mesh/coremesh.h"
@@ -34,6 +35,10 @@ class compmesh : public coremesh {
   dvector SCALE;
   lvector jnodes;
   lvector2 blist;
+  // Surface meshes of a layer: the target-mesh node of each of their nodes.
+  lvector target_nodes;
+  // Tags of facing front triangles that annihilated, as pairs.
+  llvector matched_tags;
   uint8_t split_history = 0;
   uint8_t periodic_trace = 0;
   uint8_t scale_on = 0;

@@ -11,18 +11,11 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/dbdisplay.h"
+#include "engine/mesh/meshmessage.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 
 namespace {
-
-// Bounded formatting into the thread's message buffer.
-template <class... Args>
-char* thread_message(const char* format, Args... args) {
-  char* buffer = thread_record()->message;
-  std::snprintf(buffer, threadrec::kMessageSize, format, args...);
-  return buffer;
-}
 
 // The number of node positions the two cells share.
 int shared_nodes(const coremesh& m, int a, int b, int npc) {

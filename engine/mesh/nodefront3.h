@@ -1,0 +1,181 @@
+// The 3-D advancing front: fills one region of one extrusion layer with tetrahedra,
+// its front a closed surface of triangles held as a mesh of its own whose nodes map
+// onto nodes of the target mesh.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "baselib/containers/bitvector.h"
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/dpointvector.h"
+#include "baselib/containers/dvector.h"
+#include "baselib/containers/llvector.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/containers/lvector2.h"
+#include "baselib/numerics/bmatrix.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dplane.h"
+#include "engine/mesh/boxarray.h"
+#include "engine/mesh/nodefront.h"
+
+class coremesh;
+
+// The GRID3 debug switch: the timing lines of the 3-D front.
+bool grid3_timing();
+
+class nodefront3 : public nodefront {
+ public:
+  // Sides whose dihedral angle is below this are closed as tacos: 100 degrees.
+  static constexpr double kTacoThreshold = 100 * 3.141592653589793 / 180;
+
+  nodefront3(pderec* problem, compmesh* target, ::domain* d, double default_max_size, double default_aspect);
+  ~nodefront3();
+  nodefront3(const nodefront3&) = delete;
+  nodefront3& operator=(const nodefront3&) = delete;
+
+  // ---- record ----
+  // Per-node members follow the front mesh's NODES and node capacity.
+  void node_resize();
+  // Per-cell members follow the front mesh's NCELLS and cell capacity.
+  void cell_resize();
+  // Removes dead front cells and nodes; the per-node data, boxes, rings and patches follow.
+  void compress(lvector& cell_map, lvector& node_map);
+  // Find-or-create: the first of nodes 1..n (all when n is 0) of the kind and index
+  // strictly within the tolerance box of p, else a new node there.
+  static int joint_node(coremesh& m, const dpoint3& p, int kindex, const dpoint3& tol, int n);
+  static int edge_node(coremesh& m, const dpoint3& p, int kindex, const dpoint3& tol, int n);
+  static int face_node(coremesh& m, const dpoint3& p, int kindex, const dpoint3& tol, int n);
+  // Shows the share of the expected volume made so far.
+  static void show_progress(pderec* problem, compmesh* target);
+
+  // ---- target cell size ----
+  double bspace_feature(const dpoint3& p);
+  // The smallest of the largest size and the region's MESH_SPACING expressions at p.
+  double spacing_limit(const dpoint3& p);
+  void build_scales();
+  double integrate_scale(dpoint3& end, const dpoint3& start, const dpoint3& dir, double size);
+  double iterate_scale(dpoint3& end, const dpoint3& base, const dpoint3& dir, double size);
+
+  // ---- faces, patches and vertex data ----
+  // Enters a face mesh's triangles (only those of surface_region in surface mode) with
+  // the face index as their tag, in reversed order when asked.
+  void activate_face(compmesh& face, int surface_region, int face_index, bool reversed);
+  void face_data(int cell);
+  void nodal_face_data(int node);
+  void rebuild_vertex(int node);
+  void vertex_data(int node, bool arm);
+  // Removes pairs of facing triangles around the node; true when one went.
+  bool check_facing_cells(compmesh& f, int node);
+
+  // ---- tacos, pinch-outs and edge splits ----
+  void rebuild_tacos(int cell);
+  void build_tacos();
+  // The flagged side with the smallest angle (cell 0 when none); returns its angle.
+  double sharpest_taco(int& cell, int& side);
+  int link_taco(int N0, int N1, int N2, int N3, int a, int b, bool split);
+  bool valid_taco(int N0, int N1, int N2, int N3, int a, int b);
+  int simple_taco(int N0, int N1, int N2, int N3);
+  bool pinchout(int r1, int r2, int r3, int r4, lvector& list);
+  void propagate_renode(int cell, int old_node, int new_node);
+  int split_taco(int N0, int N1, int N2, int N3);
+  bool chop_taco(int cell, int side);
+  int chopup();
+  // The domain face both target nodes lie on (by kind and index), 0 when none.
+  int common_face(int a, int b) const;
+
+  // ---- advance and linkup ----
+  int linkup();
+  bool advance(int node);
+  void near_cells(int node);
+  double hit_cell(int cell, const dpoint3& origin, const dpoint3& dir, double limit, double tol);
+  void find_hits(int node);
+  bool cut_cell(int a, int b, int c);
+  bool cut_cellp(int a, int b, const dpoint3& q);
+  void link_check(const char* label, int node);
+
+  // ---- thin layers ----
+  int sheet_links();
+  int sheet_link(int a, int k, int b, int d);
+
+  // ---- touching sheets ----
+  void bifurcate(bool vaporize_surfaces);
+  void vaporize(int a, int b);
+  int group_nodecells(lvector& fan, lvector& cells, const lvector& match, int node);
+
+  // ---- growth ----
+  bool growfront3(const char* caption, int region_index, int layer);
+  void merge();
+  void pull_apart();
+  void build_chains(lvector2& nodes, lvector2& cells);
+
+  // ---- box grids ----
+  void build_boxes();
+  void check_boxes();
+
+  // ---- fields, in the record's order ----
+  int32_t debug_state[4] = {0, 0, 0, 0};
+  int32_t active_nodes = 0;
+  int32_t tacos_tested = 0;
+  int32_t tacos_tried = 0;
+  int32_t link_steps = 0;
+  int32_t surface_face2 = 0;
+  int32_t surface_face1 = 0;
+  llvector bad_links;
+  dpoint3vector advance_dir;
+  dpoint3vector ideal_point;
+  dvector solid_angle;
+  dvector advance_len;
+  lvector2 ring;
+  patchdvector patches;
+  dmatrix taco_angle;
+  bvector to_advance;
+  bmatrix taco_flag;
+  bitvector cell_mark;
+  double hit_factor = 0;
+  double clearance = 0;
+  boxarray node_boxes;
+  boxarray border_boxes;
+  boxitemlist node_box;
+  bitvector2 spare_bits;
+  lvector edge_nodes;
+  lvector renode_list;
+  lvector own_cells;
+  lvector hits;
+  lvector pinch_cells;
+  dvector hit_ratio;
+  // The next taco and the next node to advance come from priority queues with lazy
+  // updates; off, from scans of the whole front. Both pick the same.
+  bool use_queues = true;
+
+ private:
+  struct taco_entry {
+    double angle;
+    int32_t cell, side;
+  };
+  struct advance_entry {
+    double key;
+    int32_t node;
+  };
+  void push_taco(int cell, int side);
+  double advance_key(int node) const;
+  void push_advance(int node);
+  int pop_advance();
+  void close_taco(int N0, int N1, int N2, int N3, int a, int b, bool angles);
+  // A front node made by splitting a front side: its size, box, and the target edge x-y
+  // split with it.
+  void add_split_node(int S, int x, int y);
+  bool in_ring(int node, int other) const;
+  void set_face_bdid(int cell, int face, int id);
+  void mark_clear();
+  // A front edge near the gathered boxes crosses the triangle A, B, C (not counting
+  // edges at the target nodes m1-m3); strict: only edges through the plane, tighter.
+  bool crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict);
+  void poll();
+  int pick_advance() const;
+  void close_pieces();
+  int base_region_of(int region_index) const;
+  void clone_node(int n, const lvector& fan);
+  std::vector<taco_entry> taco_queue_;
+  std::vector<advance_entry> advance_queue_;
+  static int find_or_create(coremesh& m, const dpoint3& p, int kind, int kindex, const dpoint3& tol, int n);
+};

@@ -1,0 +1,236 @@
+// The advance of one 3-D front node: its spacing-node snap, the hits ahead of it, the
+// volume, clearance and crossing tests, and the tetrahedra it makes; the crossing
+// tests of new faces, and the link check of the debug switch.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/fem/compmesh.h"
+#include "engine/mesh/dbdisplay.h"
+#include "engine/mesh/meshmessage.h"
+#include "engine/mesh/nodefront3.h"
+#include "engine/record/program_switches.h"
+
+void nodefront3::near_cells(int node) {
+  own_cells.resize(0);
+  const lvector& cells = front_mesh->NODECELLS[node];
+  for (int i = 1; i <= cells.length(); ++i) own_cells.push_unique(cells[i]);
+}
+
+double nodefront3::hit_cell(int c, const dpoint3& origin, const dpoint3& dir, double limit, double tol) {
+  return patches[c].ray_hit(origin, dir, limit, tol, true);
+}
+
+void nodefront3::mark_clear() {
+  const int n = front_mesh->NCELLS;
+  if (cell_mark.length() != n) cell_mark.resize(n, front_mesh->cell_capacity);
+  cell_mark.clear();
+}
+
+void nodefront3::find_hits(int p) {
+  TRACE("nodefront3::find_hits");
+  compmesh& f = *front_mesh;
+  const double a = advance_len[p];
+  near_cells(p);
+  hits.resize(0);
+  hit_ratio.resize(0);
+  node_boxes.neighbourhood(ideal_point[p], true);
+  mark_clear();
+  for (lvector* list : node_boxes.result)
+    for (int i = 1; i <= list->length(); ++i) {
+      const lvector& cells = f.NODECELLS[(*list)[i]];
+      for (int j = 1; j <= cells.length(); ++j) {
+        const int c = cells[j];
+        if (cell_mark.test(c) || !f.cell_in_use(c) || own_cells.find(c) > 0) continue;
+        const double e = hit_cell(c, f.POS[p], advance_dir[p], 3 * a, 0.5);
+        if (e < 3 * a) {
+          hits.push(c);
+          hit_ratio.push(e / a);
+        }
+        cell_mark.set(c);
+      }
+    }
+}
+
+bool nodefront3::advance(int p) {
+  TRACE("nodefront3::advance");
+  compmesh& f = *front_mesh;
+  compmesh& t = *target_mesh;
+  if (solid_angle[p] > 0.667) return false;
+  const dpoint3 P = f.POS[p];
+  dpoint3& d = advance_dir[p];
+  dpoint3& Q = ideal_point[p];
+  double& a = advance_len[p];
+  double b = a;
+
+  // A spacing node near the way snaps the step onto itself. Measured in advance lengths,
+  // so the snap does not depend on the model's units.
+  lvector* spacing = domain ? &domain->spacing_nodes : nullptr;
+  int s = 0, s_at = 0;
+  double nearest = 1e300;
+  for (int k = 1; spacing && k <= spacing->length(); ++k) {
+    const dpoint3& X = t.POS[(*spacing)[k]];
+    const double e = distance(P, X) + distance(Q, X);
+    if (e < nearest) nearest = e, s = (*spacing)[k], s_at = k;
+  }
+  const bool snap = s > 0 && nearest < 1.4 * a;
+  double g = 1e300;
+  if (snap) {
+    Q = t.POS[s];
+    d = Q - P;
+    d.normalize();
+    g = nearest / a;
+  }
+
+  find_hits(p);
+  double h = snap ? std::min(2.0, 1.25 * g) : 2.0;
+  for (int j = 1; j <= hits.length(); ++j) {
+    const double r = hit_ratio[j];
+    if (!(r < h)) continue;
+    if (!(r > hit_factor) || snap) return false;
+    b = 0.5 * r * a;
+    Q = P + b * d;
+    a = bspace_feature(P);
+    h = r;
+  }
+
+  const lvector& cells = f.NODECELLS[p];
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int c = cells[i];
+    const double v = ::tet_volume(t.POS[mesh_node[f.NODIX(c, 1)]], t.POS[mesh_node[f.NODIX(c, 2)]],
+                                  t.POS[mesh_node[f.NODIX(c, 3)]], Q);
+    if (0.11785 * a * a * a * 0.01 > v) return false;
+  }
+
+  // Clearance from the triangles near the ideal point, through the boxes of the hits.
+  mark_clear();
+  for (lvector* list : node_boxes.result)
+    for (int i = 1; i <= list->length(); ++i) {
+      const lvector& around = f.NODECELLS[(*list)[i]];
+      for (int j = 1; j <= around.length(); ++j) {
+        const int C = around[j];
+        if (cell_mark.test(C)) continue;
+        if (f.cell_in_use(C) && cells.find(C) == 0) {
+          dpoint3 nearest_point;
+          const double e = patches[C].nearest_point(nearest_point, Q, true, false);
+          if (b * clearance > e) return false;
+        }
+        cell_mark.set(C);
+      }
+    }
+
+  const lvector& r = ring[p];
+  for (int i = 1; i <= r.length(); ++i) {
+    const int A = r[i], B = r[i == r.length() ? 1 : i + 1];
+    node_boxes.neighbourhood(f.POS[A], true);
+    node_boxes.neighbourhood(f.POS[B], false);
+    if (cut_cellp(A, B, Q)) return false;
+  }
+
+  int apex;
+  if (snap) {
+    apex = s;
+    for (int k = s_at; k < spacing->length(); ++k) (*spacing)[k] = (*spacing)[k + 1];
+    spacing->resize(spacing->length() - 1);
+  } else {
+    apex = t.new_node(Q, region);
+  }
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int c = cells[i];
+    const int T = t.new_tet(mesh_node[f.NODIX(c, 1)], mesh_node[f.NODIX(c, 2)], mesh_node[f.NODIX(c, 3)], apex, region);
+    set_face_bdid(T, 4, f.CELLREG[c]);
+    f.CELLREG[c] = 0;
+  }
+  f.POS[p] = Q;
+  f.SCALE[p] = bspace_feature(Q);
+  t.SCALE[apex] = f.SCALE[p];
+  mesh_node[p] = apex;
+  node_box.set(p, node_boxes.move(p, node_box.get(p), Q));
+  if (program_switches.LINKCHECK) link_check("ADVANCE", p);
+  nodal_face_data(p);
+  vertex_data(p, true);
+  for (int i = 1; i <= ring[p].length(); ++i) vertex_data(ring[p][i], true);
+  return true;
+}
+
+bool nodefront3::crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict) {
+  compmesh& f = *front_mesh;
+  const patchd K(A, B, C);
+  const dpoint3 G = (A + B + C) / 3;
+  const double R2 = std::max({distance2(G, A), distance2(G, B), distance2(G, C)});
+  const double tol = strict ? 0.01 : 0.1;
+  auto ours = [&](int x) { return x == m1 || x == m2 || x == m3; };
+  for (lvector* list : node_boxes.result)
+    for (int i = 1; i <= list->length(); ++i) {
+      const int w = (*list)[i];
+      if (!f.node_in_use(w) || ours(mesh_node[w])) continue;
+      const lvector& r = ring[w];
+      for (int j = 1; j <= r.length(); ++j) {
+        const int u = r[j];
+        if (u <= w || ours(mesh_node[u])) continue;
+        const double sw = K.distance(f.POS[w]), su = K.distance(f.POS[u]);
+        dpoint3 X;
+        if (strict) {
+          // Only an edge whose ends lie strictly on both sides of the plane counts.
+          if (!(sw * su < 0)) continue;
+          X = (std::fabs(su) * f.POS[w] + std::fabs(sw) * f.POS[u]) / (std::fabs(sw) + std::fabs(su));
+        } else if (std::fabs(sw - su) > 0) {
+          const double t = -su / (sw - su);
+          if (!(t > -0.1 && t < 1.1)) continue;
+          X = t * f.POS[w] + (1 - t) * f.POS[u];
+        } else {
+          if (sw != 0) continue;
+          X = 0.5 * (f.POS[w] + f.POS[u]);
+        }
+        if (distance2(X, G) < R2 && intri_patch(A, B, C, X, K, tol)) return true;
+      }
+    }
+  return false;
+}
+
+bool nodefront3::cut_cell(int a, int b, int c) {
+  const compmesh& f = *front_mesh;
+  return crossed(f.POS[a], f.POS[b], f.POS[c], mesh_node[a], mesh_node[b], mesh_node[c], false);
+}
+
+bool nodefront3::cut_cellp(int a, int b, const dpoint3& Q) {
+  const compmesh& f = *front_mesh;
+  return crossed(f.POS[a], f.POS[b], Q, mesh_node[a], mesh_node[b], mesh_node[a], true);
+}
+
+void nodefront3::link_check(const char* label, int node) {
+  TRACE("nodefront3::link_check");
+  compmesh& f = *front_mesh;
+  compmesh& t = *target_mesh;
+  FILE* out = thread_out();
+  for (int T = 1; T <= t.NCELLS; ++T) {
+    if (!t.cell_in_use(T) || t.CELLREG[T] != region) continue;
+    const int t1 = t.NODIX(T, 1), t2 = t.NODIX(T, 2), t3 = t.NODIX(T, 3), t4 = t.NODIX(T, 4);
+    const dpoint3 &p1 = t.POS[t1], &p2 = t.POS[t2], &p3 = t.POS[t3], &p4 = t.POS[t4];
+    const double L = (distance(p1, p2) + distance(p1, p3) + distance(p1, p4) + distance(p2, p3) + distance(p2, p4) +
+                      distance(p3, p4)) /
+                     6 * 0.001;
+    const patchd faces[4] = {patchd(p2, p4, p3), patchd(p3, p4, p1), patchd(p1, p4, p2), patchd(p1, p2, p3)};
+    for (int j = 1; j <= f.NODES; ++j) {
+      if (!f.node_in_use(j)) continue;
+      const int m = mesh_node[j];
+      if (m == t1 || m == t2 || m == t3 || m == t4) continue;
+      const dpoint3& X = f.POS[j];
+      if (!(L > coremesh::intet_planes(faces, X)) || bad_links.find(j, T) > 0) continue;
+      char* message = thread_message("%s ILLEGAL LINK!\nNODE %d(P%d) IS INSIDE CELL %d\n(%d,%d,%d,%d)", label, j, m, T,
+                                     t1, t2, t3, t4);
+      std::fprintf(out, "\n%s\nPLANE DISTANCES=(%g,%g,%g,%g)\n", message, faces[0].distance(X), faces[1].distance(X),
+                   faces[2].distance(X), faces[3].distance(X));
+      std::fprintf(out, " %5d(%g,%g,%g)", t1, p1.x, p1.y, p1.z);
+      std::fprintf(out, " %5d(%g,%g,%g)", t2, p2.x, p2.y, p2.z);
+      std::fprintf(out, " %5d(%g,%g,%g)", t3, p3.x, p3.y, p3.z);
+      std::fprintf(out, " %5d(%g,%g,%g)\n", t4, p4.x, p4.y, p4.z);
+      show_dbcell(&t, T, message);
+      bad_links.push_unique(j, T);
+    }
+  }
+  (void)node;
+}

@@ -1,0 +1,343 @@
+// Growth of the 3-D front: the linkup pass of tacos and advances, the growth cycles
+// with their merges and smoothing, the closing of small left-over pieces, and the
+// report of a front that could not be closed.
+#include <algorithm>
+#include <cstdio>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/domain/regionvec.h"
+#include "engine/fem/compmesh.h"
+#include "engine/mesh/celltables.h"
+#include "engine/mesh/dbdisplay.h"
+#include "engine/mesh/meshmessage.h"
+#include "engine/mesh/nodefront3.h"
+#include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
+
+namespace {
+
+// Pieces of at most this many triangles are closed around their centre.
+constexpr int kSmallPiece = 8;
+
+void log_time(const char* format, uint32_t start) {
+  if (grid3_timing()) std::fprintf(thread_out(), format, static_cast<int>(clock_ms(start)));
+}
+
+}  // namespace
+
+void nodefront3::poll() {
+  pdedat::check_interrupt(problem);
+  show_progress(problem, target_mesh);
+  pdedat::test_interrupt(problem);
+}
+
+namespace {
+
+struct later_node {
+  template <class E>
+  bool operator()(const E& a, const E& b) const {
+    if (a.key != b.key) return a.key > b.key;
+    return a.node > b.node;
+  }
+};
+
+}  // namespace
+
+double nodefront3::advance_key(int node) const { return front_mesh->SCALE[node] * solid_angle[node]; }
+
+void nodefront3::push_advance(int node) {
+  advance_queue_.push_back({advance_key(node), node});
+  std::push_heap(advance_queue_.begin(), advance_queue_.end(), later_node{});
+}
+
+// The armed node with the smallest key (the lowest number on ties), 0 when none. An
+// entry whose node was disarmed or whose key changed since it was queued is dropped:
+// every node is queued again whenever it is armed with a new key.
+int nodefront3::pop_advance() {
+  while (!advance_queue_.empty()) {
+    const advance_entry e = advance_queue_.front();
+    std::pop_heap(advance_queue_.begin(), advance_queue_.end(), later_node{});
+    advance_queue_.pop_back();
+    if (to_advance[e.node] && advance_key(e.node) == e.key) return e.node;
+  }
+  return 0;
+}
+
+int nodefront3::pick_advance() const {
+  const compmesh& f = *front_mesh;
+  int best = 0;
+  double lowest = 0;
+  for (int j = 1; j <= f.NODES; ++j) {
+    if (!to_advance[j]) continue;
+    const double key = f.SCALE[j] * solid_angle[j];
+    if (best == 0 || key < lowest) best = j, lowest = key;
+  }
+  return best;
+}
+
+int nodefront3::linkup() {
+  TRACE("nodefront3::linkup");
+  compmesh& f = *front_mesh;
+  int total = 0;
+  link_steps = 0;
+  debug_state[3] = 1;
+  node_resize();
+  cell_resize();
+  for (int c = 1; c <= f.NCELLS; ++c) {
+    face_data(c);
+    if (c % 256 == 0) target_mesh->test_interrupt();
+  }
+  int links;
+  do {
+    uint32_t start = clock_ms(0);
+    build_tacos();
+    log_time("BUILD_TACOS TIME %d MS\n", start);
+    tacos_tested = tacos_tried = link_steps = 0;
+    links = 0;
+    start = clock_ms(0);
+    for (int c = 1; c > 0;) {
+      int k;
+      const double angle = sharpest_taco(c, k);
+      if (angle < kTacoThreshold) {
+        ++tacos_tried;
+        const int u = f.NODIX(c, k), v = f.NODIX(c, tri_rotation[k][2]), w = f.NODIX(c, tri_rotation[k][3]);
+        const int d = f.NABOR(c, k);
+        const int z = f.NODIX(d, f.nabor_index(d, c));
+        if (link_taco(u, v, w, z, c, d, true) < 1) taco_flag(c, k) = 0;
+        else ++links;
+      } else if (c > 0) {
+        taco_flag(c, k) = 0;
+      }
+      if (link_steps++ % 256 == 0) poll();
+    }
+    if (grid3_timing())
+      std::fprintf(thread_out(), "TESTED %d  TRIED %d LINKED %d\n", tacos_tested, tacos_tried, link_steps);
+    log_time("LINK_TACO TIME = %d MS\n", start);
+
+    start = clock_ms(0);
+    node_resize();
+    active_nodes = 0;
+    for (int j = 1; j <= f.NODES; ++j) {
+      to_advance[j] = 0;
+      if (!f.node_in_use(j)) continue;
+      to_advance[j] = 1;
+      vertex_data(j, true);
+      ++active_nodes;
+    }
+    if (grid3_timing())
+      std::fprintf(thread_out(), "BUILD VERTEX DATA NACTIVE=%d OF %d  TIME = %d MS\n", active_nodes, f.NODES,
+                   static_cast<int>(clock_ms(start)));
+    start = clock_ms(0);
+    if (active_nodes > 0) {
+      advance_queue_.clear();
+      if (use_queues)
+        for (int j = 1; j <= f.NODES; ++j)
+          if (to_advance[j]) push_advance(j);
+      auto next = [&] { return use_queues ? pop_advance() : pick_advance(); };
+      for (int p = next(); p > 0; p = next()) {
+        to_advance[p] = 0;
+        if (advance(p)) {
+          for (int i = 1; i <= ring[p].length(); ++i) to_advance[ring[p][i]] = 0;
+          ++links;
+          // The node stays armed with its new key.
+          if (use_queues && to_advance[p]) push_advance(p);
+        }
+        if (link_steps++ % 256 == 0) poll();
+      }
+    }
+    log_time("ADVANCE TIME = %d MS\n", start);
+    if (active_nodes < f.NODES / 2) {
+      lvector cell_map, node_map;
+      compress(cell_map, node_map);
+      bad_links.resize(0);
+    }
+    total += links;
+  } while (links > 0);
+  return total;
+}
+
+void nodefront3::merge() {
+  TRACE("nodefront3::merge");
+  compmesh& f = *front_mesh;
+  // For every front node the next one with the same mesh node, through one pass.
+  lvector& later = own_cells;
+  lvector& last = renode_list;
+  later.resize(f.NODES);
+  last.resize(target_mesh->NODES);
+  last.fill(0);
+  for (int i = f.NODES; i >= 1; --i) {
+    const int t = mesh_node[i];
+    later[i] = t >= 1 && t <= target_mesh->NODES ? last[t] : 0;
+    if (t >= 1 && t <= target_mesh->NODES) last[t] = i;
+  }
+  for (int i = 1; i < f.NODES; ++i) {
+    if (!f.node_in_use(i)) continue;
+    const int j = later[i];
+    if (j == 0) continue;
+    const lvector& cells = f.NODECELLS[j];
+    for (int k = 1; k <= cells.length(); ++k) {
+      f.replace_node(cells[k], j, i);
+      f.new_nodecell(i, cells[k]);
+    }
+    f.NODECELLS[j].resize(0);
+    f.drop_node(j);
+    check_facing_cells(f, i);
+  }
+}
+
+void nodefront3::pull_apart() {
+  TRACE("nodefront3::pull_apart");
+  compmesh& f = *front_mesh;
+  compmesh& t = *target_mesh;
+  lvector& around = pinch_cells;
+  for (int a = 1; a <= f.NODES; ++a) {
+    if (!f.node_in_use(a)) continue;
+    const int n = mesh_node[a];
+    if (t.NODEKIND[n] != interior_node) continue;
+    // The other vertices of the node's tetrahedra.
+    around.resize(0);
+    const lvector& cells = t.NODECELLS[n];
+    for (int i = 1; i <= cells.length(); ++i)
+      for (int k = 1; k <= 4; ++k)
+        if (t.NODIX(cells[i], k) != n) around.push_unique(t.NODIX(cells[i], k));
+    if (around.length() == 0) continue;
+    dpoint3 C{0, 0, 0};
+    for (int i = 1; i <= around.length(); ++i) C = C + t.POS[around[i]];
+    C = C / around.length();
+    const dpoint3 old = t.POS[n];
+    const dpoint3 moved = 0.5 * old + 0.5 * C;
+    // A move that would leave one of the node's tetrahedra non-positive is skipped.
+    t.POS[n] = moved;
+    bool positive = true;
+    for (int i = 1; i <= cells.length() && positive; ++i) positive = t.cell_volume(cells[i]) > 0;
+    if (!positive) {
+      t.POS[n] = old;
+      continue;
+    }
+    f.POS[a] = moved;
+    node_box.set(a, node_boxes.move(a, node_box.get(a), moved));
+  }
+}
+
+void nodefront3::build_chains(lvector2& nodes, lvector2& cells) {
+  TRACE("nodefront3::build_chains");
+  compmesh& f = *front_mesh;
+  nodes.resize(0);
+  cells.resize(0);
+  lvector& seen = renode_list;
+  seen.resize(f.NODES);
+  seen.fill(0);
+  lvector& near = own_cells;
+  for (int a = 1; a <= f.NODES; ++a) {
+    if (a % 4096 == 0) pdedat::test_interrupt(problem);
+    if (!f.node_in_use(a) || seen[a]) continue;
+    const int i = nodes.length() + 1;
+    nodes.resize(i);
+    cells.resize(i);
+    lvector& chain = nodes[i];
+    lvector& held = cells[i];
+    chain.resize(0);
+    held.resize(0);
+    chain.push(a);
+    for (bool grew = true; grew;) {
+      grew = false;
+      const int n = chain.length();
+      for (int k = 1; k <= n; ++k) {
+        const int x = chain[k];
+        if (seen[x]) continue;
+        f.vertex_nabors(near, x);
+        for (int j = 1; j <= near.length(); ++j) chain.push_unique(near[j]);
+        const lvector& around = f.NODECELLS[x];
+        for (int j = 1; j <= around.length(); ++j) held.push_unique(around[j]);
+        seen[x] = 1;
+        grew = true;
+      }
+    }
+  }
+}
+
+void nodefront3::close_pieces() {
+  compmesh& f = *front_mesh;
+  compmesh& t = *target_mesh;
+  lvector2 nodes, cells;
+  build_chains(nodes, cells);
+  for (int i = 1; i <= cells.length(); ++i) {
+    const lvector& piece = cells[i];
+    const lvector& around = nodes[i];
+    if (piece.length() > kSmallPiece || around.length() == 0) continue;
+    dpoint3 G{0, 0, 0};
+    double size = 0;
+    for (int k = 1; k <= around.length(); ++k) {
+      G = G + f.POS[around[k]];
+      size += f.SCALE[around[k]];
+    }
+    G = G / around.length();
+    const int g = t.new_node(G, region);
+    for (int k = 1; k <= piece.length(); ++k) {
+      const int h = piece[k];
+      const int T = t.new_tet(mesh_node[f.NODIX(h, 1)], mesh_node[f.NODIX(h, 2)], mesh_node[f.NODIX(h, 3)], g, region);
+      set_face_bdid(T, 4, f.CELLREG[h]);
+      f.CELLFLAGS[h] &= static_cast<uint16_t>(~kInUse);
+    }
+    t.SCALE[g] = size / around.length();
+    for (int k = 1; k <= around.length(); ++k) f.drop_node(around[k]);
+  }
+}
+
+bool nodefront3::growfront3(const char*, int region_index, int layer) {
+  TRACE("nodefront3::growfront3");
+  compmesh& f = *front_mesh;
+  region = region_index;
+  const int base_region = base_region_of(region_index);
+  hit_factor = 1;
+  build_scales();
+  build_boxes();
+  if (f.NODES > 0) {
+    clearance = 0.7;
+    if (problem->SHEETLINKS) sheet_links();
+    for (;;) {
+      linkup();
+      if (chopup() > 0) linkup();
+      if (active_nodes > 0) {
+        const uint32_t start = clock_ms(0);
+        merge();
+        pull_apart();
+        target_mesh->stretch_mesh3(0.001, region, target_mesh->SCALE);
+        for (int a = 1; a <= f.NODES; ++a)
+          if (f.node_in_use(a)) f.POS[a] = target_mesh->POS[mesh_node[a]];
+        pull_apart();
+        log_time("PULL_APART/STRETCH TIME = %d MS\n", start);
+        linkup();
+      }
+      clearance -= 0.1;
+      hit_factor *= 0.5;
+      if (!(active_nodes >= 1 && clearance > 0.11)) break;
+    }
+    if (active_nodes >= 1) {
+      close_pieces();
+      active_nodes = 0;
+      for (int a = 1; a <= f.NODES; ++a) active_nodes += f.node_in_use(a) ? 1 : 0;
+    }
+    if (active_nodes > 0) {
+      char* message =
+          thread_message("Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+                         layer, base_region);
+      show_dbcell(target_mesh, 0, message);
+      pdedat::pause_quit(problem, message, 0);
+      // The region keeps a hole: the run must not go on to solve on it.
+      if (problem->stoplevel < 103) problem->stoplevel = 103;
+    }
+    pdedat::check_interrupt(problem);
+  }
+  debug_state[3] = 0;
+  node_boxes.release();
+  return problem->stoplevel == 0;
+}
+
+int nodefront3::base_region_of(int region_index) const {
+  if (!domain || region_index < 1 || region_index > domain->regions.used) return region_index;
+  return domain->regions(region_index).base;
+}

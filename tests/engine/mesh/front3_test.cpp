@@ -1,0 +1,128 @@
+// The 3-D front on shapes grown from their bounding faces: closed, positive,
+// conforming tetrahedra with the faces' ids, and the front's own record operations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+
+#include "support/front3_shapes.h"
+
+namespace {
+
+// Tetrahedra made, their volume, and the faces without a partner with their ids.
+void expect_closed_mesh(front3::shape& s, double volume) {
+  front3::quiet_mesh& t = *s.target;
+  t.resolve_nabors3(0);
+  t.check_mesh(tet4, check_shared_sides | check_areas | check_sides);
+  EXPECT_TRUE(t.pauses.empty()) << t.pauses[0];
+  double sum = 0;
+  for (int c = 1; c <= t.NCELLS; ++c) {
+    if (!t.cell_in_use(c)) continue;
+    const double v = t.cell_volume(c);
+    EXPECT_GT(v, 0) << "cell " << c;
+    sum += v;
+  }
+  EXPECT_NEAR(sum, volume, 1e-12 * volume);
+  // Every bounding triangle is the face of exactly one tetrahedron, with its face's id.
+  std::map<std::array<int, 3>, int> bounding;
+  for (size_t k = 0; k < s.faces.size(); ++k) {
+    front3::quiet_mesh& m = *s.faces[k];
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      std::array<int, 3> key;
+      for (int j = 0; j < 3; ++j) key[j] = s.target_at(m.POS[m.NODIX(c, j + 1)]);
+      std::sort(key.begin(), key.end());
+      bounding[key] = static_cast<int>(k) + 1;
+    }
+  }
+  int open_faces = 0;
+  for (int c = 1; c <= t.NCELLS; ++c) {
+    if (!t.cell_in_use(c)) continue;
+    for (int f = 1; f <= 4; ++f) {
+      const uint8_t* fn = tet_face_nodes[1][f];
+      std::array<int, 3> key = {t.NODIX(c, fn[1]), t.NODIX(c, fn[2]), t.NODIX(c, fn[3])};
+      std::sort(key.begin(), key.end());
+      auto it = bounding.find(key);
+      if (t.NABOR(c, f) == 0) {
+        ++open_faces;
+        ASSERT_NE(it, bounding.end()) << "cell " << c << " face " << f << " is open inside";
+        EXPECT_EQ(t.BDID(c, f), it->second) << "cell " << c << " face " << f;
+      } else {
+        EXPECT_EQ(it, bounding.end()) << "cell " << c << " face " << f << " lies on a bounding face twice";
+      }
+    }
+  }
+  EXPECT_EQ(open_faces, static_cast<int>(bounding.size()));
+}
+
+}  // namespace
+
+TEST(Front3, TheUnitCubeIsFilled) {
+  for (int n : {4, 10}) {
+    SCOPED_TRACE(n);
+    front3::shape cube(1.0 / n);
+    cube.add_box({0, 0, 0}, {1, 1, 1}, n);
+    EXPECT_TRUE(cube.grow());
+    expect_closed_mesh(cube, 1.0);
+    front3::quality q = front3::measure(*cube.target);
+    std::printf("cube %d: %d tetrahedra, worst dihedral %.2f deg, radius ratio quartiles %.3f %.3f %.3f %.3f %.3f\n", n,
+                cube.target->NCELLS, q.worst_dihedral, q.ratio[0], q.ratio[1], q.ratio[2], q.ratio[3], q.ratio[4]);
+  }
+}
+
+TEST(Front3, ASpacingNodeIsTakenInAtAnyScale) {
+  for (double scale : {1.0 / 1024, 1.0, 1024.0}) {
+    SCOPED_TRACE(scale);
+    front3::shape cube(scale / 4);
+    cube.add_box({0, 0, 0}, {scale, scale, scale}, 4);
+    const int centre = cube.target->new_node(dpoint3{scale / 2, scale / 2, scale / 2}, 1);
+    cube.dom->spacing_nodes.push(centre);
+    EXPECT_TRUE(cube.grow());
+    expect_closed_mesh(cube, scale * scale * scale);
+    const lvector& cells = cube.target->NODECELLS[centre];
+    ASSERT_GT(cells.length(), 0);
+    for (int i = 1; i <= cells.length(); ++i)
+      for (int a = 1; a <= 4; ++a)
+        for (int b = a + 1; b <= 4; ++b)
+          EXPECT_LT(distance(cube.target->POS[cube.target->NODIX(cells[i], a)],
+                             cube.target->POS[cube.target->NODIX(cells[i], b)]),
+                    3 * scale / 4);
+  }
+}
+
+TEST(Front3, FrontStepsOnACube) {
+  front3::shape cube(0.25);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  // One size everywhere: a step is one size long.
+  cube.problem->GROW3 = 0;
+  cube.activate();
+  nodefront3& f = *cube.front;
+  f.build_scales();
+  f.build_boxes();
+  f.node_resize();
+  f.cell_resize();
+  for (int c = 1; c <= f.front_mesh->NCELLS; ++c) f.face_data(c);
+  struct angle_case {
+    const char* name;
+    dpoint3 at;
+    double open;
+  };
+  const angle_case cases[] = {{"flat part", {0.5, 0.5, 0}, 0.5}, {"box corner", {0, 0, 0}, 0.125},
+                              {"box edge", {0.5, 0, 0}, 0.25}};
+  for (const angle_case& ac : cases) {
+    const int n = cube.front_node_at(ac.at);
+    ASSERT_GT(n, 0) << ac.name;
+    f.vertex_data(n, false);
+    EXPECT_NEAR(f.solid_angle[n], ac.open, 1e-12) << ac.name;
+  }
+  // The node of a flat part advances along the face normal by one size.
+  const int flat = cube.front_node_at({0.5, 0.5, 0});
+  EXPECT_NEAR(f.advance_dir[flat].z, 1, 1e-12);
+  EXPECT_NEAR(f.advance_len[flat], 0.25, 0.0125);
+  // Sides at the box edges fold at 90 degrees; the flat ones not at all.
+  f.build_tacos();
+  int c, k;
+  EXPECT_NEAR(f.sharpest_taco(c, k), 1.5707963267948966, 1e-12);
+  EXPECT_GT(c, 0);
+}
