@@ -110,8 +110,9 @@ class shape {
 
   // Grows the front as region 1 of layer 1; then, as the layer mesher does, puts every
   // spacing node the front did not reach into the tetrahedron that holds it.
-  bool grow() {
+  bool grow(bool queues = true) {
     activate();
+    front->use_queues = queues;
     const bool grown = front->growfront3("", 1, 1);
     lvector& left = dom->spacing_nodes;
     for (int k = 1; k <= left.length(); ++k) {

@@ -126,3 +126,16 @@ TEST(Front3, FrontStepsOnACube) {
   EXPECT_NEAR(f.sharpest_taco(c, k), 1.5707963267948966, 1e-12);
   EXPECT_GT(c, 0);
 }
+
+TEST(Front3, QueuesPickAsTheScansDo) {
+  front3::shape a(0.25), b(0.25);
+  a.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  b.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  EXPECT_TRUE(a.grow(true));
+  EXPECT_TRUE(b.grow(false));
+  ASSERT_EQ(a.target->NODES, b.target->NODES);
+  ASSERT_EQ(a.target->NCELLS, b.target->NCELLS);
+  for (int n = 1; n <= a.target->NODES; ++n) EXPECT_EQ(distance(a.target->POS[n], b.target->POS[n]), 0) << n;
+  for (int c = 1; c <= a.target->NCELLS; ++c)
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(a.target->NODIX(c, k), b.target->NODIX(c, k)) << c;
+}
