@@ -7,7 +7,7 @@
 
 namespace {
 
-// Squares per cube side for about 10^4, 10^5 and 10^6 tetrahedra.
+// Squares per cube side: about 10^4, 10^5 and 10^6 tetrahedra.
 void BM_FillUnitCube(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   int64_t cells = 0;
@@ -28,6 +28,8 @@ void BM_FillUnitCube(benchmark::State& state) {
   state.counters["worst_dihedral"] = q.worst_dihedral;
   for (int k = 0; k <= 4; ++k) state.counters["ratio_q" + std::to_string(k)] = q.ratio[k];
 }
-BENCHMARK(BM_FillUnitCube)->Arg(12)->Arg(26)->Arg(55)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillUnitCube)->Arg(16)->Arg(36)->Arg(78)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();

@@ -18,7 +18,7 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"
-#include "support/mesh_builders.h"
+#include "tests/support/mesh_builders.h"
 
 namespace front3 {
 
@@ -45,7 +45,8 @@ class shape {
     problem->GROW3 = 0.25;
     problem->SHEETLINKS = 1;
     dom = std::make_unique<::domain>(problem.get());
-    dom->domain_size = 1e36;
+    // The largest size, as the domain's extent over NGRID gives it: two cells.
+    dom->domain_size = 2 * size;
     target = std::make_unique<quiet_mesh>(*problem, tet4);
     target->coord_dim = 3;
   }

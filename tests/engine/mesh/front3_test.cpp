@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <map>
 
-#include "support/front3_shapes.h"
+#include "tests/support/front3_shapes.h"
 
 namespace {
 
