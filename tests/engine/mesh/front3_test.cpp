@@ -1,5 +1,6 @@
 // The 3-D front on shapes grown from their bounding faces: closed, positive,
 // conforming tetrahedra with the faces' ids, and the front's own record operations.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <map>
 
 #include "tests/support/front3_shapes.h"
+#include "tests/support/raised.h"
 
 namespace {
 
@@ -138,4 +140,14 @@ TEST(Front3, QueuesPickAsTheScansDo) {
   for (int n = 1; n <= a.target->NODES; ++n) EXPECT_EQ(distance(a.target->POS[n], b.target->POS[n]), 0) << n;
   for (int c = 1; c <= a.target->NCELLS; ++c)
     for (int k = 1; k <= 4; ++k) EXPECT_EQ(a.target->NODIX(c, k), b.target->NODIX(c, k)) << c;
+}
+
+TEST(Front3, ATriangleFacingTwoOthersStopsTheBifurcation) {
+  front3::shape sheets(1);
+  const dpoint3 X{1, 0, 0}, Y{0, 1, 0};
+  sheets.add_face({{0, 0, 0}, X, Y, 1, 1});
+  sheets.add_face({{0, 0, 0}, Y, X, 1, 1});
+  sheets.add_face({{0, 0, 0}, Y, X, 1, 1});
+  EXPECT_THAT(raised_text([&] { sheets.activate(); }),
+              testing::HasSubstr("Error Bifurcating Cell 1 Match 4\nand Cell 6 Match 0"));
 }
