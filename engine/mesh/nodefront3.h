@@ -107,6 +107,8 @@ class nodefront3 : public nodefront {
   void merge();
   void pull_apart();
   void build_chains(lvector2& nodes, lvector2& cells);
+  // Closes every piece of the front of at most eight triangles by tetrahedra around its centre.
+  void close_pieces();
 
   // ---- box grids ----
   void build_boxes();
@@ -172,7 +174,6 @@ class nodefront3 : public nodefront {
   bool crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict);
   void poll();
   int pick_advance() const;
-  void close_pieces();
   int base_region_of(int region_index) const;
   void clone_node(int n, const lvector& fan);
   std::vector<taco_entry> taco_queue_;

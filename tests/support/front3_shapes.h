@@ -87,6 +87,21 @@ class shape {
     faces.push_back(std::move(m));
   }
 
+  // A face of one triangle a, b, c (its corners joints), normal (b - a) x (c - a) inward.
+  void add_triangle(const dpoint3& a, const dpoint3& b, const dpoint3& c) {
+    auto m = std::make_unique<quiet_mesh>(*problem, tri3);
+    m->coord_dim = 3;
+    int n[3];
+    const dpoint3 p[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+      n[k] = m->new_node(p[k], joint_of(p[k]));
+      m->NODEKIND[n[k]] = joint_node;
+      m->SCALE[n[k]] = size_;
+    }
+    m->new_tri(n[0], n[1], n[2], 1);
+    faces.push_back(std::move(m));
+  }
+
   // The six faces of the box [lo, hi] with n x n squares each.
   void add_box(const dpoint3& lo, const dpoint3& hi, int n) {
     const dpoint3 X{hi.x - lo.x, 0, 0}, Y{0, hi.y - lo.y, 0}, Z{0, 0, hi.z - lo.z};

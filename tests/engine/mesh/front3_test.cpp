@@ -151,3 +151,22 @@ TEST(Front3, ATriangleFacingTwoOthersStopsTheBifurcation) {
   EXPECT_THAT(raised_text([&] { sheets.activate(); }),
               testing::HasSubstr("Error Bifurcating Cell 1 Match 4\nand Cell 6 Match 0"));
 }
+
+TEST(Front3, APieceOfFourTrianglesIsClosedAroundItsCentre) {
+  front3::shape cavity(1);
+  const dpoint3 A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0}, D{0, 0, 1};
+  // Normals into the tetrahedron A, B, C, D.
+  cavity.add_triangle(A, B, C);
+  cavity.add_triangle(A, D, B);
+  cavity.add_triangle(A, C, D);
+  cavity.add_triangle(B, D, C);
+  cavity.activate();
+  nodefront3& f = *cavity.front;
+  f.region = 1;
+  f.build_scales();
+  f.build_boxes();
+  f.close_pieces();
+  EXPECT_EQ(cavity.target->NCELLS, 4);
+  for (int n = 1; n <= f.front_mesh->NODES; ++n) EXPECT_FALSE(f.front_mesh->node_in_use(n)) << n;
+  expect_closed_mesh(cavity, 1.0 / 6);
+}
