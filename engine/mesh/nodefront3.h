@@ -172,6 +172,12 @@ class nodefront3 : public nodefront {
   // A front edge near the gathered boxes crosses the triangle A, B, C (not counting
   // edges at the target nodes m1-m3); strict: only edges through the plane, tighter.
   bool crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict);
+  // Calls test(w, u) for every front edge w-u (u > w, a ring node of w) at a live node w
+  // of the gathered node boxes, neither end of which maps to an excluded target node;
+  // true as soon as a test is.
+  template <class Excluded, class Test>
+  bool any_near_edge(Excluded excluded, Test test) const;
+  bool front_mesh_live(int node) const;
   void poll();
   int pick_advance() const;
   int base_region_of(int region_index) const;
@@ -180,3 +186,18 @@ class nodefront3 : public nodefront {
   std::vector<advance_entry> advance_queue_;
   static int find_or_create(coremesh& m, const dpoint3& p, int kind, int kindex, const dpoint3& tol, int n);
 };
+
+template <class Excluded, class Test>
+bool nodefront3::any_near_edge(Excluded excluded, Test test) const {
+  for (const lvector* list : node_boxes.result)
+    for (int i = 1; i <= list->length(); ++i) {
+      const int w = (*list)[i];
+      if (!front_mesh_live(w) || excluded(mesh_node[w])) continue;
+      const lvector& r = ring[w];
+      for (int j = 1; j <= r.length(); ++j) {
+        const int u = r[j];
+        if (u > w && !excluded(mesh_node[u]) && test(w, u)) return true;
+      }
+    }
+  return false;
+}

@@ -163,33 +163,26 @@ bool nodefront3::crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, i
   const double R2 = std::max({distance2(G, A), distance2(G, B), distance2(G, C)});
   const double tol = strict ? 0.01 : 0.1;
   auto ours = [&](int x) { return x == m1 || x == m2 || x == m3; };
-  for (lvector* list : node_boxes.result)
-    for (int i = 1; i <= list->length(); ++i) {
-      const int w = (*list)[i];
-      if (!f.node_in_use(w) || ours(mesh_node[w])) continue;
-      const lvector& r = ring[w];
-      for (int j = 1; j <= r.length(); ++j) {
-        const int u = r[j];
-        if (u <= w || ours(mesh_node[u])) continue;
-        const double sw = K.distance(f.POS[w]), su = K.distance(f.POS[u]);
-        dpoint3 X;
-        if (strict) {
-          // Only an edge whose ends lie strictly on both sides of the plane counts.
-          if (!(sw * su < 0)) continue;
-          X = (std::fabs(su) * f.POS[w] + std::fabs(sw) * f.POS[u]) / (std::fabs(sw) + std::fabs(su));
-        } else if (std::fabs(sw - su) > 0) {
-          const double t = -su / (sw - su);
-          if (!(t > -0.1 && t < 1.1)) continue;
-          X = t * f.POS[w] + (1 - t) * f.POS[u];
-        } else {
-          if (sw != 0) continue;
-          X = 0.5 * (f.POS[w] + f.POS[u]);
-        }
-        if (distance2(X, G) < R2 && intri_patch(A, B, C, X, K, tol)) return true;
-      }
+  return any_near_edge(ours, [&](int w, int u) {
+    const double sw = K.distance(f.POS[w]), su = K.distance(f.POS[u]);
+    dpoint3 X;
+    if (strict) {
+      // Only an edge whose ends lie strictly on both sides of the plane counts.
+      if (!(sw * su < 0)) return false;
+      X = (std::fabs(su) * f.POS[w] + std::fabs(sw) * f.POS[u]) / (std::fabs(sw) + std::fabs(su));
+    } else if (std::fabs(sw - su) > 0) {
+      const double t = -su / (sw - su);
+      if (!(t > -0.1 && t < 1.1)) return false;
+      X = t * f.POS[w] + (1 - t) * f.POS[u];
+    } else {
+      if (sw != 0) return false;
+      X = 0.5 * (f.POS[w] + f.POS[u]);
     }
-  return false;
+    return distance2(X, G) < R2 && intri_patch(A, B, C, X, K, tol) != 0;
+  });
 }
+
+bool nodefront3::front_mesh_live(int node) const { return front_mesh->node_in_use(node); }
 
 bool nodefront3::cut_cell(int a, int b, int c) {
   const compmesh& f = *front_mesh;

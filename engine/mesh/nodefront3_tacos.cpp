@@ -201,22 +201,12 @@ bool nodefront3::valid_taco(int N0, int N1, int N2, int N3, int a, int b) {
   const dpoint3 F1 = (1 - o) * P0 + o * P3, F2 = o * P0 + (1 - o) * P3;
   const int m0 = mesh_node[N0], m1 = mesh_node[N1], m2 = mesh_node[N2], m3 = mesh_node[N3];
   auto ours = [&](int x) { return x == m0 || x == m1 || x == m2 || x == m3; };
-  for (lvector* list : node_boxes.result) {
-    for (int i = 1; i <= list->length(); ++i) {
-      const int w = (*list)[i];
-      if (!f.node_in_use(w) || ours(mesh_node[w])) continue;
-      const lvector& r = ring[w];
-      for (int j = 1; j <= r.length(); ++j) {
-        const int u = r[j];
-        if (u <= w || ours(mesh_node[u])) continue;
-        dpoint3 G, H;
-        const double dist = segment_nearest3(G, f.POS[w], f.POS[u], H, P0, P3);
-        // G inside the spindle with foci F1 and F2 lies too near the new edge.
-        if (dist < m && distance(G, F1) + distance(G, F2) < 0.999 * m) return false;
-      }
-    }
-  }
-  return true;
+  return !any_near_edge(ours, [&](int w, int u) {
+    dpoint3 G, H;
+    const double dist = segment_nearest3(G, f.POS[w], f.POS[u], H, P0, P3);
+    // G inside the spindle with foci F1 and F2 lies too near the new edge.
+    return dist < m && distance(G, F1) + distance(G, F2) < 0.999 * m;
+  });
 }
 
 int nodefront3::simple_taco(int N0, int N1, int N2, int N3) {
