@@ -115,6 +115,9 @@ class nodefront2 : public nodefront {
   // given negative, target nodes themselves).
   int make_tri(int a, int b, int c);
   dpoint3 unit_slope(const dpoint3& at);
+  // Enters the current region's boundary, splits its pinches and grows its front; false
+  // when the front did not close (a broken boundary leaves the region unmeshed: true).
+  bool enter_and_grow(const char* display, int surface_number);
   // The pause of a broken boundary at front node n.
   bool broken_boundary(int n);
   // The surface normal for the nudge of a split node, with a bounded retry.

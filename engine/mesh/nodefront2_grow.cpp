@@ -71,37 +71,12 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
         if (d.find_region(t.POS[g]) == r) feature_nodes[r].push_unique(g);
       }
 
-      curved_surface = p.dimension == 3 && surface_slope && surface_bend &&
-                       !(r <= d.tabled_regions.length() && d.tabled_regions[r]) &&
-                       surface_bend->op == vector &&
-                       !(is_zero_tree(surface_bend->child1) && is_zero_tree(surface_bend->child3));
-
-      const double tolerance = d.bounds.fuzz;
-      for (int k = 1; k <= d.edges.used; ++k) {
-        const edgerec& e = d.edges(k);
-        if (!e.live() || k > t.blist.length()) continue;
-        const lvector& n = t.blist[k];
-        if (e.left_region == r)
-          for (int j = 1; j < n.length(); ++j) activate(n[j], n[j + 1], tolerance, k);
-        if (e.right_region == r)
-          for (int j = 1; j < n.length(); ++j) activate(n[j + 1], n[j], tolerance, k);
-      }
-      if (surface_number == 0) {
-        const lvector& list = feature_nodes[r];
-        for (int j = 1; j <= list.length(); ++j) t.SCALE[list[j]] = bspace_feature(t.POS[list[j]]);
-      }
-      if (bifurcate()) {
-        front_mesh->resolve_nabors1();
-        t.find_bounds();
-        if (!growfront2(display, r)) {
-          raise_stop(p);
-          break;
-        }
-      } else {
-        // The broken region stays unmeshed; its front is dropped for the next one.
-        for (int s = 1; s <= front_mesh->NCELLS; ++s) front_mesh->CELLFLAGS[s] &= static_cast<uint16_t>(~kInUse);
-        for (int n = 1; n <= front_mesh->NODES; ++n) front_mesh->drop_node(n);
-        compress(cell_map_, node_map_);
+      if (d.aligned_regions.find(r) || d.merged_regions.find(r)) {
+        // Copied from the matching region of the sheet below instead of grown.
+        align_sheet(surface_number, r);
+      } else if (!enter_and_grow(display, surface_number)) {
+        raise_stop(p);
+        break;
       }
       if (surface_number == 0 && (grid_debug() || p.domain_only)) {
         int c = R.tag > 0 ? R.tag : R.base > 0 ? R.base : R.number;
@@ -177,6 +152,42 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
     }
   }
   return true;
+}
+
+bool nodefront2::enter_and_grow(const char* display, int surface_number) {
+  TRACE("nodefront2::enter_and_grow");
+  pderec& p = *problem;
+  compmesh& t = *target_mesh;
+  ::domain& d = *domain;
+  const int r = region;
+  curved_surface = p.dimension == 3 && surface_slope && surface_bend &&
+                   !(r <= d.tabled_regions.length() && d.tabled_regions[r]) && surface_bend->op == vector &&
+                   !(is_zero_tree(surface_bend->child1) && is_zero_tree(surface_bend->child3));
+
+  const double tolerance = d.bounds.fuzz;
+  for (int k = 1; k <= d.edges.used; ++k) {
+    const edgerec& e = d.edges(k);
+    if (!e.live() || k > t.blist.length()) continue;
+    const lvector& n = t.blist[k];
+    if (e.left_region == r)
+      for (int j = 1; j < n.length(); ++j) activate(n[j], n[j + 1], tolerance, k);
+    if (e.right_region == r)
+      for (int j = 1; j < n.length(); ++j) activate(n[j + 1], n[j], tolerance, k);
+  }
+  if (surface_number == 0) {
+    const lvector& list = feature_nodes[r];
+    for (int j = 1; j <= list.length(); ++j) t.SCALE[list[j]] = bspace_feature(t.POS[list[j]]);
+  }
+  if (!bifurcate()) {
+    // The broken region stays unmeshed; its front is dropped for the next one.
+    for (int s = 1; s <= front_mesh->NCELLS; ++s) front_mesh->CELLFLAGS[s] &= static_cast<uint16_t>(~kInUse);
+    for (int n = 1; n <= front_mesh->NODES; ++n) front_mesh->drop_node(n);
+    compress(cell_map_, node_map_);
+    return true;
+  }
+  front_mesh->resolve_nabors1();
+  t.find_bounds();
+  return growfront2(display, r);
 }
 
 bool nodefront2::growfront2(const char* display, int r) {
