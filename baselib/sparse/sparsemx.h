@@ -24,6 +24,8 @@ class dbandmxp;
 extern const char* const kVectorLengthError;
 // Raises a kind-1 error of the sparse matrices with the message.
 [[noreturn]] void sparse_error(const char* message);
+// Raises the solver's error for a singular diagonal block at the node row.
+[[noreturn]] void throw_singular_block(int node);
 
 class SparseMx {
  public:

@@ -134,12 +134,16 @@ void SparseMx::diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, b
     FILE* out = thread_out();
     std::fprintf(out, "SINGULAR DIAGONAL AT BLOCK ROW %d (%d-%d)!\n", t, c + 1, c + bs);
     if (flush) std::fflush(out);
-    std::string text = format_text(
-        "The Linear System Solver has encountered\n a Singular Diagonal Block at Node Row %d.\nAn equation has "
-        "collapsed to 0=0\n",
-        t);
-    sparse_error(text.c_str());
+    throw_singular_block(t);
   }
+}
+
+void throw_singular_block(int node) {
+  std::string text = format_text(
+      "The Linear System Solver has encountered\n a Singular Diagonal Block at Node Row %d.\nAn equation has "
+      "collapsed to 0=0\n",
+      node);
+  sparse_error(text.c_str());
 }
 
 void SparseMx::block_inverse(SparseMx& out, int bs, bool root) const {

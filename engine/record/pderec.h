@@ -30,6 +30,7 @@
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/variables.h"
+#include "engine/solve/cmatrix.h"
 
 class bfilio;
 class domain;
@@ -502,6 +503,45 @@ class pderec {
   bstring marker12;
 
   int32_t mesh_word = 0;
+
+  // ---- unknowns, the system structure and the boundary tables of the current mesh ----
+  // Row k of node_vars: the nodal variables with an unknown at node k, in order;
+  // node_blocks[k] their count.
+  bmatrix node_vars;
+  bvector node_blocks;
+  int32_t nodal_unknowns = 0;
+  int32_t node_and_scalar_unknowns = 0;
+  // Row-map entries per variable, then one for the constraints when there are any.
+  lvector var_node_counts;
+  int32_t system_size = 0;
+  int32_t work_size = 0;
+  // System row of every variable at every node (one entry for a scalar), 0 when none;
+  // the last list is the constraints'.
+  lvector2 rowmap;
+  // Which nodes share a cell (structure only).
+  cmatrix node_links;
+  // Node renumbering of the structure and its inverse; empty when none.
+  lvector node_perm;
+  lvector node_order;
+  // Unknowns per node position in row order.
+  bvector row_blocks;
+  cmatrix system_matrix;
+  // Per nodal variable: value, load-point and normal nodes with their condition
+  // indices, and the continuity nodes of doubled interface nodes.
+  lvector2 value_nodes;
+  lvector2 value_bcs;
+  lvector2 load_nodes;
+  lvector2 load_bcs;
+  lvector2 normal_nodes;
+  lvector2 normal_bcs;
+  lvector2 continuity_nodes;
+  lvector natural_cells;
+  lvector jump_cells;
+  lvector imposed_cells;
+  lvector periodic_nodes;
+  // Linear-solver method and preconditioner codes.
+  int32_t method = 0;
+  int32_t precon = 0;
 };
 
 // The operations of the record that the run's stages call.

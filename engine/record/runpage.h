@@ -11,6 +11,15 @@ class StatusPlot {
   virtual ~StatusPlot() = default;
   // Empties the traces under the plot's own lock.
   virtual void clear() = 0;
+  // Appends a point to a trace; the last x of trace 0 (0 when empty).
+  virtual void push_xy(int trace, double x, double y) {
+    (void)trace;
+    (void)x;
+    (void)y;
+  }
+  virtual double last_x() const { return 0; }
+  // Trims the traces to the plot's window.
+  virtual void sync() {}
 
   uint8_t shown = 1;
 };

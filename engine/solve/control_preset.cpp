@@ -6,6 +6,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
+#include "engine/fem/operate.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -67,6 +68,7 @@ void sizes(pderec* p) {
   if (p->STATUS_WINDOW <= 0 && panel) panel->plotwindow(200);
   if (panel) panel->post_resize();
 
+  operate::set_method(p);
   if (p->ENDTIME == 0) p->ENDTIME = p->last_time;
   if (p->OVERSHOOT <= 0) p->OVERSHOOT = p->eigen ? 1e-6 : 0.0005;
   if (p->DEGRADECG < 0) p->DEGRADECG = p->OVERSHOOT;

@@ -37,7 +37,8 @@ TEST(HotPath, PlacingAndEvaluatingAllocatesNothingAfterTheFirstPlacement) {
     for (const auto& pos : cells) set.add(pos);
     element e(basis);
     locator loc(e);
-    dvector u(basisinfo.nodes[basis], 0), kernel, xx;
+    // Nodal values by global node number: one for every node of the set's mesh.
+    dvector u(set.mesh.NODES, 0), kernel, xx;
     u.fill(1.5);
     const quadrature& rule = basis_quadrature[basis];
     auto sweep = [&](int first, int last) {

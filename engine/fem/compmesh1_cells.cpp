@@ -1,0 +1,58 @@
+// The line cells of a one-dimensional computational mesh, made from the edge rows.
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/fem/basisinfo.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh1.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+int side_node(compmesh& m, const dpoint3& at, int edge, int cell) {
+  const int n = m.new_node(at, edge);
+  m.NODEKIND[n] = edge_node;
+  m.new_nodecell(n, cell);
+  return n;
+}
+
+}  // namespace
+
+namespace compmesh1 {
+
+void oned_cells(compmesh& m) {
+  TRACE("compmesh1::oned_cells");
+  m.set_basis(m.problem->basis_id);
+  const int order = basisinfo.order[m.basis];
+  domain& d = *m.domain;
+  for (int i = 1; i <= d.edges.used && i <= m.blist.length(); ++i) {
+    const edgerec& E = d.edges(i);
+    if (!E.live()) continue;
+    const lvector& row = m.blist[i];
+    // Both region numbers of an interval name its region.
+    const int region = E.left_region > 0 ? E.left_region : E.right_region;
+    for (int k = 1; k < row.length(); ++k) {
+      const int a = row[k], b = row[k + 1];
+      const int c = m.new_cell(region);
+      // Side 1 is the end at b, side 2 the end at a.
+      if (m.NODEKIND[a] == joint_node) m.BDID(c, 2) = m.KINDEX[a];
+      if (m.NODEKIND[b] == joint_node) m.BDID(c, 1) = m.KINDEX[b];
+      m.new_nodecell(a, c);
+      m.new_nodecell(b, c);
+      m.NODIX(c, 1) = a;
+      m.NODIX(c, 2) = b;
+      const dpoint3 &P = m.POS[a], &Q = m.POS[b];
+      if (order == 2) {
+        m.NODIX(c, 3) = side_node(m, 0.5 * (P + Q), i, c);
+      } else if (order == 3) {
+        const int first = side_node(m, (2.0 / 3.0) * P + (1.0 / 3.0) * Q, i, c);
+        const int second = side_node(m, (1.0 / 3.0) * P + (2.0 / 3.0) * Q, i, c);
+        m.NODIX(c, 3) = first;
+        m.NODIX(c, 4) = second;
+      }
+    }
+  }
+  m.resolve_nabors1();
+  m.split_jumps();
+}
+
+}  // namespace compmesh1

@@ -1,0 +1,156 @@
+// Boundary node layout: the joint nodes and the node row of every domain edge, spaced
+// so that the cells along each edge follow its size features.
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/expr/evaluator.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh1.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+// The edge's first adjacent region; an outer edge lists 0 for the outside first.
+int first_region(const edgerec& e) {
+  for (int i = 1; i <= e.regions.length(); ++i)
+    if (e.regions[i] > 0) return e.regions[i];
+  return 0;
+}
+
+int checked_region(const edgerec& e, int edge) {
+  const int r = first_region(e);
+  if (r <= 0) {
+    std::fprintf(thread_out(), "EDGE %d LREGION=%d (%d,%d)\n", edge, 0, e.left_region, e.right_region);
+    Thrower::internal_error("No Region Attached to Edge");
+  }
+  return r;
+}
+
+// The joint's node, taken off the domain's pending list.
+int take_joint_node(compmesh& m, int joint) {
+  lvector& pending = m.domain->joint_nodes;
+  for (int i = 1; i <= pending.length(); ++i)
+    if (pending[i] == joint) {
+      for (int k = i; k < pending.length(); ++k) pending[k] = pending[k + 1];
+      pending.resize(pending.length() - 1);
+      break;
+    }
+  return m.jnodes[joint];
+}
+
+// The height of a surface domain's region at (x, y): -F there with z = 0; 0 when flat.
+double surface_height(compmesh& m, int region, double x, double y) {
+  domain& d = *m.domain;
+  if (region > d.region_surfaces.length() || !d.region_surfaces[region]) return 0;
+  evaluator* ev = m.problem ? m.problem->evals[0] : nullptr;
+  if (!ev) return 0;
+  return -ev->value_at3(d.region_surfaces[region], dpoint3{x, y, 0});
+}
+
+}  // namespace
+
+namespace compmesh1 {
+
+void joint_nodes(compmesh& m) {
+  TRACE("compmesh1::joint_nodes");
+  domain& d = *m.domain;
+  m.jnodes.resize(d.joints.used);
+  for (int j = 1; j <= d.joints.used; ++j) m.jnodes[j] = 0;
+  d.joint_nodes.resize(0);
+  for (int j = 1; j <= d.joints.used; ++j) {
+    const jointrec& J = d.joints(j);
+    if (!J.live) continue;
+    const int n = m.new_node(J.position, 0);
+    m.NODEKIND[n] = joint_node;
+    m.KINDEX[n] = j;
+    if (m.scale_on) m.SCALE[n] = J.size;
+    m.jnodes[j] = n;
+    // Joints come in increasing order, so the list stays sorted.
+    d.joint_nodes.push(j);
+  }
+  if (d.periodics.count == 0 || !m.image_on) return;
+  for (int j = 1; j <= d.joints.used; ++j) {
+    const jointrec& J = d.joints(j);
+    const int i = J.pimage;
+    if (!J.live || i <= 0 || i > d.joints.used) continue;
+    const int a = m.jnodes[j], b = m.jnodes[i];
+    if (a <= 0 || b <= 0) continue;
+    m.IMAGE[a] = b;
+    m.IMAGE[b] = a;
+  }
+}
+
+void grid_edges(compmesh& m, int surface) {
+  TRACE("compmesh1::grid_edges");
+  domain& d = *m.domain;
+  m.blist.resize(d.edges.used);
+  for (int e = 1; e <= d.edges.used; ++e) m.blist[e].resize(0);
+  for (int e = 1; e <= d.edges.used; ++e) {
+    const edgerec& E = d.edges(e);
+    if (!E.live()) continue;
+    if (E.below_edge > 0) {
+      if (surface <= 1) Thrower::internal_error("Illegal Sheet Unification");
+      // Rows copied from the surface below come with the extrusion meshes.
+      Thrower::internal_error("Sheet copies of edge rows are not available");
+    }
+    if (E.pimage > 0) continue;  // laid out from its source edge by copy_periodics
+    edge_layout(m, e);
+    m.test_interrupt();
+  }
+  copy_periodics(m);
+}
+
+void edge_layout(compmesh& m, int edge) {
+  TRACE("compmesh1::edge_layout");
+  domain& d = *m.domain;
+  const edgerec& E = d.edges(edge);
+  const int r = checked_region(E, edge);
+  const int n = E.feature_dists.length();
+  // The cumulative count of cells along the layout points.
+  lvector& row = m.blist[edge];
+  row.resize(0);
+  dvector& N = m.layout_counts;
+  N.resize(n > 0 ? n : 1);
+  N[1] = 0;
+  for (int j = 2; j <= n; ++j) {
+    const dpoint3& p = E.feature_points[j - 1];
+    const dpoint3& q = E.feature_points[j];
+    const double ds = E.feature_dists[j] - E.feature_dists[j - 1];
+    const double h = 0.5 * (E.feature_sizes[j - 1] + E.feature_sizes[j]);
+    const double f = d.threed_feature(0.5 * (p + q), q - p, r);
+    N[j] = N[j - 1] + ds / (f * h);
+  }
+  const int a = take_joint_node(m, E.from_joint);
+  if (m.scale_on && n > 0) m.SCALE[a] = E.feature_sizes[1];
+  m.NODEKIND[a] = joint_node;
+  m.KINDEX[a] = E.from_joint;
+  row.push(a);
+  const double total = n > 0 ? N[n] : 0;
+  const int c = static_cast<int>(std::lround(total));
+  if (c > 0) {
+    const double step = total / c;
+    int j = 1;
+    for (int b = 1; b < c; ++b) {
+      const double t = b * step;
+      while (j < n - 1 && N[j + 1] <= t) ++j;
+      const double q = N[j + 1] > N[j] ? (t - N[j]) / (N[j + 1] - N[j]) : 0;
+      const double s = E.feature_dists[j] + q * (E.feature_dists[j + 1] - E.feature_dists[j]);
+      dpoint3 at;
+      edges::move_dist(E, d.joints, s, at);
+      at.z = surface_height(m, r, at.x, at.y);
+      const int node = m.new_node(at, edge);
+      m.NODEKIND[node] = edge_node;
+      if (m.scale_on) m.SCALE[node] = E.feature_sizes[j] + q * (E.feature_sizes[j + 1] - E.feature_sizes[j]);
+      row.push(node);
+    }
+  }
+  const int z = take_joint_node(m, E.to_joint);
+  if (m.scale_on && n > 0) m.SCALE[z] = E.feature_sizes[n];
+  row.push(z);
+}
+
+}  // namespace compmesh1

@@ -1,0 +1,33 @@
+// The three-dimensional computational mesh: boundary faces and geometric bases of the
+// tetrahedra, their edge and face nodes, the cells of jump interfaces, and the
+// tetrahedral quality passes that re-triangulate the rings around edges.
+#pragma once
+
+class compmesh;
+class lvector;
+
+namespace compmesh3 {
+
+// Edge and face nodes of tet10 (basis 9) or tet20 (basis 10); the mesh basis is set.
+void midsides3(compmesh& mesh, int basis);
+int edge_node(compmesh& mesh, int p, int q, int cell, int position, double fraction, int c, int d);
+int face_node(compmesh& mesh, int a, int b, int c, int cell, int position, int face);
+// The domain face holding three boundary nodes of a cell: 0 none, -1 ambiguous.
+int common_face3(compmesh& mesh, int a, int b, int c, int cell);
+// Boundary flag and geometric basis of a finished tetrahedron.
+void set_cell_basis(compmesh& mesh, int cell);
+// Boundary ids, flag and geometric basis from the vertices (refinement).
+void infer_bdid3(compmesh& mesh, int cell);
+// The cells around a jump-interface node that move to its copy (A) of all its cells (B).
+void group_cells3(compmesh& mesh, int node, lvector& A, lvector& B);
+
+// Quality passes of tet4 meshes; each returns how many edges or cells it changed.
+int scan_legs3(compmesh& mesh, double factor, int region);
+int scan_flat_cells(compmesh& mesh, double ignored, int region);
+// Replaces the shell of edge (a, b) by the best triangulation of its node ring; false
+// (the mesh unchanged) when the ring or the new cells do not qualify.
+bool remove_edge(compmesh& mesh, int a, int b, double factor);
+// The ring chords whose nodes share a domain face (i * 256 + j).
+void block_blinks(compmesh& mesh, lvector& blocked, const lvector& ring);
+
+}  // namespace compmesh3

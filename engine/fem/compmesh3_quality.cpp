@@ -1,0 +1,212 @@
+// Quality passes of tetrahedral meshes: over-long edges at interior nodes and flat cells
+// removed by re-triangulating the ring of nodes around an edge.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/numerics/segment3.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh3.h"
+#include "engine/fem/nodering.h"
+#include "engine/mesh/celltables.h"
+#include "engine/record/program_switches.h"
+
+namespace {
+
+// Volume of the regular tetrahedron of unit edge.
+constexpr double kRegularVolume = 0.11785;
+
+// The two vertices of a shell cell off the edge (a, b).
+void off_edge(const compmesh& m, int cell, int a, int b, int& u, int& v) {
+  u = v = 0;
+  for (int k = 1; k <= 4; ++k) {
+    const int n = m.NODIX(cell, k);
+    if (n == a || n == b) continue;
+    (u == 0 ? u : v) = n;
+  }
+}
+
+bool removed_before(const compmesh& m, int p, int r) {
+  for (int i = 1; i <= m.removed_from.length(); ++i) {
+    const int a = m.removed_from[i], b = m.removed_to[i];
+    if ((a == p && b == r) || (a == r && b == p)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace compmesh3 {
+
+void block_blinks(compmesh& m, lvector& blocked, const lvector& ring) {
+  blocked.resize(0);
+  const int n = ring.length();
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 2; j <= n; ++j)
+      if (!(i == 1 && j == n) && m.common_face(ring[i], ring[j]) > 0) blocked.push(i * 256 + j);
+}
+
+bool remove_edge(compmesh& m, int a, int b, double factor) {
+  const double G = 0.5 * (m.SCALE[a] + m.SCALE[b]);
+  lvector& shell = m.shell;
+  m.common_cells(shell, a, b);
+  if (shell.length() == 0) return false;
+  const int region = m.CELLREG[shell[1]];
+  for (int i = 2; i <= shell.length(); ++i)
+    if (m.CELLREG[shell[i]] != region) return false;
+  // The ring: the shell walked around the edge, each cell adding its new off-edge
+  // vertex; the last cell closes it on the first.
+  lvector& ring = m.scratch[6];
+  lvector& ordered = m.scratch[7];
+  ring.resize(0);
+  ordered.resize(0);
+  int u, v;
+  off_edge(m, shell[1], a, b, u, v);
+  ordered.push(shell[1]);
+  ring.push(u);
+  ring.push(v);
+  while (ordered.length() < shell.length()) {
+    const int last = ring[ring.length()];
+    int next = 0, w = 0;
+    for (int i = 1; i <= shell.length() && !next; ++i) {
+      const int c = shell[i];
+      if (ordered.find(c)) continue;
+      int p, q;
+      off_edge(m, c, a, b, p, q);
+      if (p == last || q == last) {
+        next = c;
+        w = p == last ? q : p;
+      }
+    }
+    if (!next) Thrower::internal_error("Can't Orient Node Ring!");
+    ordered.push(next);
+    if (ordered.length() < shell.length()) ring.push(w);
+    else if (w != ring[1]) Thrower::internal_error("Broken Node Ring!");
+  }
+  const int n = ring.length();
+  if (n != shell.length()) Thrower::internal_error("Can't Orient Node Ring!");
+  if (n > nodering::kLargestRing) return false;
+  const int D = m.tet_volume(ring[1], ring[2], a, b) > 0 ? a : b;
+  const int E = D == a ? b : a;
+  lmatrix& saved = m.saved_faces;
+  m.save_face_bdids(saved, ordered);
+  lvector& blocked = m.scratch[8];
+  block_blinks(m, blocked, ring);
+  nodering nr;
+  const int count = nr.triangulate(m, D, ring, blocked, 0);
+  if (count == 0 || !(nr.value < factor * G)) return false;
+  const double smallest = 0.2 * kRegularVolume * G * G * G;
+  for (int k = 0; k < count; ++k) {
+    const int p = nr.triangles[k][0], q = nr.triangles[k][1], r = nr.triangles[k][2];
+    if (m.tet_volume(q, p, r, D) < smallest || m.tet_volume(q, r, p, E) < smallest) return false;
+    if (k + 1 < count && removed_before(m, p, r)) return false;
+  }
+  // The shell leaves its nodes; exactly 2 (n - 2) cells take its place.
+  for (int i = 1; i <= ordered.length(); ++i)
+    for (int k = 1; k <= 4; ++k) m.remove_nodecell(m.NODIX(ordered[i], k), ordered[i]);
+  lvector& made = m.scratch[9];
+  made.resize(0);
+  for (int k = 0; k < 2 * count; ++k) made.push(k < ordered.length() ? ordered[k + 1] : m.new_cell(region));
+  for (int i = 2 * count + 1; i <= ordered.length(); ++i) m.delete_cell(ordered[i]);
+  for (int k = 0; k < count; ++k) {
+    const int p = nr.triangles[k][0], q = nr.triangles[k][1], r = nr.triangles[k][2];
+    const int rows[2][4] = {{q, p, r, D}, {q, r, p, E}};
+    for (int h = 0; h < 2; ++h) {
+      const int c = made[2 * k + h + 1];
+      m.CELLFLAGS[c] = kInUse;
+      m.CELLREG[c] = region;
+      for (int s = 1; s <= 4; ++s) {
+        m.NODIX(c, s) = rows[h][s - 1];
+        m.NABOR(c, s) = 0;
+        m.new_nodecell(rows[h][s - 1], c);
+      }
+    }
+  }
+  m.naborize3(D);
+  m.naborize3(E);
+  m.restore_face_bdids(saved, made);
+  m.removed_from.push(D);
+  m.removed_to.push(E);
+  return true;
+}
+
+int scan_legs3(compmesh& m, double factor, int region) {
+  TRACE("compmesh3::scan_legs3");
+  const uint32_t start = clock_ms(0);
+  int removed = 0;
+  lvector& around = m.scratch[10];
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (m.node_in_use(n) && m.NODEKIND[n] == interior_node && (region == 0 || m.KINDEX[n] == region)) {
+      m.node_nabors(around, n);
+      int longest = 0;
+      double ratio = 0;
+      for (int i = 1; i <= around.length(); ++i) {
+        const int k = around[i];
+        if (m.common_face(n, k) != 0) continue;
+        const double r = m.POS[n].distance2(m.POS[k]) / (m.SCALE[n] * m.SCALE[k]);
+        if (r > ratio) {
+          ratio = r;
+          longest = k;
+        }
+      }
+      if (longest && ratio > factor * factor && remove_edge(m, n, longest, factor)) ++removed;
+    }
+    if (n % 4096 == 0) m.test_interrupt();
+  }
+  if (program_switches.GRID[0])
+    std::fprintf(thread_out(), "SCAN_LEGS3 TIME = %d MS\n", static_cast<int>(clock_ms(start)));
+  return removed;
+}
+
+int scan_flat_cells(compmesh& m, double, int region) {
+  TRACE("compmesh3::scan_flat_cells");
+  const uint32_t start = clock_ms(0);
+  int treated = 0;
+  const int cells = m.NCELLS;
+  for (int c = 1; c <= cells; ++c) {
+    if (c % 4096 == 0) m.test_interrupt();
+    if (!m.cell_in_use(c) || (region != 0 && m.CELLREG[c] != region)) continue;
+    double length[7];
+    bool blocked[7];
+    int ends[7][2];
+    double shortest = 1e300;
+    for (int e = 1; e <= 6; ++e) {
+      ends[e][0] = m.NODIX(c, tet_edge_nodes[1][e][1]);
+      ends[e][1] = m.NODIX(c, tet_edge_nodes[1][e][2]);
+      length[e] = m.POS[ends[e][0]].distance(m.POS[ends[e][1]]);
+      blocked[e] = m.common_face(ends[e][0], ends[e][1]) > 0;
+      shortest = std::min(shortest, length[e]);
+    }
+    const double V = m.cell_volume(c);
+    double closest = 1e300;
+    for (int e = 1; e <= 3; ++e) {
+      const int o = e + 3;
+      closest = std::min(closest, segment_distance3(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[o][0]],
+                                                    m.POS[ends[o][1]]));
+    }
+    if (!(V < 0 || closest < 0.4 * shortest)) continue;
+    bool tried[7] = {};
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      int pick = 0;
+      for (int e = 1; e <= 6; ++e)
+        if (!blocked[e] && !tried[e] && (pick == 0 || length[e] > length[pick])) pick = e;
+      if (pick == 0) break;
+      tried[pick] = true;
+      if (remove_edge(m, ends[pick][0], ends[pick][1], 2)) {
+        ++treated;
+        break;
+      }
+      // A failed edge steps back so that the next try takes the next longest.
+      length[pick] *= 0.01;
+    }
+  }
+  if (program_switches.GRID[0])
+    std::fprintf(thread_out(), "SCAN_FLAT_CELLS TIME = %d MS\n", static_cast<int>(clock_ms(start)));
+  return treated;
+}
+
+}  // namespace compmesh3
