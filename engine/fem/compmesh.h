@@ -76,6 +76,9 @@ class compmesh : public coremesh {
   // Boundary-id lists of a finished mesh: nodes per domain edge (ordered) and per face.
   void build_blist(lvector2& edge_lists, lvector2& face_lists);
   void build_blist(lvector2& edge_lists);
+  // The row of an edge that repeats one of the surface below: that row's interior
+  // nodes lifted onto this surface, between this edge's joint nodes.
+  void copy_blist(int edge, const compmesh& below, int below_edge);
 
   // ---- periodic and jump links ----
   // 3-D: pairs the nodes of every mapped edge and face with their sources and links the

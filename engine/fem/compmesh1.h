@@ -1,8 +1,34 @@
 // Boundary nodes of a computational mesh before any cell exists (joint nodes, edge
 // layouts, periodic copies) and the line cells of a one-dimensional mesh.
 #pragma once
+#include "baselib/numerics/dpoint.h"
 
 class compmesh;
+class edgerec;
+class evaluator;
+class jointvec;
+class pderec;
+class tree;
+
+// The search for a break of a surface between two row nodes: bisection on the curve
+// toward the half whose end normals differ more, then a check beside both ends.
+class breakrec {
+ public:
+  breakrec(pderec& problem, double threshold);
+  // True with the break's curve position s and its point on the surface.
+  bool search(const edgerec& edge, const jointvec& joints, const dpoint3& a, const dpoint3& b);
+  dpoint3 lift(const dpoint3& at) const;
+  dpoint3 normal(const dpoint3& at) const;
+
+  pderec* problem;
+  double threshold;
+  evaluator* ev = nullptr;
+  // The surface function (zero on the surface) and its gradient.
+  tree* F = nullptr;
+  tree* G = nullptr;
+  double s = 0;
+  dpoint3 point;
+};
 
 namespace compmesh1 {
 
@@ -14,6 +40,8 @@ void grid_edges(compmesh& mesh, int surface);
 void edge_layout(compmesh& mesh, int edge);
 // The rows of the mapped edges of every periodic map, copied from their source edges.
 void copy_periodics(compmesh& mesh);
+// Moves row nodes of an extrusion surface's edge onto the surface's breaks, or adds one.
+void find_breaks(compmesh& mesh, int edge);
 // The line cells of a 1-D mesh from the edge rows, then the jump points doubled.
 void oned_cells(compmesh& mesh);
 

@@ -1,5 +1,6 @@
 // Boundary node layout: the joint nodes and the node row of every domain edge, spaced
 // so that the cells along each edge follow its size features.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -7,6 +8,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/domainspec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh1.h"
@@ -93,12 +95,16 @@ void grid_edges(compmesh& m, int surface) {
     const edgerec& E = d.edges(e);
     if (!E.live()) continue;
     if (E.below_edge > 0) {
-      if (surface <= 1) Thrower::internal_error("Illegal Sheet Unification");
-      // Rows copied from the surface below come with the extrusion meshes.
-      Thrower::internal_error("Sheet copies of edge rows are not available");
+      // The edge repeats one of the surface below: its row is that one lifted here.
+      const domainspec* spec = m.problem ? m.problem->domainspec : nullptr;
+      compmesh* below = surface > 1 && spec && spec->surface_meshes ? spec->surface_meshes[surface - 1] : nullptr;
+      if (!below) Thrower::internal_error("Illegal Sheet Unification");
+      m.copy_blist(e, *below, E.below_edge);
+      continue;
     }
     if (E.pimage > 0) continue;  // laid out from its source edge by copy_periodics
     edge_layout(m, e);
+    if (surface > 0 && m.problem && m.problem->BREAKS) find_breaks(m, e);
     m.test_interrupt();
   }
   copy_periodics(m);
@@ -154,3 +160,33 @@ void edge_layout(compmesh& m, int edge) {
 }
 
 }  // namespace compmesh1
+
+void compmesh::copy_blist(int edge, const compmesh& below, int below_edge) {
+  TRACE("compmesh::copy_blist");
+  ::domain& d = *domain;
+  const edgerec& E = d.edges(edge);
+  const int r = std::max(E.left_region, E.right_region);
+  lvector& row = blist[edge];
+  row.resize(0);
+  row.push(take_joint_node(*this, E.from_joint));
+  const lvector& source = below.blist[below_edge];
+  evaluator* ev = problem ? problem->evals[0] : nullptr;
+  tree* F = r >= 1 && r <= d.region_surfaces.length() ? d.region_surfaces[r] : nullptr;
+  tree* G = r >= 1 && r <= d.region_gradients.length() ? d.region_gradients[r] : nullptr;
+  for (int i = 2; i < source.length(); ++i) {
+    const int n0 = source[i];
+    dpoint3 at = below.POS[n0];
+    // One Newton step onto this surface: z := z - F / Gz.
+    if (ev && F && G) {
+      const double f = ev->value_at3(F, at);
+      dpoint3 g;
+      ev->vector_value_at(g, G, at);
+      if (g.z != 0) at.z -= f / g.z;
+    }
+    const int n = new_node(at, edge);
+    NODEKIND[n] = edge_node;
+    if (scale_on && n0 <= below.SCALE.length()) SCALE[n] = below.SCALE[n0];
+    row.push(n);
+  }
+  row.push(take_joint_node(*this, E.to_joint));
+}

@@ -34,6 +34,23 @@ bool on_face(const compmesh& m, int q, int g) {
   }
 }
 
+// The node of the list nearest to t that has no image yet and passes the test; 0 none.
+template <class Test>
+int nearest_free(const compmesh& m, const lvector& list, const dpoint3& t, Test accept) {
+  int best = 0;
+  double nearest = 0;
+  for (int j = 1; j <= list.length(); ++j) {
+    const int q = list[j];
+    if (m.IMAGE[q] > 0 || !accept(q)) continue;
+    const double r = m.POS[q].distance2(t);
+    if (best == 0 || r < nearest) {
+      best = q;
+      nearest = r;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 void compmesh::match_periodics() {
@@ -73,18 +90,7 @@ void compmesh::match_periodics() {
       if (IMAGE[p] > 0) continue;
       const edgerec& e = d.edges(KINDEX[p]);
       const dpoint3 t = warp(e.periodic, p);
-      const lvector& candidates = blist[e.pimage];
-      int best = 0;
-      double nearest = 0;
-      for (int j = 1; j <= candidates.length(); ++j) {
-        const int q = candidates[j];
-        if (IMAGE[q] > 0) continue;
-        const double r = POS[q].distance2(t);
-        if (best == 0 || r < nearest) {
-          best = q;
-          nearest = r;
-        }
-      }
+      const int best = nearest_free(*this, blist[e.pimage], t, [](int) { return true; });
       if (best > 0) {
         pair_nodes(*this, p, best);
         P.push(p);
@@ -104,23 +110,14 @@ void compmesh::match_periodics() {
       const facerec& f = d.faces(KINDEX[p]);
       const int g = f.pimage;
       int best = 0;
-      double nearest = 0;
       node_nabors(around, p);
       for (int j = 1; j <= around.length() && best == 0; ++j) {
         const int q = IMAGE[around[j]];
         if (q <= 0 || !on_face(*this, q, g)) continue;
         // Next to the image of a matched neighbour.
-        const dpoint3 t = warp(f.periodic, p);
         node_nabors(next, q);
-        for (int k = 1; k <= next.length(); ++k) {
-          const int c = next[k];
-          if (NODEKIND[c] != face_node || KINDEX[c] != g || IMAGE[c] > 0) continue;
-          const double r = POS[c].distance2(t);
-          if (best == 0 || r < nearest) {
-            best = c;
-            nearest = r;
-          }
-        }
+        best = nearest_free(*this, next, warp(f.periodic, p),
+                            [&](int c) { return NODEKIND[c] == face_node && KINDEX[c] == g; });
       }
       if (best > 0) {
         pair_nodes(*this, p, best);

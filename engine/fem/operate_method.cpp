@@ -15,7 +15,9 @@ bool off(uint8_t s) { return s == pderec::choice_off; }
 
 }  // namespace
 
-bool nodal_variable(const pderec* p, int v) { return p->variables.items[v]->kind == 0; }
+bool nodal_variable(const pderec* p, int v) {
+  return v >= 1 && v <= p->variables.used && p->variables.items[v] && p->variables.items[v]->kind == 0;
+}
 
 void set_method(pderec* p) {
   int nodal = 0;

@@ -16,6 +16,18 @@ namespace {
 
 void link(SparseMx& m, int r, int key) { m.row[r].store_sorted(key, 0); }
 
+// Row r of the graph: the listed keys sorted, each once, with zero values.
+void set_row(SparseMx& links, int r, lvector& keys) {
+  std::sort(keys.buf + 1, keys.buf + 1 + keys.length());
+  keys.resize(static_cast<int>(std::unique(keys.buf + 1, keys.buf + 1 + keys.length()) - (keys.buf + 1)));
+  ldvector& row = links.row[r];
+  row.resize(keys.length(), -1);
+  for (int i = 1; i <= keys.length(); ++i) {
+    row.keys[i] = keys[i];
+    row.values[i] = 0;
+  }
+}
+
 void elapsed(pderec* p, int k) {
   if (k % 4096 == 0) pdedat::elapsed_status(p, 0);
 }
@@ -41,15 +53,8 @@ void link_matrix(pderec* p, SparseMx& links, int nodes, int basis) {
           const int n = m.NODIX(cells[i], j);
           if (n > 0) merged.push(n);
         }
-      std::sort(merged.buf + 1, merged.buf + 1 + merged.length());
-      merged.resize(static_cast<int>(std::unique(merged.buf + 1, merged.buf + 1 + merged.length()) - (merged.buf + 1)));
     }
-    ldvector& row = links.row[k];
-    row.resize(merged.length(), -1);
-    for (int i = 1; i <= merged.length(); ++i) {
-      row.keys[i] = merged[i];
-      row.values[i] = 0;
-    }
+    set_row(links, k, merged);
     elapsed(p, k);
   }
   // A periodic node's row takes everything its image's cells touch, and back.
@@ -111,14 +116,7 @@ void link_matrix(pderec* p, SparseMx& links, lvector& nodes, lvector& position, 
         if (n > 0 && position[n] > 0) merged.push(position[n]);
       }
     }
-    std::sort(merged.buf + 1, merged.buf + 1 + merged.length());
-    merged.resize(static_cast<int>(std::unique(merged.buf + 1, merged.buf + 1 + merged.length()) - (merged.buf + 1)));
-    ldvector& row = links.row[i];
-    row.resize(merged.length(), -1);
-    for (int j = 1; j <= merged.length(); ++j) {
-      row.keys[j] = merged[j];
-      row.values[j] = 0;
-    }
+    set_row(links, i, merged);
     elapsed(p, i);
   }
 }

@@ -99,6 +99,26 @@ TEST_F(Layout, AnEdgeWithoutRegionStopsTheLayout) {
   EXPECT_NE(log.text().find("EDGE 1 LREGION=0"), std::string::npos);
 }
 
+TEST_F(Layout, ARepeatedEdgeCopiesTheRowBelowBetweenItsOwnJoints) {
+  ASSERT_EQ(layout2(with_u(kSquare), 5).kind, 0);
+  compmesh& m = *mesh;
+  const lvector& below = m.blist[1];
+  std::vector<dpoint3> places;
+  for (int i = 2; i < below.length(); ++i) places.push_back(m.POS[below[i]]);
+  m.copy_blist(3, m, 1);
+  const lvector& row = m.blist[3];
+  ASSERT_EQ(row.length(), below.length());
+  EXPECT_EQ(row[1], m.jnodes[d().edges(3).from_joint]);
+  EXPECT_EQ(row[row.length()], m.jnodes[d().edges(3).to_joint]);
+  for (int i = 2; i < row.length(); ++i) {
+    // The flat sheet leaves the copied points where they were.
+    EXPECT_LT(m.POS[row[i]].distance(places[static_cast<size_t>(i - 2)]), 1e-15);
+    EXPECT_EQ(m.NODEKIND[row[i]], edge_node);
+    EXPECT_EQ(m.KINDEX[row[i]], 3);
+    EXPECT_EQ(m.SCALE[row[i]], m.SCALE[below[i]]);
+  }
+}
+
 // Unit interval in lin2, lin3 and lin4: cells of positive length adding to 1, end ids,
 // the order of the side nodes and their kind.
 TEST_F(Layout, TheUnitIntervalInEveryLineBasis) {

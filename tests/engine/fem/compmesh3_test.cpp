@@ -1,0 +1,288 @@
+// Tetrahedral meshes of the unit box built by hand: edge and face nodes of tet10 and
+// tet20, geometric bases, the quality passes and their tables, 3-D periodic matching
+// and the split of a jump interface at an edge where regions only touch.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+#include <memory>
+#include <set>
+
+#include "engine/fem/compmesh3.h"
+#include "engine/fem/nodering.h"
+#include "engine/record/pderec.h"
+#include "support/capture_log.h"
+#include "support/problem_stand_ins.h"
+#include "support/raised.h"
+#include "support/recording_frontend.h"
+#include "tests/engine/fem/box_mesh.h"
+
+namespace {
+
+class Tets : public testing::Test {
+ protected:
+  void SetUp() override { meshes::startup_tables(); }
+  std::unique_ptr<compmesh> box_mesh(int n) {
+    auto m = std::make_unique<compmesh>(*rec, tet4, true, true);
+    box_grid(*m, box, n);
+    m->CURVEGRID = 1;
+    return m;
+  }
+  double volume(compmesh& m) {
+    double v = 0;
+    for (int c = 1; c <= m.NCELLS; ++c)
+      if (m.cell_in_use(c)) v += m.cell_volume(c);
+    return v;
+  }
+
+  test_owner owner;
+  RecordingFrontend frontend;
+  std::unique_ptr<pderec> rec = std::make_unique<pderec>(&owner, bstring("box"), bstring("."), 1, false);
+  box_domain box;
+};
+
+TEST_F(Tets, EdgeAndFaceNodesAreSharedByEveryCellAroundThem) {
+  for (int basis : {tet4, tet10, tet20}) {
+    auto m = box_mesh(2);
+    if (basis != tet4) compmesh3::midsides3(*m, basis);
+    EXPECT_EQ(m->basis, basis);
+    double total = 0;
+    for (int c = 1; c <= m->NCELLS; ++c) {
+      compmesh3::set_cell_basis(*m, c);
+      EXPECT_EQ(m->XBASIS[c], tet4);  // flat walls and straight edges bend nothing
+      const double v = m->cell_size(c);
+      EXPECT_GT(v, 0);
+      total += v;
+    }
+    EXPECT_NEAR(total, 1, 1e-12) << basis;
+    if (basis == tet4) continue;
+    // Each mesh edge has one node (tet10) or one pair (tet20) for its whole shell, the
+    // pair in reverse order when a cell runs the edge the other way.
+    std::map<std::pair<int, int>, std::array<int, 2>> seen;
+    for (int c = 1; c <= m->NCELLS; ++c)
+      for (int e = 1; e <= 6; ++e) {
+        int p = m->NODIX(c, tet_edge_nodes[1][e][1]), q = m->NODIX(c, tet_edge_nodes[1][e][2]);
+        std::array<int, 2> nodes = {m->NODIX(c, 4 + e), basis == tet20 ? m->NODIX(c, 10 + e) : 0};
+        if (p > q) {
+          std::swap(p, q);
+          std::swap(nodes[0], nodes[1]);
+          if (basis == tet10) std::swap(nodes[0], nodes[1]);
+        }
+        auto [it, fresh] = seen.emplace(std::make_pair(p, q), nodes);
+        if (!fresh) {
+          EXPECT_EQ(it->second, nodes) << "cell " << c << " edge " << e;
+        }
+        // A node on a box edge or wall knows it.
+        const std::vector<int> walls = box_domain::walls_at(m->POS[nodes[0]]);
+        EXPECT_EQ(m->NODEKIND[nodes[0]], walls.size() == 2 ? edge_node : walls.size() == 1 ? face_node : interior_node);
+      }
+  }
+}
+
+TEST_F(Tets, ACurvedWallBendsTheCellsWithAFaceOnIt) {
+  auto m = box_mesh(2);
+  compmesh3::midsides3(*m, tet10);
+  box.d.faces(1).curved = 1;
+  for (int c = 1; c <= m->NCELLS; ++c) {
+    compmesh3::set_cell_basis(*m, c);
+    bool on_wall = false;
+    for (int f = 1; f <= 4; ++f) on_wall = on_wall || m->BDID(c, f) == 1;
+    // Cells meeting the wall along an edge only lie on no curved edge: the box's edges are lines.
+    EXPECT_EQ(m->XBASIS[c] == tet10, on_wall) << c;
+  }
+  m->CURVEGRID = 0;
+  for (int c = 1; c <= m->NCELLS; ++c) {
+    compmesh3::set_cell_basis(*m, c);
+    EXPECT_EQ(m->XBASIS[c], tet4);
+  }
+}
+
+TEST_F(Tets, BoundaryIdsFollowFromTheVertices) {
+  auto m = box_mesh(2);
+  for (int c = 1; c <= m->NCELLS; ++c) {
+    int ids[5];
+    for (int f = 1; f <= 4; ++f) ids[f] = m->BDID(c, f);
+    compmesh3::infer_bdid3(*m, c);
+    for (int f = 1; f <= 4; ++f) EXPECT_EQ(m->BDID(c, f), ids[f]) << c << " face " << f;
+  }
+}
+
+TEST_F(Tets, TheTablesHoldEveryTriangulationOfAPolygonOnce) {
+  const int catalan[10] = {0, 0, 0, 1, 2, 5, 14, 42, 132, 429};
+  for (int n = 3; n <= 9; ++n) {
+    const auto& all = nodering::triangulations(n);
+    ASSERT_EQ(static_cast<int>(all.size()), catalan[n]) << n;
+    std::set<std::set<std::array<int, 3>>> distinct;
+    for (const auto& t : all) {
+      ASSERT_EQ(static_cast<int>(t.size()), n - 2);
+      std::set<std::array<int, 3>> tris;
+      for (size_t k = 0; k < t.size(); ++k) {
+        std::array<int, 3> tri = {t[k] >> 8, (t[k] >> 4) & 15, t[k] & 15};
+        // Each triangle but the last cuts off its middle corner along a diagonal.
+        if (k + 1 < t.size()) {
+          EXPECT_NE((tri[2] - tri[0] + n) % n, 1);
+        }
+        std::sort(tri.begin(), tri.end());
+        tris.insert(tri);
+      }
+      EXPECT_TRUE(distinct.insert(tris).second) << n;
+    }
+  }
+  EXPECT_TRUE(nodering::triangulations(10).empty());
+}
+
+TEST_F(Tets, QualityPassesKeepVolumesWallsAndRegions) {
+  auto m = box_mesh(3);
+  // The right half is a second region: no shell across the two may change.
+  for (int c = 1; c <= m->NCELLS; ++c) {
+    double x = 0;
+    for (int k = 1; k <= 4; ++k) x += 0.25 * m->POS[m->NODIX(c, k)].x;
+    if (x > 0.5) m->CELLREG[c] = 2;
+  }
+  auto region_volume = [&](int r) {
+    double v = 0;
+    for (int c = 1; c <= m->NCELLS; ++c)
+      if (m->cell_in_use(c) && m->CELLREG[c] == r) v += m->cell_volume(c);
+    return v;
+  };
+  const double v1 = region_volume(1), v2 = region_volume(2);
+  const std::vector<double> walls = wall_areas(*m);
+  m->removed_from.resize(0);
+  m->removed_to.resize(0);
+  const int legs = compmesh3::scan_legs3(*m, 1.5, 0);
+  const int flats = compmesh3::scan_flat_cells(*m, 0, 0);
+  EXPECT_GT(legs, 0);
+  EXPECT_GE(flats, 0);
+  for (int c = 1; c <= m->NCELLS; ++c) {
+    if (m->cell_in_use(c)) {
+      EXPECT_GT(m->cell_volume(c), 0) << c;
+    }
+  }
+  EXPECT_NEAR(region_volume(1), v1, 1e-12);
+  EXPECT_NEAR(region_volume(2), v2, 1e-12);
+  const std::vector<double> after = wall_areas(*m);
+  for (int w = 1; w <= 6; ++w) EXPECT_NEAR(after[static_cast<size_t>(w)], walls[static_cast<size_t>(w)], 1e-12) << w;
+  lvector shared;
+  for (int i = 1; i <= m->removed_from.length(); ++i)
+    EXPECT_EQ(m->common_cells(shared, m->removed_from[i], m->removed_to[i]), 0) << "removed edge " << i;
+  m->check_mesh(tet4, check_shared_sides | check_areas);
+  EXPECT_TRUE(frontend.messages.empty());
+}
+
+// The box periodic in x: wall 2 (x = 1) is the image side of wall 1.
+void make_periodic_x(box_domain& box) {
+  ::domain& d = box.d;
+  const int r = d.periodics.one_more();
+  periodrec& map = d.periodics(r);
+  map.sign = 1;
+  map.warp_to.identity();
+  map.warp_to.translate(-1, 0, 0);
+  map.warp_from.identity();
+  map.warp_from.translate(1, 0, 0);
+  map.FromFace.resize(1);
+  map.ToFace.resize(1);
+  map.FromFace[1] = 1;
+  map.ToFace[1] = 2;
+  d.faces(2).periodic = r;
+  d.faces(2).pimage = 1;
+  d.faces(1).rimage = 2;
+  for (const auto& [walls, e] : box.edge_of) {
+    if (walls[0] != 2) continue;
+    d.edges(e).periodic = r;
+    d.edges(e).pimage = box.edge_of[{1, walls[1]}];
+  }
+  for (const auto& [walls, j] : box.joint_of) {
+    if (walls[0] != 2) continue;
+    d.joints(j).periodic = r;
+    d.joints(j).pimage = box.joint_of[{1, walls[1], walls[2]}];
+  }
+}
+
+TEST_F(Tets, APeriodicBoxPairsEveryNodeOfItsDeclaredWall) {
+  for (int basis : {tet4, tet10}) {
+    auto m = box_mesh(2);
+    make_periodic_x(box);
+    if (basis == tet10) compmesh3::midsides3(*m, tet10);
+    m->match_periodics();
+    for (int n = 1; n <= m->NODES; ++n) {
+      if (std::fabs(m->POS[n].x - 1) > 1e-12) continue;
+      const int i = m->IMAGE[n];
+      ASSERT_GT(i, 0) << n;
+      EXPECT_EQ(m->IMAGE[i], n);
+      EXPECT_LT(m->POS[i].distance(m->POS[n] - dpoint3{1, 0, 0}), 1e-12);
+    }
+    CaptureLog log;
+    m->check_periodics();
+    EXPECT_TRUE(frontend.messages.empty()) << basis;
+    EXPECT_EQ(log.text().find("EEK!"), std::string::npos);
+  }
+}
+
+TEST_F(Tets, AFaceNodeCutOffFromEveryMatchedNodeStaysUnmatched) {
+  auto m = box_mesh(2);
+  make_periodic_x(box);
+  const int lonely = m->new_node(1.0, 0.25, 0.75, 0);
+  m->NODEKIND[lonely] = face_node;
+  m->KINDEX[lonely] = 2;
+  CaptureLog log;
+  EXPECT_THAT(raised_text([&] { m->match_periodics(); }), testing::HasSubstr("Unmatched Periodic Face Node"));
+  EXPECT_NE(log.text().find("Unmatched Periodic Face Node " + std::to_string(lonely)), std::string::npos);
+}
+
+// Four wedges around the z axis, two on each side and touching only along it: regions
+// 1|2 meet on a CONTACT wall, 3|4 on an ordinary one; the axis is a domain edge.
+TEST_F(Tets, RegionsTouchingOnlyAlongAnEdgeAreGroupedInAnyFaceOrder) {
+  for (bool jump_first : {true, false}) {
+    ::domain d{nullptr};
+    for (int r = 1; r <= 4; ++r) d.regions.new_region(0, 0, 1);
+    const int jump = d.faces.new_face(sidewall_face);
+    d.faces(jump).regions[0] = 1;
+    d.faces(jump).regions[1] = 2;
+    d.faces(jump).jump = 1;
+    const int plain = d.faces.new_face(sidewall_face);
+    d.faces(plain).regions[0] = 3;
+    d.faces(plain).regions[1] = 4;
+    const int a = d.joints.new_joint(0, 0, 0), b = d.joints.new_joint(0, 0, 1);
+    const int axis = d.edges.new_edge(a, b);
+    d.edges(axis).faces.push(jump_first ? jump : plain);
+    d.edges(axis).faces.push(jump_first ? plain : jump);
+    compmesh m(*rec, tet4, true, true);
+    m.domain = &d;
+    const int p = m.new_node(0.0, 0.0, 0.5, 0), q = m.new_node(0.0, 0.0, 1.5, 0);
+    for (int n : {p, q}) {
+      m.NODEKIND[n] = edge_node;
+      m.KINDEX[n] = axis;
+    }
+    // Ring nodes at angles 0, 40, 80 (first wedge pair) and 180, 220, 260 degrees.
+    std::vector<int> ring;
+    for (double deg : {0.0, 40.0, 80.0, 180.0, 220.0, 260.0})
+      ring.push_back(m.new_node(std::cos(deg * 0.0174533), std::sin(deg * 0.0174533), 1.0, 0));
+    const int regions[4] = {1, 2, 3, 4};
+    const int firsts[4] = {0, 1, 3, 4};
+    for (int w = 0; w < 4; ++w) {
+      int v[4] = {p, q, ring[static_cast<size_t>(firsts[w])], ring[static_cast<size_t>(firsts[w] + 1)]};
+      if (m.tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
+      m.new_tet(v[0], v[1], v[2], v[3], regions[w]);
+    }
+    m.resolve_nabors3(0);
+    m.split_jumps();
+    for (int n : {p, q}) {
+      const int copy = m.IMAGE[n];
+      ASSERT_GT(copy, 0) << jump_first;
+      std::set<int> kept, moved;
+      for (int k = 1; k <= m.NODECELLS[n].length(); ++k) kept.insert(m.CELLREG[m.NODECELLS[n][k]]);
+      for (int k = 1; k <= m.NODECELLS[copy].length(); ++k) moved.insert(m.CELLREG[m.NODECELLS[copy][k]]);
+      EXPECT_EQ(moved.size(), 1u);
+      EXPECT_EQ(kept.size(), 3u);
+      EXPECT_TRUE(moved.count(1) + moved.count(2) == 1);
+    }
+  }
+}
+
+}  // namespace
