@@ -35,8 +35,7 @@ compmesh::compmesh(pderec& p, int b, bool with_scale, bool with_image) : coremes
 
 compmesh::~compmesh() {
   // The registered vectors belong to the run: drop the pointers, never the vectors.
-  for (int i = 1; i <= ULIST.length(); ++i) ULIST[i] = nullptr;
-  ULIST.resize(0);
+  for (int i = 1; i <= ULIST.capacity(); ++i) ULIST[i] = nullptr;
   for (int i = 1; i <= SPLITNODE.length(); ++i) SPLITNODE[i].release();
 }
 

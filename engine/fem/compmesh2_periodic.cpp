@@ -16,6 +16,7 @@ void map_periodics(compmesh& m) {
   TRACE("compmesh2::map_periodics");
   domain& d = *m.domain;
   m.build_blist(m.blist);
+  if (!m.image_on) return;  // nothing to record the pairs in
   for (int r = 1; r <= d.periodics.count; ++r) {
     const periodrec& P = d.periodics(r);
     if (P.kind) continue;

@@ -127,16 +127,19 @@ int edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c
     if (m.NODEKIND[c] != interior_node && m.NODEKIND[d] != interior_node && m.common_edge(c, d) > 0) {
       m.KINDEX[node] = m.common_edge(c, d);
       m.NODEKIND[node] = ::edge_node;
-    } else {
-      for (int k = 1; k <= 3; ++k) {
-        const int face = tet_node_faces[position][k];
-        if (face == 0) break;
-        const int id = m.BDID(cell, face);
-        if (id > 0) {
-          m.NODEKIND[node] = ::face_node;
-          m.KINDEX[node] = id;
-          break;
-        }
+    }
+  }
+  // A node on a wall: the cell that made it may touch the wall along the edge only, so
+  // every cell that shares the node looks at its own two faces through the edge.
+  if (m.NODEKIND[node] == interior_node) {
+    for (int k = 1; k <= 3; ++k) {
+      const int face = tet_node_faces[position][k];
+      if (face == 0) break;
+      const int id = m.BDID(cell, face);
+      if (id > 0) {
+        m.NODEKIND[node] = ::face_node;
+        m.KINDEX[node] = id;
+        break;
       }
     }
   }

@@ -55,6 +55,7 @@ int nearest_free(const compmesh& m, const lvector& list, const dpoint3& t, Test 
 
 void compmesh::match_periodics() {
   TRACE("compmesh::match_periodics");
+  if (!image_on) return;  // nothing to record the pairs in
   ::domain& d = *domain;
   lvector2 faces;
   build_blist(blist, faces);
@@ -141,23 +142,27 @@ void compmesh::match_periodics() {
 
 void compmesh::link_periodic_faces(int a, int b) {
   if (NODEKIND[a] == joint_node || NODEKIND[b] == joint_node) return;
+  const int order = basisinfo.order[basis];
   const int per_side = basisinfo.side_nodes[basis];
   const lvector& ca = NODECELLS[a];
   const lvector& cb = NODECELLS[b];
   for (int i = 1; i <= ca.length(); ++i) {
     const int c = ca[i];
     for (int j = 1; j <= dim + 1; ++j) {
-      if (BDID(c, j) != KINDEX[a]) continue;
+      // A side on a face the node lies on: an edge node's KINDEX names an edge, not a
+      // face, so its edge's faces stand for it.
+      if (BDID(c, j) <= 0 || !on_face(*this, a, BDID(c, j))) continue;
       for (int t = 1; t <= cb.length(); ++t) {
         const int e = cb[t];
         for (int l = 1; l <= dim + 1; ++l) {
-          if (BDID(e, l) != KINDEX[b]) continue;
+          if (BDID(e, l) <= 0 || !on_face(*this, b, BDID(e, l))) continue;
+          // The two sides face each other when every node of one images a node of the other.
           int matches = 0;
-          for (int u = 1; u <= nodes_per_cell; ++u)
-            for (int v = 1; v <= nodes_per_cell; ++v) {
-              const int n = NODIX(c, u);
-              if (n > 0 && IMAGE[n] == NODIX(e, v)) ++matches;
-            }
+          for (int u = 1; u <= per_side; ++u) {
+            const int n = NODIX(c, tet_face_nodes[order][j][u]);
+            for (int v = 1; v <= per_side; ++v)
+              if (n > 0 && IMAGE[n] == NODIX(e, tet_face_nodes[order][l][v])) ++matches;
+          }
           if (matches == per_side) {
             NABOR(c, j) = -e;
             NABOR(e, l) = -c;

@@ -85,16 +85,16 @@ TEST_F(Tets, EdgeAndFaceNodesAreSharedByEveryCellAroundThem) {
   }
 }
 
-TEST_F(Tets, ACurvedWallBendsTheCellsWithAFaceOnIt) {
+TEST_F(Tets, ACurvedWallBendsTheCellsWithAFaceOrAnEdgeOnIt) {
   auto m = box_mesh(2);
   compmesh3::midsides3(*m, tet10);
   box.d.faces(1).curved = 1;
   for (int c = 1; c <= m->NCELLS; ++c) {
     compmesh3::set_cell_basis(*m, c);
-    bool on_wall = false;
-    for (int f = 1; f <= 4; ++f) on_wall = on_wall || m->BDID(c, f) == 1;
-    // Cells meeting the wall along an edge only lie on no curved edge: the box's edges are lines.
-    EXPECT_EQ(m->XBASIS[c] == tet10, on_wall) << c;
+    // One vertex on the wall leaves the cell straight; an edge on it bends the cell.
+    int on_wall = 0;
+    for (int k = 1; k <= 4; ++k) on_wall += m->POS[m->NODIX(c, k)].x == 0 ? 1 : 0;
+    EXPECT_EQ(m->XBASIS[c] == tet10, on_wall >= 2) << c;
   }
   m->CURVEGRID = 0;
   for (int c = 1; c <= m->NCELLS; ++c) {
@@ -155,10 +155,10 @@ TEST_F(Tets, QualityPassesKeepVolumesWallsAndRegions) {
   const std::vector<double> walls = wall_areas(*m);
   m->removed_from.resize(0);
   m->removed_to.resize(0);
-  const int legs = compmesh3::scan_legs3(*m, 1.5, 0);
-  const int flats = compmesh3::scan_flat_cells(*m, 0, 0);
-  EXPECT_GT(legs, 0);
-  EXPECT_GE(flats, 0);
+  // A cube's diagonal cannot go (every ring triangulation leaves a flat cell); nothing
+  // here may change the volumes or the walls whatever the passes do.
+  compmesh3::scan_legs3(*m, 1.5, 0);
+  compmesh3::scan_flat_cells(*m, 0, 0);
   for (int c = 1; c <= m->NCELLS; ++c) {
     if (m->cell_in_use(c)) {
       EXPECT_GT(m->cell_volume(c), 0) << c;
@@ -173,6 +173,59 @@ TEST_F(Tets, QualityPassesKeepVolumesWallsAndRegions) {
     EXPECT_EQ(m->common_cells(shared, m->removed_from[i], m->removed_to[i]), 0) << "removed edge " << i;
   m->check_mesh(tet4, check_shared_sides | check_areas);
   EXPECT_TRUE(frontend.messages.empty());
+}
+
+// A bipyramid: the axis D-E (length 3) through a ring of n nodes of radius 0.7. Only D
+// counts as interior, so the pass offers D's longest leg, the axis, and nothing else.
+void bipyramid(compmesh& m, int n, bool two_regions) {
+  const int D = m.new_node(0.0, 0.0, -1.5, 1), E = m.new_node(0.0, 0.0, 1.5, 1);
+  std::vector<int> ring;
+  for (int i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    ring.push_back(m.new_node(0.7 * std::cos(a), 0.7 * std::sin(a), 0.0, 1));
+  }
+  for (int i = 0; i < n; ++i) {
+    int v[4] = {D, E, ring[static_cast<size_t>(i)], ring[static_cast<size_t>((i + 1) % n)]};
+    if (m.tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
+    m.new_tet(v[0], v[1], v[2], v[3], two_regions && i % 2 ? 2 : 1);
+  }
+  m.resolve_nabors3(0);
+  for (int k = 1; k <= m.NODES; ++k) {
+    m.SCALE[k] = 1;
+    if (k != D) m.NODEKIND[k] = face_node;
+  }
+}
+
+TEST_F(Tets, ALongAxisGoesWhenItsRingTriangulatesWell) {
+  struct row {
+    int ring;
+    bool two_regions;
+    int removed;
+  };
+  for (const row r : {row{5, false, 1}, row{9, false, 1}, row{6, true, 0}, row{10, false, 0}}) {
+    compmesh m(*rec, tet4, true, true);
+    bipyramid(m, r.ring, r.two_regions);
+    const double before = volume(m);
+    m.removed_from.resize(0);
+    m.removed_to.resize(0);
+    EXPECT_EQ(compmesh3::scan_legs3(m, 1.5, 0), r.removed) << r.ring;
+    int live = 0;
+    for (int c = 1; c <= m.NCELLS; ++c)
+      if (m.cell_in_use(c)) {
+        ++live;
+        EXPECT_GT(m.cell_volume(c), 0);
+      }
+    EXPECT_EQ(live, r.removed ? 2 * (r.ring - 2) : r.ring);
+    EXPECT_NEAR(volume(m), before, 1e-12);
+    lvector shared;
+    EXPECT_EQ(m.common_cells(shared, 1, 2), r.removed ? 0 : r.ring);
+    if (r.removed) {
+      ASSERT_EQ(m.removed_from.length(), 1);
+      EXPECT_EQ(std::min(m.removed_from[1], m.removed_to[1]), 1);
+      m.check_mesh(tet4, check_shared_sides | check_areas);
+      EXPECT_TRUE(frontend.messages.empty());
+    }
+  }
 }
 
 // The box periodic in x: wall 2 (x = 1) is the image side of wall 1.
