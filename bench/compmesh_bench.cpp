@@ -66,6 +66,7 @@ void BM_MapMatrix(benchmark::State& state) {
   const int n = grid_side(static_cast<int>(state.range(0)), false);
   auto* m = new compmesh(*p, tri3, true, true);
   p->mesh = m;
+  m->domain = p->domain;
   meshes::tri_grid(*m, n, n);
   p->REORDER = static_cast<uint8_t>(state.range(1));
   p->SYMMETRIC = 1;
