@@ -44,14 +44,15 @@ int definitions_script(const std::string& path) {
     s += "  u" + n + ": div(k" + n + "*grad(u" + n + ")) + dx(u" + n + ") = u" + std::to_string(i % kVariables + 1) +
          "\n";
   }
-  s += "END\n";
+  s += "BOUNDARIES\n  REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n";
   write(path, s);
-  return 3 * kVariables + 11;
+  return 3 * kVariables + 13;
 }
 
 std::string repeat_script(const std::string& path) {
   write(path, "VARIABLES\n  u\nINITIAL VALUES\n  REPEAT i = 1 TO " + std::to_string(kPasses) +
-                  "\n    u = i*sin(x) + 1/(1 + i)\n  ENDREPEAT\nEND\n");
+                  "\n    u = i*sin(x) + 1/(1 + i)\n  ENDREPEAT\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+                  "BOUNDARIES\n  REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
   return path;
 }
 
@@ -63,8 +64,9 @@ void parse_each(benchmark::State& state, const std::string& path) {
     state.PauseTiming();
     auto rec = new_record();
     state.ResumeTiming();
-    control::parse_file(rec.get(), path.c_str());
+    int reached = control::parse_file(rec.get(), path.c_str());
     state.PauseTiming();
+    if (reached != control::kStateGridGen) state.SkipWithError("the script did not parse");
     rec.reset();
     state.ResumeTiming();
   }
