@@ -124,6 +124,7 @@ void pderec::preset() {
   basis_id = 5;
   for (bstring& a : coord_alias) a.resize(0);
   time_alias.resize(0);
+  mesh_xfer = nullptr;
   eq_count = n_params = n_fieldvars = n_globalvars = n_constraints = n_vars = 0;
   n_regions = layer_count = staged_count = cycle = 0;
   time_params[0] = 0.002;

@@ -27,6 +27,7 @@
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
 #include "engine/plot/plottimerec.h"
+#include "engine/plot/xfer.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/variables.h"
@@ -502,7 +503,12 @@ class pderec {
   Mutex status_lock;
   bstring marker12;
 
+  // Data read from TRANSFER files; the one a TRANSFERMESH statement declared, if any
+  // (cleared before each parse), and its numbering.
+  xfervector transfers;
   int32_t mesh_word = 0;
+  mesh_transfer_rec mesh_transfer;
+  xfer* mesh_xfer = nullptr;
 
   // ---- unknowns, the system structure and the boundary tables of the current mesh ----
   // Row k of node_vars: the nodal variables with an unknown at node k, in order;

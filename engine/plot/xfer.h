@@ -1,0 +1,100 @@
+// The data of one TRANSFER file as a TRANSFER statement read it: mesh, variables,
+// domain item rows, times, and the mesh-transfer record of the problem.
+#pragma once
+#include <cstdint>
+
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/dvector2.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/containers/nvector.h"
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/bstringvector.h"
+#include "baselib/runtime/mutex.h"
+#include "baselib/runtime/textlocator.h"
+#include "engine/record/record_table.h"
+
+class coremesh;
+class element;
+class locator;
+class pderec;
+class ttoken;
+
+// What a mesh transfer keeps of the file's numbering (one per problem; a TRANSFER
+// without mesh reads into a temporary one).
+struct mesh_transfer_rec : counted<mesh_transfer_rec> {
+  mesh_transfer_rec() = default;
+  // Back to the state before any file was read.
+  void clear();
+
+  // Highest node and cell id read.
+  int32_t maxnode = 0;
+  int32_t maxcell = 0;
+  // File id of each node (and, for a mesh transfer, each cell) of the transfer mesh.
+  lvector nodeids;
+  lvector cellids;
+  // Reading position just after the first NODES heading.
+  textlocator datapos;
+};
+
+struct xfer : counted<xfer> {
+  // The computational mesh owns the type of a transfer mesh; it installs how one is
+  // made for a problem. A record made before that holds no mesh.
+  using mesh_maker = coremesh* (*)(pderec* problem);
+  static void set_mesh_maker(mesh_maker maker);
+
+  explicit xfer(pderec* problem);
+  // Releases the containers, the element, locator and mesh.
+  ~xfer();
+
+  // Number of file variables; variable j (1-based) is constant when varnodal[j] is 0.
+  int variables() const { return varvalues.length(); }
+
+  // The reader's tokenizer over the file, set only while the file is read.
+  ttoken* tokenizer = nullptr;
+  int32_t xfernum = 0;
+  int16_t ndims = 0;
+  int16_t nnames = 0;
+  // 3, 4, 5 or 6; 0 when the header carries no version word.
+  int16_t version = 0;
+  double time = 0;
+  double deltat = 0;
+  uint8_t meshwanted = 0;
+  uint8_t timewanted = 0;
+  uint8_t xperiodic = 0;
+  uint8_t timegiven = 0;
+  uint8_t deltatgiven = 0;
+  uint8_t headerok = 0;
+  bstring filename;
+  // A computational mesh, held through its base: reading and interpolating need
+  // only the base operations.
+  coremesh* xmesh = nullptr;
+  // Per file variable: one value (a constant) or one value per node of xmesh.
+  dvector2 varvalues;
+  bvector varnodal;
+  // Interpolation state, bound to xmesh's basis; used under `lock`.
+  ::element* element = nullptr;
+  ::locator* locator = nullptr;
+  // Per joint, edge, face and region the integers of its line (4, 9, 8 and 5).
+  nvector2 xjoints;
+  nvector2 xedges;
+  nvector2 xfaces;
+  nvector2 xregions;
+  bstringvector edgenames;
+  bstringvector facenames;
+  bstringvector regionnames;
+  textlocator stmtpos;
+  // Taken by the evaluator while it interpolates in this record.
+  Mutex lock;
+  mesh_transfer_rec* meshrec = nullptr;
+  // Periodic image of each node of xmesh as the file gives it (0 none); the
+  // computational mesh's images take them on import.
+  lvector images;
+};
+
+// The problem's TRANSFER records, numbered from 1.
+class xfervector : public record_table<xfer, 8> {
+ public:
+  // Appends a new record for the problem; returns its number.
+  int push(pderec* problem);
+  xfer& operator()(int i) const { return *items[i]; }
+};
