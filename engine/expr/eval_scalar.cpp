@@ -18,6 +18,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/eval_xfer.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
@@ -195,6 +196,8 @@ double evaluator::eval_leaf(tree* t) {
       Thrower::internal_error("TREESTRING?");
     case tableval:
       return table_value(t);
+    case xferval:
+      return treeval::eval_xfer(*this, t);
     case deltat: {
       const double* l = problem->time_levels;
       switch (t->ivalue) {

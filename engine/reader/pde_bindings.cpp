@@ -341,6 +341,11 @@ const pde_binding pde_bindings[] = {
     PDE_BIND(tables::splinemod),
     PDE_BIND(tables::simplextable),
     PDE_BIND(transfer::needfilename),
+    PDE_BIND(transfer::transfer1),
+    PDE_BIND(transfer::transfermesh1),
+    PDE_BIND(transfer::transfermesht),
+    PDE_BIND(transfer::transfer2),
+    PDE_BIND(transfer::transferx),
     // CONSTRAINTS, RESOLVE and FRONT.
     PDE_BIND(rdexpr::startconstraint),
     PDE_BIND(rdexpr::constraint1),
