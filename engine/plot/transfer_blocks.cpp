@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -174,47 +175,53 @@ bool reversed_match(const coremesh& mesh, const lvector& ids, int b, int d, int 
   return false;
 }
 
-bool side_has(const coremesh& mesh, int cell, int d, int node) {
-  const uint8_t* s = side_vertices(mesh.dim, d);
-  for (int i = 0; i < mesh.dim; ++i)
-    if (mesh.NODIX(cell, s[i]) == node) return true;
-  return false;
-}
+// One side (2-D) or face (3-D) of a cell that no neighbour pass has linked, keyed by the
+// sorted file ids of its vertices.
+struct open_side {
+  int32_t key[3];
+  int32_t cell;
+  int32_t side;
+  bool operator<(const open_side& o) const {
+    for (int i = 0; i < 3; ++i)
+      if (key[i] != o.key[i]) return key[i] < o.key[i];
+    return cell < o.cell || (cell == o.cell && side < o.side);
+  }
+  bool same_key(const open_side& o) const { return key[0] == o.key[0] && key[1] == o.key[1] && key[2] == o.key[2]; }
+};
 
 }  // namespace
 
 void link_regions(xfer& x, mesh_transfer_rec& m) {
   TRACE("transfer::link_regions");
   coremesh& mesh = *x.xmesh;
-  if (mesh.dim != 2 && mesh.dim != 3) return;
+  const int n = mesh.dim;
+  if (n != 2 && n != 3) return;
   const lvector& ids = m.nodeids;
-  // Nodes ordered by id (file order within one id): each run is one id's list.
-  lvector order(0, mesh.NODES);
-  for (int i = 1; i <= mesh.NODES; ++i) order.push(i);
-  std::stable_sort(order.buf + 1, order.buf + 1 + mesh.NODES, [&](int a, int b) { return ids[a] < ids[b]; });
-  const int sides = mesh.dim + 1;
-  for (int s = 1; s <= mesh.NODES;) {
-    int e = s;
-    while (e < mesh.NODES && ids[order[e + 1]] == ids[order[s]]) ++e;
-    for (int i = s; i < e; ++i)
-      for (int j = i + 1; j <= e; ++j) {
-        const int p = order[i], q = order[j];
-        const lvector& around_p = mesh.NODECELLS[p];
-        const lvector& around_q = mesh.NODECELLS[q];
-        for (int u = 1; u <= around_p.length(); ++u)
-          for (int d = 1; d <= sides; ++d) {
-            const int b = around_p[u];
-            if (!side_has(mesh, b, d, p)) continue;
-            for (int w = 1; w <= around_q.length(); ++w)
-              for (int g = 1; g <= sides; ++g) {
-                const int f = around_q[w];
-                if (!reversed_match(mesh, ids, b, d, f, g)) continue;
-                mesh.NABOR(b, d) = f;
-                mesh.NABOR(f, g) = b;
-              }
-          }
+  // The open sides, sorted by their ids: the two copies of an interface side meet.
+  std::vector<open_side> sides;
+  for (int c = 1; c <= mesh.NCELLS; ++c)
+    for (int d = 1; d <= n + 1; ++d) {
+      if (mesh.NABOR(c, d) != 0) continue;
+      const uint8_t* s = side_vertices(n, d);
+      open_side o{{0, 0, 0}, c, d};
+      for (int i = 0; i < n; ++i) o.key[i] = ids[mesh.NODIX(c, s[i])];
+      std::sort(o.key, o.key + n);
+      sides.push_back(o);
+    }
+  std::sort(sides.begin(), sides.end());
+  // A side met exactly twice, the other way round, is an interface side; more copies
+  // than two belong to no sound mesh and are left unlinked.
+  for (size_t i = 0; i < sides.size();) {
+    size_t j = i + 1;
+    while (j < sides.size() && sides[j].same_key(sides[i])) ++j;
+    if (j - i == 2) {
+      const open_side &a = sides[i], &b = sides[i + 1];
+      if (a.cell != b.cell && reversed_match(mesh, ids, a.cell, a.side, b.cell, b.side)) {
+        mesh.NABOR(a.cell, a.side) = b.cell;
+        mesh.NABOR(b.cell, b.side) = a.cell;
       }
-    s = e + 1;
+    }
+    i = j;
   }
 }
 
