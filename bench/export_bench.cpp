@@ -11,20 +11,11 @@
 #include "engine/plot/transfer_write.h"
 #include "engine/plot/vtk_write.h"
 #include "engine/plot/xfer.h"
+#include "tests/support/linear_field.h"
 #include "tests/support/mesh_builders.h"
 #include "tests/support/recording_mesh.h"
 
 namespace {
-
-class field_source : public export_source {
- public:
-  explicit field_source(coremesh& m) : mesh(m) {}
-  void node_values(int, int node, double* out) override {
-    const dpoint3& p = mesh.POS[node];
-    out[0] = 1 + 2 * p.x - 3 * p.y + 0.5 * p.z;
-  }
-  coremesh& mesh;
-};
 
 std::unique_ptr<recording_mesh> make(int basis) {
   meshes::startup_tables();
@@ -62,7 +53,7 @@ void write_transfer_file(coremesh& m, const std::string& file) {
   L.names.append("u");
   L.materials = 1;
   FILE* f = std::fopen(file.c_str(), "w");
-  field_source source(m);
+  linear_field_source source(m);
   transfer::write_transfer(f, L, m, source);
   std::fclose(f);
 }
@@ -75,7 +66,7 @@ void BM_VtkExport(benchmark::State& state) {
   L.materials = 1;
   for (auto _ : state) {
     FILE* f = std::fopen(file.c_str(), "w");
-    field_source source(m);
+    linear_field_source source(m);
     vtkfile::write_vtk(f, L, m, source);
     std::fclose(f);
   }

@@ -3,9 +3,9 @@
 #include "engine/plot/tecplot_write.h"
 
 #include "baselib/containers/dvector.h"
-#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/plot/material_block.h"
 
 namespace tecplot {
 
@@ -49,31 +49,16 @@ void write_tecplot(FILE* f, const tecplot_layout& L, coremesh& mesh, export_sour
     for (int j = 1; j <= items; ++j) std::fprintf(f, ",\"%s\"", L.names[j].c_str());
     std::fputc('\n', f);
   }
-  lvector index(mesh.NODES, mesh.NODES);
-  index.fill(0);
-  lvector order, first_cell, regions;
+  material_block block(mesh);
+  const lvector& order = block.order;
+  lvector regions;
   dvector values(items, items);
   bstring title;
   for (int m = 1; m <= L.materials; ++m) {
-    order.resize(0);
-    first_cell.resize(0);
+    const int cells = block.collect(mesh, m, dim + 1);
     regions.resize(0);
-    int cells = 0;
-    for (int c = 1; c <= mesh.NCELLS; ++c) {
-      if (!mesh.cell_in_use(c)) continue;
-      if (mesh.CELLMAT[c] == 0) Thrower::internal_error("Zero material index");
-      if (mesh.CELLMAT[c] != m) continue;
-      ++cells;
-      if (regions.find(mesh.CELLREG[c]) == 0) regions.push(mesh.CELLREG[c]);
-      for (int k = 1; k <= dim + 1; ++k) {
-        int n = mesh.NODIX(c, k);
-        if (index[n] == 0) {
-          order.push(n);
-          first_cell.push(c);
-          index[n] = order.length();
-        }
-      }
-    }
+    for (int c = 1; c <= mesh.NCELLS; ++c)
+      if (mesh.cell_in_use(c) && mesh.CELLMAT[c] == m && regions.find(mesh.CELLREG[c]) == 0) regions.push(mesh.CELLREG[c]);
     if (order.length() == 0) continue;
     zone_title(title, L, regions, m, dim);
     std::fprintf(f, "ZONE N=%d E=%d ET=%s F=FEPOINT T=\"%s", order.length(), cells, kZoneTypes[dim], title.c_str());
@@ -84,13 +69,13 @@ void write_tecplot(FILE* f, const tecplot_layout& L, coremesh& mesh, export_sour
       const dpoint3& p = mesh.POS[order[i]];
       const double xyz[3] = {p.x, p.y, p.z};
       for (int d = 0; d < dim; ++d) std::fprintf(f, "%g ", xyz[d]);
-      if (items > 0) source.node_values(first_cell[i], order[i], values.buf + 1);
+      if (items > 0) source.node_values(block.first_cell[i], order[i], values.buf + 1);
       for (int j = 1; j <= items; ++j) std::fprintf(f, "%g ", values[j]);
       std::fputc('\n', f);
     }
     for (int c = 1; c <= mesh.NCELLS; ++c) {
       if (!mesh.cell_in_use(c) || mesh.CELLMAT[c] != m) continue;
-      for (int k = 1; k <= dim + 1; ++k) std::fprintf(f, " %d", index[mesh.NODIX(c, k)]);
+      for (int k = 1; k <= dim + 1; ++k) std::fprintf(f, " %d", block.index[mesh.NODIX(c, k)]);
       if (L.surftags && dim == 3) {
         std::fputs(" : ", f);
         for (int k = 1; k <= dim + 1; ++k) {
@@ -100,7 +85,6 @@ void write_tecplot(FILE* f, const tecplot_layout& L, coremesh& mesh, export_sour
       }
       std::fputc('\n', f);
     }
-    for (int i = 1; i <= order.length(); ++i) index[order[i]] = 0;
     source.block_done();
   }
 }

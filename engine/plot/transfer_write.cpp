@@ -8,6 +8,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/plot/material_block.h"
 
 namespace transfer {
 
@@ -92,38 +93,19 @@ void write_transfer(FILE* f, const transfer_layout& L, coremesh& mesh, export_so
   if (mesh.dim == 3) put_rows(f, "FACES", L.faces, &L.facenames, true);
   put_rows(f, "REGIONS", L.regions, &L.regionnames, false);
 
-  // Node index inside the current block (0: not yet written) and the block's nodes.
-  lvector index(mesh.NODES, mesh.NODES);
-  index.fill(0);
-  lvector order;
+  material_block block(mesh);
+  const lvector& order = block.order;
   dvector values(nodal, nodal);
-  lvector first_cell;
   const int npc = mesh.nodes_per_cell;
   for (int mat = 1; mat <= L.materials; ++mat) {
-    order.resize(0);
-    first_cell.resize(0);
-    int cells = 0;
-    for (int c = 1; c <= mesh.NCELLS; ++c) {
-      if (!mesh.cell_in_use(c)) continue;
-      if (mesh.CELLMAT[c] == 0) Thrower::internal_error("Zero material index");
-      if (mesh.CELLMAT[c] != mat) continue;
-      ++cells;
-      for (int p = 1; p <= npc; ++p) {
-        int n = mesh.NODIX(c, p);
-        if (index[n] == 0) {
-          order.push(n);
-          first_cell.push(c);
-          index[n] = order.length();
-        }
-      }
-    }
+    const int cells = block.collect(mesh, mat, npc);
     if (cells == 0) continue;
     std::fprintf(f, " %d NODES\n", order.length());
     for (int i = 1; i <= order.length(); ++i) {
       const int n = order[i];
       const double xyz[3] = {mesh.POS[n].x, mesh.POS[n].y, mesh.POS[n].z};
       for (int d = 0; d < dims; ++d) put_number(f, xyz[d]);
-      if (nodal > 0) source.node_values(first_cell[i], n, values.buf + 1);
+      if (nodal > 0) source.node_values(block.first_cell[i], n, values.buf + 1);
       for (int j = 1; j <= nodal; ++j) put_number(f, values[j]);
       std::fprintf(f, " : %d %d %d %d\n", n, mesh.NODEKIND[n], mesh.KINDEX[n], n <= L.images.length() ? L.images[n] : 0);
     }
@@ -131,12 +113,11 @@ void write_transfer(FILE* f, const transfer_layout& L, coremesh& mesh, export_so
     for (int c = 1; c <= mesh.NCELLS; ++c) {
       if (!mesh.cell_in_use(c) || mesh.CELLMAT[c] != mat) continue;
       std::fprintf(f, " %d", mesh.XBASIS[c]);
-      for (int p = 1; p <= npc; ++p) std::fprintf(f, " %d", index[mesh.NODIX(c, p)]);
+      for (int p = 1; p <= npc; ++p) std::fprintf(f, " %d", block.index[mesh.NODIX(c, p)]);
       std::fprintf(f, " : %d %d %d", c, mesh.CELLREG[c], mesh.CELLMAT[c]);
       for (int s = 1; s <= mesh.dim + 1; ++s) std::fprintf(f, " %d", mesh.BDID(c, s));
       std::fputc('\n', f);
     }
-    for (int i = 1; i <= order.length(); ++i) index[order[i]] = 0;
     source.block_done();
   }
   std::fputs(" 0 NODES\n", f);

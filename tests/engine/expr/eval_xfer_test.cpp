@@ -11,6 +11,7 @@
 #include "engine/plot/transfer_read.h"
 #include "engine/plot/transfer_write.h"
 #include "eval_fixture.h"
+#include "support/linear_field.h"
 #include "support/mesh_builders.h"
 #include "support/raised.h"
 #include "support/recording_mesh.h"
@@ -18,14 +19,7 @@
 
 namespace {
 
-double field(const dpoint3& p) { return 1 + 2 * p.x - 3 * p.y; }
-
-class field_source : public export_source {
- public:
-  explicit field_source(coremesh& m) : mesh(m) {}
-  void node_values(int, int node, double* out) override { out[0] = field(mesh.POS[node]); }
-  coremesh& mesh;
-};
+double field(const dpoint3& p) { return linear_field(p); }
 
 coremesh* stand_in(pderec*) { return new recording_mesh(0); }
 
@@ -48,7 +42,7 @@ class XferEval : public EvalFixture {
     L.materials = 1;
     std::string path = folder.file("u.xfr");
     FILE* f = std::fopen(path.c_str(), "w");
-    field_source source(out);
+    linear_field_source source(out);
     transfer::write_transfer(f, L, out, source);
     std::fclose(f);
     int n = rec->transfers.push(rec.get());

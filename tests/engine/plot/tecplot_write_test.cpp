@@ -9,20 +9,14 @@
 #include <vector>
 
 #include "engine/plot/tecplot_write.h"
+#include "support/linear_field.h"
 #include "support/mesh_builders.h"
 #include "support/recording_mesh.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-double field(const dpoint3& p) { return 1 + 2 * p.x - 3 * p.y + 0.5 * p.z; }
-
-class field_source : public export_source {
- public:
-  explicit field_source(coremesh& m) : mesh(m) {}
-  void node_values(int, int node, double* out) override { out[0] = field(mesh.POS[node]); }
-  coremesh& mesh;
-};
+double field(const dpoint3& p) { return linear_field(p); }
 
 struct zone {
   int nodes = 0, cells = 0;
@@ -99,7 +93,7 @@ class TecplotFiles : public ::testing::Test {
   }
   std::string write(const char* mode) {
     FILE* f = std::fopen(folder.file("t.dat").c_str(), mode);
-    field_source source(mesh);
+    linear_field_source source(mesh);
     tecplot::write_tecplot(f, L, mesh, source);
     std::fclose(f);
     return folder.read("t.dat");

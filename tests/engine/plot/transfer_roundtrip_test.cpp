@@ -12,21 +12,12 @@
 #include "engine/expr/tree.h"
 #include "engine/plot/transfer_write.h"
 #include "support/raised.h"
+#include "support/linear_field.h"
 #include "transfer_fixture.h"
 
 namespace {
 
-double field(const dpoint3& p) { return 1 + 2 * p.x - 3 * p.y + 0.5 * p.z; }
-
-// Values of one nodal item, the linear field, wherever the node is.
-class field_source : public export_source {
- public:
-  explicit field_source(coremesh& m) : mesh(m) {}
-  void node_values(int, int node, double* out) override { out[0] = field(mesh.POS[node]); }
-  void block_done() override { ++blocks; }
-  coremesh& mesh;
-  int blocks = 0;
-};
+double field(const dpoint3& p) { return linear_field(p); }
 
 struct mesh_case {
   const char* name;
@@ -80,7 +71,7 @@ class TransferRoundTrip : public TransferFiles {
     }
     std::string path = folder.file("out.xfr");
     FILE* f = std::fopen(path.c_str(), "w");
-    field_source source(mesh);
+    linear_field_source source(mesh);
     transfer::write_transfer(f, L, mesh, source);
     std::fclose(f);
     EXPECT_EQ(source.blocks, materials);

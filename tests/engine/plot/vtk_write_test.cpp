@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/plot/vtk_write.h"
+#include "support/linear_field.h"
 #include "support/mesh_builders.h"
 #include "support/recording_mesh.h"
 #include "support/run_tool.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-double field(const dpoint3& p) { return 1 + 2 * p.x - 3 * p.y + 0.5 * p.z; }
-
-class field_source : public export_source {
- public:
-  explicit field_source(coremesh& m) : mesh(m) {}
-  void node_values(int, int node, double* out) override {
-    out[0] = field(mesh.POS[node]);
-    out[1] = 2.5;
-  }
-  coremesh& mesh;
-};
+double field(const dpoint3& p) { return linear_field(p); }
 
 // What VTK's reader saw.
 struct vtk_view {
@@ -59,7 +50,7 @@ class VtkFiles : public ::testing::Test {
     L.names.append("c");
     for (int c = 1; c <= mesh.NCELLS; ++c) L.materials = std::max(L.materials, static_cast<int>(mesh.CELLMAT[c]));
     FILE* f = std::fopen(folder.file("t.vtk").c_str(), "w");
-    field_source source(mesh);
+    linear_field_source source(mesh, 2.5);
     bool ok = vtkfile::write_vtk(f, L, mesh, source);
     std::fclose(f);
     return ok;
@@ -167,7 +158,7 @@ TEST_F(VtkFiles, ABasisWithoutAVtkCellWritesNothingAndASplitOneWritesTriangles) 
   meshes::tri_grid(nine, 1, 1);
   meshes::raise(nine, tri9);
   FILE* f = std::fopen(folder.file("none.vtk").c_str(), "w");
-  field_source source(nine);
+  linear_field_source source(nine, 2.5);
   vtk_layout L;
   L.materials = 1;
   EXPECT_FALSE(vtkfile::write_vtk(f, L, nine, source));
