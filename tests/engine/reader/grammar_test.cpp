@@ -69,14 +69,10 @@ TEST(PdeGrammar, EveryBindingIsAnActionOfTheGrammarBoundOnce) {
 }
 
 // The actions whose sections are still to be read pass their first value on. Each
-// section that binds its handlers takes them off this list; when the reader is
-// complete, only the TRANSFER reader's actions remain.
+// section that binds its handlers takes them off this list; the reader is complete, so
+// none remains.
 TEST(PdeGrammar, TheUnboundActionsAreListed) {
-  std::vector<std::string> expected = {
-      // transfer
-      "transfer::transferx", "transfer::transfer1", "transfer::transfermesh1",
-      "transfer::transfermesht", "transfer::transfer2",
-  };
+  std::vector<std::string> expected = {};
   std::vector<std::string> unbound;
   for (const char* n : pde_actions::unbound()) unbound.push_back(n);
   std::string listing;

@@ -97,7 +97,8 @@ TEST_F(ReaderTest, AReductionEmptiesThePositionsAboveItsBase) {
     EXPECT_TRUE(p.values[i].text.empty());
     EXPECT_EQ(p.values[i].trees.length(), 0);
   }
-  // An action without a handler passes its first value on untouched.
+  // An action without a handler (one unbound here for the test) passes its first value on untouched.
+  p.bind("transfer::transfer1", nullptr);
   p.values[6].text.assign("kept");
   p.values[6].tree = p.values[3].tree;
   p.values[7].text.assign("dropped");
