@@ -207,17 +207,20 @@ void PDEThread::start_batch_slave(PDEThread* parent, const char* script) {
     TaskList::sync_call(30, const_cast<char*>(script), 0, parent);
     return;
   }
-  auto* child = new PDEThread(bstring(script), nullptr);
-  child->settings_.batch_child = 1;
-  child->settings_.delay = parent->settings_.delay;
-  child->parent_ = parent;
-  parent->child_ = child;
-  child->state_.store(control::state_start_run);
-  while (!child->running()) {
+  (new PDEThread(bstring(script), nullptr))->start_as_batch_child(parent);
+}
+
+void PDEThread::start_as_batch_child(PDEThread* parent) {
+  settings_.batch_child = 1;
+  settings_.delay = parent->settings_.delay;
+  parent_ = parent;
+  parent->child_ = this;
+  state_.store(control::state_start_run);
+  while (!running()) {
     std::printf("Batch slave is not running!\n");
     std::this_thread::yield();
   }
-  child->command_.signal();
+  command_.signal();
 }
 
 void PDEThread::write_banner() {

@@ -48,6 +48,8 @@ class PDEThread : public BThread, public pdeowner {
   // On the GUI thread: makes a batch child for the script and starts its run;
   // elsewhere asks the GUI thread to do so (task 30) and waits.
   static void start_batch_slave(PDEThread* parent, const char* script);
+  // On the GUI thread: makes this new thread the parent's batch child and starts its run.
+  void start_as_batch_child(PDEThread* parent);
 
   // What the GUI asks of an idle thread: a run (or a domain review), or the close.
   void request_run(int domain_only);
@@ -87,6 +89,10 @@ class PDEThread : public BThread, public pdeowner {
   int system_errors() const { return system_errors_; }
   FILE* logfile() const { return log_; }
   PDEThread* batch_parent() const { return parent_; }
+  // The batch child running now, or null.
+  PDEThread* current_child() const { return child_; }
+  // Held by the close state; the open Stop menu holds it so the thread cannot close under it.
+  Mutex& close_lock() { return close_lock_; }
   void release_command() { command_.signal(); }
 
   bstring full_path;

@@ -1,0 +1,27 @@
+// The page base: its panels and their layout.
+#include "gui/guipage.h"
+
+#include "gui/about.h"
+#include "gui/panels.h"
+
+GUIPage::GUIPage(jobrec* owner, const bstring& file, QWidget* parent) : QFrame(parent), job(owner) {
+  setObjectName(QString::fromUtf8(file.c_str()));
+  bstring dir, ext;
+  split_path(file.c_str(), dir, name, ext, '/');
+  if (parent) setGeometry(parent->rect());
+  status = new SidePanelFrame(this);
+  plots = new PDEPanelFrame(this);
+  bottom = new BottomPanel(this);
+}
+
+GUIPage::~GUIPage() {
+  delete status;
+  delete plots;
+  delete bottom;
+}
+
+void GUIPage::GUIcatch_parserror(const parse_error_report&) {}
+
+void GUIPage::mousePressEvent(QMouseEvent*) {
+  if (About* a = about_panel()) a->hide();
+}

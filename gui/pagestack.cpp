@@ -1,0 +1,478 @@
+// The job stack: creating, picking and closing jobs, their modes, masks and tab icons,
+// and the job tasks that the solver threads hand to the GUI thread.
+#include "gui/pagestack.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include <QAction>
+#include <QFrame>
+#include <QMenu>
+#include <QResizeEvent>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/solve/pdethread.h"
+#include "gui/about.h"
+#include "gui/dialogs.h"
+#include "gui/editpage.h"
+#include "gui/guipage.h"
+#include "gui/mainwindow.h"
+#include "gui/pagebar.h"
+#include "gui/widgets.h"
+
+namespace {
+
+PageStack* the_stack = nullptr;
+int placeholder_id = -1;
+
+bool on_gui_thread() { return is_current_thread(gui_thread_slot) != 0; }
+
+void set_mask(int mask) {
+  if (MainWindow* w = main_window()) w->setbuttonstate(mask);
+}
+
+bool thread_busy(PDEThread* t) { return t && t->state() != control::state_idle; }
+
+}  // namespace
+
+PageStack* page_stack() { return the_stack; }
+void set_page_stack(PageStack* stack) { the_stack = stack; }
+
+jobrec::jobrec(PageStack* stack) : stack_(stack) {
+  if (!stack_->jobs_) {
+    stack_->jobs_ = this;
+    return;
+  }
+  jobrec* last = stack_->jobs_;
+  while (last->next) last = last->next;
+  last->next = this;
+  prior = last;
+}
+
+jobrec::~jobrec() {
+  if (prior)
+    prior->next = next;
+  else if (stack_->jobs_ == this)
+    stack_->jobs_ = next;
+  if (next) next->prior = prior;
+}
+
+PageStack::PageStack(QWidget* parent, const char* name) : QWidget(parent) {
+  setObjectName(name);
+  bar_ = new PageBar(this);
+  frame_ = new QFrame(this);
+  frame_->setObjectName("PageFrame");
+  frame_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  frame_->setLineWidth(2);
+  set_expanding(frame_, 1, 1, false);
+  close_action_ = new QAction("&Close", this);
+  close_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  close_action_->setShortcutContext(Qt::WidgetShortcut);
+  connect(close_action_, &QAction::triggered, this, &PageStack::closetab);
+  tab_popup_ = new QMenu(this);
+  tab_popup_->addAction(close_action_);
+  connect(bar_, &PageBar::selected, this, &PageStack::pickjob);
+  connect(bar_, &PageBar::rightclick, this, &PageStack::tabpopup);
+  add_placeholder();
+  show();
+}
+
+PageStack::~PageStack() {
+  if (the_stack == this) the_stack = nullptr;
+  placeholder_id = -1;
+}
+
+int PageStack::placeholder() const { return placeholder_id; }
+
+void PageStack::add_placeholder() {
+  if (placeholder_id >= 0) return;
+  placeholder_id = bar_->addtab(QString(), QIcon());
+}
+
+void PageStack::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  int w = width(), h = height() - kTabBarHeight;
+  bar_->setGeometry(0, 0, w, kTabBarHeight);
+  frame_->setGeometry(0, kTabBarHeight, w, h);
+  for (jobrec* j = jobs_; j; j = j->next)
+    for (QWidget* page : {static_cast<QWidget*>(j->pdepage), static_cast<QWidget*>(j->viewpage),
+                          static_cast<QWidget*>(j->editpage)})
+      if (page) page->setGeometry(0, 0, w, h);
+}
+
+const QIcon& PageStack::tab_icon(jobrec* job, bool current) const {
+  MainWindow* w = main_window();
+  static const QIcon none;
+  if (!w) return none;
+  switch (job->kind) {
+    case RUNJOB:
+      if (job->pdepage && thread_busy(job->pdepage->thread))
+        return w->icons(current ? icon_tab_running : icon_tab_running_other);
+      return w->icons(current ? icon_tab_run : icon_tab_run_other);
+    case VIEWJOB:
+      return w->icons(current ? icon_tab_view : icon_tab_view_other);
+    default:
+      return w->icons(current ? icon_tab_edit : icon_tab_edit_other);
+  }
+}
+
+jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
+  TRACE("PageStack::GUIcreatejob");
+  if (kind == VIEWJOB) {
+    // Stored plots come with the plot display; no job is opened for them.
+    Dialog::infomsg(product_name.c_str(), "Stored plots cannot be viewed in this version.");
+    return nullptr;
+  }
+  auto* job = new jobrec(this);
+  job->kind = kind;
+  job->tabid = bar_->addtab(QString(), QIcon());
+  QWidget* parent = frame_;
+  switch (kind) {
+    case EDITJOB: {
+      job->editpage = new EditPage(this, path, job->tabid, parent);
+      job->editmode = MODE_EDIT;
+      job->buttons = EDIT | PRINT | SAVE;
+      bstring folder, name, ext;
+      split_path(path.c_str(), folder, name, ext, '/');
+      job->name.concat(name.c_str(), ext.c_str());
+      break;
+    }
+    case RUNJOB: {
+      auto* thread = new PDEThread(path, job);
+      job->pdepage = new PDEPage(job, thread, parent);
+      job->name.assign(thread->base_name.c_str());
+      job->editpage = new EditPage(this, path, job->tabid, parent);
+      job->pdepage->editor = job->editpage;
+      GUIeditmode(job, showplots ? (MODE_PLOT | MODE_IDLE) : (MODE_EDIT | MODE_IDLE));
+      break;
+    }
+    default:
+      Dialog::errormsg(nullptr, "Illegal Job Type");
+      break;
+  }
+  QSize area = frame_->size();
+  for (QWidget* page : {static_cast<QWidget*>(job->pdepage), static_cast<QWidget*>(job->editpage)})
+    if (page) page->setGeometry(0, 0, area.width(), area.height());
+  bar_->set_tab_text(job->tabid, QString::fromUtf8(job->name.c_str()));
+  bar_->set_current(job->tabid);
+  if (placeholder_id >= 0) {
+    int old = placeholder_id;
+    placeholder_id = -1;
+    bar_->removetab(old);
+  }
+  bar_->update();
+  set_mask(job->buttons);
+  return job;
+}
+
+void PageStack::pickjob(int tabid) {
+  TRACE("PageStack::pickjob");
+  for (jobrec* j = jobs_; j; j = j->next) {
+    bool current = j->tabid == tabid;
+    bar_->set_tab_icon(j->tabid, tab_icon(j, current));
+    if (!current) {
+      for (QWidget* page : {static_cast<QWidget*>(j->pdepage), static_cast<QWidget*>(j->viewpage),
+                            static_cast<QWidget*>(j->editpage)})
+        if (page) page->hide();
+      continue;
+    }
+    if (j->kind == VIEWJOB && j->viewpage) j->viewpage->show();
+    if (j->kind == EDITJOB && j->editpage) j->editpage->show();
+    if (j->kind == RUNJOB) {
+      bool edit = (j->editmode & MODE_EDIT) != 0;
+      if (j->editpage) j->editpage->setVisible(edit);
+      if (j->pdepage) j->pdepage->setVisible(!edit);
+    }
+    set_mask(j->buttons);
+    current_tab_ = tabid;
+  }
+  bar_->update();
+}
+
+void PageStack::GUIeditmode(jobrec* job, int mode) {
+  TRACE("PageStack::GUIeditmode");
+  if (!job) return;
+  if (!(mode & (MODE_EDIT | MODE_PLOT))) mode |= job->editmode & (MODE_EDIT | MODE_PLOT);
+  if (!(mode & (MODE_RUN | MODE_IDLE))) mode |= job->editmode & (MODE_RUN | MODE_IDLE);
+  int mask = 0;
+  bool current = job->tabid == bar_->current_id();
+  if (mode & MODE_EDIT) {
+    mask = SHOW | EDIT | PRINT | SAVE;
+    if (job->pdepage) {
+      job->pdepage->hide();
+      mask |= (mode & MODE_RUN) ? STOP : RUN;
+    }
+    if (job->editpage && current) job->editpage->show();
+  } else if (mode & MODE_PLOT) {
+    mask = MODIFY | SAVE;
+    if (job->pdepage) {
+      if (current) job->pdepage->show();
+      mask |= (mode & MODE_RUN) ? STOP : RUN;
+    }
+    if (job->editpage) job->editpage->hide();
+  }
+  job->buttons = mask;
+  job->editmode = mode;
+  if (current) set_mask(mask);
+}
+
+void PageStack::post_editmode(jobrec* job, int mode) {
+  if (!job) return;
+  if (on_gui_thread()) {
+    if (the_stack) the_stack->GUIeditmode(job, mode);
+    return;
+  }
+  TaskList::sync_call(9, job, mode);
+}
+
+void PageStack::setbuttons(jobrec* job, int mask) {
+  if (!job) return;
+  job->buttons = mask;
+  if (job->tabid == bar_->current_id()) set_mask(mask);
+}
+
+void PageStack::post_setbuttons(jobrec* job, int mask) {
+  if (on_gui_thread()) {
+    if (the_stack) the_stack->setbuttons(job, mask);
+    return;
+  }
+  TaskList::sync_call(10, job, mask);
+}
+
+void PageStack::GUIsettabicon(jobrec* job, bool running) {
+  if (!job) return;
+  MainWindow* w = main_window();
+  if (!w) return;
+  bool current = job->tabid == bar_->current_id();
+  int icon = current ? (running ? icon_tab_running : icon_tab_run) : (running ? icon_tab_running_other : icon_tab_run_other);
+  bar_->set_tab_icon(job->tabid, w->icons(icon));
+  bar_->update();
+}
+
+void PageStack::post_settabicon(jobrec* job, bool running) {
+  if (!job) return;
+  if (on_gui_thread()) {
+    if (the_stack) the_stack->GUIsettabicon(job, running);
+    return;
+  }
+  TaskList::sync_call(31, job, running ? 1 : 0);
+}
+
+void PageStack::GUIhidetab(jobrec* job) {
+  TRACE("PageStack::GUIhidetab");
+  if (!job) return;
+  if (job->tabid == bar_->current_id()) {
+    if (job->prior && !job->prior->closing) {
+      bar_->set_current(job->prior->tabid);
+    } else if (job->next && !job->next->closing) {
+      bar_->set_current(job->next->tabid);
+    } else {
+      add_placeholder();
+      bar_->set_current(placeholder_id);
+    }
+  }
+  job->closing = 1;
+}
+
+void PageStack::GUIclosejob(jobrec* job) {
+  TRACE("PageStack::GUIclosejob");
+  if (!job) return;
+  try {
+    PDEThread* parent = nullptr;
+    if (job->pdepage) {
+      if (job->pdepage->thread) parent = job->pdepage->thread->batch_parent();
+      delete job->pdepage;
+      job->pdepage = nullptr;
+    }
+    delete job->editpage;
+    job->editpage = nullptr;
+    delete job->viewpage;
+    job->viewpage = nullptr;
+    bar_->removetab(job->tabid);
+    bar_->update();
+    pickjob(bar_->current_id());
+    delete job;
+    if (option_exit_when_done && !jobs_)
+      if (MainWindow* w = main_window()) w->exitbutton();
+    if (parent) parent->release_command();
+  } catch (const rt_exception& e) {
+    std::fprintf(thread_out(), "Caught rt_exception in GUIclosejob (dbf=%p): %s\n%s\n",
+                 static_cast<void*>(thread_out()), e.text() ? e.text() : "", e.traceback() ? e.traceback() : "");
+  }
+}
+
+void PageStack::closejob_task(jobrec* job) {
+  if (!job) return;
+  if (job->asking > 0) {
+    // The question about this job is still open; it is closed once answered.
+    job->close_waiting = 1;
+    return;
+  }
+  if (job->pdepage && job->pdepage->thread) job->pdepage->thread->wait();
+  GUIclosejob(job);
+}
+
+void PageStack::post_closejob(jobrec* job, PDEThread* thread) {
+  if (!on_gui_thread()) {
+    task_list().push(8, job, 0, thread);
+    return;
+  }
+  std::printf("Mainthread calls closejob!\n");
+  std::fflush(stdout);
+  if (thread) thread->wait();
+  if (the_stack) the_stack->GUIclosejob(job);
+}
+
+void PageStack::close_after_question(jobrec* job) {
+  --job->asking;
+  if (job->asking == 0 && job->close_waiting) {
+    job->close_waiting = 0;
+    task_list().push(8, job, 0, job->pdepage ? job->pdepage->thread : nullptr);
+  }
+}
+
+bool PageStack::ask_run_close(jobrec* job) {
+  ++job->asking;
+  bool yes = job->pdepage->askclose();
+  close_after_question(job);
+  return yes;
+}
+
+bool PageStack::ask_edit_close(jobrec* job) {
+  ++job->asking;
+  bool yes = job->editpage->asksave();
+  if (yes) job->editpage->asksave_nocancel();
+  close_after_question(job);
+  return yes;
+}
+
+bool PageStack::GUIcloseall() {
+  TRACE("PageStack::GUIcloseall");
+  // Runs pause while they are asked about.
+  std::vector<std::pair<PDEThread*, int>> paused;
+  for (jobrec* j = jobs_; j; j = j->next)
+    if (j->kind == RUNJOB && j->pdepage && j->pdepage->thread) {
+      std::atomic<int>* word = j->pdepage->thread->control_word();
+      paused.emplace_back(j->pdepage->thread, word->load());
+      word->store(run_pause);
+    }
+  auto restore = [&](PDEThread* t) {
+    for (auto& p : paused)
+      if (p.first == t) t->control_word()->store(p.second);
+  };
+  bool result = true;
+  int kept = 0;
+  std::vector<jobrec*> order;
+  for (jobrec* j = jobs_; j; j = j->next) order.push_back(j);
+  for (jobrec* j : order) {
+    // A nested question may have let a finished job go already.
+    bool alive = false;
+    for (jobrec* k = jobs_; k; k = k->next) alive = alive || k == j;
+    if (!alive) continue;
+    if (j->kind == EDITJOB && j->editpage) {
+      if (ask_edit_close(j)) {
+        GUIclosejob(j);
+      } else {
+        ++kept;
+        result = false;
+      }
+    } else if (j->kind == RUNJOB && j->pdepage) {
+      PDEThread* t = j->pdepage->thread;
+      if (ask_run_close(j)) {
+        j->pdepage->requestclose();
+      } else {
+        result = false;
+        if (t) {
+          ++kept;
+          restore(t);
+        }
+      }
+    }
+  }
+  // The closing jobs' threads remove their jobs through the task queue meanwhile.
+  while (jobcount() > kept) {
+    task_list().task_loop();
+    if (jobcount() > kept) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return result;
+}
+
+void PageStack::post_closeall() {
+  if (!on_gui_thread()) {
+    task_list().push(11);
+    return;
+  }
+  if (the_stack && the_stack->GUIcloseall()) task_list().push(11);
+}
+
+void PageStack::GUIbatchjob(const bstring& path, PDEThread* parent) {
+  TRACE("PageStack::GUIbatchjob");
+  jobrec* job = GUIcreatejob(path, RUNJOB, true);
+  if (!job || !job->pdepage) {
+    if (parent) parent->release_command();
+    return;
+  }
+  job->pdepage->batch_child = 1;
+  job->pdepage->thread->start_as_batch_child(parent);
+}
+
+void PageStack::flushscript(const char* path) {
+  jobrec* job = jobforfile(path);
+  if (job && job->editpage && job->editpage->modified()) job->editpage->save();
+}
+
+jobrec* PageStack::currentjob() const {
+  int id = bar_->current_id();
+  if (id < 0) return nullptr;
+  return jobfortab(id);
+}
+
+jobrec* PageStack::jobfortab(int tabid) const {
+  for (jobrec* j = jobs_; j; j = j->next)
+    if (j->tabid == tabid) return j;
+  return nullptr;
+}
+
+jobrec* PageStack::jobforfile(const char* path) const {
+  for (jobrec* j = jobs_; j; j = j->next)
+    if (j->editpage && j->editpage->is_file(path)) return j;
+  return nullptr;
+}
+
+EditPage* PageStack::currenteditor() const {
+  jobrec* j = currentjob();
+  return j ? j->editpage : nullptr;
+}
+
+PDEPage* PageStack::currentrunpage() const {
+  jobrec* j = currentjob();
+  return j ? j->pdepage : nullptr;
+}
+
+void PageStack::showjobtab(jobrec* job) {
+  if (job) bar_->set_current(job->tabid);
+}
+
+int PageStack::jobcount() const {
+  int n = 0;
+  for (jobrec* j = jobs_; j; j = j->next) ++n;
+  return n;
+}
+
+void PageStack::tabpopup(int tabid) {
+  popup_tab_ = tabid;
+  QRect r = bar_->tab_rect(tabid);
+  if (r.isEmpty()) return;
+  tab_popup_->popup(bar_->mapToGlobal(r.bottomLeft()));
+}
+
+void PageStack::closetab() {
+  if (About* a = about_panel()) a->hide();
+  closefile(jobfortab(popup_tab_));
+}

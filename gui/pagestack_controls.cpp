@@ -1,0 +1,155 @@
+// The Controls and Stop menus on the current job: Run and Domain Review, Show Editor
+// and Show Plots, the stop levels, Stop Now! and Pause.
+#include <QAction>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/trace.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/pdethread.h"
+#include "gui/about.h"
+#include "gui/dialogs.h"
+#include "gui/editpage.h"
+#include "gui/guipage.h"
+#include "gui/mainwindow.h"
+#include "gui/pagestack.h"
+#include "gui/panels.h"
+
+namespace {
+
+int levels[4] = {0, 0, 0, 0};
+
+void hide_about() {
+  if (About* a = about_panel()) a->hide();
+}
+
+// The solver thread of the current run job, when it has one.
+PDEThread* current_thread(PageStack* s) {
+  PDEPage* page = s->currentrunpage();
+  return page ? page->thread : nullptr;
+}
+
+bool working(PDEThread* t) {
+  int state = t->state();
+  return state != control::state_idle && state != control::state_stopped && state != control::state_close;
+}
+
+}  // namespace
+
+int PageStack::stop_level(int entry) { return entry >= 1 && entry <= 3 ? levels[entry] : 0; }
+
+void PageStack::runjob(jobrec* job, int domain_only) {
+  TRACE("PageStack::runjob");
+  if (!job || !job->pdepage) return;
+  if (job->editpage && job->editpage->modified() && !job->editpage->save()) {
+    QMessageBox::critical(main_window(), "Error",
+                          "Morvane was not able to automatically save the script file.\nRun aborted.Please save the "
+                          "script to a new name.");
+    return;
+  }
+  job->pdepage->runjob(domain_only);
+}
+
+void PageStack::runbutton() {
+  hide_about();
+  runjob(currentjob(), 0);
+}
+
+void PageStack::domainbutton() { runjob(currentjob(), 1); }
+
+void PageStack::modifybutton() {
+  hide_about();
+  if (jobrec* j = currentjob()) GUIeditmode(j, MODE_EDIT);
+}
+
+void PageStack::showbutton() {
+  hide_about();
+  if (jobrec* j = currentjob()) GUIeditmode(j, MODE_PLOT);
+}
+
+void PageStack::buildstopmenu() {
+  TRACE("PageStack::buildstopmenu");
+  MainWindow* w = main_window();
+  PDEThread* t = current_thread(this);
+  if (!w || !t) return;
+  // The thread cannot finish closing while the menu is open.
+  t->close_lock().lock("Anon");
+  stop_menu_thread_ = t;
+  pderec* p = t->problem();
+  if (!p) return;
+  main_actions& a = w->actions;
+  for (QAction* x : {a.stop0, a.stop1, a.stop2, a.stop3}) x->setEnabled(true);
+  w->dump_restart->setEnabled(true);
+  struct entry {
+    const char* text;
+    int level;
+  };
+  entry e[3];
+  if (p->timedep) {
+    e[0] = {"Stop Solver", 106}, e[1] = {"Finish Iteration", 104}, e[2] = {"Finish Timestep", 103};
+  } else if (p->STAGES > 1) {
+    e[0] = {"Finish Iteration", 104}, e[1] = {"Finish Grid", 103}, e[2] = {"Finish Stage", 102};
+  } else if (p->eigen) {
+    e[0] = {"Finish Modes", 105}, e[1] = {"Finish Iteration", 104}, e[2] = {"Finish Grid", 103};
+    w->dump_restart->setEnabled(false);
+  } else {
+    e[0] = {"Stop Solver", 106}, e[1] = {"Finish Iteration", 104}, e[2] = {"Finish Grid", 103};
+  }
+  QAction* lower[] = {a.stop1, a.stop2, a.stop3};
+  for (int i = 0; i < 3; ++i) {
+    lower[i]->setText(e[i].text);
+    levels[i + 1] = e[i].level;
+  }
+  w->dump_restart->setChecked(false);
+}
+
+void PageStack::exitstopmenu() {
+  TRACE("PageStack::exitstopmenu");
+  // The lock goes with the thread it was taken on, even when the current job changed.
+  if (stop_menu_thread_) stop_menu_thread_->close_lock().unlock();
+  stop_menu_thread_ = nullptr;
+}
+
+void PageStack::stop_at(int entry) {
+  hide_about();
+  PDEThread* t = current_thread(this);
+  MainWindow* w = main_window();
+  if (!t || !t->problem() || !w) return;
+  t->problem()->stoplevel.store(levels[entry]);
+  t->restart_dump.store(w->dump_restart->isChecked() ? 1 : 0);
+}
+
+void PageStack::stop1button() { stop_at(1); }
+void PageStack::stop2button() { stop_at(2); }
+void PageStack::stop3button() { stop_at(3); }
+
+void PageStack::stop0button() {
+  TRACE("PageStack::stop0button");
+  PDEPage* page = currentrunpage();
+  PDEThread* t = page ? page->thread : nullptr;
+  if (!t || !working(t)) return;
+  std::string text = format_text("Halt %s?", page->name.c_str());
+  if (!Dialog::questionmsg("Interrupt", text.c_str(), true)) return;
+  if (MainWindow* w = main_window()) t->restart_dump.store(w->dump_restart->isChecked() ? 1 : 0);
+  if (page->rotation->is_open()) page->rotation->close_box();
+  PDEThread* target = t->current_child() ? t->current_child() : t;
+  target->control_word()->store(run_stop);
+}
+
+void PageStack::pausebutton() {
+  PDEPage* page = currentrunpage();
+  PDEThread* t = page ? page->thread : nullptr;
+  if (!t || !working(t)) return;
+  std::string text = format_text("Pause %s\nContinue?", t->base_name.c_str());
+  t->control_word()->store(run_pause);
+  QMessageBox box(QMessageBox::Warning, "Pause", QString::fromUtf8(text.c_str()), QMessageBox::NoButton, this);
+  QPushButton* go_on = box.addButton("Continue", QMessageBox::AcceptRole);
+  box.addButton("Edit", QMessageBox::RejectRole);
+  box.setDefaultButton(go_on);
+  box.exec();
+  t->control_word()->store(box.clickedButton() == go_on ? run_go : run_stop);
+}

@@ -1,0 +1,147 @@
+// The run page: hands runs to its solver thread, shows script errors in the editor
+// and asks before a busy or modified job is closed.
+#include <cctype>
+
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/trace.h"
+#include "engine/solve/pdethread.h"
+#include "gui/dialogs.h"
+#include "gui/editpage.h"
+#include "gui/guipage.h"
+#include "gui/pagestack.h"
+#include "gui/textwindow.h"
+#include "gui/panels.h"
+
+namespace {
+
+bool word_char(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+// Selects the word that ends at the column of the zero-based line, in red, with the
+// cursor after it; before the first line the cursor goes to the start, nothing selected.
+void mark_error(QPlainTextEdit* text, int line, int column) {
+  QTextDocument* doc = text->document();
+  QTextCursor cursor(doc);
+  if (column <= 0) {
+    --line;
+    if (line >= 0) column = doc->findBlockByNumber(line).text().length();
+  }
+  if (line < 0 || line >= doc->blockCount()) {
+    text->setTextCursor(cursor);
+    return;
+  }
+  QTextBlock block = doc->findBlockByNumber(line);
+  QString s = block.text();
+  if (column > s.length()) column = s.length();
+  int start = column;
+  while (start > 0 && word_char(s[start - 1])) --start;
+  cursor.setPosition(block.position() + start);
+  cursor.setPosition(block.position() + column, QTextCursor::KeepAnchor);
+  QPalette pal = text->palette();
+  pal.setColor(QPalette::Highlight, Qt::red);
+  pal.setColor(QPalette::HighlightedText, Qt::white);
+  text->setPalette(pal);
+  text->setTextCursor(cursor);
+  text->ensureCursorVisible();
+}
+
+}  // namespace
+
+PDEPage::PDEPage(jobrec* owner, PDEThread* solver, QWidget* parent)
+    : GUIPage(owner, solver->full_path, parent), thread(solver) {
+  meshpane = 1;
+  rotatable = 1;
+  meshframe = new QWidget(this);
+  meshframe->setObjectName("MeshFrame");
+  rotation = new RotateWindow(this);
+  path.assign(solver->full_path.c_str());
+  folder.assign(solver->folder.c_str());
+  name.assign(solver->base_name.c_str());
+  extension.assign(solver->extension.c_str());
+  solver->attach_page(this, plots, status, nullptr);
+  meshframe->show();
+  rotation->close_box();
+  show();
+}
+
+PDEPage::~PDEPage() {
+  TRACE("PDEPage::destruct");
+  require_gui_thread("PDEPage::destruct");
+  delete thread;
+  thread = nullptr;
+}
+
+void PDEPage::resizeEvent(QResizeEvent* event) {
+  TRACE("PDEPage::resize");
+  QFrame::resizeEvent(event);
+  int w = width(), h = height(), s = side_width;
+  bottom_height = 0;
+  status->setGeometry(0, 0, s, h - s);
+  meshframe->setGeometry(0, h - s, s, s);
+  rotation->setGeometry(0, h - s - 101, s, s + 101);
+  plots->setGeometry(s, 0, w - s, h);
+  bottom->setGeometry(s, h, w - s, 0);
+}
+
+void PDEPage::runjob(int domain_only) {
+  TRACE("PDEPage::runjob");
+  if (!thread) return;
+  if (rotation->is_open()) rotation->close_box();
+  thread->request_run(domain_only);
+}
+
+void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
+  TRACE("PDEPage::GUIcatch_parserror");
+  if (batch_child) {
+    if (thread) thread->control_word()->store(run_close);
+    return;
+  }
+  PageStack* stack = page_stack();
+  stack->GUIeditmode(job, MODE_EDIT);
+  EditPage* target = editor;
+  if (!error.file.empty() && (!target || !target->is_file(error.file.c_str()))) {
+    if (jobrec* other = stack->jobforfile(error.file.c_str())) {
+      target = other->editpage;
+      stack->showjobtab(other);
+    } else if (jobrec* opened = stack->GUIcreatejob(error.file, EDITJOB, false)) {
+      target = opened->editpage;
+    }
+  }
+  if (target) mark_error(target->text(), error.line - 1, error.column - 1);
+  Dialog::warningmsg("Error", error.message.c_str());
+}
+
+bool PDEPage::askclose() {
+  if (!thread) return true;
+  // The rotation box goes first; the questions are still asked, so no edit is lost.
+  if (rotation->is_open()) rotation->close_box();
+  int state = thread->state();
+  if (state == 0 || state == 1 || state == 10 || state == 12 || state == 13) return asksave();
+  std::string text = state == 14 ? format_text("Do you want to terminate BATCH run\n %s?", name.c_str())
+                                 : format_text("Do you want to interrupt\n %s?", name.c_str());
+  bool yes = Dialog::questionmsg(product_name.c_str(), text.c_str(), true);
+  if (yes) Dialog::close_pending(thread->slot());
+  return yes;
+}
+
+bool PDEPage::asksave() {
+  if (!editor || !editor->modified()) return true;
+  std::string text = format_text("%s has been modified.\nDo you want to save the changes?", name.c_str());
+  dialog_request* handle = nullptr;
+  int answer = Dialog::asyncmsg(&handle, product_name.c_str(), text.c_str(), "Yes", "No", "Cancel");
+  if (answer < 0) return false;
+  if (answer == 1 && !editor->save()) return false;
+  editor->set_modified(false);
+  return true;
+}
+
+void PDEPage::requestclose() {
+  if (!thread) return;
+  Dialog::close_pending(thread->slot());
+  thread->request_close();
+}

@@ -1,0 +1,11 @@
+// Prints lines of text page by page: the script editor's and the agreement's printout.
+#pragma once
+#include <QFont>
+#include <QStringList>
+
+class QPrinter;
+
+// Margins of a twelfth of the width and a twentieth of the height; with tabs, each
+// line is drawn in its bounding box with tab stops of four blanks, else at its base line.
+// False when the painter cannot begin on the printer.
+bool print_lines(QPrinter& printer, const QStringList& lines, const QFont& font, bool tabs);

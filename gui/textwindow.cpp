@@ -1,0 +1,84 @@
+// The script editor's text widget and its Find, Print Script and Font commands.
+#include "gui/textwindow.h"
+
+#include <QContextMenuEvent>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlock>
+
+#include "baselib/runtime/config.h"
+#include "gui/dialogs.h"
+#include "gui/editfont.h"
+#include "gui/mainwindow.h"
+#include "gui/printing.h"
+
+QString& find_text() {
+  static QString* text = new QString();  // lives for the whole process
+  return *text;
+}
+
+TextWindow::TextWindow(QWidget* parent) : QPlainTextEdit(parent) {
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+  setFont(edit_font());
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, Qt::white);
+  setPalette(pal);
+  setPlainText("(Empty)");
+  measure();
+  connect(this, &QPlainTextEdit::undoAvailable, this, &TextWindow::setundoable);
+}
+
+void TextWindow::measure() {
+  space_width = QFontMetrics(font()).horizontalAdvance(' ');
+  setTabStopDistance(4 * space_width);
+}
+
+void TextWindow::findtext() {
+  QTextCursor at = textCursor();
+  int line = at.blockNumber();
+  QInputDialog dialog(this);
+  dialog.setObjectName("find");
+  dialog.setWindowTitle(QString("Find from line %1").arg(line));
+  dialog.setLabelText("Find What Text:");
+  dialog.setTextValue(find_text());
+  bool ok = dialog.exec() == QDialog::Accepted;
+  find_text() = ok ? dialog.textValue() : QString();
+  if (!ok || find_text().isEmpty()) return;
+  // Forward from the cursor, letter case aside; the cursor ends after the match.
+  QTextCursor found = document()->find(find_text(), at.position());
+  if (found.isNull()) {
+    Dialog::warningmsg("Find", "Not found");
+    return;
+  }
+  setTextCursor(found);
+  ensureCursorVisible();
+}
+
+void TextWindow::printtext() {
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setPageOrientation(QPageLayout::Portrait);
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QStringList lines;
+  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) lines << b.text();
+  print_lines(printer, lines, edit_font(), true);
+}
+
+void TextWindow::choosefont() {
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, edit_font(), this);
+  if (ok) {
+    edit_font() = chosen;
+    setFont(chosen);
+  }
+  config::write_config(program_settings);
+  measure();
+}
+
+void TextWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (MainWindow* w = main_window()) w->edit_menu->popup(event->globalPos());
+}

@@ -1,0 +1,27 @@
+// The script editor's text widget and its Find, Print Script and Font commands.
+#pragma once
+#include <QPlainTextEdit>
+
+class TextWindow : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TextWindow(QWidget* parent);
+
+  void findtext();
+  void printtext();
+  void choosefont();
+  // Measures a blank in the edit font; tab stops are four blanks apart.
+  void measure();
+
+  bool undoable = false;
+  int space_width = 0;
+
+ public slots:
+  void setundoable(bool available) { undoable = available; }
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// The remembered search text.
+QString& find_text();

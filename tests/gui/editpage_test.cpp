@@ -1,0 +1,187 @@
+// The script editor: loading, colouring, tab expansion, saving, the HTML listing and Find.
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include "gui/colorsyntax.h"
+#include "gui/editpage.h"
+#include "gui/scriptfile.h"
+#include "gui/textwindow.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+class Editor : public ::testing::Test {
+ protected:
+  Editor() { gui_window(); }
+  ~Editor() override {
+    delete page;
+    option_html = false;
+    tab_width = 0;
+  }
+
+  EditPage* open(const std::string& name, const std::string& text) {
+    std::string path = dir.write(name, text);
+    page = new EditPage(page_stack(), bstring(path.c_str()), 0, page_stack()->pageframe());
+    page->resize(600, 400);
+    return page;
+  }
+
+  // The colour given to the character at (line, column), both counted from 0.
+  QColor colour_at(int line, int column) const {
+    QTextBlock b = page->text()->document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& r : b.layout()->formats())
+      if (column >= r.start && column < r.start + r.length) return r.format.foreground().color();
+    return QColor();
+  }
+
+  TempFolder dir;
+  EditPage* page = nullptr;
+};
+
+const QColor kKeyword(205, 0, 0), kString(0, 0, 205), kComment(0, 128, 0), kText(0, 0, 0);
+
+}  // namespace
+
+TEST_F(Editor, ColoursKeywordsStringsAndComments) {
+  open("colours.pde",
+       "select selection\n"
+       "END end ALIAS MODE\n"
+       "TITLE 'a b' ! rest x\n"
+       "x { opens\n"
+       "still\n"
+       "} y   \n");
+  struct row {
+    int line, column;
+    QColor colour;
+  };
+  const row rows[] = {
+      {0, 0, kKeyword}, {0, 7, kText},     {1, 0, kKeyword}, {1, 4, kKeyword}, {1, 8, kKeyword},
+      {1, 14, kText},   {2, 0, kKeyword},  {2, 6, kString},  {2, 12, kComment}, {2, 19, kComment},
+      {3, 0, kText},    {3, 2, kComment},  {4, 0, kComment}, {5, 0, kComment}, {5, 2, kText},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(colour_at(r.line, r.column), r.colour) << "line " << r.line << " column " << r.column;
+  EXPECT_TRUE(page->highlighter()->iskeyword("Boundaries"));
+  EXPECT_FALSE(page->highlighter()->iskeyword("LAMBDA"));
+  // The keyword colour shows on the screen over a keyword.
+  QImage shot = page->text()->viewport()->grab().toImage();
+  screenshot(page->text()->viewport(), "editor_colours");
+  QRect word = page->text()->cursorRect(QTextCursor(page->text()->document()->findBlockByNumber(0)));
+  bool red = false;
+  for (int y = word.top(); y <= word.bottom(); ++y)
+    for (int x = word.left(); x < word.left() + 30 && x < shot.width(); ++x) {
+      QColor c = shot.pixelColor(x, y);
+      red = red || (c.red() > 120 && c.green() < 90 && c.blue() < 90);
+    }
+  EXPECT_TRUE(red);
+}
+
+TEST_F(Editor, TabsExpandToMultiplesOfTheWidthWithoutAnExtraLine) {
+  tab_width = 4;
+  open("tabs.pde", "a\tb\n\tx\nno tab");
+  EXPECT_EQ(dir.read("tabs.pde"), "a   b\n    x\nno tab\n");
+  EXPECT_EQ(page->text()->toPlainText(), "a   b\n    x\nno tab\n");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.file("tabs.xtab"))));
+}
+
+TEST_F(Editor, TabExpansionThatCannotWriteLeavesTheScriptAsItWas) {
+  // A directory in the way of the temporary file.
+  std::filesystem::create_directory(dir.file("tabs.xtab"));
+  tab_width = 4;
+  open("tabs.pde", "a\tb\n");
+  EXPECT_EQ(dir.read("tabs.pde"), "a\tb\n");
+  EXPECT_EQ(page->text()->toPlainText(), "a\tb\n");
+  // A folder with a point in its name holds the temporary file, not the folder above.
+  std::filesystem::create_directory(dir.file("v1.2"));
+  EXPECT_EQ(scriptfile::expansion_path(QString::fromStdString(dir.file("v1.2/model"))).toStdString(),
+            dir.file("v1.2/model.xtab"));
+}
+
+TEST_F(Editor, SaveWritesTheTextAndAFailedSaveChangesNothing) {
+  open("save.pde", "TITLE 'one'\n");
+  page->text()->appendPlainText("END");
+  ASSERT_TRUE(page->modified());
+  EXPECT_TRUE(page->save());
+  EXPECT_EQ(dir.read("save.pde"), "TITLE 'one'\n\nEND");
+  EXPECT_FALSE(page->modified());
+
+  // A write that fails half-way: the file keeps its bytes and the mark stays.
+  page->text()->appendPlainText("more");
+  auto fail = [](QIODevice& f, const QByteArray& bytes) {
+    f.write(bytes.left(3));
+    return false;
+  };
+  scriptfile::writer = fail;
+  answer_box("OK");
+  EXPECT_FALSE(page->save());
+  scriptfile::writer = [](QIODevice& f, const QByteArray& bytes) { return f.write(bytes) == bytes.size(); };
+  EXPECT_EQ(dir.read("save.pde"), "TITLE 'one'\n\nEND");
+  EXPECT_TRUE(page->modified());
+
+  // A folder that does not exist.
+  QString text;
+  on_dialog([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    text = box->text();
+    box->accept();
+    return true;
+  });
+  bstring missing(dir.file("nosuch/x.pde").c_str());
+  EXPECT_FALSE(page->saveas(missing));
+  EXPECT_EQ(text.toStdString(), "Cannot open " + dir.file("nosuch/x.pde") + " for writing!");
+}
+
+TEST_F(Editor, ScriptsThatAreNotUtf8KeepTheirBytes) {
+  std::string latin = "TITLE 'caf\xe9'\n";
+  open("latin.pde", latin);
+  page->set_modified(true);
+  EXPECT_TRUE(page->save());
+  EXPECT_EQ(dir.read("latin.pde"), latin);
+}
+
+TEST_F(Editor, HtmlListingHoldsTheScriptOnce) {
+  option_html = true;
+  open("listed.pde", "{ two  blanks }\nTITLE 'a<b' x & y\n");
+  EXPECT_FALSE(option_html);
+  std::string html = dir.read("listed.html");
+  EXPECT_EQ(html.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\">\n<HTML>\n  <HEAD>\n    <TITLE>listed</TITLE>\n", 0), 0u);
+  EXPECT_NE(html.find("  <BODY><FONT size=\"2\" face=\"Lucida Console\">\n"
+                      "<font class=\"T_comment\">{&nbsp;two&nbsp;&nbsp;blanks&nbsp;}</font><br>\n"
+                      "<font class=\"T_reserved\">TITLE</font>&nbsp;<font class=\"T_string\">'a&lt;b'</font>"
+                      "&nbsp;x&nbsp;&amp;&nbsp;y<br>\n<br>\n"),
+            std::string::npos)
+      << html;
+  // Edits later add nothing to it.
+  page->text()->appendPlainText("END");
+  EXPECT_EQ(dir.read("listed.html"), html);
+}
+
+TEST_F(Editor, FindIgnoresCaseAndContinuesAfterTheMatch) {
+  open("find.pde", "select x\nSELECT y\n");
+  TextWindow* t = page->text();
+  t->moveCursor(QTextCursor::Start);
+  answer_input("SELECT");
+  t->findtext();
+  EXPECT_EQ(t->textCursor().selectedText(), "select");
+  EXPECT_EQ(t->textCursor().position(), 6);
+  answer_input("SELECT");
+  t->findtext();
+  EXPECT_EQ(t->textCursor().blockNumber(), 1);
+  EXPECT_EQ(t->textCursor().positionInBlock(), 6);
+  // Cancelled or empty: nothing moves.
+  answer_input("x", false);
+  t->findtext();
+  EXPECT_EQ(t->textCursor().blockNumber(), 1);
+  EXPECT_TRUE(find_text().isEmpty());
+}
+
+TEST_F(Editor, AFileThatCannotBeReadLeavesTheEmptyPage) {
+  answer_box("OK");
+  page = new EditPage(page_stack(), bstring(dir.file("nosuch.pde").c_str()), 0, page_stack()->pageframe());
+  EXPECT_EQ(page->text()->toPlainText(), "(Empty)");
+}

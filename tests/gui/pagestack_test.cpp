@@ -1,0 +1,272 @@
+// Jobs and their tabs, script errors in the editor, Exit, and the run, stop and pause
+// controls on solver threads whose long stages are stand-ins.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTextCursor>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/record/pderec.h"
+#include "engine/solve/pdethread.h"
+#include "gui/editpage.h"
+#include "gui/guipage.h"
+#include "gui/pagebar.h"
+#include "gui/textwindow.h"
+#include "support/test_source.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+// A stage that works until the user stops or closes the run.
+int long_stage(pderec* p) {
+  for (;;) {
+    pdedat::test_interrupt(p);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+int time_dependent(pderec* p) {
+  p->timedep = 1;
+  return control::state_solve;
+}
+int staged(pderec* p) {
+  p->STAGES = 3;
+  return control::state_solve;
+}
+int eigenvalues(pderec* p) {
+  p->eigen = 1;
+  return control::state_solve;
+}
+int steady(pderec*) { return control::state_solve; }
+
+class Jobs : public ::testing::Test {
+ protected:
+  Jobs() {
+    gui_window();
+    stack = page_stack();
+    option_exit_when_done = option_silent = dialog_silent = false;
+  }
+  ~Jobs() override {
+    // Every job goes, unsaved edits unasked.
+    for (jobrec* j = stack->firstjob(); j; j = j->next)
+      if (j->editpage) j->editpage->set_modified(false);
+    stack->GUIcloseall();
+    while (open_dialog()) open_dialog()->close();
+  }
+
+  jobrec* run_job(const std::string& name, const std::string& text) {
+    return stack->GUIcreatejob(bstring(dir.write(name, text).c_str()), RUNJOB, false);
+  }
+  // A run job whose parse stage is the given stand-in and whose solve stage runs until stopped.
+  jobrec* long_run(int (*parse)(pderec*)) {
+    jobrec* job = run_job("long.pde", "TITLE 'long'\n");
+    PDEThread* t = job->pdepage->thread;
+    t->stages.parse = parse;
+    t->stages.runjob = long_stage;
+    stack->runjob(job, 0);
+    EXPECT_TRUE(serve_until([&] { return t->problem() && t->state() == control::state_solve; }));
+    return job;
+  }
+  bool idle(jobrec* job) {
+    return serve_until([&] {
+      return job->pdepage->thread->state() == control::state_idle && (job->editmode & MODE_IDLE);
+    });
+  }
+
+  TempFolder dir;
+  PageStack* stack;
+};
+
+}  // namespace
+
+TEST_F(Jobs, ThePlaceholderTabComesAndGoesWithTheJobs) {
+  ASSERT_EQ(stack->jobcount(), 0);
+  EXPECT_GE(stack->placeholder(), 0);
+  EXPECT_EQ(stack->tabbar()->count(), 1);
+  jobrec* edit = stack->GUIcreatejob(bstring(dir.write("notes.txt", "text\n").c_str()), EDITJOB, false);
+  EXPECT_EQ(stack->placeholder(), -1);
+  EXPECT_EQ(stack->tabbar()->count(), 1);
+  EXPECT_EQ(edit->buttons, 208);
+  EXPECT_EQ(MainWindow::last_mask(), 208);
+  EXPECT_EQ(std::string(edit->name.c_str()), "notes.txt");
+  jobrec* run = run_job("model.pde", "TITLE 'm'\n");
+  EXPECT_EQ(run->editmode, MODE_EDIT | MODE_IDLE);
+  EXPECT_EQ(run->buttons, 217);
+  EXPECT_EQ(std::string(run->name.c_str()), "model");
+  EXPECT_EQ(stack->currentjob(), run);
+  stack->pickjob(edit->tabid);
+  EXPECT_EQ(MainWindow::last_mask(), 208);
+  EXPECT_TRUE(edit->editpage->isVisible());
+  EXPECT_FALSE(run->editpage->isVisible());
+
+  // Closing the last job when it is a current run job leaves the placeholder current.
+  stack->GUIclosejob(edit);
+  ASSERT_EQ(stack->currentjob(), run);
+  stack->closefile(run);
+  EXPECT_TRUE(serve_until([&] { return stack->jobcount() == 0; }));
+  EXPECT_GE(stack->placeholder(), 0);
+  EXPECT_EQ(stack->tabbar()->current_id(), stack->placeholder());
+  // A last edit job leaves no tab at all.
+  jobrec* last = stack->GUIcreatejob(bstring(dir.file("notes.txt").c_str()), EDITJOB, false);
+  stack->closefile(last);
+  EXPECT_EQ(stack->tabbar()->count(), 0);
+}
+
+TEST_F(Jobs, ParseErrorsMarkTheWordBeforeThePositionOrOpenTheIncludedFile) {
+  jobrec* job = run_job("errors.pde", "TITLE 'e'\nVARIABLES\n  u\nEQUATIONS\n  u = 0\n");
+  TextWindow* text = job->editpage->text();
+  struct row {
+    int line, column;
+    int cursor_line, cursor_column;
+    const char* selected;
+  };
+  const row rows[] = {
+      {5, 1, 3, 9, "EQUATIONS"},  // the last word of line 4, the cursor at its end
+      {2, 5, 1, 4, "VARI"},
+      {1, 1, 0, 0, ""},  // before the first line: at the start, nothing selected
+  };
+  for (const row& r : rows) {
+    parse_error_report report;
+    report.file.assign(job->editpage->path().c_str());
+    report.line = r.line;
+    report.column = r.column;
+    report.message.assign("Syntax error");
+    answer_box("OK");
+    job->pdepage->GUIcatch_parserror(report);
+    EXPECT_EQ(text->textCursor().blockNumber(), r.cursor_line) << r.line;
+    EXPECT_EQ(text->textCursor().positionInBlock(), r.cursor_column) << r.line;
+    EXPECT_EQ(text->textCursor().selectedText().toStdString(), r.selected) << r.line;
+  }
+  EXPECT_EQ(job->editmode & MODE_EDIT, MODE_EDIT);
+
+  // An error in an included file that no job edits opens an edit job for it.
+  std::string included = dir.write("part.inc", "a\nbad word\n");
+  parse_error_report report;
+  report.file.assign(included.c_str());
+  report.line = 2;
+  report.column = 4;
+  report.message.assign("Unknown name");
+  answer_box("OK");
+  job->pdepage->GUIcatch_parserror(report);
+  jobrec* opened = stack->jobforfile(included.c_str());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->kind, EDITJOB);
+  EXPECT_EQ(stack->currentjob(), opened);
+  EXPECT_EQ(opened->editpage->text()->textCursor().selectedText(), "bad");
+}
+
+TEST_F(Jobs, AScriptErrorOfARunShowsInTheEditor) {
+  jobrec* job = run_job("broken.pde", "TITLE 'b'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
+  QString title;
+  on_dialog([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    title = box->windowTitle();
+    box->accept();
+    return true;
+  });
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return !title.isEmpty(); }));
+  EXPECT_TRUE(idle(job));
+  EXPECT_EQ(title, "Error");
+  // The error lies after the second '=' of line 5; the cursor waits there.
+  EXPECT_EQ(job->editpage->text()->textCursor().blockNumber(), 4);
+  EXPECT_EQ(job->editpage->text()->textCursor().positionInBlock(), 7);
+  EXPECT_EQ(job->buttons, 217);
+}
+
+TEST_F(Jobs, ExitKeepsTheProgramWhenAModifiedEditJobIsKept) {
+  jobrec* edit = stack->GUIcreatejob(bstring(dir.write("keep.txt", "x\n").c_str()), EDITJOB, false);
+  edit->editpage->text()->appendPlainText("change");
+  jobrec* run = long_run(steady);
+  gui_frontend().running.store(true);
+  answer_when("has been modified", "Cancel");
+  answer_when("Do you want to interrupt", "Yes");
+  gui_window().exitbutton();
+  EXPECT_TRUE(serve_until([&] { return stack->jobcount() == 1; }));
+  EXPECT_EQ(stack->firstjob(), edit);
+  EXPECT_TRUE(edit->editpage->modified());
+  EXPECT_EQ(stack->closeall_result, 0);
+  EXPECT_TRUE(gui_frontend().running.load());
+  (void)run;
+}
+
+TEST_F(Jobs, TheStopMenuFollowsTheProblem) {
+  MainWindow& w = gui_window();
+  struct row {
+    int (*parse)(pderec*);
+    QStringList texts;
+    bool dump;
+  };
+  const row rows[] = {
+      {time_dependent, {"Stop Solver", "Finish Iteration", "Finish Timestep"}, true},
+      {staged, {"Finish Iteration", "Finish Grid", "Finish Stage"}, true},
+      {eigenvalues, {"Finish Modes", "Finish Iteration", "Finish Grid"}, false},
+      {steady, {"Stop Solver", "Finish Iteration", "Finish Grid"}, true},
+  };
+  for (const row& r : rows) {
+    jobrec* job = long_run(r.parse);
+    EXPECT_EQ(MainWindow::last_mask() & (STOP | RUN), STOP);
+    stack->buildstopmenu();
+    QStringList texts{w.actions.stop1->text(), w.actions.stop2->text(), w.actions.stop3->text()};
+    EXPECT_EQ(texts, r.texts);
+    EXPECT_EQ(w.dump_restart->isEnabled(), r.dump);
+    stack->exitstopmenu();
+    stack->stop3button();
+    EXPECT_EQ(job->pdepage->thread->problem()->stoplevel.load(), PageStack::stop_level(3));
+    job->pdepage->thread->problem()->stoplevel.store(0);
+    job->pdepage->requestclose();
+    EXPECT_TRUE(serve_until([&] { return stack->jobcount() == 0; }));
+  }
+}
+
+TEST_F(Jobs, StopNowHaltsTheRunAndPauseEditStopsIt) {
+  jobrec* job = long_run(time_dependent);
+  PDEThread* t = job->pdepage->thread;
+  // Continue lets the run go on.
+  answer_box("Continue");
+  stack->pausebutton();
+  EXPECT_EQ(t->control_word()->load(), run_go);
+  EXPECT_EQ(t->state(), control::state_solve);
+  EXPECT_TRUE(screenshot(&gui_window(), "running"));
+
+  answer_when("Halt long?", "Yes");
+  answer_when("Program Stopped by User!", "OK");
+  stack->stop0button();
+  EXPECT_TRUE(idle(job));
+  EXPECT_EQ(job->buttons, 217);
+  EXPECT_NE(dir.read("long.log").find(" User Interrupt"), std::string::npos);
+
+  // Edit in the pause question stops the run.
+  t->stages.parse = time_dependent;
+  stack->runjob(job, 0);
+  ASSERT_TRUE(serve_until([&] { return t->state() == control::state_solve; }));
+  answer_box("Edit");
+  answer_when("Program Stopped by User!", "OK");
+  stack->pausebutton();
+  EXPECT_TRUE(idle(job));
+  EXPECT_EQ(job->buttons, 217);
+}
+
+TEST_F(Jobs, AnExampleRunsFromItsTabAndASaveKeepsTheText) {
+  jobrec* job = run_job("plate.pde", read_test_source("../examples/heated_plate.pde"));
+  ASSERT_NE(job, nullptr);
+  job->editpage->text()->appendPlainText("{ checked }");
+  gui_window().activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&gui_window()));
+  job->editpage->text()->setFocus();
+  QTest::keyClick(job->editpage->text(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(job->editpage->modified());
+  EXPECT_EQ(dir.read("plate.pde"), job->editpage->text()->toPlainText().toStdString());
+  gui_window().actions.run->trigger();
+  EXPECT_TRUE(serve_until([&] { return job->pdepage->thread->state() != control::state_idle; }) ||
+              job->editmode & MODE_IDLE);
+  EXPECT_TRUE(idle(job));
+  EXPECT_EQ(job->buttons, 133);
+  EXPECT_TRUE(screenshot(&gui_window(), "after_run"));
+  std::string log = dir.read("plate.log");
+  EXPECT_NE(log.find("START "), std::string::npos) << log;
+}
