@@ -2,26 +2,18 @@
 // loop and shutdown.
 #include "gui/gui_body.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <string>
 
 #include <QApplication>
 #include <QFileOpenEvent>
 
-#include "baselib/runtime/exception.h"
 #include "baselib/runtime/config.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
-#include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "drawing/palette.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/quadrature.h"
+#include "engine/solve/program_steps.h"
 #include "gui/about.h"
 #include "gui/dialogs.h"
 #include "gui/gui_frontend.h"
@@ -31,10 +23,6 @@
 #include "gui/translators.h"
 
 namespace {
-
-constexpr int kFolderSize = 256;
-char application_dir[kFolderSize];
-char user_folder[kFolderSize];
 
 // Hands desktop file-open requests to the job stack.
 class OpenFileFilter : public QObject {
@@ -48,16 +36,6 @@ class OpenFileFilter : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
-
-int shutdown(int exit_code) {
-  config::write_config(program_settings);
-  platform::unset_signals();
-  FILE* log = log_stream;
-  set_log_stream(stdout);
-  close_output_file(log);
-  std::fflush(stdout);
-  return exit_code;
-}
 
 void main_loop(GuiFrontend& gui) {
   int passes = 0;
@@ -75,29 +53,10 @@ void main_loop(GuiFrontend& gui) {
 
 namespace gui {
 
-static bool ends_with(const bstring& name, const char* ext) {
-  int n = 4;
-  if (name.length() < n) return false;
-  for (int i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.length() - n + i])) != ext[i]) return false;
-  return true;
-}
-
-void complete_extension(bstring& name) {
-  if (option_dxf) {
-    if (!ends_with(name, ".dxf")) name.append(".dxf");
-  } else if (option_view) {
-    if (!ends_with(name, ".pg6") && !ends_with(name, ".pg5") && !ends_with(name, ".pg4") && !ends_with(name, ".pg3"))
-      name.append(".pg6");
-  } else if (option_open) {
-    if (!ends_with(name, ".pde")) name.append(".pde");
-  }
-}
-
 int open_named_file(bstring& name) {
   if (About* a = about_panel()) a->hide();
   if (!name.empty()) {
-    complete_extension(name);
+    program_steps::complete_extension(name);
     if (platform::file_exists(name.c_str())) {
       PageStack* stack = page_stack();
       jobrec* job = stack->GUIcreatejob(name, option_view ? VIEWJOB : RUNJOB, false);
@@ -105,8 +64,7 @@ int open_named_file(bstring& name) {
       return 0;
     }
   }
-  std::string message = format_text("File '%s' Does not exist!", name.c_str());
-  Dialog::errormsg("Error", message.c_str());
+  program_steps::report_missing(name);
   if (option_silent || option_minimized) return kExitMissingFile;
   return 0;
 }
@@ -141,25 +99,7 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   TRACE("mrvnmain");
   GuiFrontend& gui = gui_frontend();
   set_frontend(&gui);
-  platform::startup_hook();
-
-  platform::app_dir(application_dir, sizeof application_dir);
-  platform::user_dir(user_folder, sizeof user_folder, config::kUserFolder);
-  std::string startup_log = std::string(user_folder) + "morvane6.dbg";
-  set_log_stream(open_output_file(startup_log.c_str()));
-
-  palette::build_all();
-  set_program_identity(build_time, build_date);
-  platform::set_signals();
-  platform::startup_hook();
-
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  int r = std::rand();
-  for (int i = 0; i < (r & 127); ++i) std::rand();
-
-  quadrature::init_tables();
-  std::atexit(quadrature::release_tables);
-  basisfun::node_coords();
+  program_steps::prepare(build_time, build_date, false);
 
   bstring file;
   morvane::get_params(file, argc, argv);
@@ -173,7 +113,7 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   gui.running.store(true);
 
   if (option_open || option_run || option_view) {
-    if (int code = gui::open_named_file(file)) return shutdown(code);
+    if (int code = gui::open_named_file(file)) return program_steps::shutdown(code);
   } else if (About* a = about_panel()) {
     a->settexts();
     a->show();
@@ -181,12 +121,8 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   try {
     main_loop(gui);
   } catch (...) {
-    std::printf("MRVN Main Caught exception!\n");
-    std::string tb = thread_traceback();
-    if (TBtable* t = thread_trace()) t->print_traceback(stdout);
-    std::string text = format_text("Unknown exception in Morvane Main\n%s\n", tb.c_str());
-    Dialog::errormsg("Error", text.c_str());
+    program_steps::report_main_loop_exception();
     gui.running.store(false);
   }
-  return shutdown(0);
+  return program_steps::shutdown(0);
 }

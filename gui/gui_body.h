@@ -12,8 +12,6 @@ class bstring;
 
 namespace gui {
 constexpr int kExitMissingFile = 99;
-// Completes the name's extension by the command line's flags.
-void complete_extension(bstring& name);
 // Opens the file named on the command line as a job, started with the run flag;
 // the exit code when the program must end at once, else 0.
 int open_named_file(bstring& name);

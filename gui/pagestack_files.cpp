@@ -55,6 +55,12 @@ bool overwrite_declined(const QString& name) {
                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok;
 }
 
+// Where the file dialogs start: the current run job's script, else the last folder opened.
+QString start_name(jobrec* job) {
+  if (job && job->kind == RUNJOB && job->pdepage && job->editpage) return QString::fromUtf8(job->editpage->path().c_str());
+  return QString::fromUtf8(program_settings.directory.c_str());
+}
+
 bstring to_bstring(const QString& s) { return bstring(s.toUtf8().constData()); }
 
 // A save dialog named for the tests and the desktop alike.
@@ -83,12 +89,7 @@ void PageStack::newfile() { newfile_job(); }
 void PageStack::newfile_job() {
   TRACE("PageStack::newfile");
   hide_about();
-  jobrec* job = currentjob();
-  QString start;
-  if (job && job->kind == RUNJOB && job->pdepage && job->editpage)
-    start = QString::fromUtf8(job->editpage->path().c_str());
-  else
-    start = QString::fromUtf8(program_settings.directory.c_str());
+  QString start = start_name(currentjob());
   QString name = ask_save_name(this, "newfile", QCoreApplication::translate("PageStack", "--- CREATE what New File? ---"),
                                start, QCoreApplication::translate("PageStack", "*.pde"));
   after_dialog();
@@ -111,12 +112,7 @@ void PageStack::openfile() { openfile(remembered_kind); }
 void PageStack::openfile(int kind) {
   TRACE("PageStack::openfile");
   hide_about();
-  jobrec* job = currentjob();
-  QString start;
-  if (job && job->kind == RUNJOB && job->pdepage && job->editpage)
-    start = QString::fromUtf8(job->editpage->path().c_str());
-  else
-    start = QString::fromUtf8(program_settings.directory.c_str());
+  QString start = start_name(currentjob());
   QFileDialog dialog(nullptr, QString(), start, filter_list());
   dialog.setObjectName("openfile");
   dialog.setFileMode(QFileDialog::ExistingFile);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -269,4 +270,71 @@ TEST_F(Jobs, AnExampleRunsFromItsTabAndASaveKeepsTheText) {
   EXPECT_TRUE(screenshot(&gui_window(), "after_run"));
   std::string log = dir.read("plate.log");
   EXPECT_NE(log.find("START "), std::string::npos) << log;
+}
+
+TEST_F(Jobs, AJobWhoseThreadClosesDuringItsSaveQuestionGoesOnlyAfterTheAnswer) {
+  jobrec* job = run_job("asked.pde", "TITLE 'a'\n");
+  job->editpage->text()->appendPlainText("{ edited }");
+  PDEThread* t = job->pdepage->thread;
+  // The thread closes while the question is open; its close task must wait.
+  on_dialog([&](QWidget* w) {
+    if (w->objectName() != "asyncdlg") return false;
+    t->request_close();
+    return true;
+  });
+  on_dialog([&](QWidget* w) {
+    if (w->objectName() != "asyncdlg" || !job->close_waiting) return false;
+    w->findChild<QAbstractButton*>("Nobutton")->click();
+    return true;
+  });
+  EXPECT_TRUE(stack->GUIcloseall());
+  EXPECT_EQ(stack->jobcount(), 0);
+  EXPECT_EQ(dir.read("asked.pde"), "TITLE 'a'\n");
+}
+
+TEST_F(Jobs, NewScriptWritesTheTemplateAndOpensItInItsEditor) {
+  answer_file_dialog("newfile", dir.file("model"));
+  gui_window().actions.newfile->trigger();
+  ASSERT_EQ(stack->jobcount(), 1);
+  std::string text = dir.read("model.pde");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+  EXPECT_EQ(text.rfind("{ Fill in the following sections (removing comment marks ! if necessary),\n", 0), 0u);
+  EXPECT_NE(text.find("\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 4), "END\n");
+  jobrec* first = stack->firstjob();
+  EXPECT_EQ(first->editmode, MODE_EDIT | MODE_IDLE);
+  EXPECT_EQ(first->editpage->text()->toPlainText().toStdString(), text);
+  // A second one opens a second tab; a name holding ".pde" anywhere is kept.
+  answer_file_dialog("newfile", dir.file("b.pde.txt"));
+  stack->newfile();
+  EXPECT_EQ(stack->jobcount(), 2);
+  EXPECT_EQ(stack->tabbar()->count(), 2);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("b.pde.txt")));
+}
+
+TEST_F(Jobs, OpenFileChoosesTheJobByTheName) {
+  std::string notes = dir.write("notes.txt", "plain\n");
+  answer_file_dialog("openfile", notes);
+  stack->openfile(3);
+  ASSERT_EQ(stack->jobcount(), 1);
+  EXPECT_EQ(stack->firstjob()->kind, EDITJOB);
+  EXPECT_EQ(std::string(program_settings.directory.c_str()), dir.path() + "/");
+  // Stored plots wait for the plot display: a message, no job.
+  std::string plots = dir.write("old.pg4", "");
+  answer_file_dialog("openfile", plots);
+  answer_when("Stored plots cannot be viewed", "OK");
+  stack->openfile(1);
+  EXPECT_EQ(stack->jobcount(), 1);
+}
+
+TEST_F(Jobs, ExitAnsweredNoEndsTheProgramAndLeavesTheFile) {
+  jobrec* job = run_job("quit.pde", "TITLE 'q'\n");
+  job->editpage->text()->appendPlainText("{ unsaved }");
+  gui_frontend().running.store(true);
+  answer_when("quit has been modified.\nDo you want to save the changes?", "No");
+  gui_window().close();
+  EXPECT_TRUE(serve_until([] { return !gui_frontend().running.load(); }));
+  EXPECT_EQ(stack->jobcount(), 0);
+  EXPECT_EQ(dir.read("quit.pde"), "TITLE 'q'\n");
+  EXPECT_EQ(stack->closeall_result, 1);
 }

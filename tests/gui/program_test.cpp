@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/solve/pdethread.h"
+#include "engine/solve/program_steps.h"
 #include "gui/gui_body.h"
 #include "gui/guipage.h"
 #include "support/test_source.h"
@@ -108,7 +109,7 @@ TEST(StartUp, NamesAreCompletedAndOpenedWithoutTheAboutPanel) {
   option_view = option_dxf = false;
   for (row r : {row{"model", "model.pde"}, row{"A.PDE", "A.PDE"}, row{"x.b", "x.b.pde"}}) {
     bstring name(r.given);
-    gui::complete_extension(name);
+    program_steps::complete_extension(name);
     EXPECT_STREQ(name.c_str(), r.completed);
   }
   TempFolder dir;

@@ -1,0 +1,99 @@
+// What the bodies of the console and the GUI program share.
+#include "engine/solve/program_steps.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "baselib/runtime/config.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "drawing/palette.h"
+#include "engine/fem/basisfun.h"
+#include "engine/fem/quadrature.h"
+
+namespace program_steps {
+
+namespace {
+
+constexpr int kFolderSize = 256;
+char application_dir[kFolderSize];
+char user_folder[kFolderSize];
+
+// True when the name ends in the extension, letter case aside.
+bool ends_with(const bstring& name, const char* ext) {
+  int n = static_cast<int>(std::strlen(ext));
+  if (name.length() < n) return false;
+  for (int i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.length() - n + i])) != ext[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+void prepare(const char* build_time, const char* build_date, bool console) {
+  platform::startup_hook();
+  platform::app_dir(application_dir, sizeof application_dir);
+  platform::user_dir(user_folder, sizeof user_folder, config::kUserFolder);
+  std::string startup_log = std::string(user_folder) + "morvane6.dbg";
+  set_log_stream(open_output_file(startup_log.c_str()));
+
+  palette::build_all();
+  set_program_identity(build_time, build_date, console);
+  platform::set_signals();
+  platform::startup_hook();
+
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  int r = std::rand();
+  for (int i = 0; i < (r & 127); ++i) std::rand();
+
+  // Read-only tables of every thread, made before any worker exists.
+  quadrature::init_tables();
+  std::atexit(quadrature::release_tables);
+  basisfun::node_coords();
+}
+
+void complete_extension(bstring& name) {
+  if (option_dxf) {
+    if (!ends_with(name, ".dxf")) name.append(".dxf");
+  } else if (option_view) {
+    if (!ends_with(name, ".pg6") && !ends_with(name, ".pg5") && !ends_with(name, ".pg4") && !ends_with(name, ".pg3"))
+      name.append(".pg6");
+  } else if (option_open) {
+    if (!ends_with(name, ".pde")) name.append(".pde");
+  }
+}
+
+void report_missing(const bstring& name) {
+  char* message = thread_record()->message;
+  std::snprintf(message, threadrec::kMessageSize, "File '%s' Does not exist!", name.c_str());
+  frontend().errormsg("Error", message);
+}
+
+void report_main_loop_exception() {
+  std::printf("MRVN Main Caught exception!\n");
+  std::string tb = thread_traceback();
+  if (TBtable* t = thread_trace()) t->print_traceback(stdout);
+  std::string text = format_text("Unknown exception in Morvane Main\n%s\n", tb.c_str());
+  frontend().errormsg("Error", text.c_str());
+}
+
+int shutdown(int exit_code) {
+  config::write_config(program_settings);
+  platform::unset_signals();
+  FILE* log = log_stream;
+  set_log_stream(stdout);
+  close_output_file(log);
+  std::fflush(stdout);
+  return exit_code;
+}
+
+}  // namespace program_steps

@@ -1,0 +1,22 @@
+// What the bodies of the console and the GUI program share: the process-wide start-up
+// before the command line is read, the completion of the named file's extension, the
+// report of an exception that reaches the main loop, and the shutdown.
+#pragma once
+#include "baselib/runtime/bstring.h"
+
+namespace program_steps {
+
+// The start-up log, palettes, identity, signal handlers, random seed and the tables
+// every thread reads; console marks the console program's identity.
+void prepare(const char* build_time, const char* build_date, bool console);
+// Appends ".dxf", ".pg6" or ".pde" by the DXF, view and file flags unless the name
+// already ends in such an extension (letter case aside).
+void complete_extension(bstring& name);
+// The name named no file: "File '%s' Does not exist!" through the front end.
+void report_missing(const bstring& name);
+// An exception reached the main loop: the traceback on standard output and an error box.
+void report_main_loop_exception();
+// Writes the settings file, closes the start-up log; returns the exit code.
+int shutdown(int exit_code);
+
+}  // namespace program_steps
