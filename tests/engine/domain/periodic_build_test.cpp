@@ -144,6 +144,26 @@ TEST_F(PeriodicBuild, ALineWhoseImageJointsAreJoinedByAnArcHasNoImageEdge) {
   EXPECT_EQ(d.periodics(m).FromEdge[1], 0);
   EXPECT_EQ(d.edges(right).pimage, 0);
   EXPECT_EQ(d.joints(c).pimage, a);
+  // The size features pass over the declared edge that found no image.
+  EXPECT_EQ(raised([&] { d.build_features(5); }).kind, 0);
+}
+
+// A short bottom edge at the left corner makes small cells along the left side; the right
+// side, its periodic partner, must take the same small sizes at the mapped places.
+TEST_F(PeriodicBuild, SizeFeaturesAreSharedAcrossThePeriodicPair) {
+  region(includereg, {polygon({{0, 0}, {0.2, 0}, {10, 0}, {10, 5}, {0, 5}})});
+  int right = edge_between(joint(10, 0), joint(10, 5));
+  int left = edge_between(joint(0, 0), joint(0, 5));
+  map(tb::sub(tb::coord(1), tb::num(10)), tb::coord(2), {right});
+  d.phoney_sheets();
+  d.build_2d_domain();
+  d.build_features(5);
+  for (double y : {0.1, 0.3, 1.0}) {
+    double l = edges::interp_feature(d.edges(left), d.joints, dpoint3{0, y, 0});
+    double r = edges::interp_feature(d.edges(right), d.joints, dpoint3{10, y, 0});
+    EXPECT_LT(l, 0.5 * d.domain_size) << y;
+    EXPECT_NEAR(r, l, 0.05 * l) << y;
+  }
 }
 
 }  // namespace
