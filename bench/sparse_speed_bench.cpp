@@ -4,12 +4,13 @@
 // and the products beside a triad measured in the same run.
 //
 //   ./bench/sparse_speed_bench --benchmark_filter='Mv|Triad'   products
-//   ./bench/sparse_speed_bench --benchmark_filter='Part|Csr|SolverIt'   one iteration, part by part
+//   ./bench/sparse_speed_bench --benchmark_filter='Part|CsrStep|SolverIt'   one iteration, part by part
 //   ./bench/sparse_speed_bench --benchmark_filter=Pcg           whole solves (minutes)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 
 #include "baselib/containers/dvectorv.h"
 #include "baselib/runtime/bthread.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsemx.h"
 #include "tests/support/poisson_system.h"
@@ -86,14 +88,16 @@ struct csr {
     }
   }
   // The incomplete LU sweeps: unit lower factor, pivots in d.
-  void lu(double* x, const double* d, const double* b) const {
+  void lu_lower(double* x, const double* b) const {
     for (int i = 0; i < n; ++i) {
       double s = b[i];
       for (int k = start[i]; k < diag[i]; ++k) s -= val[k] * x[col[k]];
       x[i] = s;
     }
+  }
+  void lu_upper(double* x, const double* d, const double* b) const {
     for (int i = n - 1; i >= 0; --i) {
-      double s = x[i];
+      double s = b[i];
       for (int k = diag[i] + 1; k < start[i + 1]; ++k) s -= val[k] * x[col[k]];
       x[i] = s / d[i];
     }
@@ -250,8 +254,14 @@ void BM_IterationPart(benchmark::State& state) {
   for (auto _ : state) {
     switch (part) {
       case kProduct: s.held.mv(q, p, pool); break;
-      case kForward: s.ic.ic_lower_solve(z, r); break;
-      case kBackward: s.ic.ic_upper_solve(z, r); break;
+      case kForward:
+        if (pcg) s.ic.ic_lower_solve(z, r);
+        else s.lu.lu_lower_solve(z, r);
+        break;
+      case kBackward:
+        if (pcg) s.ic.ic_upper_solve(z, r);
+        else s.lu.lu_upper_solve(z, s.pivots, r);
+        break;
       case kSweeps: s.lu.lu_solve(z, s.pivots, r); break;
       default:
         sink += (pcg ? p : rt).dot(q, 0, pool);
@@ -278,13 +288,15 @@ void BM_IterationPart(benchmark::State& state) {
 }
 BENCHMARK(BM_IterationPart)
     ->ArgsProduct({{sparsecg::kPCG}, {kProduct, kForward, kBackward, kUpdates}, {1, 8}})
-    ->ArgsProduct({{sparsecg::kBicgstab}, {kSweeps, kUpdates}, {1, 8}})
+    ->ArgsProduct({{sparsecg::kBicgstab}, {kForward, kBackward, kSweeps, kUpdates}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The baseline's product and sweeps on the same factors, on one worker.
+// The baseline's product and sweeps on the same factors, on one worker: the
+// incomplete Cholesky sweeps, or with lu set the incomplete LU ones.
 void BM_CsrStep(benchmark::State& state) {
   int part = int(state.range(0));
+  bool lu = state.range(1) != 0;
   systems& s = sys();
   int n = s.base->n;
   std::vector<double> b(n), x(n), d(s.pivots.buf + 1, s.pivots.buf + 1 + n);
@@ -292,17 +304,28 @@ void BM_CsrStep(benchmark::State& state) {
   for (auto _ : state) {
     switch (part) {
       case kProduct: s.base->mv(x.data(), b.data(), 0, n - 1); break;
-      case kForward: s.base_ic->ic_lower(x.data(), b.data()); break;
-      case kBackward: s.base_ic->ic_upper(x.data(), b.data()); break;
-      default: s.base_lu->lu(x.data(), d.data(), b.data()); break;
+      case kForward:
+        if (lu) s.base_lu->lu_lower(x.data(), b.data());
+        else s.base_ic->ic_lower(x.data(), b.data());
+        break;
+      case kBackward:
+        if (lu) s.base_lu->lu_upper(x.data(), d.data(), b.data());
+        else s.base_ic->ic_upper(x.data(), b.data());
+        break;
+      default:
+        s.base_lu->lu_lower(x.data(), b.data());
+        s.base_lu->lu_upper(x.data(), d.data(), x.data());
+        break;
     }
     benchmark::DoNotOptimize(x.data());
   }
-  static const char* const names[] = {"product", "IC forward sweep", "IC backward sweep", "LU forward and backward sweep"};
-  state.SetLabel(names[part]);
+  static const char* const names[] = {"product", "forward sweep", "backward sweep", "forward and backward sweep"};
+  state.SetLabel(std::string(part == kProduct ? "" : lu ? "LU " : "IC ") + names[part]);
 }
 BENCHMARK(BM_CsrStep)
-    ->DenseRange(kProduct, kSweeps)
+    ->Args({kProduct, 0})
+    ->ArgsProduct({{kForward, kBackward}, {0, 1}})
+    ->Args({kSweeps, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -310,14 +333,17 @@ BENCHMARK(BM_CsrStep)
 
 // One solve of the system with the right-hand side 1 + sin(i/1000)/2 from x = 0,
 // with the ILU code (P the factor) on the pool of the given workers. A limit
-// with no tolerance switches the stopping test off: the driver ends at four
-// times the limit. Reports the seconds of the solve and its iterations.
+// with a negative absolute tolerance switches the stopping test off: the
+// driver ends at four times the limit. (With both tolerances 0 the test still
+// ends a solve whose ||x|| has stopped changing in double.) Reports the seconds
+// of the solve and its iterations.
 struct solve_run {
   double seconds = 0;
   int iterations = 0;
 };
 
-solve_run solve(int method, SparseMx& p, int workers, double tolerance, int limit, dvector& x, dvector& b) {
+solve_run solve(int method, SparseMx& p, int workers, double tolerance, int limit, dvector& x, dvector& b,
+                double abs_tol = 0) {
   static dvectorpool vectors(0, 0);
   auto t0 = std::chrono::steady_clock::now();
   sparsecg cg;
@@ -328,23 +354,33 @@ solve_run solve(int method, SparseMx& p, int workers, double tolerance, int limi
   cg.vectors = &vectors;
   cg.pool = pool_of(workers);
   cg.rel_tol = tolerance;
+  cg.abs_tol = abs_tol;
   cg.max_iterations = limit;
   cg.cg(sys().held, x, b);
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cg.iteration};
 }
 
 // Whole iterations through the solver, 100 of them with the stopping test off.
+// After 100 iterations the residual of this smooth right-hand side is still
+// above |b|, which the solver's closing check logs as an abort: the log goes
+// to a null stream here, as only the time counts.
 void BM_SolverIteration(benchmark::State& state) {
   int method = int(state.range(0)), workers = int(state.range(1));
   systems& s = sys();
   dvector b, x;
   fill(b, s.held.nrows, 0.001);
   solve_run total;
+  threadrec* me = thread_record();
+  FILE* quiet = std::fopen("/dev/null", "w");
+  FILE* log = me->out;
+  if (quiet) me->out = quiet;
   for (auto _ : state) {
-    solve_run one = solve(method, method == sparsecg::kPCG ? s.ic : s.lu, workers, 0, 25, x, b);
+    solve_run one = solve(method, method == sparsecg::kPCG ? s.ic : s.lu, workers, 0, 25, x, b, -1);
     total.seconds += one.seconds;
     total.iterations += one.iterations;
   }
+  me->out = log;
+  if (quiet) std::fclose(quiet);
   state.SetLabel(method == sparsecg::kPCG ? "PCG/ILU" : "Bicgstab/ILU");
   state.counters["ms_per_iteration"] = 1e3 * total.seconds / total.iterations;
   state.counters["workers"] = workers;
@@ -374,7 +410,7 @@ void BM_PcgIc(benchmark::State& state) {
     p.copy(s.built);
     p.ic_factor(p.nrows);
     state.ResumeTiming();
-    run = fixed > 0 ? solve(sparsecg::kPCG, p, workers, 0, fixed / 4, x, b)
+    run = fixed > 0 ? solve(sparsecg::kPCG, p, workers, 0, fixed / 4, x, b, -1)
                     : solve(sparsecg::kPCG, p, workers, std::pow(10.0, -exponent), 5000, x, b);
     residual = relative_residual(s.held, x, b);
   }

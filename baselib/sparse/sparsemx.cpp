@@ -84,6 +84,7 @@ void SparseMx::release() {
 // ---- packed rows ----
 
 void SparseMx::free_block() {
+  sweep_rows_ = {};
   if (!block_keys_) return;
   delete[] block_keys_;
   delete[] block_values_;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/ldvector.h"
@@ -121,6 +122,10 @@ class SparseMx {
   void ic_solve(dvector& x, const dvector& b) const;
   void factor(dvector& d);
   void lu_solve(dvector& x, const dvector& d, const dvector& b);
+  // The two halves of lu_solve: x = L^-1 b (unit lower factor; sets diagpos)
+  // and x = U^-1 b (pivots in d); x and b may be the same vector.
+  void lu_lower_solve(dvector& x, const dvector& b);
+  void lu_upper_solve(dvector& x, const dvector& d, const dvector& b);
   void lu_solvet(dvector& x, const dvector& d, const dvector& b);
   void sgs_solve(dvector& x, const dvector& b);
   void sgs_solvet(dvector& x, const dvector& b);
@@ -224,6 +229,18 @@ class SparseMx {
   int32_t* block_keys_ = nullptr;
   double* block_values_ = nullptr;
   int64_t block_entries_ = 0;
+  // While held, with every row packed in ascending columns inside 1..nrows, the
+  // triangular sweeps walk the block straight through and read per row only
+  // its length and its count of entries left of the diagonal: no row record,
+  // no column test. Empty when the rows do not qualify.
+  struct sweep_row {
+    int32_t lower;  // entries with a column below the row's own
+    int32_t len;
+  };
+  std::vector<sweep_row> sweep_rows_;  // rows 1..nrows at [1..nrows]
+  int64_t sweep_end_ = 0;               // block slot just past row nrows
+  void build_sweep_rows();
+  bool sweeps_packed() const { return sweep_rows_.size() == static_cast<size_t>(nrows) + 1; }
   // Set by mirror_lower, whose appended entries may follow larger columns: the
   // products then test every column against the vector's length.
   bool unordered_rows_ = false;

@@ -90,6 +90,19 @@ bool SparseMx::ic_factor(int firmrows) {
 
 void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
   size_result(x);
+  if (sweeps_packed()) {
+    const int32_t* key = block_keys_;
+    const double* val = block_values_;
+    for (int i = 1; i <= nrows; ++i) {
+      sweep_row sr = sweep_rows_[i];
+      long double s = 0;
+      for (int k = 1; k <= sr.lower; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
+      double diag = sr.lower < sr.len && key[sr.lower + 1] == i ? val[sr.lower + 1] : 0.0;
+      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+      if (sr.len > 0) key += sr.len + 1, val += sr.len + 1;
+    }
+    return;
+  }
   for (int i = 1; i <= nrows; ++i) {
     const ldvector& r = row[i];
     int k;
@@ -101,6 +114,20 @@ void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
 
 void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
   size_result(x);
+  if (sweeps_packed()) {
+    const int32_t* key = block_keys_ + sweep_end_;
+    const double* val = block_values_ + sweep_end_;
+    for (int i = nrows; i >= 1; --i) {
+      sweep_row sr = sweep_rows_[i];
+      if (sr.len > 0) key -= sr.len + 1, val -= sr.len + 1;
+      bool has = sr.lower < sr.len && key[sr.lower + 1] == i;
+      double diag = has ? val[sr.lower + 1] : 0.0;
+      long double s = 0;
+      for (int k = sr.lower + 1 + has; k <= sr.len; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
+      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+    }
+    return;
+  }
   for (int i = nrows; i >= 1; --i) {
     const ldvector& r = row[i];
     int k = r.len;
@@ -215,9 +242,28 @@ void SparseMx::factor(dvector& d) {
 }
 
 void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
+  lu_lower_solve(x, b);
+  lu_upper_solve(x, d, x);
+}
+
+void SparseMx::lu_lower_solve(dvector& x, const dvector& b) {
   check_length(b.len);
   size_result(x);
   if (diagpos.len != nrows) diagpos.resize(nrows, -1);
+  if (sweeps_packed()) {
+    const int32_t* key = block_keys_;
+    const double* val = block_values_;
+    for (int i = 1; i <= nrows; ++i) {
+      sweep_row sr = sweep_rows_[i];
+      long double s = 0;
+      for (int k = 1; k <= sr.lower; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
+      diagpos.buf[i] = sr.lower + 1;
+      x.buf[i] = static_cast<double>(b.buf[i] - s);
+      if (sr.len > 0) key += sr.len + 1, val += sr.len + 1;
+      if (i % 256 == 0) idle();
+    }
+    return;
+  }
   for (int i = 1; i <= nrows; ++i) {
     const ldvector& r = row[i];
     int k;
@@ -226,10 +272,32 @@ void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
     x[i] = static_cast<double>(b[i] - s);
     if (i % 256 == 0) idle();
   }
+}
+
+// The entries after the first one at or right of the diagonal: the diagonal
+// itself in every row of a factor.
+void SparseMx::lu_upper_solve(dvector& x, const dvector& d, const dvector& b) {
+  check_length(b.len);
+  size_result(x);
+  if (sweeps_packed()) {
+    const int32_t* key = block_keys_ + sweep_end_;
+    const double* val = block_values_ + sweep_end_;
+    for (int i = nrows; i >= 1; --i) {
+      sweep_row sr = sweep_rows_[i];
+      if (sr.len > 0) key -= sr.len + 1, val -= sr.len + 1;
+      long double s = 0;
+      for (int k = sr.lower + 2; k <= sr.len; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
+      x.buf[i] = static_cast<double>((b.buf[i] - s) / d.buf[i]);
+      if (i % 256 == 0) idle();
+    }
+    return;
+  }
   for (int i = nrows; i >= 1; --i) {
     const ldvector& r = row[i];
-    long double s = tail_dot(r, x.buf, x.len, !unordered_rows_, diagpos[i] + 1);
-    x[i] = static_cast<double>((x[i] - s) / d[i]);
+    int k = 1;
+    while (k <= r.len && r.keys[k] < i) ++k;
+    long double s = tail_dot(r, x.buf, x.len, !unordered_rows_, k + 1);
+    x[i] = static_cast<double>((b[i] - s) / d[i]);
     if (i % 256 == 0) idle();
   }
 }
@@ -244,7 +312,32 @@ void SparseMx::build_column_index() {
 void SparseMx::hold_for_solve(bool hold) {
   hold_columns_ = hold;
   columns_.release();
-  if (hold) pack_rows();
+  sweep_rows_ = {};
+  if (hold) {
+    pack_rows();
+    build_sweep_rows();
+  }
+}
+
+void SparseMx::build_sweep_rows() {
+  if (unordered_rows_ || !block_keys_ || !rows_packed()) return;
+  std::vector<sweep_row> rows(static_cast<size_t>(nrows) + 1);
+  int64_t at = 0;
+  for (int i = 1; i <= nrows; ++i) {
+    const ldvector& r = row[i];
+    // A packed row that has shrunk keeps its slots: the walk could not step over it.
+    if (r.lent() && r.cap != r.len) return;
+    int lower = 0;
+    for (int k = 1; k <= r.len; ++k) {
+      int c = r.keys[k];
+      if (c < 1 || c > nrows || (k > 1 && c <= r.keys[k - 1])) return;
+      if (c < i) lower = k;
+    }
+    rows[i] = {lower, r.len};
+    if (r.len > 0) at += r.len + 1;
+  }
+  sweep_rows_ = std::move(rows);
+  sweep_end_ = at;
 }
 
 long double SparseMx::column_dot(int i, const dvector& x, bool above) const {

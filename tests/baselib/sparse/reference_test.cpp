@@ -271,6 +271,48 @@ TEST_P(BothLayouts, SweepsMatchDoubleSubstitution) {
   expect_close(x, ref_sgs(f, b, true), "sgs_solvet");
 }
 
+// While a solve holds the rows, the sweeps walk the packed block: they give the
+// very bits of the sweeps over rows as built, with empty rows and rows without a
+// diagonal among them. A column beyond the rows keeps them on the row records.
+TEST(SparseReference, HeldSweepsGiveTheBitsOfRowsAsBuilt) {
+  for (bool beyond : {false, true}) {
+    SparseMx held, built;
+    random_rows(held, true, 23);
+    for (int i = 1; i <= kRows; ++i) {
+      ldvector& r = held.row[i];
+      while (!beyond && r.len > 0 && r.keys[r.len] > kRows) --r.len;
+      if (i % 97 == 0) r.len = 0;
+      else if (i % 89 == 0) r.remove(i);
+    }
+    built.copy(held);
+    held.hold_for_solve(true);
+    dvector b, d, x, y;
+    random_vector(b, kRows, 5);
+    d.resize(kRows, -1);
+    for (int i = 1; i <= kRows; ++i) d[i] = i % 97 == 0 || i % 89 == 0 ? 1.0 : diagonal(built.row[i], i);
+    std::string label = beyond ? " (columns beyond the rows)" : "";
+    held.ic_lower_solve(x, b);
+    built.ic_lower_solve(y, b);
+    EXPECT_TRUE(same_bits(x, y)) << "ic_lower_solve" << label;
+    held.ic_upper_solve(x, b);
+    built.ic_upper_solve(y, b);
+    EXPECT_TRUE(same_bits(x, y)) << "ic_upper_solve" << label;
+    held.ic_solve(x, b);
+    built.ic_solve(y, b);
+    EXPECT_TRUE(same_bits(x, y)) << "ic_solve" << label;
+    held.lu_lower_solve(x, b);
+    built.lu_lower_solve(y, b);
+    EXPECT_TRUE(same_bits(x, y)) << "lu_lower_solve" << label;
+    held.lu_upper_solve(x, d, b);
+    built.lu_upper_solve(y, d, b);
+    EXPECT_TRUE(same_bits(x, y)) << "lu_upper_solve" << label;
+    held.lu_solve(x, d, b);
+    built.lu_solve(y, d, b);
+    EXPECT_TRUE(same_bits(x, y)) << "lu_solve" << label;
+    held.hold_for_solve(false);
+  }
+}
+
 // Row sums stay in extended precision until they are rounded once: 2^60 + 1
 // survives, where a double sum would lose the 1.
 TEST(SparseReference, SumsKeepTheirLowBitsUntilRounded) {
