@@ -1,4 +1,4 @@
-// Arc specifications: frames and angles, the five constructions, containment, box and length.
+// Arc geometry: frames and angles, the five constructions, containment, box and length.
 #include "engine/domain/arc_spec.h"
 
 #include <cmath>

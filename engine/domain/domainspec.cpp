@@ -1,4 +1,4 @@
-// The domain specification: construction, the log dump, the surface functions of the
+// The whole domain of a problem: construction, the log dump, the surface functions of the
 // derived domains, the copy of the layout into them, and their review pictures.
 #include "engine/domain/domainspec.h"
 

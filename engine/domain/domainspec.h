@@ -1,4 +1,4 @@
-// The domain specification: the 2-D layout domain followed by what a 3-D extrusion adds,
+// The whole domain of a problem: the 2-D layout domain followed by what a 3-D extrusion adds,
 // the surfaces, the per-layer, per-surface and per-region lists, and the derived domains.
 #pragma once
 #include <cstdint>

@@ -69,7 +69,7 @@ void point_condition(parse_pde& p, parsevalue* v, int kind) {
   ++b.pending_points;
 }
 
-// Per-layer or per-surface lists of the specification grown to the edge count.
+// Per-layer or per-surface lists of the domain record grown to the edge count.
 template <class List>
 void grow_edges(List& list, int edges) {
   if (list.length() < edges) list.resize(edges, -1);

@@ -1,4 +1,4 @@
-// Arc edges: the five constructions, reuse of an arc, the failing specifications and the arc box.
+// Arc edges: the five constructions, reuse of an arc, the arcs that cannot be made and the arc box.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -131,8 +131,8 @@ TEST_F(Arcs, AGivenSweepComesBackWithItsOwnSign) {
   EXPECT_NEAR(spec(cw).dang, -kPi / 2, 1e-12);
 }
 
-TEST_F(Arcs, FailingSpecificationsAddNoEdge) {
-  const std::string ambiguous = "Arc Specification is ambiguous\n(More than one ellipse satisfies the specification)";
+TEST_F(Arcs, ArcsThatCannotBeMadeAddNoEdge) {
+  const std::string ambiguous = "Arc is ambiguous\n(More than one ellipse satisfies the given points)";
   struct failing_case {
     const char* what;
     int kind;

@@ -1,4 +1,4 @@
-// The domain specification: made and freed with its problem, the surface domains with
+// The whole domain of a problem: made and freed with its problem, the surface domains with
 // their per-region surface functions, the copy of the layout, and the review captions.
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ class Spec : public DomainBuild {
   }
 };
 
-TEST_F(Spec, TheProblemOwnsOneSpecificationThatIsItsDomain) {
+TEST_F(Spec, TheProblemOwnsOneDomainRecord) {
   tb::balance counted;
   {
     auto p = std::make_unique<pderec>(&owner, bstring("spec"), bstring("."), 1, false);
