@@ -151,8 +151,7 @@ namespace {
 
 // Vertex positions (1-based) of side d of a triangle or face d of a tetrahedron.
 const uint8_t* side_vertices(int dim, int d) {
-  static const uint8_t kTriSides[4][3] = {{0, 0, 0}, {2, 3, 0}, {3, 1, 0}, {1, 2, 0}};
-  return dim == 2 ? kTriSides[d] : &tet_face_nodes[1][d][1];
+  return dim == 2 ? &tri_side_nodes[1][d][1] : &tet_face_nodes[1][d][1];
 }
 
 // Whether side d of cell b and side g of cell f carry the same ids in reversed order
