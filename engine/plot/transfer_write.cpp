@@ -14,6 +14,13 @@ namespace transfer {
 
 namespace {
 
+// The name in double quotes; a quote inside would end it early, so it becomes a single one.
+void in_quotes(bstring& out, const bstring& name) {
+  out.assign("\"");
+  for (int i = 0; i < name.length(); ++i) out.push(name[i] == '"' ? '\'' : name[i]);
+  out.push('"');
+}
+
 // Coordinates and values: 12 significant digits, trailing zeros stripped.
 void put_number(FILE* f, double v) {
   if (std::fabs(v) < 1e-300) v = 0;
@@ -27,11 +34,8 @@ void put_rows(FILE* f, const char* heading, const lvector2& rows, const bstringv
     if (number_them) std::fprintf(f, " %d", i);
     for (int k = 1; k <= rows[i].length(); ++k) std::fprintf(f, " %d", rows[i][k]);
     if (names) {
-      // Names are written in double quotes; a quote inside would end them early.
-      work.assign(i <= names->length() ? (*names)[i] : bstring());
-      for (int c = 0; c < work.length(); ++c)
-        if (work[c] == '"') work[c] = '\'';
-      std::fprintf(f, " \"%s\"", work.c_str());
+      in_quotes(work, i <= names->length() ? (*names)[i] : bstring());
+      std::fprintf(f, " %s", work.c_str());
     }
     std::fputc('\n', f);
   }
@@ -52,9 +56,7 @@ void quoted_name(bstring& out, const bstring& name) {
     out.assign(name);
     return;
   }
-  out.assign("\"");
-  for (int i = 0; i < name.length(); ++i) out.push(name[i] == '"' ? '\'' : name[i]);
-  out.push('"');
+  in_quotes(out, name);
 }
 
 void write_transfer(FILE* f, const transfer_layout& L, coremesh& mesh, export_source& source) {
