@@ -22,10 +22,14 @@ void put_values(CDFdataset& cdf, bool doubles, const dvector& v) {
   else cdf.putfloats(v);
 }
 
+double component(const dpoint3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+double axis_step(const cdf_layout& L, int axis) {
+  return cdf_step(component(L.low, axis), component(L.high, axis), L.count[axis]);
+}
+
 double coordinate(const cdf_layout& L, int axis, int i) {
-  const double lo[3] = {L.low.x, L.low.y, L.low.z};
-  const double hi[3] = {L.high.x, L.high.y, L.high.z};
-  return lo[axis] + (i - 1) * cdf_step(lo[axis], hi[axis], L.count[axis]);
+  return component(L.low, axis) + (i - 1) * axis_step(L, axis);
 }
 
 // Samples item j along the innermost axis at the outer coordinates `at`; a line that
@@ -38,9 +42,7 @@ void sample_line(cdf_sampler& s, const cdf_layout& L, int dims, int j, dpoint3 a
   const int nudge_axis = inner - 1;
   double step = 0;
   if (nudge_axis >= 0) {
-    const double lo[3] = {L.low.x, L.low.y, L.low.z};
-    const double hi[3] = {L.high.x, L.high.y, L.high.z};
-    step = 0.1 * cdf_step(lo[nudge_axis], hi[nudge_axis], L.count[nudge_axis]);
+    step = 0.1 * axis_step(L, nudge_axis);
     if (outer_index > L.count[nudge_axis] / 2) step = -step;
   }
   for (int tries = 0;; ++tries) {
