@@ -38,6 +38,9 @@ struct plot_state {
 namespace rdplot {
 
 // ---- records and statements ----
+// The statement being read and its geometry.
+plotrec& current(parse_pde& p);
+plotbase& geometry(parse_pde& p);
 void startplots(parse_pde& p, parsevalue* v, int n);
 void startmons(parse_pde& p, parsevalue* v, int n);
 void packplot(parse_pde& p, parsevalue* v, int n);
@@ -54,6 +57,8 @@ void start_plotlist(parse_pde& p, tree* t, const bstring& title, const bstring& 
 // The script's text between two places: after the token ending at `after` up to
 // the end of the token ending at `end`, tabs as blanks, leading blanks removed.
 void phrase_text(bstring& out, const textlocator& after, const textlocator& end);
+// Appends that text of the script as a caption of the current record.
+void append_caption(parse_pde& p, const textlocator& after, const textlocator& end);
 // The place where a keyword value's token starts.
 textlocator start_of(const parsevalue& keyword);
 // out = head "(" text ")".

@@ -13,10 +13,9 @@
 #include "engine/reader/truncate.h"
 
 using namespace rdsupport;
+using rdplot::current;
 
 namespace {
-
-plotrec& current(parse_pde& p) { return *p.plotting.rec; }
 
 // What each exporter makes: kind, grid density (-1 CDFGRID, -2 CONTOURGRID), merge
 // flag (-1 the SELECT default), flavour, and the pause on a cubic basis.

@@ -13,11 +13,10 @@
 #include "engine/reader/rdplot.h"
 
 using namespace rdsupport;
+using rdplot::current;
+using rdplot::geometry;
 
 namespace {
-
-plotrec& current(parse_pde& p) { return *p.plotting.rec; }
-plotbase& geometry(parse_pde& p) { return *p.plotting.base; }
 
 tree* over(treeops op, tree* child, const textlocator& where) {
   textlocator at = where;
@@ -242,9 +241,7 @@ void startelev(parse_pde& p, parsevalue* v, int) {
 
 void firstelev(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::firstelev");
-  bstring text;
-  phrase_text(text, v[0].loc, v[1].loc);
-  current(p).captions.append(text);
+  append_caption(p, v[0].loc, v[1].loc);
   pend(p, v[0], v[1]);
   v[0].loc = v[1].loc;
 }

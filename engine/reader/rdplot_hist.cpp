@@ -12,10 +12,9 @@
 #include "engine/reader/rdplot.h"
 
 using namespace rdsupport;
+using rdplot::current;
 
 namespace {
-
-plotrec& current(parse_pde& p) { return *p.plotting.rec; }
 
 void require_history(parse_pde& p, const parsevalue& at) {
   const pderec& r = problem(p);

@@ -16,11 +16,10 @@
 #include "engine/reader/truncate.h"
 
 using namespace rdsupport;
+using rdplot::current;
+using rdplot::geometry;
 
 namespace {
-
-plotrec& current(parse_pde& p) { return *p.plotting.rec; }
-plotbase& geometry(parse_pde& p) { return *p.plotting.base; }
 
 double constant(parse_pde& p, parsevalue& v) { return rdexpr::constize(p, v); }
 int16_t short_constant(parse_pde& p, parsevalue& v) { return rdexpr::truncate_to<int16_t>(constant(p, v)); }
@@ -126,9 +125,7 @@ void zoom_caption(parse_pde& p, parsevalue& keyword, parsevalue& close) {
   b.zoomed = 1;
   b.fullgrid = 0;
   b.zoom_loc = keyword.loc;
-  bstring text;
-  rdplot::phrase_text(text, rdplot::start_of(keyword), close.loc);
-  current(p).captions.append(text);
+  rdplot::append_caption(p, rdplot::start_of(keyword), close.loc);
 }
 
 }  // namespace

@@ -19,11 +19,10 @@
 #include "engine/reader/truncate.h"
 
 using namespace rdsupport;
+using rdplot::current;
+using rdplot::geometry;
 
 namespace {
-
-plotrec& current(parse_pde& p) { return *p.plotting.rec; }
-plotbase& geometry(parse_pde& p) { return *p.plotting.base; }
 
 bool three_d(parse_pde& p) { return problem(p).dimension == 3; }
 
@@ -87,9 +86,7 @@ void cut_plane(parse_pde& p, parsevalue& on, parsevalue& lhs, parsevalue& rhs) {
   p.mod->planarize(b.cutplanenormal, s);
   b.oncutplane = 1;
   b.fullgrid = 0;
-  bstring text;
-  rdplot::phrase_text(text, rdplot::start_of(on), rhs.loc);
-  current(p).captions.append(text);
+  rdplot::append_caption(p, rdplot::start_of(on), rhs.loc);
 }
 
 }  // namespace
@@ -106,11 +103,8 @@ void fromto1d(parse_pde& p, parsevalue* v, int) {
   b.totree = v[4].tree;
   v[2].tree = v[4].tree = nullptr;
   b.fromto = 1;
-  bstring text;
-  phrase_text(text, start_of(v[1]), v[2].loc);
-  current(p).captions.append(text);
-  phrase_text(text, v[2].loc, v[4].loc);
-  current(p).captions.append(text);
+  append_caption(p, start_of(v[1]), v[2].loc);
+  append_caption(p, v[2].loc, v[4].loc);
   v[0].loc = v[4].loc;
 }
 
@@ -210,9 +204,7 @@ void plotonsurfnum(parse_pde& p, parsevalue* v, int) {
   int n = integer_constant(p, v[3]);
   geometry(p).onsurface = n;
   if (n < 1 || n > surface_count(p)) fail(v[3], "Bad SURFACE number.");
-  bstring text;
-  phrase_text(text, start_of(v[1]), end);
-  current(p).captions.append(text);
+  append_caption(p, start_of(v[1]), end);
   v[0].loc = end;
 }
 
@@ -244,9 +236,7 @@ void plotoneqn(parse_pde& p, parsevalue* v, int) {
 void contourongrid(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::contourongrid");
   plotbase& b = geometry(p);
-  bstring text;
-  phrase_text(text, start_of(v[1]), v[7].loc);
-  current(p).captions.append(text);
+  append_caption(p, start_of(v[1]), v[7].loc);
   trees::destruct(b.gonxtree);
   trees::destruct(b.gonytree);
   b.gonxtree = v[4].tree;

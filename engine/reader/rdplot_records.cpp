@@ -46,6 +46,9 @@ int16_t short_value(int x) { return rdexpr::truncate_to<int16_t>(static_cast<dou
 
 namespace rdplot {
 
+plotrec& current(parse_pde& p) { return *p.plotting.rec; }
+plotbase& geometry(parse_pde& p) { return *p.plotting.base; }
+
 void startplots(parse_pde& p, parsevalue*, int) {
   TRACE("rdplot::startplots");
   start_section(p, plot_state::kPlots);
@@ -78,10 +81,16 @@ void phrase_text(bstring& out, const textlocator& after, const textlocator& end)
   if (lead > 0) out.remove(1, lead);
 }
 
+void append_caption(parse_pde& p, const textlocator& after, const textlocator& end) {
+  bstring text;
+  phrase_text(text, after, end);
+  current(p).captions.append(text);
+}
+
 void component_label(bstring& out, const char* text, const char* head) { out.concat(head, "(", text, ")"); }
 
 int repstr(parse_pde& p, bstring& text, bool move, bool strip) {
-  plotrec& r = *p.plotting.rec;
+  plotrec& r = current(p);
   int n = r.reportlabels.length() + 1;
   r.reportlabels.resize(n);
   r.reports.resize(n, -1);
@@ -140,7 +149,7 @@ void new_meshrec(parse_pde& p, int density, const textlocator& where, int splitt
 }
 
 void start_plotlist(parse_pde& p, tree* t, const bstring& title, const bstring& label) {
-  plotrec& r = *p.plotting.rec;
+  plotrec& r = current(p);
   r.args.release(true);
   r.args.create(0, 5);
   r.args.push(t);
