@@ -54,13 +54,14 @@ bool find_any_case(const bstring& folder, const bstring& name, bstring& found) {
 void check_entry(parse_pde& p, bstring& entry, const textlocator& where) {
   bstring dir, base, ext;
   split_path(entry.c_str(), dir, base, ext, '/');
+  const char* script_ext = script_extension.empty() ? ".pde" : script_extension.c_str();
   bstring candidate(dir);
   candidate.append(base);
-  candidate.append(script_extension.empty() ? ".pde" : script_extension.c_str());
+  candidate.append(script_ext);
   bstring in_folder(p.batch_folder);
   in_folder.append(candidate);
   bstring file_name(base);
-  file_name.append(script_extension.empty() ? ".pde" : script_extension.c_str());
+  file_name.append(script_ext);
   bstring folder_dir(p.batch_folder);
   folder_dir.append(dir);
   bstring found;
