@@ -2,6 +2,7 @@
 #include "engine/plot/plotbase.h"
 
 #include <algorithm>
+#include <array>
 
 #include "baselib/runtime/exception.h"
 #include "engine/expr/tree.h"
@@ -23,6 +24,13 @@ bool same_box(const dbox3& a, const dbox3& b) {
          a.zmax == b.zmax;
 }
 
+// The geometry's trees, in one order for freeing and for comparing.
+template <class Base>
+auto tree_slots(Base& b) {
+  return std::array{&b.zxtree, &b.zytree, &b.zztree,   &b.zdxtree,  &b.zdytree,  &b.zdztree, &b.cutplanetree,
+                    &b.xtree,  &b.ytree,  &b.gonxtree, &b.gonytree, &b.fromtree, &b.totree};
+}
+
 void empty_box(dbox3& b) {
   b.xmin = b.ymin = b.zmin = plotbase::kHuge;
   b.xmax = b.ymax = b.zmax = -plotbase::kHuge;
@@ -38,8 +46,7 @@ plotbase::plotbase() {
 plotbase::~plotbase() { free_trees(); }
 
 void plotbase::free_trees() {
-  for (tree** t : {&zxtree, &zytree, &zztree, &zdxtree, &zdytree, &zdztree, &cutplanetree, &xtree, &ytree, &gonxtree,
-                   &gonytree, &fromtree, &totree}) {
+  for (tree** t : tree_slots(*this)) {
     trees::destruct(*t);
     *t = nullptr;
   }
@@ -79,12 +86,9 @@ bool plotbase::same_geometry(const plotbase& o) const {
   if (!same_box(zoombox, o.zoombox) || !same_box(framebox, o.framebox)) return false;
   if (!std::equal(pcoef, pcoef + 5, o.pcoef) || !std::equal(pmatrix, pmatrix + 7, o.pmatrix)) return false;
   if (axlabel.compare(o.axlabel.c_str()) != 0 || aylabel.compare(o.aylabel.c_str()) != 0) return false;
-  const tree* mine[] = {zxtree, zytree, zztree, zdxtree, zdytree, zdztree, cutplanetree, xtree, ytree, gonxtree,
-                        gonytree, fromtree, totree};
-  const tree* theirs[] = {o.zxtree, o.zytree,  o.zztree,   o.zdxtree,  o.zdytree,   o.zdztree, o.cutplanetree,
-                          o.xtree,  o.ytree,   o.gonxtree, o.gonytree, o.fromtree,  o.totree};
-  for (size_t i = 0; i < sizeof mine / sizeof mine[0]; ++i)
-    if (!same_tree(mine[i], theirs[i])) return false;
+  const auto mine = tree_slots(*this), theirs = tree_slots(o);
+  for (size_t i = 0; i < mine.size(); ++i)
+    if (!same_tree(*mine[i], *theirs[i])) return false;
   return true;
 }
 
