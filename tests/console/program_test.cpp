@@ -7,16 +7,16 @@
 #include <string>
 
 #include "console/console_body.h"
+#include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
-#include "tests/console/run_console.h"
 
 namespace {
 
 class ConsoleProgram : public ::testing::Test {
  protected:
 
-  console_run run(const std::vector<std::string>& args) { return run_morvane6c(args, home.path(), work.path()); }
+  program_run run(const std::vector<std::string>& args) { return run_program(MORVANE6C, args, home.path(), work.path()); }
   // A script of the examples, copied into the work folder under the name given.
   void example(const std::string& name, const std::string& as) {
     work.write(as, read_test_source("../examples/" + name));
@@ -45,7 +45,7 @@ TEST_F(ConsoleProgram, MissingFilesEndWith99AndNothingToRunEndsAtOnce) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.args.empty() ? "(none)" : r.args[0]);
-    console_run result = run(r.args);
+    program_run result = run(r.args);
     EXPECT_EQ(result.output, r.output);
     EXPECT_EQ(result.exit_code, r.exit_code);
   }
@@ -56,7 +56,7 @@ TEST_F(ConsoleProgram, MissingFilesEndWith99AndNothingToRunEndsAtOnce) {
 
 TEST_F(ConsoleProgram, ParseOnlyLeavesTheLogAndTheTraceLog) {
   example("heated_plate.pde", "name.pde");
-  console_run r = run({"-P", "name"});
+  program_run r = run({"-P", "name"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.output, "");
   std::string log = work.read("name.log");
@@ -92,7 +92,7 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     work.write(std::string(r.name) + ".pde", r.script);
-    console_run result = run({r.name});
+    program_run result = run({r.name});
     EXPECT_EQ(result.output, r.output);
     EXPECT_EQ(result.exit_code, 0);
     std::string log = work.read(std::string(r.name) + ".log");
@@ -103,7 +103,7 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
 
 TEST_F(ConsoleProgram, AValidScriptIsReadAndItsDomainBuiltThenTheRunStopsAtMeshGeneration) {
   example("heated_plate.pde", "plate.pde");
-  console_run r = run({"plate.pde"});
+  program_run r = run({"plate.pde"});
   EXPECT_EQ(r.output, "Mesh generation is not available in this version.\n");
   EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
   std::string log = work.read("plate.log");
@@ -133,7 +133,7 @@ TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
   example("heated_plate.pde", "first.pde");
   example("heated_plate.pde", "second.pde");
   work.write("batch.pde", "BATCH 'first' 'second'\nEND\n");
-  console_run r = run({"-P", "batch"});
+  program_run r = run({"-P", "batch"});
   std::string folder = work.path() + "/";
   EXPECT_EQ(r.output, folder + "first.pde\n" + folder + "second.pde\n");
   EXPECT_EQ(r.exit_code, 0);
