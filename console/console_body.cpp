@@ -33,18 +33,6 @@ int shutdown(int exit_code) {
   return program_steps::shutdown(exit_code);
 }
 
-void main_loop(ConsoleFrontend& console) {
-  int passes = 0;
-  while (console.running.load()) {
-    if (++passes > 99) {
-      task_list().task_loop();
-      passes = 0;
-    }
-    console.wait_for_task();
-    task_list().task_loop();
-  }
-}
-
 }  // namespace
 
 int mrvnmain(int argc, char** argv, const char* build_time, const char* build_date) {
@@ -67,7 +55,7 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   // Nothing was started (-E): nothing would ever end the main loop.
   if (PDEThread::count() == 0) return shutdown(0);
   try {
-    main_loop(console);
+    serve_tasks(console.running, [] { console.wait_for_task(); });
   } catch (...) {
     program_steps::report_main_loop_exception();
     console.running.store(false);

@@ -37,24 +37,12 @@ class OpenFileFilter : public QObject {
   }
 };
 
-void main_loop(GuiFrontend& gui) {
-  int passes = 0;
-  while (gui.running.load()) {
-    if (++passes > 99) {
-      task_list().task_loop();
-      passes = 0;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    task_list().task_loop();
-  }
-}
-
 }  // namespace
 
 namespace gui {
 
 int open_named_file(bstring& name) {
-  if (About* a = about_panel()) a->hide();
+  hide_about();
   if (!name.empty()) {
     program_steps::complete_extension(name);
     if (platform::file_exists(name.c_str())) {
@@ -119,7 +107,8 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
     a->show();
   }
   try {
-    main_loop(gui);
+    serve_tasks(gui.running,
+                [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); });
   } catch (...) {
     program_steps::report_main_loop_exception();
     gui.running.store(false);

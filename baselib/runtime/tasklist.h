@@ -49,3 +49,18 @@ class TaskList : public Mutex {
 
 // The program-wide queue.
 TaskList& task_list();
+
+// The main thread's loop: serves the queue until running drops; wait() blocks
+// until a task may have come.
+template <class Wait>
+void serve_tasks(const std::atomic<bool>& running, const Wait& wait) {
+  int passes = 0;
+  while (running.load()) {
+    if (++passes > 99) {
+      task_list().task_loop();
+      passes = 0;
+    }
+    wait();
+    task_list().task_loop();
+  }
+}
