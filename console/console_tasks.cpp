@@ -8,12 +8,8 @@
 #include "engine/solve/pdethread.h"
 
 bool ConsoleFrontend::run_task(taskrec& t) {
+  if (run_drawing_task(t.code, t.p, t.a, t.q)) return true;
   switch (t.code) {
-    case 24:
-    case 42:
-    case 43:
-    case 44:
-      return run_drawing_task(t.code, t.p, t.a, t.q);
     case 30:
       PDEThread::start_batch_slave(static_cast<PDEThread*>(t.q), static_cast<const char*>(t.p));
       return true;

@@ -13,12 +13,8 @@
 bool GuiFrontend::run_task(taskrec& t) {
   PageStack* stack = page_stack();
   auto* job = static_cast<jobrec*>(t.p);
+  if (run_drawing_task(t.code, t.p, t.a, t.q)) return true;
   switch (t.code) {
-    case 24:
-    case 42:
-    case 43:
-    case 44:
-      return run_drawing_task(t.code, t.p, t.a, t.q);
     case 36:
       // The caption's copied text is the task's to free.
       std::free(t.q);
