@@ -5,9 +5,7 @@ qedittoken::qedittoken() {
   set_defaults();
   set_quote('\'');
   set_quote('"');
-  set_block_comment("{}");
-  set_block_comment("/**/");
-  set_line_comment("!");
+  set_script_comments();
   // A line's end is a token of its own, so that no token runs past its line.
   classes[static_cast<unsigned char>('\n')] = kSpecial;
 }

@@ -86,6 +86,12 @@ void btoken::set_line_comment(const char* d) {
   }
 }
 
+void btoken::set_script_comments() {
+  set_block_comment("{}");
+  set_block_comment("/**/");
+  set_line_comment("!");
+}
+
 void btoken::set_period() { classes[static_cast<unsigned char>('.')] = kPeriod; }
 
 void btoken::set_white_one(int c) {

@@ -39,6 +39,8 @@ class btoken {
   void set_quote(int c);
   void set_block_comment(const char* delimiters);
   void set_line_comment(const char* delimiter);
+  // The comments of the script language: { } and /* */ blocks, ! to the line's end.
+  void set_script_comments();
   void set_period();
   void set_white();
   void set_white(int c);

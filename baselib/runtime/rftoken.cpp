@@ -13,9 +13,7 @@ rftoken::rftoken(char style) {
       set_line_comment("//");
       break;
     case 'F':
-      set_block_comment("{}");
-      set_block_comment("/**/");
-      set_line_comment("!");
+      set_script_comments();
       break;
     case 'P':
       set_block_comment("(**)");

@@ -9,9 +9,7 @@ text_token::text_token() {
   set_defaults();
   set_quote('\'');
   set_quote('"');
-  set_block_comment("{}");
-  set_block_comment("/**/");
-  set_line_comment("!");
+  set_script_comments();
   set_period();
 }
 
