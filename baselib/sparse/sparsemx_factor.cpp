@@ -10,6 +10,38 @@
 #include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
 
+namespace {
+
+// Sum of val[k] x[key[k]] for k = from..to, in that order.
+inline long double span_dot(const int32_t* key, const double* val, const double* x, int from, int to) {
+  long double s = 0;
+  for (int k = from; k <= to; ++k) s += static_cast<long double>(val[k]) * x[key[k]];
+  return s;
+}
+
+// Walk the held block row by row, handing body(i, row, key, val) with the row's
+// entries at key[1..len], val[1..len]: a row takes len + 1 slots, an empty row none.
+template <class Rows, class Body>
+void walk_down(const Rows& rows, int n, const int32_t* key, const double* val, const Body& body) {
+  for (int i = 1; i <= n; ++i) {
+    const auto& r = rows[i];
+    body(i, r, key, val);
+    if (r.len > 0) key += r.len + 1, val += r.len + 1;
+  }
+}
+
+// The same from the last row up, starting just past the block's last row.
+template <class Rows, class Body>
+void walk_up(const Rows& rows, int n, const int32_t* key, const double* val, const Body& body) {
+  for (int i = n; i >= 1; --i) {
+    const auto& r = rows[i];
+    if (r.len > 0) key -= r.len + 1, val -= r.len + 1;
+    body(i, r, key, val);
+  }
+}
+
+}  // namespace
+
 double SparseMx::rowdot(int i, int j, int lim) const {
   const ldvector& ri = row[i];
   const ldvector& rj = row[j];
@@ -91,16 +123,12 @@ bool SparseMx::ic_factor(int firmrows) {
 void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
   size_result(x);
   if (sweeps_packed()) {
-    const int32_t* key = block_keys_;
-    const double* val = block_values_;
-    for (int i = 1; i <= nrows; ++i) {
-      sweep_row sr = sweep_rows_[i];
-      long double s = 0;
-      for (int k = 1; k <= sr.lower; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
-      double diag = sr.lower < sr.len && key[sr.lower + 1] == i ? val[sr.lower + 1] : 0.0;
-      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
-      if (sr.len > 0) key += sr.len + 1, val += sr.len + 1;
-    }
+    walk_down(sweep_rows_, nrows, block_keys_, block_values_,
+              [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
+                long double s = span_dot(key, val, x.buf, 1, sr.lower);
+                double diag = sr.lower < sr.len && key[sr.lower + 1] == i ? val[sr.lower + 1] : 0.0;
+                x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+              });
     return;
   }
   for (int i = 1; i <= nrows; ++i) {
@@ -115,17 +143,13 @@ void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
 void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
   size_result(x);
   if (sweeps_packed()) {
-    const int32_t* key = block_keys_ + sweep_end_;
-    const double* val = block_values_ + sweep_end_;
-    for (int i = nrows; i >= 1; --i) {
-      sweep_row sr = sweep_rows_[i];
-      if (sr.len > 0) key -= sr.len + 1, val -= sr.len + 1;
-      bool has = sr.lower < sr.len && key[sr.lower + 1] == i;
-      double diag = has ? val[sr.lower + 1] : 0.0;
-      long double s = 0;
-      for (int k = sr.lower + 1 + has; k <= sr.len; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
-      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
-    }
+    walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
+            [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
+              bool has = sr.lower < sr.len && key[sr.lower + 1] == i;
+              double diag = has ? val[sr.lower + 1] : 0.0;
+              long double s = span_dot(key, val, x.buf, sr.lower + 1 + has, sr.len);
+              x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+            });
     return;
   }
   for (int i = nrows; i >= 1; --i) {
@@ -251,17 +275,13 @@ void SparseMx::lu_lower_solve(dvector& x, const dvector& b) {
   size_result(x);
   if (diagpos.len != nrows) diagpos.resize(nrows, -1);
   if (sweeps_packed()) {
-    const int32_t* key = block_keys_;
-    const double* val = block_values_;
-    for (int i = 1; i <= nrows; ++i) {
-      sweep_row sr = sweep_rows_[i];
-      long double s = 0;
-      for (int k = 1; k <= sr.lower; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
-      diagpos.buf[i] = sr.lower + 1;
-      x.buf[i] = static_cast<double>(b.buf[i] - s);
-      if (sr.len > 0) key += sr.len + 1, val += sr.len + 1;
-      if (i % 256 == 0) idle();
-    }
+    walk_down(sweep_rows_, nrows, block_keys_, block_values_,
+              [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
+                long double s = span_dot(key, val, x.buf, 1, sr.lower);
+                diagpos.buf[i] = sr.lower + 1;
+                x.buf[i] = static_cast<double>(b.buf[i] - s);
+                if (i % 256 == 0) idle();
+              });
     return;
   }
   for (int i = 1; i <= nrows; ++i) {
@@ -280,16 +300,12 @@ void SparseMx::lu_upper_solve(dvector& x, const dvector& d, const dvector& b) {
   check_length(b.len);
   size_result(x);
   if (sweeps_packed()) {
-    const int32_t* key = block_keys_ + sweep_end_;
-    const double* val = block_values_ + sweep_end_;
-    for (int i = nrows; i >= 1; --i) {
-      sweep_row sr = sweep_rows_[i];
-      if (sr.len > 0) key -= sr.len + 1, val -= sr.len + 1;
-      long double s = 0;
-      for (int k = sr.lower + 2; k <= sr.len; ++k) s += static_cast<long double>(val[k]) * x.buf[key[k]];
-      x.buf[i] = static_cast<double>((b.buf[i] - s) / d.buf[i]);
-      if (i % 256 == 0) idle();
-    }
+    walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
+            [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
+              long double s = span_dot(key, val, x.buf, sr.lower + 2, sr.len);
+              x.buf[i] = static_cast<double>((b.buf[i] - s) / d.buf[i]);
+              if (i % 256 == 0) idle();
+            });
     return;
   }
   for (int i = nrows; i >= 1; --i) {
