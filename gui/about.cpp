@@ -61,6 +61,10 @@ QPixmap logo() {
 About* about_panel() { return the_panel; }
 void set_about_panel(About* panel) { the_panel = panel; }
 
+void hide_about() {
+  if (the_panel) the_panel->hide();
+}
+
 About::About(QWidget* parent, const char* name, int width, int height) : QFrame(parent) {
   setObjectName(name);
   resize(width, height);

@@ -17,3 +17,5 @@ class About : public QFrame {
 
 About* about_panel();
 void set_about_panel(About* panel);
+// Hides the panel, if there is one: a job or a command takes the window.
+void hide_about();

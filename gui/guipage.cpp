@@ -23,5 +23,5 @@ GUIPage::~GUIPage() {
 void GUIPage::GUIcatch_parserror(const parse_error_report&) {}
 
 void GUIPage::mousePressEvent(QMouseEvent*) {
-  if (About* a = about_panel()) a->hide();
+  hide_about();
 }

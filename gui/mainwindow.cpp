@@ -179,13 +179,13 @@ void MainWindow::helpbutton() {
 
 void MainWindow::eulabutton() {
   TRACE("MainWindow::eulabutton");
-  if (About* a = about_panel()) a->hide();
+  hide_about();
   show_eula();
 }
 
 void MainWindow::exitbutton() {
   TRACE("MainWindow::exitbutton");
-  if (About* a = about_panel()) a->hide();
+  hide_about();
   task_list().push(11);
 }
 

@@ -23,10 +23,6 @@ namespace {
 
 int levels[4] = {0, 0, 0, 0};
 
-void hide_about() {
-  if (About* a = about_panel()) a->hide();
-}
-
 // The solver thread of the current run job, when it has one.
 PDEThread* current_thread(PageStack* s) {
   PDEPage* page = s->currentrunpage();

@@ -40,10 +40,6 @@ QString filter_list() {
   return all.join(";;");
 }
 
-void hide_about() {
-  if (About* a = about_panel()) a->hide();
-}
-
 void after_dialog() {
   platform::set_signals();
   platform::startup_hook();
