@@ -3,7 +3,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextDocument>
 
 bool print_lines(QPrinter& printer, const QStringList& lines, const QFont& font, bool tabs) {
   QPainter p;
@@ -31,4 +34,14 @@ bool print_lines(QPrinter& printer, const QStringList& lines, const QFont& font,
   }
   p.end();
   return true;
+}
+
+void print_document(QWidget* parent, const QTextDocument& document, const QFont& font, bool tabs) {
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setPageOrientation(QPageLayout::Portrait);
+  QPrintDialog dialog(&printer, parent);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QStringList lines;
+  for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) lines << b.text();
+  print_lines(printer, lines, font, tabs);
 }

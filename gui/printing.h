@@ -4,8 +4,13 @@
 #include <QStringList>
 
 class QPrinter;
+class QTextDocument;
+class QWidget;
 
 // Margins of a twelfth of the width and a twentieth of the height; with tabs, each
 // line is drawn in its bounding box with tab stops of four blanks, else at its base line.
 // False when the painter cannot begin on the printer.
 bool print_lines(QPrinter& printer, const QStringList& lines, const QFont& font, bool tabs);
+
+// Asks for a printer, portrait, and prints the document's lines on it.
+void print_document(QWidget* parent, const QTextDocument& document, const QFont& font, bool tabs);

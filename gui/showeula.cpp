@@ -1,11 +1,7 @@
 // The licence agreement dialog and its printout.
 #include "gui/showeula.h"
 
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -50,15 +46,7 @@ ShowEula::ShowEula(QWidget* parent, const char* name) : QDialog(parent) {
   connect(button(this, "cancelbutton", "Cancel", 450, 420, 560, 450), &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ShowEula::printout() {
-  QPrinter printer(QPrinter::ScreenResolution);
-  printer.setPageOrientation(QPageLayout::Portrait);
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  QStringList lines;
-  for (QTextBlock b = text_->document()->begin(); b.isValid(); b = b.next()) lines << b.text();
-  print_lines(printer, lines, edit_font(), false);
-}
+void ShowEula::printout() { print_document(this, *text_->document(), edit_font(), false); }
 
 int show_eula() {
   ShowEula dialog(main_window(), "License Agreement");

@@ -6,9 +6,6 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QTextBlock>
 
 #include "baselib/runtime/config.h"
 #include "gui/dialogs.h"
@@ -58,15 +55,7 @@ void TextWindow::findtext() {
   ensureCursorVisible();
 }
 
-void TextWindow::printtext() {
-  QPrinter printer(QPrinter::ScreenResolution);
-  printer.setPageOrientation(QPageLayout::Portrait);
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  QStringList lines;
-  for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) lines << b.text();
-  print_lines(printer, lines, edit_font(), true);
-}
+void TextWindow::printtext() { print_document(this, *document(), edit_font(), true); }
 
 void TextWindow::choosefont() {
   bool ok = false;
