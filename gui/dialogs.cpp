@@ -37,8 +37,6 @@ class DialogEvent : public QEvent {
   dialog_request* request;
 };
 
-bool on_gui_thread() { return is_current_thread(gui_thread_slot) != 0; }
-
 const char* text_of(const char* s) { return s ? s : ""; }
 
 void to_error_stream(const char* caption, const char* message) {
@@ -50,7 +48,11 @@ void to_error_stream(const char* caption, const char* message) {
 
 QWidget* box_parent() { return QApplication::activeWindow(); }
 
-void show_box(QMessageBox::Icon icon, const char* caption, const char* message) {
+// The box of a message kind: kInfo, kWarning or kError.
+void show_box(int type, const char* caption, const char* message) {
+  QMessageBox::Icon icon = type == Dialog::kError     ? QMessageBox::Critical
+                           : type == Dialog::kWarning ? QMessageBox::Warning
+                                                      : QMessageBox::Information;
   QMessageBox box(icon, QString::fromUtf8(text_of(caption)), QString::fromUtf8(text_of(message)), QMessageBox::Ok,
                   box_parent());
   box.exec();
@@ -76,6 +78,14 @@ int post_and_wait(int type, const char* caption, const char* message) {
   return r.result.load();
 }
 
+// Shows the message box here on the GUI thread; from elsewhere waits until it is closed.
+void show_message(int type, const char* caption, const char* message) {
+  if (on_gui_thread())
+    show_box(type, caption, message);
+  else
+    post_and_wait(type, caption, message);
+}
+
 void set_handle(dialog_request** handle, dialog_request* r) {
   if (!handle) return;
   MutexLock lock(&pending_lock(), "Dialog::pending");
@@ -84,6 +94,8 @@ void set_handle(dialog_request** handle, dialog_request* r) {
 
 }  // namespace
 
+bool on_gui_thread() { return is_current_thread(gui_thread_slot) != 0; }
+
 DialogHandler& dialog_handler() { return the_handler; }
 
 void DialogHandler::customEvent(QEvent* event) {
@@ -91,13 +103,9 @@ void DialogHandler::customEvent(QEvent* event) {
   dialog_request* r = static_cast<DialogEvent*>(event)->request;
   switch (type) {
     case Dialog::kInfo:
-      show_box(QMessageBox::Information, r->caption, r->message);
-      break;
     case Dialog::kError:
-      show_box(QMessageBox::Critical, r->caption, r->message);
-      break;
     case Dialog::kWarning:
-      show_box(QMessageBox::Warning, r->caption, r->message);
+      show_box(type, r->caption, r->message);
       break;
     case Dialog::kQuestion:
       r->result.store(ask_yes_no(r->caption, r->message) ? 1 : 0);
@@ -121,10 +129,7 @@ void infomsg(const char* caption, const char* message) {
     to_error_stream(caption, message);
     return;
   }
-  if (on_gui_thread())
-    show_box(QMessageBox::Information, caption, message);
-  else
-    post_and_wait(kInfo, caption, message);
+  show_message(kInfo, caption, message);
 }
 
 void warningmsg(const char* caption, const char* message) {
@@ -133,19 +138,13 @@ void warningmsg(const char* caption, const char* message) {
     to_error_stream(caption, message);
     return;
   }
-  if (on_gui_thread())
-    show_box(QMessageBox::Warning, caption, message);
-  else
-    post_and_wait(kWarning, caption, message);
+  show_message(kWarning, caption, message);
 }
 
 void errormsg(const char* caption, const char* message) {
   to_error_stream(caption, message);
   if (dialog_silent) return;
-  if (on_gui_thread())
-    show_box(QMessageBox::Critical, caption, message);
-  else
-    post_and_wait(kError, caption, message);
+  show_message(kError, caption, message);
 }
 
 bool questionmsg(const char* caption, const char* message, bool default_yes) {

@@ -21,6 +21,9 @@ struct dialog_request {
   AsyncDlg* dialog = nullptr;
 };
 
+// True on the thread that runs the toolkit: there a box is shown at once.
+bool on_gui_thread();
+
 namespace Dialog {
 
 // Event types posted to the dialog handler.

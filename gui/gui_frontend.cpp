@@ -25,8 +25,6 @@ TaskTrigger the_trigger;
 // Where the calling thread's last script error lies, taken when it was raised.
 thread_local parse_error_report last_error;
 
-bool on_gui_thread() { return is_current_thread(gui_thread_slot) != 0; }
-
 // Runs the call on the GUI thread and waits for it.
 template <class F>
 void on_gui(F call) {

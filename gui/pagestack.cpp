@@ -31,13 +31,17 @@ namespace {
 PageStack* the_stack = nullptr;
 int placeholder_id = -1;
 
-bool on_gui_thread() { return is_current_thread(gui_thread_slot) != 0; }
-
 void set_mask(int mask) {
   if (MainWindow* w = main_window()) w->setbuttonstate(mask);
 }
 
 bool thread_busy(PDEThread* t) { return t && t->state() != control::state_idle; }
+
+// The tab icon of a run job.
+int run_icon(bool running, bool current) {
+  if (running) return current ? icon_tab_running : icon_tab_running_other;
+  return current ? icon_tab_run : icon_tab_run_other;
+}
 
 }  // namespace
 
@@ -112,9 +116,7 @@ const QIcon& PageStack::tab_icon(jobrec* job, bool current) const {
   if (!w) return none;
   switch (job->kind) {
     case RUNJOB:
-      if (job->pdepage && thread_busy(job->pdepage->thread))
-        return w->icons(current ? icon_tab_running : icon_tab_running_other);
-      return w->icons(current ? icon_tab_run : icon_tab_run_other);
+      return w->icons(run_icon(job->pdepage && thread_busy(job->pdepage->thread), current));
     case VIEWJOB:
       return w->icons(current ? icon_tab_view : icon_tab_view_other);
     default:
@@ -249,9 +251,7 @@ void PageStack::GUIsettabicon(jobrec* job, bool running) {
   if (!job) return;
   MainWindow* w = main_window();
   if (!w) return;
-  bool current = job->tabid == bar_->current_id();
-  int icon = current ? (running ? icon_tab_running : icon_tab_run) : (running ? icon_tab_running_other : icon_tab_run_other);
-  bar_->set_tab_icon(job->tabid, w->icons(icon));
+  bar_->set_tab_icon(job->tabid, w->icons(run_icon(running, job->tabid == bar_->current_id())));
   bar_->update();
 }
 
@@ -473,6 +473,6 @@ void PageStack::tabpopup(int tabid) {
 }
 
 void PageStack::closetab() {
-  if (About* a = about_panel()) a->hide();
+  hide_about();
   closefile(jobfortab(popup_tab_));
 }
