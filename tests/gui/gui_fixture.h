@@ -126,13 +126,17 @@ inline void answer_when(const QString& fragment, const QString& button) {
   });
 }
 
-// Picks the file in the next file dialog of that name.
+// Picks the file in the next file dialog of that name. The dialog leaves its name field
+// alone while the field has the focus, as it may once shown: the focus goes first. A
+// dialog still open after the answer is cancelled, so the test fails instead of hanging.
 inline void answer_file_dialog(const char* name, const std::string& path) {
   on_dialog([name, path](QWidget* w) {
     auto* d = qobject_cast<QFileDialog*>(w);
     if (!d || d->objectName() != name) return false;
+    if (QWidget* focus = d->focusWidget()) focus->clearFocus();
     d->selectFile(QString::fromStdString(path));
     static_cast<QDialog*>(d)->accept();
+    if (d->isVisible()) static_cast<QDialog*>(d)->reject();
     return true;
   });
 }

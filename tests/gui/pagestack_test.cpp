@@ -292,8 +292,7 @@ TEST_F(Jobs, AJobWhoseThreadClosesDuringItsSaveQuestionGoesOnlyAfterTheAnswer) {
   EXPECT_EQ(dir.read("asked.pde"), "TITLE 'a'\n");
 }
 
-// The file-dialog answer does not reach the offscreen dialog of these two yet: they hang.
-TEST_F(Jobs, DISABLED_NewScriptWritesTheTemplateAndOpensItInItsEditor) {
+TEST_F(Jobs, NewScriptWritesTheTemplateAndOpensItInItsEditor) {
   answer_file_dialog("newfile", dir.file("model"));
   gui_window().actions.newfile->trigger();
   ASSERT_EQ(stack->jobcount(), 1);
@@ -313,7 +312,7 @@ TEST_F(Jobs, DISABLED_NewScriptWritesTheTemplateAndOpensItInItsEditor) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("b.pde.txt")));
 }
 
-TEST_F(Jobs, DISABLED_OpenFileChoosesTheJobByTheName) {
+TEST_F(Jobs, OpenFileChoosesTheJobByTheName) {
   std::string notes = dir.write("notes.txt", "plain\n");
   answer_file_dialog("openfile", notes);
   stack->openfile(3);
