@@ -34,13 +34,7 @@ int checked_region(const edgerec& e, int edge) {
 
 // The joint's node, taken off the domain's pending list.
 int take_joint_node(compmesh& m, int joint) {
-  lvector& pending = m.domain->joint_nodes;
-  for (int i = 1; i <= pending.length(); ++i)
-    if (pending[i] == joint) {
-      for (int k = i; k < pending.length(); ++k) pending[k] = pending[k + 1];
-      pending.resize(pending.length() - 1);
-      break;
-    }
+  m.domain->joint_nodes.remove(joint);
   return m.jnodes[joint];
 }
 

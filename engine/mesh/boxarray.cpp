@@ -79,12 +79,7 @@ int boxarray::insert_unique(int item, const dpoint3& p) {
 int boxarray::move(int item, int old_box, const dpoint3& p) {
   int id = clamped_box(p);
   if (id == old_box) return id;
-  lvector& from = items(old_box);
-  int k = from.find(item);
-  if (k > 0) {
-    for (int i = k; i < from.length(); ++i) from[i] = from[i + 1];
-    from.resize(from.length() - 1);
-  }
+  items(old_box).remove(item);
   items(id).push(item);
   return id;
 }

@@ -104,8 +104,7 @@ void nodefront3::check_boxes() {
           std::fprintf(out, "NODE %d IS IN WRONG BOX! (%d,%d,%d)::(%d,%d,%d)\n", node, x, y, z, box_x(stored),
                        box_y(stored), box_z(stored));
           node_boxes.items(stored).push_unique(node);
-          for (int k = i; k < list.length(); ++k) list[k] = list[k + 1];
-          list.resize(list.length() - 1);
+          list.remove_at(i);
         }
       }
 }
