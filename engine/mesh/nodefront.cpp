@@ -9,11 +9,17 @@
 #include "baselib/numerics/dbox.h"
 #include "baselib/numerics/segment2.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/drawing.h"
 #include "drawing/fdrawing.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/domain_messages.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
 #include "engine/fem/compmesh.h"
+#include "engine/record/pderec.h"
 
 void nodefront::construct(pderec* p, compmesh* target, ::domain* d, int front_basis, double default_max_size,
                           double default_aspect) {
@@ -150,4 +156,21 @@ int nodefront::new_layout_node(const dpoint3& p, double size) {
     target_mesh->SCALE[n] = size;
   }
   return n;
+}
+
+double nodefront::spacing_limit(const dpoint3& P) {
+  double e = max_size;
+  if (!spacing_list || !problem || !problem->formulas) return e;
+  evaluator& ev = *problem->evals[0];
+  const treevector& controls = problem->formulas->spacing_trees;
+  for (int k = 1; k <= spacing_list->length(); ++k) {
+    const int index = (*spacing_list)[k];
+    if (index < 1 || index > controls.length() || !controls[index]) continue;
+    tree* t = controls[index];
+    const double v = ev.value_at3(t, P);
+    // A size that is not positive would stall every walk through it.
+    if (!(std::isfinite(v) && v > 0)) Thrower::parse_error(t->loc, domain_text(mesh_control_small));
+    e = std::min(e, v);
+  }
+  return e;
 }

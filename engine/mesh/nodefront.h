@@ -47,6 +47,8 @@ class nodefront {
   void print_distances() const;
   // A target node at the point (an existing one within 0.05 of the size).
   int new_layout_node(const dpoint3& p, double size);
+  // The smallest of the largest size and the region's MESH_SPACING expressions at p.
+  double spacing_limit(const dpoint3& p);
 
   // ---- fields, in the record's order ----
   pderec* problem = nullptr;

@@ -7,8 +7,6 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
@@ -87,20 +85,7 @@ double nodefront2::bspace_feature(const dpoint3& P) {
     }
   }
 
-  double e = max_size;
-  if (spacing_list) {
-    const treevector& controls = problem->formulas->spacing_trees;
-    for (int k = 1; k <= spacing_list->length(); ++k) {
-      int index = (*spacing_list)[k];
-      if (index < 1 || index > controls.length() || !controls[index]) continue;
-      tree* t = controls[index];
-      double v = ev.value_at3(t, P);
-      // A size that is not positive would stall every walk through it.
-      if (!usable_size(v)) Thrower::parse_error(t->loc, domain_text(mesh_control_small));
-      e = std::min(e, v);
-    }
-  }
-  double size = std::min(g, e);
+  double size = std::min(g, spacing_limit(P));
   if (!usable_size(size)) Thrower::internal_error(domain_text(mesh_control_small));
   return size;
 }

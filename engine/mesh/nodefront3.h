@@ -50,8 +50,6 @@ class nodefront3 : public nodefront {
 
   // ---- target cell size ----
   double bspace_feature(const dpoint3& p);
-  // The smallest of the largest size and the region's MESH_SPACING expressions at p.
-  double spacing_limit(const dpoint3& p);
   void build_scales();
   double integrate_scale(dpoint3& end, const dpoint3& start, const dpoint3& dir, double size);
   double iterate_scale(dpoint3& end, const dpoint3& base, const dpoint3& dir, double size);

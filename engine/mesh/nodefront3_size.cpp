@@ -1,38 +1,17 @@
 // The target cell size of the 3-D front: the feature nodes' sizes graded by distance,
-// looked up through the border boxes once they exist, and the region's MESH_SPACING
-// expressions; the sizes of the front and the measuring of one size along a direction.
+// looked up through the border boxes once they exist, under the shared spacing limit;
+// the sizes of the front and the measuring of one size along a direction.
 #include <algorithm>
 #include <cmath>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/domain/domain_messages.h"
-#include "engine/expr/evaluator.h"
-#include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 
 bool grid3_timing() { return program_switches.GRID3[0] || program_switches.GRID3[1]; }
-
-double nodefront3::spacing_limit(const dpoint3& P) {
-  double e = max_size;
-  if (!spacing_list || !problem || !problem->formulas) return e;
-  evaluator& ev = *problem->evals[0];
-  const treevector& controls = problem->formulas->spacing_trees;
-  for (int k = 1; k <= spacing_list->length(); ++k) {
-    const int index = (*spacing_list)[k];
-    if (index < 1 || index > controls.length() || !controls[index]) continue;
-    tree* t = controls[index];
-    const double v = ev.value_at3(t, P);
-    // A size that is not positive would stall every walk through it.
-    if (!(std::isfinite(v) && v > 0)) Thrower::parse_error(t->loc, domain_text(mesh_control_small));
-    e = std::min(e, v);
-  }
-  return e;
-}
 
 double nodefront3::bspace_feature(const dpoint3& P) {
   TRACE("nodefront3::bspace_feature");
