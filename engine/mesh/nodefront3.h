@@ -167,6 +167,10 @@ class nodefront3 : public nodefront {
   bool in_ring(int node, int other) const;
   void set_face_bdid(int cell, int face, int id);
   void mark_clear();
+  // Calls test(c) once for every live front cell at a node of the gathered node boxes;
+  // true as soon as a test is.
+  template <class Test>
+  bool any_box_cell(Test test);
   // A front edge near the gathered boxes crosses the triangle A, B, C (not counting
   // edges at the target nodes m1-m3); strict: only edges through the plane, tighter.
   bool crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict);

@@ -30,6 +30,23 @@ void nodefront3::mark_clear() {
   cell_mark.clear();
 }
 
+template <class Test>
+bool nodefront3::any_box_cell(Test test) {
+  const compmesh& f = *front_mesh;
+  mark_clear();
+  for (const lvector* list : node_boxes.result)
+    for (int i = 1; i <= list->length(); ++i) {
+      const lvector& cells = f.NODECELLS[(*list)[i]];
+      for (int j = 1; j <= cells.length(); ++j) {
+        const int c = cells[j];
+        if (cell_mark.test(c)) continue;
+        cell_mark.set(c);
+        if (f.cell_in_use(c) && test(c)) return true;
+      }
+    }
+  return false;
+}
+
 void nodefront3::find_hits(int p) {
   TRACE("nodefront3::find_hits");
   compmesh& f = *front_mesh;
@@ -38,21 +55,15 @@ void nodefront3::find_hits(int p) {
   hits.resize(0);
   hit_ratio.resize(0);
   node_boxes.neighbourhood(ideal_point[p], true);
-  mark_clear();
-  for (lvector* list : node_boxes.result)
-    for (int i = 1; i <= list->length(); ++i) {
-      const lvector& cells = f.NODECELLS[(*list)[i]];
-      for (int j = 1; j <= cells.length(); ++j) {
-        const int c = cells[j];
-        if (cell_mark.test(c) || !f.cell_in_use(c) || own_cells.find(c) > 0) continue;
-        const double e = hit_cell(c, f.POS[p], advance_dir[p], 3 * a, 0.5);
-        if (e < 3 * a) {
-          hits.push(c);
-          hit_ratio.push(e / a);
-        }
-        cell_mark.set(c);
-      }
+  any_box_cell([&](int c) {
+    if (own_cells.find(c) > 0) return false;
+    const double e = hit_cell(c, f.POS[p], advance_dir[p], 3 * a, 0.5);
+    if (e < 3 * a) {
+      hits.push(c);
+      hit_ratio.push(e / a);
     }
+    return false;
+  });
 }
 
 bool nodefront3::advance(int p) {
@@ -106,21 +117,12 @@ bool nodefront3::advance(int p) {
   }
 
   // Clearance from the triangles near the ideal point, through the boxes of the hits.
-  mark_clear();
-  for (lvector* list : node_boxes.result)
-    for (int i = 1; i <= list->length(); ++i) {
-      const lvector& around = f.NODECELLS[(*list)[i]];
-      for (int j = 1; j <= around.length(); ++j) {
-        const int C = around[j];
-        if (cell_mark.test(C)) continue;
-        if (f.cell_in_use(C) && cells.find(C) == 0) {
-          dpoint3 nearest_point;
-          const double e = patches[C].nearest_point(nearest_point, Q, true, false);
-          if (b * clearance > e) return false;
-        }
-        cell_mark.set(C);
-      }
-    }
+  const bool blocked = any_box_cell([&](int C) {
+    if (cells.find(C) != 0) return false;
+    dpoint3 nearest_point;
+    return b * clearance > patches[C].nearest_point(nearest_point, Q, true, false);
+  });
+  if (blocked) return false;
 
   const lvector& r = ring[p];
   for (int i = 1; i <= r.length(); ++i) {
@@ -133,8 +135,7 @@ bool nodefront3::advance(int p) {
   int apex;
   if (snap) {
     apex = s;
-    for (int k = s_at; k < spacing->length(); ++k) (*spacing)[k] = (*spacing)[k + 1];
-    spacing->resize(spacing->length() - 1);
+    spacing->remove_at(s_at);
   } else {
     apex = t.new_node(Q, region);
   }
