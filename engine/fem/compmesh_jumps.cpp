@@ -27,28 +27,25 @@ int count_jump_entities(const compmesh& m) {
   return n;
 }
 
-void add_unique(lvector& list, int r) { list.push_unique(r); }
-
 }  // namespace
 
 bool compmesh::group(lvector& C, lvector& D, int r1, int r2, bool jump) {
   if (!jump && (r1 <= 0 || r2 <= 0)) return false;
   if (C.length() == 0 && D.length() == 0) {
-    add_unique(C, r1);
-    add_unique(jump ? D : C, r2);
+    seed_group(C, D, r1, r2, jump);
     return false;
   }
-  if (C.find(r1)) add_unique(jump ? D : C, r2);
-  else if (D.find(r1)) add_unique(jump ? C : D, r2);
-  else if (C.find(r2)) add_unique(jump ? D : C, r1);
-  else if (D.find(r2)) add_unique(jump ? C : D, r1);
+  if (C.find(r1)) (jump ? D : C).push_unique(r2);
+  else if (D.find(r1)) (jump ? C : D).push_unique(r2);
+  else if (C.find(r2)) (jump ? D : C).push_unique(r1);
+  else if (D.find(r2)) (jump ? C : D).push_unique(r1);
   else return true;
   return false;
 }
 
 void compmesh::seed_group(lvector& C, lvector& D, int r1, int r2, bool jump) {
-  add_unique(C, r1);
-  add_unique(jump ? D : C, r2);
+  C.push_unique(r1);
+  (jump ? D : C).push_unique(r2);
 }
 
 void compmesh::group_regions(const lvector& entities) {
