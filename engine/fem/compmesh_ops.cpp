@@ -19,7 +19,6 @@ void compmesh::copy_mesh(const compmesh& other, int check) {
   domain = other.domain;
   IMAGE.copy(other.IMAGE);
   SCALE.copy(other.SCALE);
-  CELLMAT.copy(other.CELLMAT);
   SPLITNODE.copy(other.SPLITNODE);
   MEASURE.copy(other.MEASURE);
   jnodes.copy(other.jnodes);
