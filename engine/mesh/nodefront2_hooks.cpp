@@ -83,11 +83,7 @@ int nodefront2::relax_hooks(int type, const treevector& surfaces, const treevect
 int nodefront2::scan_legs2(const lvector& excluded) {
   TRACE("nodefront2::scan_legs2");
   compmesh& T = *target_mesh;
-  const ::domain* d = T.domain;
-  return quality_scan2::scan_legs(T, T.SCALE, excluded, [&T, d](int a, int b) {
-    if (d) return d->common_edge(T.NODEKIND[a], T.KINDEX[a], T.NODEKIND[b], T.KINDEX[b]);
-    return T.NODEKIND[a] == edge_node && T.NODEKIND[b] == edge_node && T.KINDEX[a] == T.KINDEX[b] ? T.KINDEX[a] : 0;
-  });
+  return quality_scan2::scan_legs(T, T.SCALE, excluded, [&T](int a, int b) { return T.common_edge(a, b); });
 }
 
 int nodefront2::follow_breaks() {
