@@ -67,12 +67,11 @@ int nodefront3::pop_advance() {
 }
 
 int nodefront3::pick_advance() const {
-  const compmesh& f = *front_mesh;
   int best = 0;
   double lowest = 0;
-  for (int j = 1; j <= f.NODES; ++j) {
+  for (int j = 1; j <= front_mesh->NODES; ++j) {
     if (!to_advance[j]) continue;
-    const double key = f.SCALE[j] * solid_angle[j];
+    const double key = advance_key(j);
     if (best == 0 || key < lowest) best = j, lowest = key;
   }
   return best;
@@ -242,19 +241,15 @@ void nodefront3::build_chains(lvector2& nodes, lvector2& cells) {
     chain.resize(0);
     held.resize(0);
     chain.push(a);
-    for (bool grew = true; grew;) {
-      grew = false;
-      const int n = chain.length();
-      for (int k = 1; k <= n; ++k) {
-        const int x = chain[k];
-        if (seen[x]) continue;
-        f.vertex_nabors(near, x);
-        for (int j = 1; j <= near.length(); ++j) chain.push_unique(near[j]);
-        const lvector& around = f.NODECELLS[x];
-        for (int j = 1; j <= around.length(); ++j) held.push_unique(around[j]);
-        seen[x] = 1;
-        grew = true;
-      }
+    // One pass over the growing chain takes in each node's neighbours after it.
+    for (int k = 1; k <= chain.length(); ++k) {
+      const int x = chain[k];
+      if (seen[x]) continue;
+      f.vertex_nabors(near, x);
+      for (int j = 1; j <= near.length(); ++j) chain.push_unique(near[j]);
+      const lvector& around = f.NODECELLS[x];
+      for (int j = 1; j <= around.length(); ++j) held.push_unique(around[j]);
+      seen[x] = 1;
     }
   }
 }
