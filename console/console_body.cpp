@@ -2,7 +2,6 @@
 // main loop that serves the solver threads, and shutdown.
 #include "console/console_body.h"
 
-#include "baselib/runtime/config.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
@@ -43,12 +42,7 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
 
   morvane::preset_console_flags();
   bstring file;
-  morvane::get_params(file, argc, argv);
-  config::read_config(program_settings);
-  if (option_threads > 0) {
-    program_settings.threads = option_threads;
-    config::write_config(program_settings);
-  }
+  program_steps::read_command_line(file, argc, argv);
   console.running.store(true);
 
   if (int code = open_named_file(file)) return shutdown(code);

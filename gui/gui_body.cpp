@@ -90,12 +90,7 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   program_steps::prepare(build_time, build_date, false);
 
   bstring file;
-  morvane::get_params(file, argc, argv);
-  config::read_config(program_settings);
-  if (option_threads > 0) {
-    program_settings.threads = option_threads;
-    config::write_config(program_settings);
-  }
+  program_steps::read_command_line(file, argc, argv);
 
   start_application(argc, argv);
   gui.running.store(true);

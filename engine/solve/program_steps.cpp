@@ -61,6 +61,15 @@ void prepare(const char* build_time, const char* build_date, bool console) {
   basisfun::node_coords();
 }
 
+void read_command_line(bstring& file, int argc, char** argv) {
+  morvane::get_params(file, argc, argv);
+  config::read_config(program_settings);
+  if (option_threads > 0) {
+    program_settings.threads = option_threads;
+    config::write_config(program_settings);
+  }
+}
+
 void complete_extension(bstring& name) {
   if (option_dxf) {
     if (!ends_with(name, ".dxf")) name.append(".dxf");
