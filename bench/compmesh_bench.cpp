@@ -1,6 +1,7 @@
 // Computational mesh speed: midside nodes of a triangle grid of 10^5 and 10^6 nodes, edge
-// nodes of 10^6 tetrahedra, and the unknowns and system structure of 10^5 and 10^6
-// nodes with and without renumbering (time, bytes of the structure, bandwidth).
+// nodes of 10^6 tetrahedra, periodic pairing and jump doubling on grids of 10^5 and 10^6
+// nodes, and the unknowns and system structure of 10^5 and 10^6 nodes with and without
+// renumbering (time, bytes of the structure, bandwidth).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
 #include "engine/fem/compmesh3.h"
@@ -60,6 +62,102 @@ void BM_Midsides3(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Midsides3)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The unit square cut at x = 1/2 into regions 1 and 2 by a jump edge (7), its right
+// side (3) the periodic image of its left side (6); joints 1..6 counter-clockwise from
+// the origin with 2 and 5 on the cut.
+struct split_square {
+  ::domain d{nullptr};
+  split_square() {
+    d.regions.new_region(0, 0, 1);
+    d.regions.new_region(0, 0, 1);
+    const double at[7][2] = {{0, 0}, {0, 0}, {0.5, 0}, {1, 0}, {1, 1}, {0.5, 1}, {0, 1}};
+    for (int j = 1; j <= 6; ++j) d.joints(d.joints.new_joint(at[j][0], at[j][1])).live = 1;
+    const int ends[8][3] = {{0}, {1, 2, 1}, {2, 3, 2}, {3, 4, 2}, {4, 5, 2}, {5, 6, 1}, {6, 1, 1}, {2, 5, 1}};
+    for (int e = 1; e <= 7; ++e) {
+      const int k = d.edges.new_edge(ends[e][0], ends[e][1]);
+      edgerec& E = d.edges(k);
+      E.flags |= edge_live;
+      E.left_region = ends[e][2];
+      d.joints(ends[e][0]).edges.push(k);
+      d.joints(ends[e][1]).edges.push(k);
+    }
+    d.edges(7).flags |= edge_jump;
+    d.edges(7).right_region = 2;
+    const int r = d.periodics.one_more();
+    periodrec& map = d.periodics(r);
+    map.sign = 1;
+    map.warp_to.identity();
+    map.warp_to.translate(-1, 0, 0);
+    map.ToEdge.resize(1);
+    map.FromEdge.resize(1);
+    map.ToEdge[1] = 3;
+    map.FromEdge[1] = 6;
+    d.joints(3).pimage = 1;
+    d.joints(4).pimage = 6;
+    d.bounds.fuzz = 1e-9;
+  }
+  // Node kinds and cell regions of an n x n grid of the square (n even).
+  void place(compmesh& m) {
+    m.domain = &d;
+    auto near = [](double a, double b) { return std::fabs(a - b) < 1e-12; };
+    for (int k = 1; k <= m.NODES; ++k) {
+      const double x = m.POS[k].x, y = m.POS[k].y;
+      int joint = 0, edge = 0;
+      for (int j = 1; j <= 6; ++j)
+        if (near(x, d.joints(j).position.x) && near(y, d.joints(j).position.y)) joint = j;
+      if (!joint) {
+        if (near(y, 0)) edge = x < 0.5 ? 1 : 2;
+        else if (near(x, 1)) edge = 3;
+        else if (near(y, 1)) edge = x > 0.5 ? 4 : 5;
+        else if (near(x, 0)) edge = 6;
+        else if (near(x, 0.5)) edge = 7;
+      }
+      m.NODEKIND[k] = joint ? joint_node : (edge ? edge_node : interior_node);
+      m.KINDEX[k] = joint ? joint : edge;
+    }
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      double x = 0;
+      for (int k = 1; k <= 3; ++k) x += m.POS[m.NODIX(c, k)].x / 3;
+      m.CELLREG[c] = x < 0.5 ? 1 : 2;
+      compmesh2::infer_bdid2(m, c);
+    }
+  }
+};
+
+int even(int n) { return n + (n & 1); }
+
+void BM_MapPeriodics(benchmark::State& state) {
+  auto p = problem();
+  split_square sq;
+  const int n = even(grid_side(static_cast<int>(state.range(0)), false));
+  compmesh m(*p, tri3, true, true);
+  meshes::tri_grid(m, n, n);
+  sq.place(m);
+  for (auto _ : state) {
+    compmesh2::map_periodics(m);
+    benchmark::DoNotOptimize(m.IMAGE[1]);
+  }
+  state.counters["nodes"] = m.NODES;
+}
+BENCHMARK(BM_MapPeriodics)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_SplitJumps(benchmark::State& state) {
+  auto p = problem();
+  split_square sq;
+  const int n = even(grid_side(static_cast<int>(state.range(0)), false));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_unique<compmesh>(*p, tri3, true, true);
+    meshes::tri_grid(*m, n, n);
+    sq.place(*m);
+    state.ResumeTiming();
+    m->split_jumps();
+    benchmark::DoNotOptimize(m->NODES);
+    state.counters["nodes"] = m->NODES;
+  }
+}
+BENCHMARK(BM_SplitJumps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_MapMatrix(benchmark::State& state) {
   auto p = problem();

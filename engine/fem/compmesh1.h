@@ -4,6 +4,7 @@
 #include "baselib/numerics/dpoint.h"
 
 class compmesh;
+class dvector;
 class edgerec;
 class evaluator;
 class jointvec;
@@ -38,6 +39,11 @@ void joint_nodes(compmesh& mesh);
 void grid_edges(compmesh& mesh, int surface);
 // The row of one edge spaced evenly in the measure ds / (f h) of its size features.
 void edge_layout(compmesh& mesh, int edge);
+// The row of an edge of a table domain: a node where the edge crosses a table line (one
+// at a table corner it passes through), the table's height at each.
+void edge_table(compmesh& mesh, int edge);
+// The table spacing at the i-th value of an axis: the mean of the intervals beside it.
+double table_interval(const dvector& axis, int i);
 // The rows of the mapped edges of every periodic map, copied from their source edges.
 void copy_periodics(compmesh& mesh);
 // Moves row nodes of an extrusion surface's edge onto the surface's breaks, or adds one.

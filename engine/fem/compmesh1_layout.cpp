@@ -1,8 +1,9 @@
 // Boundary node layout: the joint nodes and the node row of every domain edge, spaced
-// so that the cells along each edge follow its size features.
+// so that the cells along each edge follow its size features, or on the lines of a table.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
@@ -97,7 +98,8 @@ void grid_edges(compmesh& m, int surface) {
       continue;
     }
     if (E.pimage > 0) continue;  // laid out from its source edge by copy_periodics
-    edge_layout(m, e);
+    if (d.tabled_sheets) edge_table(m, e);
+    else edge_layout(m, e);
     if (surface > 0 && m.problem && m.problem->BREAKS) find_breaks(m, e);
     m.test_interrupt();
   }
@@ -150,6 +152,103 @@ void edge_layout(compmesh& m, int edge) {
   }
   const int z = take_joint_node(m, E.to_joint);
   if (m.scale_on && n > 0) m.SCALE[z] = E.feature_sizes[n];
+  row.push(z);
+}
+
+double table_interval(const dvector& axis, int i) {
+  const int n = axis.length();
+  if (n < 2 || i < 1 || i > n) return 0;
+  if (i == 1) return axis[2] - axis[1];
+  if (i == n) return axis[n] - axis[n - 1];
+  return 0.5 * (axis[i + 1] - axis[i - 1]);
+}
+
+void edge_table(compmesh& m, int edge) {
+  TRACE("compmesh1::edge_table");
+  domain& d = *m.domain;
+  const edgerec& E = d.edges(edge);
+  checked_region(E, edge);
+  dlintab& T = d.sheet_table;
+  const dvector& X = T.X;
+  const dvector& Y = T.Y;
+  const int nx = X.length(), ny = Y.length();
+  // A point of the row: its arc position and the x and y lines it lies on (0 none).
+  struct crossing {
+    double s;
+    dpoint3 at;
+    int ix, iy;
+  };
+  std::vector<crossing> points;
+  points.reserve(static_cast<size_t>(nx + ny + 2));
+  points.push_back({0, d.joints(E.from_joint).position, 0, 0});
+  // Each line runs a tenth of its end interval past the table, so an edge on the
+  // table's rim still meets the lines across it.
+  auto beyond = [](const dvector& A, bool low) {
+    const int n = A.length();
+    if (n < 2) return n == 1 ? A[1] : 0.0;
+    return low ? 1.1 * A[1] - 0.1 * A[2] : 1.1 * A[n] - 0.1 * A[n - 1];
+  };
+  dpointvector hits;
+  auto cross = [&](const dpoint3& p, const dpoint3& q, int ix, int iy) {
+    const int found = edges::cross_edge(E, hits, d.joints, p, q, 1e-6);
+    for (int k = 1; k <= found; ++k) {
+      const dpoint3 at{hits[k].x, hits[k].y, 0};
+      points.push_back({edges::get_dist(E, d.joints, at), at, ix, iy});
+    }
+  };
+  for (int i = 1; i <= nx; ++i) cross({X[i], beyond(Y, true), 0}, {X[i], beyond(Y, false), 0}, i, 0);
+  for (int k = 1; k <= ny; ++k) cross({beyond(X, true), Y[k], 0}, {beyond(X, false), Y[k], 0}, 0, k);
+  points.push_back({E.length, d.joints(E.to_joint).position, 0, 0});
+  std::stable_sort(points.begin() + 1, points.end() - 1,
+                   [](const crossing& a, const crossing& b) { return a.s < b.s; });
+
+  double w = 1e300;
+  for (int i = 1; i < nx; ++i) w = std::min(w, X[i + 1] - X[i]);
+  for (int k = 1; k < ny; ++k) w = std::min(w, Y[k + 1] - Y[k]);
+  // An x crossing and a y crossing next to each other near a table corner are one
+  // point there: an edge through the corner gets one node, not two.
+  size_t kept = 1;
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    const crossing a = points[i];
+    const crossing& b = points[i + 1];
+    const bool across = (a.ix && b.iy) || (a.iy && b.ix);
+    if (i + 2 < points.size() && across && b.s - a.s < 0.05 * w) {
+      const int ix = a.ix ? a.ix : b.ix, iy = a.iy ? a.iy : b.iy;
+      const dpoint3 corner{X[ix], Y[iy], 0};
+      const double near = 0.1 * std::min(table_interval(X, ix), table_interval(Y, iy));
+      if (corner.distance(a.at) < near && corner.distance(b.at) < near) {
+        points[kept++] = {edges::get_dist(E, d.joints, corner), corner, ix, iy};
+        ++i;
+        continue;
+      }
+    }
+    points[kept++] = a;
+  }
+  points[kept++] = points.back();
+  points.resize(kept);
+
+  lvector& row = m.blist[edge];
+  row.resize(0);
+  auto spacing_at = [&](const dpoint3& p) {
+    T.linterp(p);
+    return T.local_spacing();
+  };
+  const int a = take_joint_node(m, E.from_joint);
+  if (m.scale_on) m.SCALE[a] = spacing_at(points.front().at);
+  m.NODEKIND[a] = joint_node;
+  m.KINDEX[a] = E.from_joint;
+  row.push(a);
+  for (size_t i = 1; i + 1 < points.size(); ++i) {
+    dpoint3 at = points[i].at;
+    at.z = T.linterp(at);
+    const double h = T.local_spacing();
+    const int node = m.new_node(at, edge);
+    m.NODEKIND[node] = edge_node;
+    if (m.scale_on) m.SCALE[node] = 1.4 * h;
+    row.push(node);
+  }
+  const int z = take_joint_node(m, E.to_joint);
+  if (m.scale_on) m.SCALE[z] = spacing_at(points.back().at);
   row.push(z);
 }
 

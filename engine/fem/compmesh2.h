@@ -22,6 +22,8 @@ void fix_boundaries(compmesh& mesh, int first, evaluator& ev);
 // cells that face each other through the map.
 void map_periodics(compmesh& mesh);
 void link_periodic_sides(compmesh& mesh, int to_edge, int to_node, int from_edge, int from_node);
+// The mesh of a table domain on the table's grid, its rim on the rows of edge_table.
+void tablemesh(compmesh& mesh);
 // The cells around a jump-interface node that move to its copy (A) of all its cells (B).
 void group_cells2(compmesh& mesh, int node, lvector& A, lvector& B);
 

@@ -30,6 +30,29 @@ void off_edge(const compmesh& m, int cell, int a, int b, int& u, int& v) {
   }
 }
 
+// A shell that the hull cuts open (a face through the edge without a neighbour in
+// the shell) has no ring to re-triangulate.
+bool open_shell(const compmesh& m, const lvector& shell, int a, int b) {
+  for (int i = 1; i <= shell.length(); ++i) {
+    const int c = shell[i];
+    for (int k = 1; k <= 4; ++k) {
+      const int n = m.NODIX(c, k);
+      if (n != a && n != b && !shell.find(m.NABOR(c, k))) return true;
+    }
+  }
+  return false;
+}
+
+// Splits both edges of an opposite pair at their midpoints and merges the two new
+// nodes: the flat cell's two close edges then meet in one node.
+void split_and_collapse(compmesh& m, int p0, int p1, int q0, int q1) {
+  const int u = m.split_pair3(p0, p1);
+  if (m.scale_on) m.SCALE[u] = 0.5 * (m.SCALE[p0] + m.SCALE[p1]);
+  const int v = m.split_pair3(q0, q1);
+  if (m.scale_on) m.SCALE[v] = 0.5 * (m.SCALE[q0] + m.SCALE[q1]);
+  m.collapse_keep_boundary(u, v);
+}
+
 bool removed_before(const compmesh& m, int p, int r) {
   for (int i = 1; i <= m.removed_from.length(); ++i) {
     const int a = m.removed_from[i], b = m.removed_to[i];
@@ -54,7 +77,7 @@ bool remove_edge(compmesh& m, int a, int b, double factor) {
   const double G = 0.5 * (m.SCALE[a] + m.SCALE[b]);
   lvector& shell = m.shell;
   m.common_cells(shell, a, b);
-  if (shell.length() == 0) return false;
+  if (shell.length() == 0 || open_shell(m, shell, a, b)) return false;
   const int region = m.CELLREG[shell[1]];
   for (int i = 2; i <= shell.length(); ++i)
     if (m.CELLREG[shell[i]] != region) return false;
@@ -182,14 +205,20 @@ int scan_flat_cells(compmesh& m, double, int region) {
       shortest = std::min(shortest, length[e]);
     }
     const double V = m.cell_volume(c);
-    double closest = 1e300;
+    double closest = 1e300, closest_free = 1e300;
+    int free_pair = 0;
     for (int e = 1; e <= 3; ++e) {
       const int o = e + 3;
-      closest = std::min(closest, segment_distance3(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[o][0]],
-                                                    m.POS[ends[o][1]]));
+      const double gap =
+          segment_distance3(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[o][0]], m.POS[ends[o][1]]);
+      closest = std::min(closest, gap);
+      if (!blocked[e] && !blocked[o] && gap < closest_free) {
+        closest_free = gap;
+        free_pair = e;
+      }
     }
     if (!(V < 0 || closest < 0.4 * shortest)) continue;
-    bool tried[7] = {};
+    bool tried[7] = {}, done = false;
     for (int attempt = 0; attempt < 6; ++attempt) {
       int pick = 0;
       for (int e = 1; e <= 6; ++e)
@@ -197,12 +226,20 @@ int scan_flat_cells(compmesh& m, double, int region) {
       if (pick == 0) break;
       tried[pick] = true;
       if (remove_edge(m, ends[pick][0], ends[pick][1], 2)) {
-        ++treated;
+        done = true;
         break;
       }
       // A failed edge steps back so that the next try takes the next longest.
       length[pick] *= 0.01;
     }
+    // No removal helped: a free pair of opposite edges that (almost) touch is cut at
+    // both midpoints and the cuts are merged.
+    if (!done && free_pair && (V < 0 || closest_free < 0.05 * shortest)) {
+      const int e = free_pair, o = e + 3;
+      split_and_collapse(m, ends[e][0], ends[e][1], ends[o][0], ends[o][1]);
+      done = true;
+    }
+    if (done) ++treated;
   }
   if (program_switches.GRID[0])
     std::fprintf(thread_out(), "SCAN_FLAT_CELLS TIME = %d MS\n", static_cast<int>(clock_ms(start)));

@@ -228,6 +228,56 @@ TEST_F(Tets, ALongAxisGoesWhenItsRingTriangulatesWell) {
   }
 }
 
+// A sliver in an octahedron: its opposite edges a-c (z = -h) and b-d (z = +h) cross 2h
+// apart, apex cells above and below; every edge of the sliver either runs along the
+// hull or (with target size 3) leaves cells too small when removed.
+void octahedron(compmesh& m, double h) {
+  const int a = m.new_node(-1.0, 0.0, -h, 1), b = m.new_node(0.0, -1.0, h, 1);
+  const int c = m.new_node(1.0, 0.0, -h, 1), d = m.new_node(0.0, 1.0, h, 1);
+  const int T = m.new_node(0.0, 0.0, 1.0, 1), B = m.new_node(0.0, 0.0, -1.0, 1);
+  const int cells[5][4] = {{a, b, c, d}, {a, b, d, T}, {c, b, d, T}, {a, c, b, B}, {a, c, d, B}};
+  for (const auto& row : cells) {
+    int v[4] = {row[0], row[1], row[2], row[3]};
+    if (m.tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
+    m.new_tet(v[0], v[1], v[2], v[3], 1);
+  }
+  m.resolve_nabors3(0);
+  for (int k = 1; k <= m.NODES; ++k) m.SCALE[k] = 3;
+}
+
+TEST_F(Tets, AFlatCellNoRemovalFixesIsSplitAndCollapsedWhenItsEdgesNearlyTouch) {
+  struct row {
+    double h;
+    int treated;
+  };
+  // 2h below 0.05 of the shortest edge (sqrt 2) is cut; 2h = 0.2 is flat but stays.
+  for (const row r : {row{0.01, 1}, row{0.1, 0}}) {
+    compmesh m(*rec, tet4, true, true);
+    octahedron(m, r.h);
+    const double before = volume(m);
+    EXPECT_EQ(compmesh3::scan_flat_cells(m, 0, 0), r.treated) << r.h;
+    int live = 0;
+    for (int c = 1; c <= m.NCELLS; ++c)
+      if (m.cell_in_use(c)) {
+        ++live;
+        EXPECT_GT(m.cell_volume(c), 0) << r.h;
+      }
+    EXPECT_NEAR(volume(m), before, 1e-12) << r.h;
+    if (r.treated) {
+      // The eight hull faces around the merged midpoint; nothing flat is left.
+      EXPECT_EQ(live, 8);
+      int used = 0;
+      for (int n = 1; n <= m.NODES; ++n) used += m.node_in_use(n) ? 1 : 0;
+      EXPECT_EQ(used, 7);
+      EXPECT_EQ(compmesh3::scan_flat_cells(m, 0, 0), 0);
+      m.check_mesh(tet4, check_shared_sides | check_areas);
+    } else {
+      EXPECT_EQ(live, 5);
+    }
+    EXPECT_TRUE(frontend.messages.empty()) << r.h;
+  }
+}
+
 // The box periodic in x: wall 2 (x = 1) is the image side of wall 1.
 void make_periodic_x(box_domain& box) {
   ::domain& d = box.d;
