@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <map>
 
+#include "baselib/runtime/threadrec.h"
+#include "engine/record/pdeowner.h"
 #include "tests/support/front3_shapes.h"
+#include "tests/support/problem_stand_ins.h"
 #include "tests/support/raised.h"
 
 namespace {
@@ -58,6 +61,18 @@ void expect_closed_mesh(front3::shape& s, double volume) {
   EXPECT_EQ(open_faces, static_cast<int>(bounding.size()));
 }
 
+// The front of a shape with its sizes, boxes and face data, ready for single steps.
+nodefront3& ready_front(front3::shape& s) {
+  s.activate();
+  nodefront3& f = *s.front;
+  f.build_scales();
+  f.build_boxes();
+  f.node_resize();
+  f.cell_resize();
+  for (int c = 1; c <= f.front_mesh->NCELLS; ++c) f.face_data(c);
+  return f;
+}
+
 }  // namespace
 
 TEST(Front3, TheUnitCubeIsFilled) {
@@ -98,13 +113,7 @@ TEST(Front3, FrontStepsOnACube) {
   cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
   // One size everywhere: a step is one size long.
   cube.problem->GROW3 = 0;
-  cube.activate();
-  nodefront3& f = *cube.front;
-  f.build_scales();
-  f.build_boxes();
-  f.node_resize();
-  f.cell_resize();
-  for (int c = 1; c <= f.front_mesh->NCELLS; ++c) f.face_data(c);
+  nodefront3& f = ready_front(cube);
   struct angle_case {
     const char* name;
     dpoint3 at;
@@ -169,4 +178,52 @@ TEST(Front3, APieceOfFourTrianglesIsClosedAroundItsCentre) {
   EXPECT_EQ(cavity.target->NCELLS, 4);
   for (int n = 1; n <= f.front_mesh->NODES; ++n) EXPECT_FALSE(f.front_mesh->node_in_use(n)) << n;
   expect_closed_mesh(cavity, 1.0 / 6);
+}
+
+TEST(Front3, AStopDuringGrowthIsAStopRequestAndLeavesNothingAllocated) {
+  meshes::startup_tables();
+  test_owner owner;
+  const int64_t before = thread_record()->allocated_bytes;
+  {
+    front3::shape cube(0.25);
+    cube.problem->owner = &owner;
+    cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+    owner.word.store(run_stop);
+    EXPECT_EQ(raised([&] { cube.grow(); }).kind, 107);
+    EXPECT_EQ(owner.word.load(), 0);
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
+
+// A flat node under a parallel sheet `gap` above: the hit's ratio to the advance length
+// shortens the step to half the gap (between the hit factor 1 and the limit 2), leaves
+// it whole (beyond the limit) or refuses it (below the hit factor).
+TEST(Front3, AHitAheadShortensOrRefusesTheStep) {
+  struct row {
+    double gap;
+    bool advanced;
+  };
+  for (const row r : {row{1.5, true}, row{2.5, true}, row{0.8, false}}) {
+    SCOPED_TRACE(r.gap);
+    front3::shape slab(1);
+    slab.problem->GROW3 = 0;
+    const dpoint3 X{4, 0, 0}, Y{0, 4, 0};
+    slab.add_face({{0, 0, 0}, X, Y, 4, 4});
+    slab.add_face({{0, 0, r.gap}, Y, X, 4, 4});
+    nodefront3& f = ready_front(slab);
+    f.region = 1;
+    f.hit_factor = 1;
+    f.clearance = 0.7;
+    const int n = slab.front_node_at({2, 2, 0});
+    ASSERT_GT(n, 0);
+    f.vertex_data(n, false);
+    const double a = f.advance_len[n];
+    ASSERT_NEAR(a, 1, 0.05);
+    const double ratio = r.gap / a;
+    EXPECT_EQ(f.advance(n), r.advanced);
+    if (!r.advanced) continue;
+    const double step = ratio < 2 ? 0.5 * ratio * a : a;
+    EXPECT_NEAR(f.front_mesh->POS[n].z, step, 1e-9);
+    EXPECT_EQ(slab.target->NCELLS, f.front_mesh->NODECELLS[n].length());
+  }
 }
