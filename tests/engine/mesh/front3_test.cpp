@@ -181,7 +181,12 @@ TEST(Front3, APieceOfFourTrianglesIsClosedAroundItsCentre) {
 }
 
 TEST(Front3, AStopDuringGrowthIsAStopRequestAndLeavesNothingAllocated) {
-  meshes::startup_tables();
+  // A first growth makes what the program keeps from run to run.
+  {
+    front3::shape warm(0.25);
+    warm.add_box({0, 0, 0}, {1, 1, 1}, 4);
+    warm.grow();
+  }
   test_owner owner;
   const int64_t before = thread_record()->allocated_bytes;
   {
