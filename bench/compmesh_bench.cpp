@@ -88,7 +88,7 @@ struct split_square {
     periodrec& map = d.periodics(r);
     map.sign = 1;
     map.warp_to.identity();
-    map.warp_to.translate(-1, 0, 0);
+    map.warp_to.translate(1, 0, 0);
     map.ToEdge.resize(1);
     map.FromEdge.resize(1);
     map.ToEdge[1] = 3;
@@ -161,11 +161,13 @@ BENCHMARK(BM_SplitJumps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 void BM_MapMatrix(benchmark::State& state) {
   auto p = problem();
-  const int n = grid_side(static_cast<int>(state.range(0)), false);
+  // The grid's boundary ids must name edges of its domain: the tables look them up.
+  split_square sq;
+  const int n = even(grid_side(static_cast<int>(state.range(0)), false));
   auto* m = new compmesh(*p, tri3, true, true);
   p->mesh = m;
-  m->domain = p->domain;
   meshes::tri_grid(*m, n, n);
+  sq.place(*m);
   p->REORDER = static_cast<uint8_t>(state.range(1));
   p->SYMMETRIC = 1;
   for (auto _ : state) {
