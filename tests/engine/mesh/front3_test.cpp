@@ -232,3 +232,41 @@ TEST(Front3, AHitAheadShortensOrRefusesTheStep) {
     EXPECT_EQ(slab.target->NCELLS, f.front_mesh->NODECELLS[n].length());
   }
 }
+
+// A fold at a box edge closed by a taco: when the new edge between the two far corners is
+// longer than 1.8 sizes it is cut at its midpoint in the front and in the mesh alike.
+TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {
+  struct row {
+    double size;
+    bool cut;  // the new edge is 0.25 sqrt 2 long
+  };
+  for (const row r : {row{0.1, true}, row{0.25, false}}) {
+    SCOPED_TRACE(r.size);
+    front3::shape cube(r.size);
+    cube.problem->GROW3 = 0;
+    cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+    nodefront3& f = ready_front(cube);
+    f.region = 1;
+    f.clearance = 0.7;
+    compmesh& F = *f.front_mesh;
+    for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
+    f.build_tacos();
+    int c = 1, k = 0;
+    ASSERT_NEAR(f.sharpest_taco(c, k), 1.5707963267948966, 1e-12);
+    const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
+    const int d = F.NABOR(c, k);
+    const int z = F.NODIX(d, F.nabor_index(d, c));
+    const dpoint3 mid = 0.5 * (F.POS[u] + F.POS[z]);
+    const int front_nodes = F.NODES, mesh_nodes = cube.target->NODES;
+    ASSERT_EQ(f.link_taco(u, v, w, z, c, d, true), 1);
+    front3::quiet_mesh& t = *cube.target;
+    EXPECT_EQ(t.NCELLS, r.cut ? 2 : 1);
+    for (int i = 1; i <= t.NCELLS; ++i) EXPECT_GT(t.cell_volume(i), 0);
+    EXPECT_NEAR(t.cell_volume(1) + (r.cut ? t.cell_volume(2) : 0), 0.25 * 0.25 * 0.25 / 6, 1e-15);
+    ASSERT_EQ(F.NODES, front_nodes + (r.cut ? 1 : 0));
+    ASSERT_EQ(t.NODES, mesh_nodes + (r.cut ? 1 : 0));
+    if (!r.cut) continue;
+    EXPECT_LT(distance(F.POS[F.NODES], mid), 1e-12);
+    EXPECT_LT(distance(t.POS[t.NODES], mid), 1e-12);
+  }
+}
