@@ -2,6 +2,7 @@
 #include "baselib/numerics/dbandmx.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <utility>
 
@@ -128,8 +129,17 @@ double dbandmxp::decompose() {
     std::copy(r + l, r + mm, r);
     std::fill(r + mm - l, r + mm, 0.0);
   }
+  // A pivot at or below n eps times the largest entry is no pivot: the matrix is singular.
+  double largest = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double* r = row(i);
+    for (int j = 0; j < mm; ++j) largest = std::max(largest, std::fabs(r[j]));
+  }
+  const double floor = n * std::numeric_limits<double>::epsilon() * largest;
+  bool singular = false;
   double parity = 1;
-  int l = m1;
+  // A band wider than the matrix reaches no row past the last.
+  int l = std::min(m1, n);
   for (int k = 1; k <= n; ++k) {
     if (l < n) ++l;
     int p = k;
@@ -141,6 +151,8 @@ double dbandmxp::decompose() {
       }
     pivots[k] = p;
     double* rk = row(k);
+    if (std::fabs(big) <= floor) singular = true;
+    // The elimination still runs, so that the factors stay finite for a caller that looks.
     if (big == 0) rk[0] = 1e-20;
     if (p != k) {
       std::swap_ranges(rk, rk + mm, row(p));
@@ -154,7 +166,7 @@ double dbandmxp::decompose() {
       ri[mm - 1] = 0;
     }
   }
-  return parity;
+  return singular ? 0 : parity;
 }
 
 dvector& dbandmxp::forward(dvector& x, const dvector& b) const {

@@ -48,7 +48,8 @@ class dbandmxp : public dbandmx {
   dbandmxp() : dbandmx(0, 0, -1) {}
   ~dbandmxp() { release(); }
 
-  // Band LU in place (U left-justified); the parity of the row exchanges, 1 for n = 0.
+  // Band LU in place (U left-justified); the parity of the row exchanges, 1 for n = 0,
+  // and 0 for a singular matrix (a pivot of 0 or below n eps times the largest entry).
   double decompose();
   // x = b with the exchanges and the elimination applied; x may be b.
   dvector& forward(dvector& x, const dvector& b) const;

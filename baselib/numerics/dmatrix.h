@@ -104,6 +104,8 @@ class dmatrix : public matrix_model<dmatrix, double> {
   // This = V diag(1/|lambda|^(1/2^k)) V^T of the symmetric A; this may be A.
   void inverse_root(const dmatrix& A, int k, dmworkspace& work);
   double max_eigenvalue(double spread, double start, double tolerance) const;
+  // The same with the caller's two work vectors, which it sizes (no allocation once grown).
+  double max_eigenvalue(double spread, double start, double tolerance, dvector& x, dvector& y) const;
 
   // ---- generalized real eigenproblem by QZ (dmatrix_qz.cpp) ----
   // This is A; both A and B are overwritten. Eigenvalues (alfr + i alfi) / beta.

@@ -320,8 +320,14 @@ void dmatrix::inverse_root(const dmatrix& A, int k, dmworkspace& work) {
 }
 
 double dmatrix::max_eigenvalue(double spread, double start, double tolerance) const {
+  dvector x(rows, rows), y(rows, rows);
+  return max_eigenvalue(spread, start, tolerance, x, y);
+}
+
+double dmatrix::max_eigenvalue(double spread, double start, double tolerance, dvector& x, dvector& y) const {
   int n = rows;
-  dvector x(n, n), y(n, n);
+  if (x.len != n) x.resize(n);
+  if (y.len != n) y.resize(n);
   for (int i = 1; i <= n; ++i)
     x[i] = spread != 0 ? ranf() * spread + start : (i % 2 == 1 ? start : -start);
   double previous = 1;

@@ -1,11 +1,16 @@
 // Boundary tables of the current mesh (value, load, normal and continuity nodes, natural
 // and jump cells, periodic nodes), prescribed values, and the linear-solver choice.
 #pragma once
+#include "baselib/containers/dvector2.h"
 
+class bcrec;
+class compmesh;
 class dvector;
-class dvector2;
 class locator;
 class pderec;
+class tree;
+class treevector;
+class treevector2;
 
 namespace operate {
 
@@ -31,4 +36,55 @@ void unmap_variable(pderec* p, dvector& packed, const dvector2& values);
 // The method and preconditioner codes from the SELECT switches.
 void set_method(pderec* p);
 
+// The variable is defined in the region (every variable, where the table is silent).
+bool defined(const pderec* p, int variable, int region);
+// The condition a boundary id (joint, edge or face by dimension) gives the variable.
+int side_bcindex(pderec* p, int id, int variable);
+// The periodic map's factor of a node on the mapped side: 1, or -1 when antiperiodic;
+// "Periodic Interior Node" for a node on no joint, edge or face.
+double map_factor(const compmesh& m, int node);
+// An imposed value condition is an equation linearised into its row, not a value.
+bool imposed(const bcrec& bc);
+
+// Entry (i) or (i, j) of a tree table, null outside it.
+tree* tree_at(const treevector& list, int i);
+tree* tree_at(const treevector2& table, int i, int j);
+// Null or the constant zero: nothing to integrate.
+bool zero_tree(const tree* t);
+// +1, -1 or 0 per nodal variable, from the coefficient of its time derivative, its
+// upwind diffusion or its boundary flux.
+void equation_signs(pderec* p);
+
 }  // namespace operate
+
+// What the workers of one source or operator pass share: the time value and one
+// accumulator per worker slot (and, for the operator, a second set for the time operator).
+class OperatePacket {
+ public:
+  OperatePacket(pderec* problem, double time, int workers, int n, bool second);
+
+  pderec* problem;
+  double time;
+  dvector2 sums;
+  dvector2 time_sums;
+};
+
+namespace operate {
+
+// Residual vectors: the source, the operator (and time operator) and their rows.
+void build_source(pderec* p, double time);
+void cell_source(pderec* p, OperatePacket& packet, int first, int last, int worker);
+void node_source(pderec* p);
+void operate(pderec* p, double time, double constraint_scale);
+void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int worker);
+void node_operate(pderec* p);
+void lbc_operate(pderec* p, double time);
+void jbc_operate(pderec* p, double time);
+void vbc_operate(pderec* p, double time);
+
+}  // namespace operate
+
+namespace coupling {
+// Residual rows of vertex-only variables on quadratic and cubic cells.
+void simplex_operate(pderec* p);
+}  // namespace coupling

@@ -15,27 +15,6 @@
 
 namespace {
 
-// The periodic map's factor of a node on the mapped side: 1, or -1 when antiperiodic.
-double map_factor(const compmesh& m, int node) {
-  const domain& d = *m.domain;
-  const int k = m.KINDEX[node];
-  int record = 0;
-  switch (m.NODEKIND[node]) {
-    case joint_node:
-      record = d.joints(k).periodic;
-      break;
-    case edge_node:
-      record = d.edges(k).periodic;
-      break;
-    case face_node:
-      record = d.faces(k).periodic;
-      break;
-    default:
-      Thrower::internal_error("Periodic Interior Node");
-  }
-  return record >= 1 && record <= d.periodics.count && d.periodics(record).sign < 0 ? -1.0 : 1.0;
-}
-
 // The rate conditions' value by the history order: c is the rate of the variable.
 double rate_value(const pderec* p, double c, double u, int j, int node, int order) {
   const double* a = p->time_coeffs;
@@ -59,6 +38,27 @@ double rate_value(const pderec* p, double c, double u, int j, int node, int orde
 
 namespace operate {
 
+// The periodic map's factor of a node on the mapped side: 1, or -1 when antiperiodic.
+double map_factor(const compmesh& m, int node) {
+  const domain& d = *m.domain;
+  const int k = m.KINDEX[node];
+  int record = 0;
+  switch (m.NODEKIND[node]) {
+    case joint_node:
+      record = d.joints(k).periodic;
+      break;
+    case edge_node:
+      record = d.edges(k).periodic;
+      break;
+    case face_node:
+      record = d.faces(k).periodic;
+      break;
+    default:
+      Thrower::internal_error("Periodic Interior Node");
+  }
+  return record >= 1 && record <= d.periodics.count && d.periodics(record).sign < 0 ? -1.0 : 1.0;
+}
+
 void set_bvals(pderec* p, dvector2& values, double time, int order) {
   TRACE("operate::set_bvals");
   compmesh& m = problem_mesh(p);
@@ -75,7 +75,7 @@ void set_bvals(pderec* p, dvector2& values, double time, int order) {
       for (int i = 1; i <= nodes.length(); ++i) {
         const int node = nodes[i];
         const bcrec& b = *table.items[p->value_bcs[j][i]];
-        if (b.kind == imposebc) {
+        if (imposed(b)) {
           // An imposed condition is an equation of its own row, not a value.
           p->SYMMETRIC = 0;
           continue;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class bfilio;
+class ServiceThreadVector;
 class ranfgen;
 class run_settings;
 class SidePanel;
@@ -27,6 +28,8 @@ class pdeowner {
   // The last elapsed second shown: one writer per second wins the exchange.
   virtual std::atomic<int64_t>& last_shown() = 0;
   virtual int workers() const = 0;
+  // The worker pool of the run; null when the owner has none (the caller does the work).
+  virtual ServiceThreadVector* pool() const { return nullptr; }
   // Writes " +%s| " with the elapsed time, then the texts (either may be null); the
   // second text is followed by a flush. No line end is added.
   virtual void log_elapsed_time(const char* text, const char* text2) = 0;

@@ -548,6 +548,41 @@ class pderec {
   // Linear-solver method and preconditioner codes.
   int32_t method = 0;
   int32_t precon = 0;
+
+  // ---- the assembled system and the steady-state driver ----
+  // Jacobian with respect to the time derivatives; the preconditioner's matrix.
+  cmatrix time_matrix;
+  cmatrix precon_matrix;
+  // residual = (source - operator) x row scale; a nodal change is increment x column scale.
+  dvector source;
+  dvector operator_vec;
+  dvector time_operator;
+  dvector residual;
+  dvector increment;
+  dvector row_scale;
+  dvector column_scale;
+  uint8_t residual_scaled = 0;
+  // The preconditioner's vector (inverse diagonal, column factors or LU pivots).
+  dvector precon_diag;
+  // Per variable: equation sign, weight, variable scale (space) and time scale.
+  dvector eq_signs;
+  dvector var_weights;
+  dvector var_scales;
+  dvector time_scales;
+  // RMS of the row of each global variable, then of each constraint.
+  dvector scalar_norms;
+  // Per variable, the norm of its part of the last residual.
+  dvector res_norms;
+  // The tree a worker failed on and its context, for the script-located error.
+  tree* error_tree = nullptr;
+  tree* error_context = nullptr;
+  // Progress is advanced every mask + 1 cells.
+  int32_t progress_mask = 31;
+  // 0 outside a group pass, j while group j of several runs, -1 for the final group.
+  int32_t current_group = 0;
+  uint8_t nonlinear_group = 0;
+  double front_error = 0;
+  uint32_t run_start_ms = 0;
 };
 
 // The operations of the record that the run's stages call.

@@ -83,7 +83,7 @@ class PDEThread : public BThread, public pdeowner {
   void mark_run_start();
 
   pderec* problem() const { return problem_; }
-  ServiceThreadVector* pool() const { return pool_; }
+  ServiceThreadVector* pool() const override { return pool_; }
   int state() const { return state_.load(); }
   void set_state(int s) { state_.store(s); }
   int system_errors() const { return system_errors_; }

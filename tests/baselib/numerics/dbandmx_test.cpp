@@ -176,3 +176,23 @@ TEST(Dbandmx, CroutSolveEqualsTheDenseSolve) {
   b.resize(2, -1);
   EXPECT_EQ(raised_text([&] { a.crout_solve(x, b); }), "SIZE MISMATCH");
 }
+
+TEST(Dbandmxp, ASingularBandDecomposesToZero) {
+  struct singular_case {
+    const char* name;
+    double a22;
+  };
+  // An exact zero pivot, and one below n eps times the largest entry.
+  for (const singular_case c : {singular_case{"zero pivot", 1.0}, singular_case{"tiny pivot", std::nextafter(1.0, 2.0)}}) {
+    dbandmxp a;
+    a.init(2, 1, 1);
+    a.at(1, 1) = 1;
+    a.at(1, 2) = 1;
+    a.at(2, 1) = 1;
+    a.at(2, 2) = c.a22;
+    EXPECT_EQ(a.decompose(), 0) << c.name;
+  }
+  dbandmxp zero;
+  zero.init(3, 1, 1);
+  EXPECT_EQ(zero.decompose(), 0);
+}

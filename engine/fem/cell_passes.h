@@ -1,0 +1,60 @@
+// What the cell passes of the assembly share: the workers' engine records, the pool
+// dispatch, the progress mask, point values of integrands and failed evaluations.
+#pragma once
+#include "baselib/containers/dvector.h"
+#include "baselib/runtime/bthread.h"
+#include "baselib/runtime/exception.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+
+class element;
+class evaluator;
+class locator;
+class mrvnTLS;
+class tree;
+
+namespace cellpass {
+
+// The calling thread's engine record bound to the problem, its quadrature rules set
+// for the mesh basis and its elements given that basis.
+mrvnTLS& bound_engine(pderec* p);
+
+// Runs f(first, last, worker) over 1..n on the run's worker pool, or on the caller
+// (as worker 0) when the run has none.
+template <class F>
+void run(pderec* p, int n, const char* job, F&& f) {
+  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
+  if (pool) {
+    pool->for_ranges(n, job, [&f](int first, int last, int worker) { f(first, last, worker); });
+  } else if (n > 0) {
+    f(1, n, 0);
+  }
+}
+
+// 2^k - 1 with k = floor(log2(max(33, cells / 1000))).
+int progress_mask(int cells);
+
+// The value at the evaluator's current point of a Galerkin tree read as a point
+// equation: the integrands of its volume integrals, without test functions.
+double point_value(evaluator& ev, tree* t);
+// The derivative of such a tree by the column variable's value at node position k of
+// the cell; `scratch` holds the basis arrays.
+double point_derivative(evaluator& ev, tree* t, int k, dvector& scratch);
+
+// The node's own cell among those whose region carries the variable (the highest
+// region, as the mesh places a node), 0 when none does.
+int own_cell(pderec* p, int node, int variable);
+// The evaluator, element and locator placed at the node inside the cell (0: the
+// mesh's choice); returns the cell, 0 when the node has none.
+int place_at_node(pderec* p, evaluator& ev, element& e, locator& loc, int node, int cell);
+
+// A worker failed while evaluating `current`: the first failure of a pass stores
+// the tree and its context in the problem and prints them under the title.
+void record_failure(pderec* p, evaluator& ev, tree* current, const char* title);
+// After a pass failed: the error at the script position of the stored tree, or the
+// failure itself when none was stored.
+[[noreturn]] void rethrow(pderec* p, const rt_exception& e);
+// Stop, close and interrupt requests pass through unchanged.
+bool is_request(const rt_exception& e);
+
+}  // namespace cellpass

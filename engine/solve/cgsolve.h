@@ -1,0 +1,34 @@
+// The steady-state driver: per grid each equation group solved by linear passes or
+// damped Newton steps, the error measured, the monitors shown and the mesh refined.
+#pragma once
+
+class SparseMx;
+class dvector;
+class pderec;
+
+namespace cgsolve {
+
+// Runs the grids of a steady-state stage; returns the next run state (final plots).
+int ss_shell(pderec* p);
+void do_linear(pderec* p, bool first);
+void do_nonlinear(pderec* p);
+// The iterative solve of A x = b from x = 0, the solver record's unless another is set;
+// its report of success is checked, not trusted.
+using linear_solve = bool (*)(pderec* p, SparseMx& A, dvector& x, dvector& b);
+// Sets the solve (null: the solver record's); returns the one it replaces.
+linear_solve set_linear_solve(linear_solve f);
+// Solves A increment = residual; true, or the solver-failure error.
+bool solve(pderec* p, double tol, double atol, int divisor);
+// residual = (source - operator) x row scale.
+void residual(pderec* p);
+// Applies the increment, updates the residual by A increment; the new residual norm.
+double lupdate(pderec* p);
+// The line search of a Newton step: the step length taken; the step's change measure
+// is added to `change`.
+double update(pderec* p, double& change);
+// The trial point at step length lambda from u0; 0.5 r.r there and its change measure.
+double res_test(pderec* p, double lambda, const dvector& u0, double limit, double& change);
+int split_check(pderec* p);
+void log_linstep(pderec* p);
+
+}  // namespace cgsolve

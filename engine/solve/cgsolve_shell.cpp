@@ -1,0 +1,178 @@
+// The grids of a steady-state stage: groups solved, the error measured and logged,
+// the monitors shown, and the mesh refined while the error is above the limit.
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/operate.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+#include "engine/solve/cgsolve.h"
+#include "engine/solve/control.h"
+#include "engine/solve/measures.h"
+#include "engine/solve/steady_display.h"
+#include "engine/solve/steady_messages.h"
+
+// The refinement of the computational mesh (declared with it).
+namespace comprefine {
+int refine(compmesh& mesh, double T, double M, int L, bool merge);
+int count_splits(const compmesh& mesh, double T, double M);
+}  // namespace comprefine
+
+namespace {
+steady_display silent;
+steady_display* installed = &silent;
+}  // namespace
+
+steady_display& display() { return *installed; }
+
+steady_display* set_display(steady_display* d) {
+  steady_display* old = installed;
+  installed = d ? d : &silent;
+  return old;
+}
+
+namespace cgsolve {
+
+namespace {
+
+void push(pderec* p, int plot, int trace, double x, double y) {
+  StatusPlot* s = p->sidepanel ? p->sidepanel->plots[plot] : nullptr;
+  if (!s) return;
+  s->push_xy(trace, x, y);
+  s->sync();
+}
+
+void clear_plot(pderec* p, int plot) {
+  if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[plot] : nullptr) s->clear();
+}
+
+// Solves one group by its kind.
+void solve_group(pderec* p, const nvector& group, bool first) {
+  clear_plot(p, SidePanel::conv_plot);
+  p->nonlinear_group = pdedat::check_param_flags(p, group) ? 1 : 0;
+  if (p->nonlinear_group) do_nonlinear(p);
+  else do_linear(p, first);
+}
+
+}  // namespace
+
+void log_linstep(pderec* p) {
+  TRACE("cgsolve::log_linstep");
+  compmesh& m = problem_mesh(p);
+  bstring rms, most;
+  rms.from_double(p->rms_error);
+  most.from_double(p->max_error);
+  threadrec* r = thread_record();
+  const long kb = r ? static_cast<long>(r->allocated_bytes / 1024) : 0;
+  const std::string line = format_text("GRID %d Nodes=%d Cells=%d RMS ERR=%s MAX ERR=%s MEM=%ld\n", p->grid, m.NODES,
+                                       m.NCELLS, rms.c_str(), most.c_str(), kb);
+  pdedat::log_message(p, line.c_str(), "");
+}
+
+int split_check(pderec* p) {
+  TRACE("cgsolve::split_check");
+  compmesh& m = problem_mesh(p);
+  if (p->MERGERR < 0) p->MERGERR = 0.01;
+  const double xerrlim = p->time_params[3];
+  const int count = comprefine::count_splits(m, xerrlim, 0);
+  if (count <= 0) return count;
+  if (p->grid >= p->gridlimit_run) {
+    if (!p->batch) {
+      bstring most;
+      most.from_double(p->max_error);
+      const std::string q = format_text(
+          "Regrid Limit (%d) has been reached.\n %d Cells exceed ERRLIM control\nMaximum cell error is %s\nDo you "
+          "want to continue gridding?\n\n(This regrid limit can be redefined.\nSee GRIDLIMIT in the Help Index.)",
+          p->gridlimit_run, count, most.c_str());
+      if (frontend().questionmsg(product_name.c_str(), q.c_str(), true)) p->gridlimit_run += p->GRIDLIMIT;
+    }
+    if (p->grid >= p->gridlimit_run) {
+      pdedat::log_message(p, "GRID LIMIT\n", "");
+      return count;
+    }
+  }
+  int cells = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
+  const double split = count < cells / 20 ? xerrlim * p->OVERSPLIT : xerrlim;
+  const int result = comprefine::refine(m, split, xerrlim * p->MERGERR, p->NODELIMIT, p->MERGE != 0);
+  if (result > 0) {
+    display().redo_status(p);
+    pdedat::ss_status(p);
+  }
+  return result;
+}
+
+int ss_shell(pderec* p) {
+  TRACE("cgsolve::ss_shell");
+  compmesh& m = problem_mesh(p);
+  if (p->time_params[1] < 0 && p->evals[0]) p->evals[0]->eval_time_params();
+  p->current_group = 0;
+  p->grid = 0;
+  p->run_start_ms = clock_ms(0);
+  p->deadtime_floor = std::max(p->deadtime_floor, p->DEADTIME);
+  p->gridlimit_run = p->GRIDLIMIT;
+  p->front_error = p->resolve_error = 0;
+  clear_plot(p, SidePanel::conv_plot);
+  clear_plot(p, SidePanel::error_plot);
+  const double errlim = p->time_params[1];
+  bool first = true;
+  for (;;) {
+    ++p->grid;
+    pdedat::ss_status(p);
+    push(p, SidePanel::nodes_plot, 0, p->grid, m.NODES);
+    push(p, SidePanel::nodes_plot, 1, p->grid, m.NCELLS);
+    operate::set_bvals(p, p->solution, p->time, 0);
+    const int groups = p->eq_groups.length();
+    if (groups > 1) p->current_group = 1;
+    for (int j = 1; j <= groups; ++j) {
+      if (p->eq_groups[j].length() == 0) continue;
+      if (groups > 1) p->current_group = j;
+      solve_group(p, p->eq_groups[j], first);
+    }
+    p->current_group = 0;
+    display().show_monitors(p, 0);
+    p->rms_error = measures::measure_ss(p, p->solution, 1.0, false);
+    if (p->phase_lists[pderec::kFrontFits].length() > 0) p->front_error = measures::map_fronts(p);
+    if (p->phase_lists[pderec::kResolveFits].length() > 0) p->resolve_error = measures::resolve(p, 0.0);
+    p->max_error = measures::max_measure(p, m);
+    // An error that is not finite says the solution is not: no grid can mend that.
+    if (!std::isfinite(p->rms_error) || !std::isfinite(p->max_error)) Thrower::run_halted(steady::kNotFinite);
+    pdedat::ss_status(p);
+    log_linstep(p);
+    push(p, SidePanel::error_plot, 0, p->grid, p->max_error);
+    push(p, SidePanel::error_plot, 1, p->grid, p->rms_error);
+    push(p, SidePanel::error_plot, 2, p->grid, std::max(p->front_error, p->resolve_error));
+    if (p->nodal_error_used) {
+      p->cell_errors.copy(m.MEASURE);
+      display().show_error_plots(p);
+    }
+    int split = 0;
+    const double worst = std::max({p->rms_error, p->front_error, p->resolve_error});
+    if (p->REGRID && p->stoplevel.load() <= 102 && (worst > errlim || p->max_error > 10 * errlim))
+      split = split_check(p);
+    pdedat::test_interrupt(p);
+    if (!(split > 0 && p->grid < p->gridlimit_run && p->stoplevel.load() <= 102)) break;
+    first = false;
+  }
+  pdedat::ss_status(p);
+  if (p->final_group.length() > 0) {
+    clear_plot(p, SidePanel::conv_plot);
+    p->current_group = -1;
+    solve_group(p, p->final_group, false);
+    p->current_group = 0;
+    pdedat::ss_status(p);
+  }
+  return control::state_final_plots;
+}
+
+}  // namespace cgsolve

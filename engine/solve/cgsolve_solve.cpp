@@ -1,0 +1,125 @@
+// One linear solve of the steady-state driver, accepted only on evidence, and the
+// residual and its update after a linear correction.
+#include <cmath>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/fem/operate.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/cgsolve.h"
+#include "engine/solve/measures.h"
+#include "engine/solve/steady_messages.h"
+
+namespace cgsolve {
+
+namespace {
+
+double norm2(const dvector& v) {
+  long double s = 0;
+  for (int i = 1; i <= v.length(); ++i) s += static_cast<long double>(v[i]) * v[i];
+  return static_cast<double>(s);
+}
+
+// A solver's success is no evidence: the increment must be finite and leave a true
+// residual |b - A x| below |b|.
+bool accepted(pderec* p) {
+  const dvector& x = p->increment;
+  const dvector& b = p->residual;
+  if (x.length() != b.length()) return false;
+  for (int i = 1; i <= x.length(); ++i)
+    if (!std::isfinite(x[i])) return false;
+  dvector& w = *p->vecpool.get_work(b.length(), 0);
+  p->system_matrix.mv(w, x);
+  long double r = 0;
+  for (int i = 1; i <= b.length(); ++i) {
+    const long double d = static_cast<long double>(b[i]) - w[i];
+    r += d * d;
+  }
+  p->vecpool.put_work(&w);
+  const double bb = norm2(b);
+  if (!std::isfinite(static_cast<double>(r))) return false;
+  return bb == 0 ? r == 0 : static_cast<double>(r) < bb;
+}
+
+bool solver_record(pderec* p, SparseMx& A, dvector& x, dvector& b) { return p->solver.cg(A, x, b); }
+
+linear_solve current = solver_record;
+
+bool run_cg(pderec* p) {
+  p->increment.resize(p->residual.length());
+  p->increment.fill(0.0);
+  return current(p, p->system_matrix, p->increment, p->residual) && accepted(p);
+}
+
+}  // namespace
+
+linear_solve set_linear_solve(linear_solve f) {
+  linear_solve old = current;
+  current = f ? f : solver_record;
+  return old;
+}
+
+bool solve(pderec* p, double tol, double atol, int divisor) {
+  TRACE("cgsolve::solve");
+  sparsecg& s = p->solver;
+  s.pool = p->owner ? p->owner->pool() : nullptr;
+  const int L = p->residual.length();
+  if (p->ITERATE == 0) {
+    const int root = static_cast<int>(std::sqrt(static_cast<double>(L)));
+    p->ITERATE = p->method == 3 ? 2 * root + 2000 : root + 1000;
+  }
+  if (p->DIRECT) {
+    p->increment.resize(L);
+    p->bandprecon.solve(p->increment, p->residual);
+    if (!accepted(p)) Thrower::internal_error(steady::kSolverFailed);
+    return true;
+  }
+  s.rel_tol = tol;
+  s.abs_tol = atol;
+  s.max_iterations = p->ITERATE / (divisor > 0 ? divisor : 1);
+  s.system_size = p->system_size;
+  s.iteration = 0;
+  s.vectors = &p->vecpool;
+  s.report = 1;
+  s.method = p->method;
+  bool ok = run_cg(p);
+  if (!ok && p->method == 2) {
+    p->method = s.method = 3;
+    s.iteration = 0;
+    ok = run_cg(p);
+  }
+  if (!ok) Thrower::internal_error(steady::kSolverFailed);
+  return true;
+}
+
+void residual(pderec* p) {
+  TRACE("cgsolve::residual");
+  const dvector& s = p->source;
+  const dvector& o = p->operator_vec;
+  dvector& r = p->residual;
+  r.resize(s.length());
+  for (int i = 1; i <= r.length(); ++i) r[i] = (s[i] - o[i]) * p->row_scale[i];
+  p->residual_scaled = 1;
+}
+
+double lupdate(pderec* p) {
+  TRACE("cgsolve::lupdate");
+  for (int a = 1; a <= p->eq_vars.length(); ++a) {
+    const int v = p->eq_vars[a];
+    const lvector& rows = p->rowmap[v];
+    dvector& u = p->solution[v];
+    for (int k = 1; k <= rows.length() && k <= u.length(); ++k)
+      if (const int i = rows[k]; i > 0) u[k] += p->increment[i] * p->column_scale[i];
+  }
+  measures::get_range(p, p->solution);
+  dvector& r = p->residual;
+  dvector& w = *p->vecpool.get_work(r.length(), 0);
+  p->system_matrix.mv(w, p->increment);
+  for (int i = 1; i <= r.length(); ++i) r[i] -= w[i];
+  p->vecpool.put_work(&w);
+  return measures::res_norm(p, p->res_norms, false);
+}
+
+}  // namespace cgsolve

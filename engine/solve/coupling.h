@@ -1,0 +1,52 @@
+// Assembly of the system matrix: the cell pass on the worker pool, the rows of point
+// equations, global variables, constraints and boundary couplings, the scaling and
+// the preconditioner.
+#pragma once
+#include <atomic>
+
+#include "baselib/runtime/mutex.h"
+
+class SparseMx;
+class dvector2;
+class pderec;
+
+// What every worker of one assembly pass shares.
+class MatrixPacket {
+ public:
+  MatrixPacket(pderec* problem, dvector2& solution, double time, bool flag);
+
+  pderec* problem;
+  dvector2* solution;
+  // Guards the merge of the workers' magnitude sums.
+  Mutex lock;
+  double time;
+  bool flag;
+  // The node-count mismatch of a global variable is told once per assembly.
+  std::atomic<bool> ndof_told{false};
+};
+
+namespace coupling {
+
+// The Jacobian of the discrete equations (and the time Jacobian) at the solution.
+void build_matrix(pderec* p, dvector2& solution, double time, bool flag);
+// Worker task of "matrixthread" over cells first..last.
+void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last);
+
+// Rows added on the calling thread after the cell pass.
+void point_matrix(pderec* p, int variable);
+void scalar_scalar(pderec* p, dvector2& solution, double time);
+void pbc_matrix(pderec* p);
+void lbc_matrix(pderec* p, dvector2& solution, double time);
+void vbc_matrix(pderec* p);
+void jbc_matrix(pderec* p, dvector2& solution, double time);
+void simplex_matrix(pderec* p);
+
+// Symmetry test, scaling and the preconditioner.
+void symmetry_check(pderec* p, SparseMx& matrix);
+void scale_factors(pderec* p);
+void scale_matrix(pderec* p);
+void unscale_matrix(pderec* p);
+void rescale_matrix(pderec* p);
+void build_precon(pderec* p, SparseMx& matrix);
+
+}  // namespace coupling

@@ -1,0 +1,374 @@
+// The system matrix of one linearisation: the cell integrals on the worker pool, then
+// the variable scales, the boundary and coupling rows, the symmetry test and scaling.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/platform.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/fem/cell_passes.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/operate.h"
+#include "engine/record/runpage.h"
+#include "engine/solve/coupling.h"
+#include "engine/solve/measures.h"
+
+MatrixPacket::MatrixPacket(pderec* p, dvector2& u, double t, bool f)
+    : problem(p), solution(&u), time(t), flag(f) {}
+
+namespace {
+
+using operate::defined;
+using operate::tree_at;
+using operate::zero_tree;
+
+bool nodal(const pderec* p, int v) { return operate::nodal_variable(p, v); }
+
+// A global variable's or constraint's accumulators, one entry per system row.
+struct scalar_sums {
+  dvector2 rows;
+  dvector2 columns;
+  dvector2 constraints;
+};
+
+void advance(pderec* p, int count) {
+  if (p->progress && count > 0) p->progress->increment(count);
+}
+
+void debug_at(const pderec* p, const char* format, uint32_t start) {
+  if (!p->DEBUG_COUPLING) return;
+  std::fprintf(thread_out(), format, static_cast<int>(clock_ms(start)));
+}
+
+}  // namespace
+
+namespace coupling {
+
+void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
+  TRACE("coupling::partial_matrix");
+  if (option_fault_rate != 0) random_fault(option_fault_rate);
+  if (last < first) return;
+  compmesh& m = problem_mesh(p);
+  const formulas& F = *p->formulas;
+  mrvnTLS& engine = cellpass::bound_engine(p);
+  evaluator& ev = engine.evaluators[0];
+  element& e = engine.elements[0];
+  for (int k = 0; k < 2; ++k) {
+    engine.evaluators[k].values = packet.solution;
+    engine.evaluators[k].time = packet.time;
+  }
+  const int n = p->system_size;
+  const int nf = p->n_fieldvars, nv = p->n_vars, nc = p->n_constraints;
+  const nvector& active = p->eq_vars;
+  cmatrix& A = p->system_matrix;
+  cmatrix& T = p->time_matrix;
+  scalar_sums sums;
+  const int ns = nv - nf;
+  if (ns > 0) {
+    sums.rows.resize(ns);
+    sums.columns.resize(ns);
+    for (int l = 1; l <= ns; ++l) {
+      sums.rows[l].resize(n);
+      sums.rows[l].fill(0.0);
+      sums.columns[l].resize(n);
+      sums.columns[l].fill(0.0);
+    }
+  }
+  if (nc > 0) {
+    sums.constraints.resize(nc);
+    for (int q = 1; q <= nc; ++q) {
+      sums.constraints[q].resize(n);
+      sums.constraints[q].fill(0.0);
+    }
+  }
+  dvector space(nv, nv), time(nv, nv);
+  space.fill(0.0);
+  time.fill(0.0);
+  dmatrix M, face;
+  dvector array, x, y;
+  const int mask = p->progress_mask;
+  tree* current = nullptr;
+  int counter = 0;
+  auto row_of = [&](int v, int node) { return p->rowmap[v][node]; };
+  try {
+    for (int c = first; c <= last; ++c) {
+      if (c % 4096 == 0) {
+        pdedat::test_interrupt(p);
+        pdedat::elapsed_status(p, 0);
+      }
+      if (!m.cell_in_use(c)) continue;
+      if ((++counter & mask) == 0) advance(p, mask + 1);
+      m.cell_element(e, c);
+      ev.volume_points(e, e.basis);
+      const uint16_t flags = m.CELLFLAGS[c];
+      if (flags & kBoundaryCell) ev.surface_points(e);
+      const int r = m.CELLREG[c];
+      for (int a = 1; a <= active.length(); ++a) {
+        const int j = active[a];
+        if (!nodal(p, j) || !defined(p, j, r) || p->variables[j]->point_eqs) continue;
+        const equationrec& E = *F.equations.items[j];
+        const variablerec& vj = *p->variables[j];
+        tree* wind = vj.upwinded ? tree_at(E.upwind_velocity, r) : nullptr;
+        if (wind) {
+          current = wind;
+          ev.upwind_basis(tree_at(E.upwind_diffusion, r), wind, p->eq_signs[j]);
+        } else {
+          ev.upwinded = 0;
+        }
+        for (int b = 1; b <= active.length(); ++b) {
+          const int k = active[b];
+          if (!nodal(p, k) || !defined(p, k, r)) continue;
+          if (tree* J = tree_at(E.volume_jacobian, r, k); !zero_tree(J)) {
+            current = J;
+            ev.element_matrix(M, J);
+            A.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
+            if (k == j) {
+              const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
+              space[j] += lambda * lambda;
+            }
+          }
+          if (!vj.time_deriv) continue;
+          if (tree* J = tree_at(E.time_jacobian, r, k); !zero_tree(J)) {
+            current = J;
+            ev.element_matrix(M, J);
+            T.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
+            if (k == j) {
+              const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
+              time[j] += lambda * lambda;
+            }
+          }
+        }
+        if (!(flags & (operate::natural_cell | operate::jump_cell))) continue;
+        for (int s = 1; s <= m.dim + 1; ++s) {
+          const int id = m.BDID(c, s);
+          const int bci = operate::side_bcindex(p, id, j);
+          if (bci <= 0 || F.bc_table.items[bci]->kind != naturalbc) continue;
+          const bcrec& bc = *F.bc_table.items[bci];
+          const int slot = bc.region_slot(r);
+          const int nb = m.NABOR(c, s);
+          // An interior boundary: each side carries half the flux.
+          const double share = nb > 0 && defined(p, j, m.CELLREG[nb]) ? 0.5 : 1.0;
+          for (int b = 1; b <= active.length(); ++b) {
+            const int k = active[b];
+            if (!defined(p, k, r)) continue;
+            tree* J = slot >= 1 && slot <= bc.jacobians.length() ? tree_at(bc.jacobians[slot], k) : nullptr;
+            if (zero_tree(J)) continue;
+            current = J;
+            ev.surface_element_matrix(face, J, s);
+            if (share != 1.0) face.scale(share);
+            if (nodal(p, k)) {
+              A.load_submatrix(e.nodix, face, p->rowmap[j], p->rowmap[k]);
+              continue;
+            }
+            if (face.rows != e.nodes) {
+              if (!packet.ndof_told.exchange(true)) frontend().infomsg(nullptr, "GLOBAL:NDOF Mismatch");
+              continue;
+            }
+            dvector& column = sums.columns[k - nf];
+            for (int i = 1; i <= e.nodes; ++i)
+              if (face(i, 1) != 0) column[row_of(j, e.nodix[i])] += face(i, 1);
+          }
+        }
+      }
+      ev.upwinded = 0;
+      // Global variables: the derivatives of their equations by the nodal values here,
+      // and of the nodal equations by them.
+      for (int l = nf + 1; l <= nv; ++l) {
+        if (p->rowmap[l][1] <= 0) continue;
+        const constraintrec& R = *F.global_table.items[l - nf];
+        for (int b = 1; b <= active.length(); ++b) {
+          const int k = active[b];
+          if (!nodal(p, k) || !defined(p, k, r)) continue;
+          if (tree* D = tree_at(R.row_table, r, k); !zero_tree(D)) {
+            current = D;
+            ev.basis_array_value(array, D, &R.volume_regions);
+            if (array.length() == e.nodes)
+              for (int i = 1; i <= e.nodes; ++i)
+                if (array[i] != 0) sums.rows[l - nf][row_of(k, e.nodix[i])] += array[i];
+          }
+          if (p->variables[k]->point_eqs) continue;
+          if (tree* D = tree_at(F.equations.items[k]->volume_jacobian, r, l); !zero_tree(D)) {
+            current = D;
+            ev.element_vector(M, D);
+            if (M.rows == e.nodes)
+              for (int i = 1; i <= e.nodes; ++i)
+                if (M(i, 1) != 0) sums.columns[l - nf][row_of(k, e.nodix[i])] += M(i, 1);
+          }
+        }
+      }
+      if (nc > 0 && (flags & operate::constraint_cell)) {
+        for (int q = 1; q <= nc; ++q) {
+          const constraintrec& R = *F.constraint_table.items[q];
+          for (int b = 1; b <= active.length(); ++b) {
+            const int k = active[b];
+            if (!nodal(p, k) || !defined(p, k, r)) continue;
+            tree* D = tree_at(R.row_table, r, k);
+            if (zero_tree(D)) continue;
+            current = D;
+            ev.basis_array_value(array, D, &R.volume_regions);
+            if (array.length() != e.nodes) continue;
+            for (int i = 1; i <= e.nodes; ++i)
+              if (array[i] != 0) sums.constraints[q][row_of(k, e.nodix[i])] += array[i];
+          }
+        }
+      }
+    }
+  } catch (const rt_exception& failure) {
+    if (!cellpass::is_request(failure)) cellpass::record_failure(p, ev, current, "BUILD_MATRIX: EXCEPTION EVALUATING");
+    throw;
+  }
+  advance(p, (last - first + 1) & mask);
+  if (ns > 0 || nc > 0) {
+    MutexLock hold(&A.mutex, "Partial_matrix");
+    for (int l = 1; l <= ns; ++l) {
+      const int rr = p->rowmap[nf + l][1];
+      if (rr <= 0) continue;
+      for (int k = 1; k <= n; ++k) {
+        if (sums.rows[l][k] != 0) A.add_element(rr, k, sums.rows[l][k], 0);
+        if (sums.columns[l][k] != 0) A.add_element(k, rr, sums.columns[l][k], 0);
+      }
+    }
+    for (int q = 1; q <= nc; ++q) {
+      const int rr = p->rowmap[nv + 1][q];
+      for (int k = 1; k <= n; ++k) {
+        const double v = sums.constraints[q][k];
+        if (v == 0) continue;
+        A.add_element(rr, k, v, 0);
+        A.add_element(k, rr, v, 0);
+      }
+    }
+  }
+  MutexLock hold(&packet.lock, "Partial_matrix");
+  for (int v = 1; v <= nv; ++v) {
+    p->var_scales[v] += space[v];
+    p->time_scales[v] += time[v];
+  }
+}
+
+void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
+  TRACE("coupling::build_matrix");
+  const uint32_t start = clock_ms(0);
+  compmesh& m = problem_mesh(p);
+  cmatrix& A = p->system_matrix;
+  A.problem = p;
+  A.clear();
+  if (p->timedep) {
+    p->time_matrix.problem = p;
+    p->time_matrix.copy_pattern(A);
+  }
+  const int n = A.nrows;
+  p->row_scale.resize(n);
+  p->column_scale.resize(n);
+  const int nf = p->n_fieldvars, nv = p->n_vars, nc = p->n_constraints;
+  p->scalar_norms.resize(nv - nf + nc);
+  p->scalar_norms.fill(0.0);
+  if (p->progress) p->progress->start("Build Matrix", m.NCELLS, 1);
+  pdedat::elapsed_status(p, 0);
+  measures::get_range(p, solution);
+  operate::set_method(p);
+  operate::equation_signs(p);
+  p->var_weights.resize(nv);
+  p->var_scales.resize(nv);
+  p->time_scales.resize(nv);
+  for (int v = 1; v <= nv; ++v) {
+    const double s = v <= p->eq_signs.length() ? p->eq_signs[v] : 0;
+    p->var_weights[v] = nodal(p, v) ? (s != 0 ? s : 1.0) : -1.0;
+    p->var_scales[v] = 0;
+    p->time_scales[v] = 0;
+  }
+  p->error_tree = p->error_context = nullptr;
+  p->progress_mask = cellpass::progress_mask(m.NCELLS);
+  {
+    MatrixPacket packet(p, solution, time, flag);
+    try {
+      cellpass::run(p, m.NCELLS, "matrixthread",
+                    [&](int first, int last, int) { partial_matrix(p, packet, first, last); });
+    } catch (const rt_exception& e) {
+      cellpass::rethrow(p, e);
+    }
+    pdedat::check_interrupt(p);
+  }
+  debug_at(p, "FINISHED PARTIALS AT %d\n", start);
+  // A global variable's magnitudes do not depend on how the cells were shared out.
+  for (int v = nf + 1; v <= nv; ++v) p->var_scales[v] = p->time_scales[v] = 1.0;
+  for (int l = 1; l <= nv - nf; ++l) {
+    const int r = p->rowmap[nf + l][1];
+    if (r > 0 && A.row[r].len > 0) p->scalar_norms[l] = std::sqrt(A.row_norm2(r, 0) / A.row[r].len);
+  }
+  for (int q = 1; q <= nc; ++q) {
+    const int r = p->rowmap[nv + 1][q];
+    A.add_element(r, r, 0.0, 0);
+    if (A.row[r].len > 0) p->scalar_norms[nv - nf + q] = std::sqrt(A.row_norm2(r, 0) / A.row[r].len);
+  }
+  int cells = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
+  cells = std::max(cells, 1);
+  for (int v = 1; v <= nf; ++v) {
+    const double w = p->var_weights[v];
+    double& S = p->var_scales[v];
+    double& Tm = p->time_scales[v];
+    if (p->dt > 0) {
+      S = std::sqrt((Tm / p->dt + S) / cells) * w;
+      Tm = std::sqrt(Tm / cells) * w;
+      if (Tm == 0) Tm = w;
+    } else {
+      S = std::sqrt(S / cells) * w;
+    }
+    if (S == 0) S = w;
+  }
+  debug_at(p, "START POINT EQUATIONS AT %d\n", start);
+  for (int a = 1; a <= p->eq_vars.length(); ++a) {
+    const int v = p->eq_vars[a];
+    if (nodal(p, v) && p->variables[v]->point_eqs) point_matrix(p, v);
+  }
+  debug_at(p, "START SCALAR_SCALARS AT %d\n", start);
+  if (nv > nf) scalar_scalar(p, solution, time);
+  debug_at(p, "START BCS AT %d\n", start);
+  if (p->periodic_nodes.length() > 0) pbc_matrix(p);
+  bool loads = false, values = false;
+  for (int v = 1; v <= p->load_nodes.length(); ++v) loads = loads || p->load_nodes[v].length() > 0;
+  for (int v = 1; v <= p->value_nodes.length(); ++v) values = values || p->value_nodes[v].length() > 0;
+  if (loads) lbc_matrix(p, solution, time);
+  if (p->jump_cells.length() > 0) jbc_matrix(p, solution, time);
+  if (values) vbc_matrix(p);
+  debug_at(p, "START SIMPLEX AT %d\n", start);
+  bool linear = false;
+  for (int v = 1; v <= nf; ++v) linear = linear || p->variables[v]->simplex;
+  if (linear) simplex_matrix(p);
+  FILE* out = thread_out();
+  const bool show = p->DEBUG_COUPLING || p->PRINT_MATRIX;
+  if (show) {
+    A.print(out, "MODIFIED SPACE JACOBIAN");
+    if (p->timedep) p->time_matrix.print(out, "MODIFIED TIME JACOBIAN");
+  }
+  debug_at(p, "START SQUEEZE AT %d\n", start);
+  if (p->squeeze) {
+    A.drop_zeros();
+    if (p->timedep) p->time_matrix.drop_zeros();
+  }
+  debug_at(p, "START SYMMETRY CHECK AT %d\n", start);
+  if (!p->timedep) symmetry_check(p, A);
+  debug_at(p, "START SCALE AT %d\n", start);
+  scale_factors(p);
+  scale_matrix(p);
+  if (show) {
+    for (int v = 1; v <= p->rowmap.length(); ++v) p->rowmap[v].print(out, "REORDER MAP", 10, 10);
+    A.print(out, "SPACE JACOBIAN");
+    if (p->timedep) p->time_matrix.print(out, "TIME JACOBIAN");
+    p->row_scale.print(out, "LSCALE", 10, 10);
+    p->column_scale.print(out, "RSCALE", 10, 10);
+  }
+  pdedat::elapsed_status(p, 0);
+  if (p->DEBUG_COUPLING) std::fprintf(out, "BUILD_MATRIX TIME=%d MS\n", static_cast<int>(clock_ms(start)));
+  measures::build_measure(p, solution, time);
+}
+
+}  // namespace coupling

@@ -1,0 +1,24 @@
+// What the steady-state driver shows through plot production: the monitors and the
+// status display. Empty until plot production installs its own.
+#pragma once
+
+class pderec;
+
+class steady_display {
+ public:
+  virtual ~steady_display() = default;
+  // Shows the monitors when `interval` ms have passed since the last display (0: always).
+  virtual void show_monitors(pderec* p, int interval) {
+    (void)p;
+    (void)interval;
+  }
+  // Shows the plots that depend on the cell-error quantity ERROR.
+  virtual void show_error_plots(pderec* p) { (void)p; }
+  // Redraws the status display after the mesh changed.
+  virtual void redo_status(pderec* p) { (void)p; }
+};
+
+// The installed display; a silent one until one is installed.
+steady_display& display();
+// Installs a display (null: the silent one); returns the one it replaces.
+steady_display* set_display(steady_display* d);

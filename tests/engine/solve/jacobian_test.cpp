@@ -1,0 +1,78 @@
+// The assembled Jacobian against the operator: every checked column of the matrix
+// equals the central difference of the operator vector, for each kind of term.
+#include "assembly_fixture.h"
+
+namespace {
+
+constexpr const char* kSquare = "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=0 LINE TO (1,1) TO (0,1) TO CLOSE";
+
+struct jacobian_case {
+  const char* name;
+  std::string script;
+  int basis;
+};
+
+std::string script(const std::string& vars, const std::string& equations, const std::string& boundaries,
+                   const std::string& select = "") {
+  return (select.empty() ? "" : "SELECT\n" + select + "\n") + "VARIABLES\n" + vars + "\nEQUATIONS\n" + equations +
+         "\nBOUNDARIES\n" + boundaries + "\nEND\n";
+}
+
+class Jacobian : public AssemblyTest {
+ protected:
+  void SetUp() override {
+    AssemblyTest::SetUp();
+  }
+};
+
+TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
+  const std::vector<jacobian_case> cases = {
+      {"poisson", script("u", "u: div(grad(u)) + 2 = 0", kSquare), tri3},
+      {"poisson quadratic", script("u", "u: div(grad(u)) + 2 = 0", kSquare), tri6},
+      {"nonlinear diffusion", script("u", "u: div((1 + u^2)*grad(u)) + exp(u) = 0", kSquare), tri6},
+      {"nonlinear natural",
+       script("u", "u: div(grad(u)) + x = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=u^2 - 1 LINE TO (1,1) NATURAL(u)=u*x LINE "
+              "TO (0,1) TO CLOSE"),
+       tri6},
+      {"imposed value",
+       script("u", "u: div(grad(u)) + 1 = 0",
+              "REGION 1 START(0,0) VALUE(u)=0.5*u^2 + y LINE TO (1,0) NATURAL(u)=0 LINE TO (1,1) TO (0,1) TO CLOSE"),
+       tri6},
+      {"two variables",
+       script("u v", "u: div(grad(u)) + v*u = 0\nv: div(grad(v)) - u + v^2 = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 VALUE(v)=1 LINE TO (1,0) NATURAL(u)=0 NATURAL(v)=u LINE TO (1,1) TO "
+              "(0,1) TO CLOSE"),
+       tri6},
+      {"load point",
+       script("u", "u: div(grad(u)) + 1 = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=0 LINE TO (1,1) POINT LOAD(u)=u^2 LINE TO "
+              "(0,1) TO CLOSE"),
+       tri6},
+      {"simplex variable", script("u(SIMPLEX)", "u: div(grad(u)) + u^2 = 0", kSquare), tri6},
+      {"point equation", script("u w", "u: div(grad(u)) + w = 0\nw: w - u^2 = 0", kSquare, "POINTEQS"), tri6},
+      {"global variable", "VARIABLES u\nGLOBAL VARIABLES s\nEQUATIONS\nu: div(grad(u)) + s*u = 0\ns: s*s - 2 = 0\n"
+                          "BOUNDARIES\n" + std::string(kSquare) + "\nEND\n", tri6},
+      {"jump interface",
+       script("u", "u: div(grad(u)) + u = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) CONTACT(u)=0.5*u^2 LINE TO (1,1) NATURAL(u)=0 LINE TO "
+              "(0,1) TO CLOSE\nREGION 2 START(1,0) NATURAL(u)=0 LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE"),
+       tri6},
+      {"periodic sides",
+       script("u", "u: div(grad(u)) + u^2 = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) PERIODIC(x-1) LINE TO (1,1) VALUE(u)=1 LINE TO (0,1) "
+              "LINE TO CLOSE"),
+       tri6},
+  };
+  for (const jacobian_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    prepare(c.script, 3, c.basis);
+    if (HasFatalFailure()) return;
+    rec->SCALING = 0;
+    random_values(17, 0.2, 1.2);
+    expect_jacobian(c.name);
+  }
+}
+
+}  // namespace
