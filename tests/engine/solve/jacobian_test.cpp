@@ -1,6 +1,9 @@
 // The assembled Jacobian against the operator: every checked column of the matrix
 // equals the central difference of the operator vector, for each kind of term.
 #include "assembly_fixture.h"
+#include "engine/record/equations.h"
+#include "support/tree_text.h"
+#include "tests/engine/fem/box_mesh.h"
 
 namespace {
 
@@ -72,6 +75,48 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
     rec->SCALING = 0;
     random_values(17, 0.2, 1.2);
     expect_jacobian(c.name);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Tetrahedra of both orders on the unit box, nonlinear diffusion with an exponential source.
+TEST_F(Jacobian, TetrahedraOfBothOrders) {
+  for (int basis : {tet4, tet10}) {
+    SCOPED_TRACE(basis);
+    fresh();
+    box_domain box;
+    rec->dimension = 3;
+    rec->n_regions = 1;
+    rec->domain = &box.d;
+    rec->variables.new_variable(nullptr, textlocator{}, 0);
+    rec->var_names.append("u");
+    formulas& f = *rec->formulas;
+    eqns::set_equation(f.equations, eqns::new_equation(f.equations),
+                       tt::parse("(addop (vdiv (mulop (addop 1 (square u1)) (grad u1))) (expop u1))"));
+    rec->eq_groups.resize(1);
+    rec->eq_groups[1].push(1);
+    rec->n_fieldvars = rec->n_vars = 1;
+    {
+      CaptureLog quiet;
+      f.analyze_eq(rec.get());
+    }
+    delete rec->mesh;
+    rec->mesh = mesh = new compmesh(*rec, tet4, true, true);
+    box_grid(*mesh, box, 2);
+    if (basis == tet10) meshes::raise(*mesh, tet10);
+    box.classify(*mesh);
+    rec->basis_id = static_cast<uint8_t>(mesh->basis);
+    rec->solution.resize(1);
+    rec->solution[1].resize(mesh->NODES);
+    pdedat::check_param_flags(rec.get(), rec->eq_groups[1]);
+    loading::map_matrix(rec.get(), 0);
+    rec->SCALING = 0;
+    random_values(23, 0.2, 1.2);
+    expect_jacobian(basis == tet4 ? "tet4" : "tet10");
+    rec->domain = nullptr;
   }
 }
 
