@@ -115,3 +115,5 @@ BENCHMARK(BM_PoissonJacobian)
     ->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();
