@@ -20,6 +20,9 @@ class treevector;
 constexpr uint16_t kJumpNode = 4;
 // CELLFLAGS bit 1: a cell with a side on the domain boundary.
 constexpr uint16_t kBoundaryCell = 2;
+// CELLFLAGS bits 2 and 3: split, and merged, in the current refinement.
+constexpr uint16_t kSplitCell = 4;
+constexpr uint16_t kMergedCell = 8;
 
 // The printed names of the node kinds 0..5.
 const char* node_kind_name(int kind);
@@ -56,6 +59,17 @@ class compmesh : public coremesh {
   void check_mesh(int b, int flags) override;
   void test_interrupt() override;
   void pause_quit(const char* message) override;
+  void split1_hook(int cell, int new_cell, locator& loc) override;
+  void merge1_hook(int survivor, int removed) override;
+  void split2_hook(int cell, const uint8_t* rotation, int nabor, const uint8_t* nabor_rotation, int new_cell,
+                   int new_nabor_cell, locator& loc, locator& loc2) override;
+  void image_split_hook() override;
+  void merge2_hook(int survivor1, int survivor2, int removed2, int removed1) override;
+  void edge_node_hook(int i, int j, int new_node, locator& loc) override;
+  void split3_hook(int cell, const uint8_t* rotation, int new_cell, int nabor1, int nabor2) override;
+  void side_curvature(double* measures, int cell) override;
+  int new_split_node(int cell, locator& loc, double a, double b, double c, const uint8_t* permutation,
+                     int face) override;
   virtual void copy_cell_extras(int cell, const compmesh& other, int other_cell);
 
   // ---- further operations ----
@@ -79,6 +93,15 @@ class compmesh : public coremesh {
   // The row of an edge that repeats one of the surface below: that row's interior
   // nodes lifted onto this surface, between this edge's joint nodes.
   void copy_blist(int edge, const compmesh& below, int below_edge);
+
+  // ---- split histories ----
+  // Pushes the record (k, p) on the cell's history while histories are kept.
+  void push_split(int cell, int k, int p);
+  // The top record of the cell's history, -1 when it has none.
+  int top_split(int cell) const;
+  void pop_split(int cell);
+  // A 3-D split beside a periodic boundary: the new faces of both sides become images.
+  void link_periodic_split();
 
   // ---- periodic and jump links ----
   // 3-D: pairs the nodes of every mapped edge and face with their sources and links the
@@ -124,6 +147,8 @@ class compmesh : public coremesh {
   lvector target_nodes;
   // Tags of facing front triangles that annihilated, as pairs.
   llvector matched_tags;
+  // The factor a split applies to the split cell's MEASURE (refinement sets it).
+  double split_fraction = 0.25;
   uint8_t split_history = 0;
   uint8_t periodic_trace = 0;
   uint8_t scale_on = 0;

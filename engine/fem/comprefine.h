@@ -1,0 +1,26 @@
+// Adaptive refinement of the computational mesh by its per-cell error: coarsening of
+// cells far below the limit (undoing earlier splits) and splitting of cells above it.
+#pragma once
+
+class compmesh;
+
+namespace comprefine {
+
+// Splits cells whose MEASURE is above T and, with the merge flag, merges cells below M
+// back, until nothing is above T or the nodes in use pass L. Returns splits + merges.
+int refine(compmesh& mesh, double T, double M, int L, bool merge);
+// Cells in use above T plus cells in use below M.
+int count_splits(const compmesh& mesh, double T, double M);
+// Coarsening of one cell in 1, 2 and 3 dimensions; the number of cells merged away.
+int merge_cell1(compmesh& mesh, int cell, double M);
+int merge_cell2(compmesh& mesh, int cell, double M);
+int merge_cell3(compmesh& mesh, int cell, double M);
+
+}  // namespace comprefine
+
+namespace comprefine3 {
+
+// Bisects the tetrahedron's chosen edge together with every cell around that edge.
+int subdivide3(compmesh& mesh, int cell);
+
+}  // namespace comprefine3

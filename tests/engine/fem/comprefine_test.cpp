@@ -1,0 +1,180 @@
+// Adaptive refinement of the computational mesh on hand-built meshes: sound meshes and
+// kept measures after split and merge passes, the cap of three splits per call, split
+// then merge halving the error, histories, the node limit, and tetrahedra.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/fem/compmesh.h"
+#include "engine/fem/comprefine.h"
+#include "engine/record/pderec.h"
+#include "support/mesh_builders.h"
+#include "support/problem_stand_ins.h"
+#include "support/raised.h"
+
+namespace {
+
+// The computational mesh with its mesh-check reports kept.
+class probe_mesh : public compmesh {
+ public:
+  probe_mesh(pderec& p, int basis) : compmesh(p, basis, true, true) {}
+  void pause_quit(const char* message) override { pauses.emplace_back(message ? message : ""); }
+  std::vector<std::string> pauses;
+};
+
+class Refine : public testing::Test {
+ protected:
+  void SetUp() override { meshes::startup_tables(); }
+
+  // An n-cell line, n x n triangle grid or n^3 box of the unit domain; n = 0 in 2-D one
+  // triangle of area 1 whose long side is on the boundary.
+  std::unique_ptr<probe_mesh> make(int basis, int n) {
+    auto m = std::make_unique<probe_mesh>(*rec, basis);
+    const int dim = basisinfo.dim[basis];
+    if (dim == 1) meshes::line(*m, n, 1.0, basis);
+    if (dim == 2 && n == 0) {
+      const double s = 1.4142135623730951;
+      meshes::ccw_tri(*m, m->new_node(0.0, 0.0, 1), m->new_node(s, 0.0, 1), m->new_node(0.0, s, 1), 1);
+      meshes::finish_tris(*m, [](const dpoint3&, const dpoint3&) { return 1; });
+    } else if (dim == 2) {
+      m->set_basis(tri3);
+      meshes::tri_grid(*m, n, n);
+      if (basis != tri3) meshes::raise(*m, basis);
+    }
+    if (dim == 3) {
+      m->set_basis(tet4);
+      meshes::tet_grid(*m, n, n, n);
+      if (basis != tet4) meshes::raise(*m, basis);
+    }
+    m->split_history = 1;
+    return m;
+  }
+
+  // The mesh check finds nothing and the live cells fill the unit domain.
+  static void expect_sound(probe_mesh& m, double area = 1.0) {
+    m.check_mesh(m.basis, check_shared_sides | check_areas | check_sides | (m.dim < 3 ? check_bdids : 0));
+    EXPECT_TRUE(m.pauses.empty()) << m.pauses[0];
+    EXPECT_NEAR(meshes::total_measure(m), area, 1e-12);
+  }
+
+  static int live_cells(const compmesh& m) {
+    int n = 0;
+    for (int c = 1; c <= m.NCELLS; ++c) n += m.cell_in_use(c) ? 1 : 0;
+    return n;
+  }
+
+  test_owner owner;
+  std::unique_ptr<pderec> rec = std::make_unique<pderec>(&owner, bstring("refine"), bstring("."), 1, false);
+};
+
+}  // namespace
+
+TEST_F(Refine, SplitAndMergePassesKeepTheMeshSoundAndItsMeasure) {
+  const int bases[] = {lin2, lin3, lin4, tri3, tri6, tri9};
+  std::mt19937 gen(5);
+  for (int b : bases) {
+    SCOPED_TRACE(b);
+    auto m = make(b, 4);
+    const int cells = live_cells(*m);
+    std::uniform_real_distribution<double> err(0.0, 3.0);
+    for (int pass = 0; pass < 3; ++pass) {
+      for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = err(gen);
+      EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+      expect_sound(*m);
+    }
+    EXPECT_GT(live_cells(*m), cells);
+    // Everything far below the limit: the splits are undone, pass by pass.
+    for (int pass = 0; pass < 40; ++pass) {
+      for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 1e-6;
+      const int merged = comprefine::refine(*m, 1.0, 0.5, 100000, true);
+      expect_sound(*m);
+      if (merged == 0) break;
+    }
+    EXPECT_EQ(live_cells(*m), cells);
+    EXPECT_EQ(m->NCELLS, cells);  // compacted after merging (DEADSHARE 0)
+  }
+}
+
+TEST_F(Refine, ACellFarAboveTheLimitSplitsAtMostThreeTimesPerCall) {
+  auto m = make(lin2, 3);
+  for (int c = 1; c <= 3; ++c) m->MEASURE[c] = 0;
+  m->MEASURE[2] = 1e9;
+  comprefine::refine(*m, 1.0, 0.0, 100000, false);
+  // 16.16, 4.04, 1.01: three halvings of the middle third, eight pieces of 0.2525.
+  EXPECT_EQ(live_cells(*m), 2 + 8);
+  for (int c = 1; c <= m->NCELLS; ++c) {
+    if (c == 1 || c == 3) continue;
+    EXPECT_NEAR(m->MEASURE[c], 0.2525, 1e-12) << c;
+  }
+}
+
+TEST_F(Refine, SplitThenMergeHalvesTheMeasure) {
+  struct row {
+    const char* name;
+    int basis;
+    int n;
+    int cell;
+  };
+  const row rows[] = {{"line", lin2, 2, 2}, {"inner side", tri3, 2, 2}, {"boundary side", tri3, 0, 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto m = make(r.basis, r.n);
+    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0.1;
+    m->MEASURE[r.cell] = 2.0;
+    const int cells = live_cells(*m);
+    EXPECT_GT(comprefine::refine(*m, 1.0, 0.05, 100000, false), 0);
+    EXPECT_DOUBLE_EQ(m->MEASURE[r.cell], 0.5);
+    EXPECT_TRUE(m->CELLFLAGS[r.cell] & kSplitCell);
+    EXPECT_GT(comprefine::refine(*m, 10.0, 1.0, 100000, true), 0);
+    expect_sound(*m);
+    EXPECT_EQ(live_cells(*m), cells);
+    // The cell is back whole (wherever compaction put it) with half its old error.
+    bool found = false;
+    for (int c = 1; c <= m->NCELLS; ++c) found = found || m->MEASURE[c] == 1.0;
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST_F(Refine, WithoutHistoriesOrTheMergeFlagNothingIsMerged) {
+  for (int history = 0; history <= 1; ++history) {
+    auto m = make(tri3, 2);
+    m->split_history = static_cast<uint8_t>(history);
+    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 2.0;
+    comprefine::refine(*m, 1.0, 0.0, 100000, false);
+    const int cells = live_cells(*m);
+    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
+    EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, history == 0), 0);
+    EXPECT_EQ(live_cells(*m), cells);
+  }
+}
+
+TEST_F(Refine, PastTheNodeLimitNothingIsSplit) {
+  auto m = make(tri3, 2);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 5.0;
+  EXPECT_EQ(comprefine::refine(*m, 1.0, 0.0, m->NODES - 1, false), 0);
+  // The limit is tested before each split: one split may pass it, no more follow.
+  EXPECT_EQ(comprefine::refine(*m, 1.0, 0.0, m->NODES, false), 1);
+  // The first split cut a cell and its neighbour across the diagonal: four halves of 1.25.
+  EXPECT_EQ(m->NCELLS, 10);
+  EXPECT_EQ(comprefine::count_splits(*m, 2.0, 0.0), 6);
+  EXPECT_EQ(comprefine::count_splits(*m, 2.0, 1.3), 10);
+}
+
+TEST_F(Refine, TetrahedraSplitSoundlyAndNeverQualifyForCoarsening) {
+  for (int b : {tet4, tet10}) {
+    SCOPED_TRACE(b);
+    auto m = make(b, 1);
+    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
+    EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+    expect_sound(*m);
+    const int cells = live_cells(*m);
+    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
+    // A qualifying tet4 edge once ended the run; now the cells simply stay.
+    EXPECT_EQ(raised([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0); }).kind, 0);
+    EXPECT_EQ(live_cells(*m), cells);
+  }
+}
