@@ -238,9 +238,23 @@ double evaluator::eval_leaf(tree* t) {
       const dvector& e = problem->var_work[pderec::kTimeErrorWork];
       return t->ivalue >= 1 && t->ivalue <= e.length() ? e[t->ivalue] : 0;
     }
+    case fitfun:
+    case SAVE:
+    case LUMP:
+    case jelem:
+    case globalmin:
+    case globalmax:
+    case timemin:
+    case timemax:
+    case volint:
+    case surfint:
+    case bdryint:
+    case timeint:
+    case valop:
+      return fit_value(t);
     default:
-      // Fits, integrals, VAL, TRANSFER values, cell sizes and jumps are served by
-      // the records that hold their data.
+      // TRANSFER values, cell sizes and jumps are served by the records that hold
+      // their data.
       illegal_op(t);
   }
 }

@@ -171,6 +171,9 @@ class evaluator {
   double function_argument(tree* t);
   double sum_over(tree* t);
   double field_value(tree* t, const dvector2* vectors, int history);
+  // The result of a fit-table operator (FIT, SAVE, LUMP, integrals, extremes, VAL),
+  // computed first when it is not valid.
+  double fit_value(tree* t);
   double array_element(tree* t, double index);
   double matrix_element(tree* t, double row, double col);
   double random_deviate();

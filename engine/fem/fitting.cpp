@@ -144,12 +144,6 @@ void fitting::notints(pderec* problem, const nvector& list) {
   }
 }
 
-// The selectors name regions, faces and boundaries whose cells and sides only the
-// computational mesh knows; without it there is nothing to mark.
-void fitting::map_fit_regions(fitrec&, int) {}
-void fitting::map_fit_faces(fitrec&, int) {}
-void fitting::map_fit_boundaries(fitrec&, int) {}
-void fitting::map_constraint_fits(constraintrec&) {}
 void fitting::tag_movable_points(pderec*) {}
 void fitting::tag_movable_atpoints(pderec*, const treevector&, const nvector&) {}
 

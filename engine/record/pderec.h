@@ -16,6 +16,7 @@
 #include "baselib/numerics/bmatrix.h"
 #include "baselib/numerics/dbandmx.h"
 #include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dtensor.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/displaytable.h"
@@ -391,6 +392,10 @@ class pderec {
   dvector upwind_values;
   // Per-cell error estimates of the current mesh, filled by the steady-state driver.
   dvector cell_errors;
+  // Per cell, the size of the coupling of each equation to each nodal variable.
+  dtensor error_factors;
+  // Per RESOLVE item, its error.
+  dvector resolve_errors;
   bstring marker3;
 
   // SELECT members REMATRIX to HYSTERESIS.
@@ -486,6 +491,8 @@ class pderec {
   lvector2 coupling_rows;
   bmatrix coupling;
   bvector coupling_flags[2];
+  // The fit matrix; its equations' nodes and each node's equation.
+  cmatrix fit_matrix;
   lvector fit_index[3];
   dbandmxp bandprecon;
   bstring marker11;

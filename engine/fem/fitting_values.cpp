@@ -1,0 +1,138 @@
+// The other deferred operators: SAVE (values at the nodes) and LUMP (cell means) on the
+// worker pool, global and time extremes, VAL at a point and TIME_INTEGRAL over steps.
+#include <cstdlib>
+
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/fitting.h"
+#include "engine/record/pdepool.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+tree* region_tree(pderec* p, const fitrec& f, int region) {
+  return fitting::find_fit_tree(p->formulas->fit_table, f.index, region, 0);
+}
+
+}  // namespace
+
+void fitting::do_save(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
+  TRACE("fitting::do_save");
+  compmesh& m = problem_mesh(p);
+  result.resize(m.NODES);
+  dvector2& solution = *bound.values;
+  const double time = bound.time;
+  pdedat::run_pool(p, m.NODES, "dosavethread", [&](int first, int last, int) {
+    evaluator& ev = pdedat::worker_evaluator(p, solution, time);
+    locator& loc = *ev.cur_loc;
+    for (int n = first; n <= last; ++n) {
+      if (!m.node_in_use(n) || m.locate_node(loc, n, 0) == 0) continue;
+      ev.cur_loc = &loc;
+      result[n] = ev.value(region_tree(p, f, loc.elem->region));
+    }
+  });
+}
+
+void fitting::do_lump(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
+  TRACE("fitting::do_lump");
+  compmesh& m = problem_mesh(p);
+  result.resize(m.NCELLS);
+  dvector2& solution = *bound.values;
+  const double time = bound.time;
+  pdedat::run_pool(p, m.NCELLS, "dolumpthread", [&](int first, int last, int) {
+    evaluator& ev = pdedat::worker_evaluator(p, solution, time);
+    element& e = *ev.cur_elem;
+    for (int c = first; c <= last; ++c) {
+      if (!m.cell_in_use(c)) continue;
+      m.cell_element(e, c);
+      ev.volume_points(e, e.basis);
+      const double v = ev.volume_integral(region_tree(p, f, m.CELLREG[c]));
+      result[c] = e.qvolume != 0 ? v / e.qvolume : 0;
+    }
+  });
+}
+
+void fitting::find_minmax(pderec* p, fitrec& f, evaluator& ev) {
+  TRACE("fitting::find_minmax");
+  fitcache& cache = p->fit_cache;
+  const int i = f.index;
+  if (f.kind == timemin || f.kind == timemax) {
+    const double v = ev.value(f.argument);
+    const bool better = f.kind == timemin ? v < cache.values[i] : v > cache.values[i];
+    if (better) {
+      cache.values[i] = v;
+      cache.extra[i] = ev.time;
+    }
+    return;
+  }
+  compmesh& m = problem_mesh(p);
+  locator& loc = *ev.cur_loc;
+  double low = 1e300, high = -1e300;
+  dpoint3 at_low, at_high;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || m.locate_node(loc, n, 0) == 0) continue;
+    ev.cur_loc = &loc;
+    const double v = ev.value(region_tree(p, f, loc.elem->region));
+    if (v < low) low = v, at_low = loc.point;
+    if (v > high) high = v, at_high = loc.point;
+  }
+  cache.values[i] = f.kind == globalmin ? low : high;
+  cache.points[i] = f.kind == globalmin ? at_low : at_high;
+}
+
+double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
+  TRACE("fitting::evalat");
+  compmesh& m = problem_mesh(p);
+  dpoint3 at;
+  ev.eval_point(at, f.second, p->dimension);
+  locator& loc = *ev.cur_loc;
+  loc.point = at;
+  const int found = m.find_cell(loc, 0.01);
+  if (found == 0 || found == meshview::kNoCell) return 0;
+  const int c = std::abs(found);
+  f.val_cell = c;
+  ev.cur_loc = &loc;
+  const int region = m.CELLREG[c];
+  if (f.has_parts && region <= f.part_trees.length()) {
+    const int nvars = p->variables.used;
+    f.var_values.resize(nvars);
+    for (int v = 1; v <= nvars && v <= f.part_trees[region].length(); ++v) {
+      tree* t = f.part_trees[region][v];
+      if (!t) continue;
+      if (p->variables[v]->kind != 0) {
+        f.var_values[v].resize(1);
+        f.var_values[v][1] = ev.value(t);
+      } else {
+        ev.eval_basis_array(f.var_values[v], t);
+      }
+    }
+  }
+  return ev.value(region_tree(p, f, region));
+}
+
+void fitting::time_integrals(pderec* p, const nvector& list, double t_old, double t_new, dvector2& solution) {
+  TRACE("fitting::time_integrals");
+  if (!p->formulas) return;
+  fitting& table = p->formulas->fit_table;
+  fitcache& cache = p->fit_cache;
+  for (int k = 1; k <= list.length(); ++k) {
+    const int i = list[k];
+    if (i < 1 || i > table.used || table.items[i]->kind != timeint) continue;
+    fitrec& f = *table.items[i];
+    validate_fits(p, f.fit_deps, solution, t_new);
+    evaluator& ev = fit_evaluator(p);
+    ev.values = &solution;
+    ev.time = t_new;
+    const double v = ev.value(f.argument);
+    // The first step has no earlier integrand: it is taken as constant over the step.
+    dpoint3& last = cache.points[i];
+    const double before = last.z == 1 ? last.x : v;
+    cache.values[i] += 0.5 * (v + before) * (t_new - t_old);
+    last = dpoint3{v, t_new, 1};
+    cache.valid[i] = 1;
+  }
+}

@@ -1,0 +1,44 @@
+// Pool jobs of a problem: a callable run over 1..n on the run's worker pool (or in the
+// caller as slot 0 when the run has no pool or only one worker), and the calling
+// worker's own evaluator bound for such a job.
+#pragma once
+#include "baselib/runtime/bthread.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/fem/basisinfo.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+
+namespace pdedat {
+
+// The number of slots run_pool hands out: one per worker of the pool that runs the job.
+inline int pool_slots(const pderec* p) {
+  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
+  return pool && pool->count() > 1 ? pool->count() : 1;
+}
+
+// f(first, last, slot) over consecutive ranges of 1..n, slot 0 .. pool_slots(p) - 1;
+// workers' failures are rethrown here by the pool.
+template <class F>
+void run_pool(pderec* p, int n, const char* job, F&& f) {
+  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
+  if (pool && pool->count() > 1) pool->for_ranges(n, job, [&](int a, int b, int worker) { f(a, b, worker - 1); });
+  else if (n > 0) f(1, n, 0);
+}
+
+// The calling thread's first evaluator, its element in the mesh basis, bound to the
+// problem, the solution and the time.
+inline evaluator& worker_evaluator(pderec* p, dvector2& solution, double time) {
+  mrvnTLS* tls = mrvnTLS::of_thread();
+  if (tls->problem != p) tls->bind(p);
+  evaluator& ev = tls->evaluators[0];
+  if (ev.vol_rule.count == 0 && p->mesh)
+    ev.set_quadrature(p->dimension, p->ORDER > 0 ? p->ORDER : basisinfo.order[p->mesh->basis_id()]);
+  ev.locate(tls->elements[0], tls->locators[0], p->mesh);
+  ev.values = &solution;
+  ev.rates = &p->udot;
+  ev.time = time;
+  return ev;
+}
+
+}  // namespace pdedat
