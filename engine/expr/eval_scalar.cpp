@@ -18,6 +18,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/pass_support.h"
 #include "engine/expr/eval_xfer.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/guarded.h"
@@ -238,21 +239,10 @@ double evaluator::eval_leaf(tree* t) {
       const dvector& e = problem->var_work[pderec::kTimeErrorWork];
       return t->ivalue >= 1 && t->ivalue <= e.length() ? e[t->ivalue] : 0;
     }
-    case fitfun:
-    case SAVE:
-    case LUMP:
-    case jelem:
-    case globalmin:
-    case globalmax:
-    case timemin:
-    case timemax:
-    case volint:
-    case surfint:
-    case bdryint:
-    case timeint:
     case valop:
       return fit_value(t);
     default:
+      if (passes::is_deferred_fit(t->op) && t->op != minspot && t->op != maxspot) return fit_value(t);
       // TRANSFER values, cell sizes and jumps are served by the records that hold
       // their data.
       illegal_op(t);

@@ -31,6 +31,17 @@ void mark(fitrec& f, int pos) {
 
 bool is_word(const bstring& name, const char* word) { return name.casecompare(bstring(word)) == 0; }
 
+// The name at a position where ALL stands for everything: null for none, or for ALL
+// (which counts as used).
+const bstring* name_or_all(fitrec& f, int pos) {
+  const bstring* name = name_at(f, pos);
+  if (name && is_word(*name, "ALL")) {
+    mark(f, pos);
+    return nullptr;
+  }
+  return name;
+}
+
 [[noreturn]] void selector_error(const fitrec& f, const char* form, const bstring& name) {
   Thrower::parse_error(f.loc, format_text(form, name.c_str()).c_str());
 }
@@ -77,12 +88,8 @@ domain* fitting::fit_domain(const fitrec& f) {
 }
 
 int fitting::check_fit_region(fitrec& f, const domain& d, int pos, bool must) {
-  const bstring* name = name_at(f, pos);
+  const bstring* name = name_or_all(f, pos);
   if (!name) return 0;
-  if (is_word(*name, "ALL")) {
-    mark(f, pos);
-    return 0;
-  }
   const int r = d.find_region_name(*name);
   if (r >= 1 && r <= d.regions.used) {
     mark(f, pos);
@@ -94,12 +101,8 @@ int fitting::check_fit_region(fitrec& f, const domain& d, int pos, bool must) {
 }
 
 int fitting::check_fit_feature(fitrec& f, const domain& d, int pos, bool must) {
-  const bstring* name = name_at(f, pos);
+  const bstring* name = name_or_all(f, pos);
   if (!name) return 0;
-  if (is_word(*name, "ALL")) {
-    mark(f, pos);
-    return 0;
-  }
   const int r = d.find_region_name(*name);
   if (r >= 1 && r <= d.regions.used) {
     if (d.regions(r).kind != featurereg) {
@@ -114,12 +117,8 @@ int fitting::check_fit_feature(fitrec& f, const domain& d, int pos, bool must) {
 }
 
 int fitting::check_fit_layer(fitrec& f, const domain& d, int pos, bool must) {
-  const bstring* name = name_at(f, pos);
+  const bstring* name = name_or_all(f, pos);
   if (!name) return 0;
-  if (is_word(*name, "ALL")) {
-    mark(f, pos);
-    return 0;
-  }
   const int l = d.find_layer_name(*name);
   if (l > 0) {
     mark(f, pos);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -15,6 +16,7 @@
 #include "support/mesh_builders.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"
+#include "tests/engine/fem/grid_fixture.h"
 
 namespace {
 
@@ -177,4 +179,55 @@ TEST_F(Refine, TetrahedraSplitSoundlyAndNeverQualifyForCoarsening) {
     EXPECT_EQ(raised([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0); }).kind, 0);
     EXPECT_EQ(live_cells(*m), cells);
   }
+}
+
+namespace {
+
+class PeriodicRefine : public GridTest {};
+
+}  // namespace
+
+TEST_F(PeriodicRefine, SplitsAtAPeriodicBoundaryKeepImagesAndLinksAndMergeBack) {
+  ASSERT_EQ(grid2(with_u("REGION 1 START(0,0) LINE TO (10,0) PERIODIC(x-10) LINE TO (10,1) LINE TO (0,1) TO CLOSE"),
+                  20, tri3)
+                .kind,
+            0);
+  compmesh& m = *mesh;
+  m.split_history = 1;
+  const int cells = m.NCELLS;
+  const double area = total_measure();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      bool right = false;
+      for (int i = 1; i <= 3; ++i) right = right || m.POS[m.NODIX(c, i)].x > 9.5;
+      m.MEASURE[c] = right ? 3.0 : 0.0;
+    }
+    EXPECT_GT(comprefine::refine(m, 1.0, 0.0, 100000, false), 0);
+    EXPECT_NEAR(total_measure(), area, 1e-9);
+  }
+  // Every node on the right side has its image on the left, both ways, and every side
+  // there is linked to the cell that holds the images of its ends.
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 10) > 1e-12) continue;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << n;
+    EXPECT_EQ(m.IMAGE[i], n);
+    EXPECT_NEAR(m.POS[i].x, 0.0, 1e-12);
+    EXPECT_NEAR(m.POS[i].y, m.POS[n].y, 1e-12);
+  }
+  for (int c = 1; c <= m.NCELLS; ++c)
+    for (int s = 1; s <= 3; ++s) {
+      const int p = m.NODIX(c, tri_rotation[s][2]), q = m.NODIX(c, tri_rotation[s][3]);
+      if (std::fabs(m.POS[p].x - 10) > 1e-12 || std::fabs(m.POS[q].x - 10) > 1e-12) continue;
+      const int e = -m.NABOR(c, s);
+      ASSERT_GT(e, 0) << c;
+      EXPECT_GT(m.nabor_index(e, -c), 0);
+      EXPECT_TRUE(m.nodix_index(e, m.IMAGE[p]) > 0 && m.nodix_index(e, m.IMAGE[q]) > 0) << c;
+    }
+  for (int pass = 0; pass < 20; ++pass) {
+    for (int c = 1; c <= m.NCELLS; ++c) m.MEASURE[c] = 0;
+    if (comprefine::refine(m, 1.0, 0.5, 100000, true) == 0) break;
+    EXPECT_NEAR(total_measure(), area, 1e-9);
+  }
+  EXPECT_EQ(m.NCELLS, cells);
 }
