@@ -57,3 +57,5 @@ void BM_MergeAll2(benchmark::State& state) {
 BENCHMARK(BM_MergeAll2)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
