@@ -1,0 +1,92 @@
+// The smoothing of initial values by a fit with a smoothing length, and the trial
+// vectors that start an eigenvalue run (sine products or random deviates).
+#include <cmath>
+
+#include "baselib/numerics/ranfgen.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/fitting.h"
+#include "engine/fem/operate.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/init.h"
+#include "engine/solve/measures.h"
+
+namespace init {
+
+void smoothinit(pderec* p, dvector2& solution, double t) {
+  TRACE("init::smoothinit");
+  compmesh& m = problem_mesh(p);
+  operate::tabulate_bcs(p);
+  operate::set_bvals(p, solution, t, 0);
+  if (p->timedep && p->SMOOTHINIT && p->SMOOTHINIT_value < 0) {
+    // A tenth of the mean reciprocal edge length's inverse square root.
+    double inverse = 0;
+    int cells = 0;
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      if (!m.cell_in_use(c)) continue;
+      ++cells;
+      for (int k = 1; k <= m.dim; ++k) {
+        const double len = m.POS[m.NODIX(c, k)].distance(m.POS[m.NODIX(c, k + 1)]);
+        if (len > 0) inverse += 1 / len;
+      }
+    }
+    p->SMOOTHINIT_value = inverse > 0 ? 0.1 * std::sqrt(cells / inverse) : 0;
+  }
+  tree length(p->SMOOTHINIT_value);
+  const lvector none;
+  const bitvector all;
+  const dvector no_values;
+  const int n = measures::nodal_count(p);
+  for (int v = 1; v <= n; ++v) {
+    const variablerec& var = *p->variables[v];
+    if (!var.time_deriv || var.mover) continue;
+    fitting::mass_matrix(p, 0, &length, none, all, true);
+    tree* own = new tree(varble, static_cast<short>(v));
+    treevector trees;
+    trees.push(own);
+    fitting::refit(p, solution[v], 0, p->STARTTIME, trees, none, no_values);
+    trees.release(true);
+  }
+}
+
+void init_eigen(pderec* p) {
+  TRACE("init::init_eigen");
+  compmesh& m = problem_mesh(p);
+  const int s = p->subspace_size > 0 ? p->subspace_size : 1;
+  const int n = measures::nodal_count(p);
+  evaluator& ev = *p->evals[0];
+  ev.locate(*p->elements[0], *p->locators[0], p->mesh);
+  p->eigvalues.resize(s);
+  p->eigvectors.resize(s);
+  m.find_bounds();
+  const dpoint3 lo = m.bounds_min, size = m.bounds_max - m.bounds_min;
+  const double quarter = 1.5707963267948966;
+  tree* estimate = p->formulas ? p->formulas->initial_lambda : nullptr;
+  for (int i = 1; i <= s; ++i) {
+    p->mode = i;
+    p->eigvalues[i] = estimate ? ev.value(estimate) : 1.0;
+    dvector2& u = p->eigvectors[i];
+    u.resize(n);
+    for (int v = 1; v <= n; ++v) {
+      u[v].resize(m.NODES);
+      for (int k = 1; k <= m.NODES; ++k) {
+        if (!p->TRIGINIT) {
+          u[v][k] = p->owner ? p->owner->random().next() : 0.5;
+          continue;
+        }
+        const dpoint3& q = m.POS[k];
+        double w = std::sin((q.x - lo.x) * i * quarter / size.x);
+        if (p->dimension >= 2) w *= std::sin((q.y - lo.y) * i * quarter / size.y);
+        if (p->dimension >= 3) w *= std::sin((q.z - lo.z) * i * quarter / size.z);
+        u[v][k] = w;
+      }
+    }
+  }
+  p->mode = 0;
+}
+
+}  // namespace init

@@ -1,0 +1,113 @@
+// Error factors: per cell the size of each equation's coupling to each variable, and
+// their sum around a node.
+#include <cmath>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/formulas.h"
+#include "engine/fem/compmesh.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+#include "engine/solve/measures.h"
+#include "engine/record/pdepool.h"
+
+namespace {
+
+// The variable is defined in the region (no table: everywhere).
+bool defined_in(const pderec* p, int v, int region) {
+  const bvector2& f = p->var_flags;
+  return v > f.length() || region < 1 || region > f[v].length() || f[v][region] != 0;
+}
+
+tree* table_tree(const treevector2& t, int region, int v) {
+  if (region < 1 || region > t.length()) return nullptr;
+  const treevector& row = t[region];
+  return v >= 1 && v <= row.length() ? row[v] : nullptr;
+}
+
+double squares(const dmatrix& m) {
+  double s = 0;
+  for (int i = 1; i <= m.rows; ++i)
+    for (int j = 1; j <= m.cols; ++j) s += m(i, j) * m(i, j);
+  return s;
+}
+
+}  // namespace
+
+namespace measures {
+
+void build_measure(pderec* p, dvector2& solution, double time) {
+  TRACE("measures::build_measure");
+  compmesh& m = problem_mesh(p);
+  const int n = nodal_count(p);
+  if (n < 1 || !p->formulas) return;
+  dtensor& T = p->error_factors;
+  // The tensor only grows; new matrices start as the identity.
+  const int had = T.rows == n && T.m.cols == n ? T.slices : 0;
+  if (T.slices < m.NCELLS || had == 0) {
+    T.resize(m.NCELLS, n, n, m.NCELLS);
+    for (int c = had + 1; c <= m.NCELLS; ++c) {
+      dmatrixref s = T.slice(c);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) s(i, j) = i == j ? 1.0 : 0.0;
+    }
+  }
+  if (p->progress) p->progress->start("Error Factors", m.NCELLS, 0);
+  const int basis = error_basis(p);
+  const eqnvector& eqs = p->formulas->equations;
+  const nvector& set = p->eq_vars;
+  pdedat::run_pool(p, m.NCELLS, "measurethread", [&](int first, int last, int) {
+    evaluator& ev = pdedat::worker_evaluator(p, solution, time);
+    element& e = *ev.cur_elem;
+    dmatrix J;
+    for (int c = first; c <= last; ++c) {
+      if ((c & 0xfff) == 0) pdedat::test_interrupt(p);
+      if (!m.cell_in_use(c)) continue;
+      m.cell_element(e, c);
+      ev.volume_points(e, basis);
+      const int r = m.CELLREG[c];
+      dmatrixref F = T.slice(c);
+      for (int a = 1; a <= set.length(); ++a) {
+        const int j = set[a];
+        if (j < 1 || j > n || j > eqs.used || !defined_in(p, j, r) || p->variables[j]->mover) continue;
+        const equationrec& eq = *eqs.items[j];
+        for (int b = 1; b <= set.length(); ++b) {
+          const int k = set[b];
+          if (k < 1 || k > n) continue;
+          double sum = 0;
+          if (tree* t = table_tree(eq.volume_jacobian, r, k)) {
+            ev.element_matrix(J, t);
+            sum += squares(J);
+          }
+          if (p->variables[j]->time_deriv)
+            if (tree* t = table_tree(eq.time_jacobian, r, k)) {
+              ev.element_matrix(J, t);
+              sum += squares(J) * p->time_coeffs[3];
+            }
+          F(j, k) = std::sqrt(sum);
+        }
+      }
+    }
+  });
+  if (p->progress) p->progress->update(m.NCELLS);
+  pdedat::check_interrupt(p);
+}
+
+void node_factors(pderec* p, dmatrix& out, int node) {
+  compmesh& m = problem_mesh(p);
+  const int n = nodal_count(p);
+  out.Resize(n, n, 0);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) out(i, j) = 0;
+  const lvector& cells = m.NODECELLS[node];
+  dtensor& T = p->error_factors;
+  for (int k = 1; k <= cells.length(); ++k) {
+    const int c = cells[k];
+    if (c < 1 || c > T.slices) continue;
+    dmatrixref s = T.slice(c);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) out(i, j) += s(i, j);
+  }
+}
+
+}  // namespace measures
