@@ -13,6 +13,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/fem/compmesh.h"
+#include "engine/fem/comprefine.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -21,12 +22,6 @@
 #include "engine/solve/measures.h"
 #include "engine/solve/steady_display.h"
 #include "engine/solve/steady_messages.h"
-
-// The refinement of the computational mesh (declared with it).
-namespace comprefine {
-int refine(compmesh& mesh, double T, double M, int L, bool merge);
-int count_splits(const compmesh& mesh, double T, double M);
-}  // namespace comprefine
 
 namespace {
 steady_display silent;

@@ -41,6 +41,9 @@ void vbc_matrix(pderec* p);
 void jbc_matrix(pderec* p, dvector2& solution, double time);
 void simplex_matrix(pderec* p);
 
+// The variables with one value per node.
+int nodal_count(const pderec* p);
+
 // Symmetry test, scaling and the preconditioner.
 void symmetry_check(pderec* p, SparseMx& matrix);
 void scale_factors(pderec* p);

@@ -15,12 +15,6 @@ namespace coupling {
 
 namespace {
 
-int nodal_count(const pderec* p) {
-  int n = 0;
-  for (int v = 1; v <= p->n_vars; ++v) n += operate::nodal_variable(p, v) ? 1 : 0;
-  return n;
-}
-
 // The band of A that the LU works on.
 void band_of(pderec* p, SparseMx& A, int width) {
   p->bandprecon.release();

@@ -16,13 +16,14 @@ namespace {
 bool on(uint8_t s) { return s == pderec::choice_on; }
 bool off(uint8_t s) { return s == pderec::choice_off; }
 
+}  // namespace
+
+// The variables with one value per node.
 int nodal_count(const pderec* p) {
   int n = 0;
   for (int v = 1; v <= p->n_vars; ++v) n += operate::nodal_variable(p, v) ? 1 : 0;
   return n;
 }
-
-}  // namespace
 
 void symmetry_check(pderec* p, SparseMx& A) {
   TRACE("coupling::symmetry_check");
