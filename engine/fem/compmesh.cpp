@@ -11,12 +11,23 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/fem/basisinfo.h"
+#include "engine/plot/xfer.h"
 #include "engine/record/pderec.h"
 
 const char* node_kind_name(int kind) {
   static const char* const names[6] = {"Interior", "Joint", "Edge", "Face", "Exterior", "Pboundary"};
   return kind >= 0 && kind <= 5 ? names[kind] : "?";
 }
+
+namespace {
+
+// A TRANSFER file's mesh: built in whatever basis the file gives, without target sizes;
+// the file's periodic images are kept by its record.
+coremesh* transfer_mesh(pderec* p) { return p ? new compmesh(*p, 0, false, false) : nullptr; }
+
+[[maybe_unused]] const bool transfer_mesh_installed = (xfer::set_mesh_maker(transfer_mesh), true);
+
+}  // namespace
 
 compmesh& problem_mesh(pderec* p) {
   compmesh* m = p ? dynamic_cast<compmesh*>(p->mesh) : nullptr;

@@ -33,9 +33,9 @@ int checked_region(const edgerec& e, int edge) {
   return r;
 }
 
-// The joint's node, taken off the domain's pending list.
+// The joint's node, taken off the domain's pending list of joint nodes.
 int take_joint_node(compmesh& m, int joint) {
-  m.domain->joint_nodes.remove(joint);
+  m.domain->joint_nodes.remove(m.jnodes[joint]);
   return m.jnodes[joint];
 }
 
@@ -66,8 +66,9 @@ void joint_nodes(compmesh& m) {
     m.KINDEX[n] = j;
     if (m.scale_on) m.SCALE[n] = J.size;
     m.jnodes[j] = n;
-    // Joints come in increasing order, so the list stays sorted.
-    d.joint_nodes.push(j);
+    // The front reads mesh nodes from the list; new nodes come in increasing order, so
+    // it stays sorted.
+    d.joint_nodes.push(n);
   }
   if (d.periodics.count == 0 || !m.image_on) return;
   for (int j = 1; j <= d.joints.used; ++j) {

@@ -9,6 +9,12 @@ class lvector2;
 
 namespace compmesh2 {
 
+// The mesh of a laid-out boundary: the front in every region of the domain (`surface` 0
+// for a plane domain, else the extrusion surface's number), then materials, boundary ids,
+// smoothing, the problem's basis (with `midsides`), periodic links and jump nodes; false
+// when the front fails.
+bool newmesh(compmesh& mesh, bool midsides, const char* caption, int relax_value, int relax_flag, int surface);
+
 // Boundary ids, boundary flag and geometric basis of one triangle.
 void infer_bdid2(compmesh& mesh, int cell);
 // Midside nodes of tri6 (one per side) or tri9 (two per side), shared by neighbours.

@@ -5,12 +5,15 @@
 
 #include "baselib/runtime/textlocator.h"
 
+class compmesh;
 class coremesh;
 class domain;
 class lvector;
 class lvector2;
 class nvector2;
 class pderec;
+struct mesh_transfer_rec;
+struct xfer;
 
 namespace impmesh {
 
@@ -45,5 +48,10 @@ struct target {
 // numbered by the file's ids, with its neighbours rebuilt (1-D meshes keep none); a
 // periodic image must be mutual. The problem's INITGRIDLIMIT becomes 0.
 void import_mesh(const transferred& file, const domain& D, target& into, pderec& problem);
+
+// The mesh of a TRANSFER record taken over as the computational mesh: the file's time and
+// time step when the record says so, the import above, every edge's boundary row ordered
+// and periodic faces linked. Every mismatch is raised; returns true.
+bool importmesh(compmesh& mesh, xfer& record, mesh_transfer_rec& numbering);
 
 }  // namespace impmesh

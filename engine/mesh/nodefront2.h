@@ -129,4 +129,12 @@ class nodefront2 : public nodefront {
   // The segments' cell and node maps of a pass.
   lvector cell_map_;
   lvector node_map_;
+  // The plane area the region's front encloses when its growth starts, and the area of
+  // the triangles made since: a front that makes more than it encloses has escaped its
+  // region (one entered the wrong way round grows outward without end) and is stopped.
+  double front_area_ = 0;
+  double made_area_ = 0;
+  bool overgrown() const;
+  // The signed plane area inside the live front segments.
+  double enclosed_area() const;
 };

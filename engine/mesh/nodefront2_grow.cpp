@@ -200,8 +200,12 @@ bool nodefront2::growfront2(const char* display, int r) {
       feature_grid_.build(feature_nodes[r], target_mesh->POS, target_mesh->SCALE);
     build_scales();
     clearance = 0.5;
-    while (linkup() > 0) {
-    }
+    front_area_ = enclosed_area();
+    made_area_ = 0;
+    // A front that encloses nothing (entered clockwise) cannot close: it is not grown.
+    if (front_area_ > 0)
+      while (linkup() > 0 && !overgrown()) {
+      }
     feature_grid_.clear();
     compress(cell_map_, node_map_);
   }
@@ -241,6 +245,7 @@ int nodefront2::linkup() {
         t.busiest_node = 0;
       }
       if ((successes & 255) == 0) t.test_interrupt();
+      if (overgrown()) break;
     }
     if (live < f.NODES / 2) {
       compress(cell_map_, node_map_);
@@ -248,9 +253,25 @@ int nodefront2::linkup() {
       vertex_ready.fill(0);
     }
     total += successes;
-    if (successes == 0) break;
+    if (successes == 0 || overgrown()) break;
   }
   return total;
+}
+
+double nodefront2::enclosed_area() const {
+  const compmesh& f = *front_mesh;
+  double sum = 0;
+  for (int s = 1; s <= f.NCELLS; ++s) {
+    if (!f.cell_in_use(s)) continue;
+    const dpoint3 &a = f.POS[f.NODIX(s, 1)], &b = f.POS[f.NODIX(s, 2)];
+    sum += 0.5 * (a.x * b.y - b.x * a.y);
+  }
+  return sum;
+}
+
+bool nodefront2::overgrown() const {
+  // The triangles tile the enclosed area exactly up to round-off.
+  return made_area_ > front_area_ * (1 + 1e-6);
 }
 
 int nodefront2::pick_vertex(double& best, int& live) const {

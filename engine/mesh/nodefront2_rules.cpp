@@ -18,7 +18,11 @@ double cosine(const dpoint3& a, const dpoint3& b) {
 
 }  // namespace
 
-int nodefront2::make_tri(int a, int b, int c) { return target_mesh->new_tri(a, b, c, region); }
+int nodefront2::make_tri(int a, int b, int c) {
+  const dpoint3 &A = target_mesh->POS[a], &B = target_mesh->POS[b], &C = target_mesh->POS[c];
+  made_area_ += 0.5 * ((B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y));
+  return target_mesh->new_tri(a, b, c, region);
+}
 
 bool nodefront2::easy_links(int v) {
   TRACE("nodefront2::easy_links");

@@ -10,7 +10,11 @@ namespace {
 xfer::mesh_maker installed_maker = nullptr;
 }
 
-void xfer::set_mesh_maker(mesh_maker maker) { installed_maker = maker; }
+xfer::mesh_maker xfer::set_mesh_maker(mesh_maker maker) {
+  mesh_maker before = installed_maker;
+  installed_maker = maker;
+  return before;
+}
 
 void mesh_transfer_rec::clear() {
   maxnode = 0;

@@ -38,9 +38,10 @@ struct mesh_transfer_rec : counted<mesh_transfer_rec> {
 
 struct xfer : counted<xfer> {
   // The computational mesh owns the type of a transfer mesh; it installs how one is
-  // made for a problem. A record made before that holds no mesh.
+  // made for a problem. A record made before that holds no mesh. Returns the maker
+  // installed before.
   using mesh_maker = coremesh* (*)(pderec* problem);
-  static void set_mesh_maker(mesh_maker maker);
+  static mesh_maker set_mesh_maker(mesh_maker maker);
 
   explicit xfer(pderec* problem);
   // Releases the containers, the element, locator and mesh.

@@ -14,6 +14,8 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
+#include "engine/fem/basisinfo.h"
+#include "engine/fem/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/meshview.h"
@@ -43,10 +45,14 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
   pdename.assign(name);
   folder.assign(dir);
 
+  // The mesh exists from the start: SELECT writes its switches while the script is read.
+  auto made_mesh = std::make_unique<compmesh>(*this, tri3, true, true);
   auto spec = std::make_unique<::domainspec>(this);
   account_bytes(static_cast<int64_t>(sizeof(::domainspec)));
   domainspec = spec.release();
   domain = domainspec;
+  made_mesh->domain = domain;
+  mesh = made_mesh.release();
 
   auto made = std::make_unique<::formulas>(this);
   account_bytes(static_cast<int64_t>(sizeof(::formulas)));

@@ -6,7 +6,9 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
+#include "engine/fem/basisinfo.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/coremesh.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -48,6 +50,11 @@ void sizes(pderec* p) {
   if (p->CURVATURE < 0) p->CURVATURE = p->GRIDARC;
 
   p->gridlimit_run = p->GRIDLIMIT;
+  // The mesh basis of the dimension and ORDER: the generators raise their cells to it.
+  if (p->dimension >= 1 && p->dimension <= 3 && p->ORDER >= 1 && p->ORDER <= 3) {
+    p->basis_id = basis_by_order[p->dimension][p->ORDER];
+    if (coremesh* m = dynamic_cast<coremesh*>(p->mesh)) m->set_basis(p->basis_id);
+  }
   for (evaluator* e : p->evals)
     if (e) e->set_quadrature(p->dimension, p->ORDER);
 

@@ -9,6 +9,8 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/formulas.h"
+#include "engine/mesh/coremesh.h"
+#include "engine/mesh/mesher.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
@@ -18,7 +20,6 @@ namespace control {
 namespace {
 std::atomic<int> unavailable_count{0};
 
-constexpr const char* kNoMesher = "Mesh generation is not available in this version.";
 constexpr const char* kNo3dDomain = "3D domains are not available in this version.";
 constexpr const char* kNoSolvers = "The solvers are not available in this version.";
 constexpr const char* kNoFinalPlots = "Final plots are not available in this version.";
@@ -44,20 +45,25 @@ int unavailable_runs() { return unavailable_count.load(); }
 int do_gridgen(pderec* p) {
   TRACE("control::do_gridgen");
   sizes(p);
+  int state = state_analyze;
   switch (p->dimension) {
     case 1:
       p->domain->phoney_sheets();
       p->domain->build_1d_domain();
-      return stage_unavailable(p, kNoMesher);
+      state = mesher1::grid1d(p);
+      break;
     case 2:
       p->domain->phoney_sheets();
       p->domain->build_2d_domain();
-      return stage_unavailable(p, kNoMesher);
+      state = mesher2::grid2d(p);
+      break;
     case 3:
       return stage_unavailable(p, kNo3dDomain);
     default:
       Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());
   }
+  if (coremesh* m = dynamic_cast<coremesh*>(p->mesh)) m->find_bounds();
+  return state;
 }
 
 int do_analyze(pderec* p) {

@@ -101,14 +101,14 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
   }
 }
 
-TEST_F(ConsoleProgram, AValidScriptIsReadAndItsDomainBuiltThenTheRunStopsAtMeshGeneration) {
+TEST_F(ConsoleProgram, AValidScriptIsReadMeshedAndAnalysedThenTheRunStopsAtTheSolvers) {
   example("heated_plate.pde", "plate.pde");
   program_run r = run({"plate.pde"});
-  EXPECT_EQ(r.output, "Mesh generation is not available in this version.\n");
+  EXPECT_EQ(r.output, "The solvers are not available in this version.\n");
   EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
   std::string log = work.read("plate.log");
   EXPECT_TRUE(std::regex_search(
-      log, std::regex(std::string("\nUsing 1 Thread\\(s\\)\n \\+\\d\\d:\\d\\d:\\d\\d\\| Mesh generation is not available "
+      log, std::regex(std::string("\nUsing 1 Thread\\(s\\)\n \\+\\d\\d:\\d\\d:\\d\\d\\| The solvers are not available "
                                   "in this version\\.\nEND ") +
                       kDate + "\n$")))
       << log;
@@ -145,7 +145,7 @@ TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
       << log;
   // Without -P each child runs as far as this version goes.
   r = run({"batch"});
-  EXPECT_EQ(r.output, folder + "first.pde\nMesh generation is not available in this version.\n" + folder +
-                          "second.pde\nMesh generation is not available in this version.\n");
+  EXPECT_EQ(r.output, folder + "first.pde\nThe solvers are not available in this version.\n" + folder +
+                          "second.pde\nThe solvers are not available in this version.\n");
   EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
 }

@@ -21,6 +21,9 @@ class EvalFixture : public ::testing::Test {
     fem_tables();
     rec = std::make_unique<pderec>(&owner, bstring("p"), bstring("."), 1, false);
     rec->preset();
+    // Points are placed by hand; a test that needs a mesh lends one.
+    delete rec->mesh;
+    rec->mesh = nullptr;
     engine = mrvnTLS::of_thread();
     ev = &engine->evaluators[0];
   }

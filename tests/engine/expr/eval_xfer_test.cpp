@@ -27,7 +27,7 @@ class XferEval : public EvalFixture {
  protected:
   void SetUp() override {
     meshes::startup_tables();
-    xfer::set_mesh_maker(stand_in);
+    before = xfer::set_mesh_maker(stand_in);
     // A curved-free tri6 mesh of [0,2] x [0,1] written and read back as record 1.
     recording_mesh out(tri3);
     meshes::tri_grid(out, 4, 2, 2, 1);
@@ -49,7 +49,8 @@ class XferEval : public EvalFixture {
     mesh_transfer_rec m;
     ASSERT_TRUE(transfer::read_file(rec->transfers(n), path.c_str(), textlocator{}, m));
   }
-  void TearDown() override { xfer::set_mesh_maker(nullptr); }
+  void TearDown() override { xfer::set_mesh_maker(before); }
+  xfer::mesh_maker before = nullptr;
 
   tree* item(int j) {
     tree* t = new tree(xferval, 1);

@@ -91,6 +91,26 @@ TEST_F(Layout, JointNodesCarryTheirJointAndSize) {
   for (int e = 1; e <= 4; ++e) EXPECT_EQ(mesh->blist[e].length(), 6) << e;
 }
 
+// Joints merged away leave node numbers apart from joint numbers: what stays pending
+// after the layout are the nodes of the points on no edge, never joint numbers.
+TEST_F(Layout, OnlyThePointsOnNoEdgeStayPendingAsNodes) {
+  ASSERT_EQ(layout2(with_u("REGION 1 START(0,0) LINE TO (2,0) TO (2,1) TO (0,1) TO CLOSE\n"
+                           "REGION 2 START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE\n"
+                           "NODE POINT (0.5,0.5)"),
+                    5)
+                .kind,
+            0);
+  int dead = 0;
+  for (int j = 1; j <= d().joints.used; ++j) dead += !d().joints(j).live;
+  ASSERT_GT(dead, 0) << "the shared corners are merged";
+  const lvector& pending = d().joint_nodes;
+  ASSERT_EQ(pending.length(), 1);
+  const int n = pending[1];
+  EXPECT_EQ(mesh->NODEKIND[n], joint_node);
+  EXPECT_EQ(distance(mesh->POS[n], dpoint3{0.5, 0.5, 0}), 0);
+  EXPECT_EQ(mesh->jnodes[mesh->KINDEX[n]], n);
+}
+
 TEST_F(Layout, AnEdgeWithoutRegionStopsTheLayout) {
   ASSERT_EQ(layout2(with_u(kSquare), 5).kind, 0);
   d().edges(1).regions.resize(0);

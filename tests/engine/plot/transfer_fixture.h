@@ -26,9 +26,10 @@ class TransferFiles : public ::testing::Test {
   static coremesh* stand_in(pderec*) { return new recording_mesh(0); }
   void SetUp() override {
     meshes::startup_tables();
-    xfer::set_mesh_maker(stand_in);
+    before = xfer::set_mesh_maker(stand_in);
   }
-  void TearDown() override { xfer::set_mesh_maker(nullptr); }
+  void TearDown() override { xfer::set_mesh_maker(before); }
+  xfer::mesh_maker before = nullptr;
 
   // Reads `text` as the file "t.xfr" into a fresh record (kept in `x`); the text is
   // held in memory, so that thousands of reads stay quick.

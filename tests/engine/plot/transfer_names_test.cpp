@@ -22,13 +22,14 @@ class TransferStatements : public SectionTest {
   void SetUp() override {
     SectionTest::SetUp();
     meshes::startup_tables();
-    xfer::set_mesh_maker(stand_in);
+    before = xfer::set_mesh_maker(stand_in);
     dir.write("two.xfr", kTwoVariables);
   }
   void TearDown() override {
-    xfer::set_mesh_maker(nullptr);
+    xfer::set_mesh_maker(before);
     SectionTest::TearDown();
   }
+  xfer::mesh_maker before = nullptr;
 };
 
 TEST_F(TransferStatements, EachNameStandsForTheFilesVariableInItsPlace) {

@@ -12,7 +12,7 @@ namespace {
 coremesh* make_stand_in(pderec*) { return new recording_mesh(0); }
 
 TEST(TransferRecords, TheListNumbersRecordsAndEachOwnsItsMesh) {
-  xfer::set_mesh_maker(make_stand_in);
+  const xfer::mesh_maker before = xfer::set_mesh_maker(make_stand_in);
   {
     pderec p(nullptr, bstring("t"), bstring("/tmp/"), 1, false);
     for (int k = 1; k <= 9; ++k) EXPECT_EQ(p.transfers.push(&p), k);  // past one growth step
@@ -28,7 +28,7 @@ TEST(TransferRecords, TheListNumbersRecordsAndEachOwnsItsMesh) {
     }
     EXPECT_NE(p.transfers(1).xmesh, p.transfers(2).xmesh);
   }
-  xfer::set_mesh_maker(nullptr);
+  xfer::set_mesh_maker(before);
 }
 
 TEST(TransferRecords, EachParseMayDeclareOneMeshTransfer) {

@@ -30,6 +30,7 @@ class SelectTest : public SectionTest {
     rec->parser->bind("rdomain::end_key", &no_end_checks);
     rec->parser->bind("rdomain::end_key1", &no_end_checks);
     rec->domain = &layout;
+    delete rec->mesh;
     rec->mesh = mesh;
   }
   void TearDown() override {

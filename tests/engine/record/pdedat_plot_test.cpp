@@ -40,6 +40,7 @@ TEST(PlotGroup, TheHeaderHoldsTheTenFieldsInOrder) {
     owner.shown = 42;
     count_mesh mesh(1200, 2300);
     pderec rec(&owner, bstring("p"), bstring("."), c.stage, false);
+    delete rec.mesh;
     rec.mesh = &mesh;
     rec.STAGES = c.stages;
     rec.rms_error = 0.0125;

@@ -17,6 +17,9 @@ class StatusPanels : public ::testing::Test {
     owner.threads = 3;
     rec = std::make_unique<pderec>(&owner, bstring("p"), bstring("."), 2, false);
     rec->preset();
+    // The panels are read with stand-in meshes only.
+    delete rec->mesh;
+    rec->mesh = nullptr;
   }
   ~StatusPanels() override { rec->mesh = nullptr; }
 

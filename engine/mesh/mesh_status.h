@@ -1,0 +1,10 @@
+// The node-status plot of the run page as the mesh builders feed it: restarted when a
+// mesh is begun, one point (nodes, cells) per step.
+#pragma once
+
+class pderec;
+
+namespace mesh_status {
+void restart(pderec& p);
+void point(pderec& p, double nodes, double cells);
+}  // namespace mesh_status

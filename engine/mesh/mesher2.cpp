@@ -1,0 +1,64 @@
+// The two-dimensional mesh entry point of the grid stage.
+#include <cstdio>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/expr/formulas.h"
+#include "engine/fem/basisinfo.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh1.h"
+#include "engine/fem/compmesh2.h"
+#include "engine/mesh/impmesh.h"
+#include "engine/mesh/mesher.h"
+#include "engine/record/bcvector.h"
+#include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
+#include "engine/solve/control.h"
+
+namespace {
+
+bool has_interfaces(const domain& d) {
+  if (d.periodics.count > 0) return true;
+  for (int e = 1; e <= d.edges.used; ++e)
+    if (d.edges(e).live() && (d.edges(e).flags & edge_jump)) return true;
+  return false;
+}
+
+}  // namespace
+
+namespace mesher2 {
+
+int grid2d(pderec* p) {
+  TRACE("mesher2::grid2d");
+  compmesh& m = problem_mesh(p);
+  domain& d = *p->domain;
+  m.domain = &d;
+  m.set_basis(tri3);
+  m.target_basis = static_cast<uint8_t>(p->basis_id);
+  m.finder.reset();
+  if (has_interfaces(d)) m.image_on = 1;
+  bool made = true;
+  if (p->mesh_xfer) {
+    made = impmesh::importmesh(m, *p->mesh_xfer, p->mesh_transfer);
+  } else {
+    d.build_features(p->NGRID);
+    compmesh1::joint_nodes(m);
+    compmesh1::grid_edges(m, 0);
+    made = compmesh2::newmesh(m, true, m.display, p->RELAX2, 1, 0);
+  }
+  if (!made) Thrower::error("Mesh Generation Failed");
+  for (int j = 1; j <= d.joints.used; ++j) d.joints(j).base = j;
+  if (p->PRINT_GRID || program_switches.GRID[0]) {
+    FILE* out = thread_out();
+    m.print(out, "FINAL", 0);
+    bcs::print_tags(p->formulas->bc_table, out, p->var_names);
+  }
+  m.check_mesh(m.basis, 127);
+  if (p->domain_only) pdedat::pause_quit(p, "Final Mesh", 0);
+  m.blist.Release(true);
+  return control::state_analyze;
+}
+
+}  // namespace mesher2
