@@ -91,18 +91,19 @@ TEST_F(Layout, JointNodesCarryTheirJointAndSize) {
   for (int e = 1; e <= 4; ++e) EXPECT_EQ(mesh->blist[e].length(), 6) << e;
 }
 
-// Joints merged away leave node numbers apart from joint numbers: what stays pending
-// after the layout are the nodes of the points on no edge, never joint numbers.
+// Node numbers need not be joint numbers (here a node made before the layout stands
+// first): what stays pending after the layout are the nodes of the points on no edge.
 TEST_F(Layout, OnlyThePointsOnNoEdgeStayPendingAsNodes) {
-  ASSERT_EQ(layout2(with_u("REGION 1 START(0,0) LINE TO (2,0) TO (2,1) TO (0,1) TO CLOSE\n"
-                           "REGION 2 START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE\n"
-                           "NODE POINT (0.5,0.5)"),
-                    5)
-                .kind,
+  ASSERT_EQ(build(with_u("REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nNODE POINT (0.5,0.5)")).kind, 0);
+  ASSERT_EQ(raised([&] {
+              control::sizes(rec.get());
+              d().build_features(5);
+              new_mesh();
+              mesh->new_node(dpoint3{9, 9, 0}, 0);
+              compmesh1::joint_nodes(*mesh);
+              compmesh1::grid_edges(*mesh, 0);
+            }).kind,
             0);
-  int dead = 0;
-  for (int j = 1; j <= d().joints.used; ++j) dead += !d().joints(j).live;
-  ASSERT_GT(dead, 0) << "the shared corners are merged";
   const lvector& pending = d().joint_nodes;
   ASSERT_EQ(pending.length(), 1);
   const int n = pending[1];

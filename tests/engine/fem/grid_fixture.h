@@ -64,9 +64,10 @@ class GridTest : public BoundaryTest {
   rt_exception grid1(const std::string& text, int ngrid, int basis) {
     rt_exception e = parse(text);
     if (e.kind) return e;
-    rec->basis_id = static_cast<uint8_t>(basis);
     return raised([&] {
       control::sizes(rec.get());
+      // The basis asked for, not the one of ORDER that the sizes choose.
+      rec->basis_id = static_cast<uint8_t>(basis);
       d().phoney_sheets();
       d().build_1d_domain();
       d().build_features(ngrid);
