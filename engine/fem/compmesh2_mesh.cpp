@@ -38,7 +38,10 @@ bool newmesh(compmesh& m, bool midsides, const char* caption, int relax_value, i
   pderec& p = *m.problem;
   domain& d = *m.domain;
   m.scale_on = 1;
-  {
+  if (d.tabled_sheets) {
+    // A table domain's mesh is its table grid: no front, no smoothing.
+    tablemesh(m);
+  } else {
     nodefront2 front(&p, &m, &d, 1e36, 4.0);
     if (!front.meshgen(caption, surface)) return false;
     material_and_bdids(m, d);
