@@ -12,6 +12,7 @@
 #include "baselib/runtime/textfile.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/compmesh.h"
 #include "engine/expr/listing_levels.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
@@ -47,6 +48,8 @@ class AnalysisFixture : public EvalFixture {
     dom->dimension = static_cast<uint8_t>(dimension);
     for (int r = 1; r <= regions; ++r) dom->regions.new_region(includereg, 0, 0);
     rec->domain = dom.get();
+    // The record's own mesh reads the same stand-in domain.
+    if (auto* m = dynamic_cast<compmesh*>(rec->mesh)) m->domain = dom.get();
   }
 
   // A field variable (with nodal values for `nodes` nodes) and its equation, in group 1.
