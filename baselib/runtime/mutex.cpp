@@ -2,6 +2,7 @@
 #include "baselib/runtime/mutex.h"
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "baselib/runtime/threadrec.h"
@@ -51,6 +52,32 @@ MutexLock::~MutexLock() {
 
 Semaphore::Semaphore(int capacity) : capacity_(capacity > 0 ? capacity : 1) {}
 
+namespace {
+
+// Signals under way, counted outside the semaphores in stripes chosen by
+// address: a waiter may end its semaphore (a hand-over one on its stack) as
+// soon as its wait returns, while the signal that freed its unit may still be
+// testing for sleepers. A stripe shared by two semaphores only makes a waiter
+// wait for a signal that is nearly done anyway.
+struct alignas(64) signal_stripe {
+  std::atomic<int> count{0};
+};
+signal_stripe signal_stripes[64];
+
+signal_stripe& stripe_of(const Semaphore* s) {
+  auto a = reinterpret_cast<std::uintptr_t>(s);
+  return signal_stripes[(a >> 6 ^ a >> 12) & 63];
+}
+
+// A signal announces itself before it frees a unit, so a waiter that took that
+// unit sees it here; called with no lock held, as the signal may need one.
+void wait_for_signals(const Semaphore* s) {
+  std::atomic<int>& under_way = stripe_of(s).count;
+  while (under_way.load() > 0) std::this_thread::yield();
+}
+
+}  // namespace
+
 bool Semaphore::try_take() {
   int a = available_.load();
   while (a > 0)
@@ -69,33 +96,45 @@ constexpr int kYields = 20;
 }  // namespace
 
 void Semaphore::wait() {
-  for (int i = 0; i < kSpins; ++i) {
-    if (try_take()) return;
-    cpu_relax();
+  bool taken = false;
+  for (int i = 0; i < kSpins && !taken; ++i) {
+    taken = try_take();
+    if (!taken) cpu_relax();
   }
-  for (int i = 0; i < kYields; ++i) {
-    if (try_take()) return;
-    std::this_thread::yield();
+  for (int i = 0; i < kYields && !taken; ++i) {
+    taken = try_take();
+    if (!taken) std::this_thread::yield();
   }
-  std::unique_lock<std::mutex> lk(m_);
-  sleepers_.fetch_add(1);
-  cv_.wait(lk, [this] { return try_take(); });
-  sleepers_.fetch_sub(1);
+  if (!taken) {
+    std::unique_lock<std::mutex> lk(m_);
+    sleepers_.fetch_add(1);
+    cv_.wait(lk, [this] { return try_take(); });
+    sleepers_.fetch_sub(1);
+  }
+  wait_for_signals(this);
 }
 
 bool Semaphore::wait_for_ms(int ms) {
-  if (try_take()) return true;
-  std::unique_lock<std::mutex> lk(m_);
-  sleepers_.fetch_add(1);
-  bool got = cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return try_take(); });
-  sleepers_.fetch_sub(1);
+  bool got = try_take();
+  if (!got) {
+    std::unique_lock<std::mutex> lk(m_);
+    sleepers_.fetch_add(1);
+    got = cv_.wait_for(lk, std::chrono::milliseconds(ms), [this] { return try_take(); });
+    sleepers_.fetch_sub(1);
+  }
+  if (got) wait_for_signals(this);
   return got;
 }
 
 void Semaphore::signal() {
+  std::atomic<int>& under_way = stripe_of(this).count;
+  under_way.fetch_add(1);
   int a = available_.load();
   do {
-    if (a >= capacity_) return;
+    if (a >= capacity_) {
+      under_way.fetch_sub(1);
+      return;
+    }
   } while (!available_.compare_exchange_weak(a, a + 1));
   // A sleeper registers before it tests the count, so either it sees the new
   // unit or this sees the sleeper; the lock orders the wake-up after its wait.
@@ -103,4 +142,6 @@ void Semaphore::signal() {
     std::lock_guard<std::mutex> lk(m_);
     cv_.notify_all();
   }
+  // Past this the waiter may end the semaphore.
+  under_way.fetch_sub(1);
 }

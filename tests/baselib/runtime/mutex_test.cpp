@@ -36,6 +36,19 @@ TEST(Semaphore, SignalsBeyondCapacityAreLost) {
   EXPECT_TRUE(passed.load());
 }
 
+// A hand-over semaphore lives on the waiter's stack and ends when its wait
+// returns; the signal that woke it must not touch it after that. The sanitizer
+// builds see a late touch on every round; a plain build only when it corrupts.
+TEST(Semaphore, WaiterMayEndItAsSoonAsItsWaitReturns) {
+  for (int round = 0; round < 200; ++round) {
+    auto* s = new Semaphore(1);
+    std::thread signaller([s] { s->signal(); });
+    s->wait();
+    delete s;
+    signaller.join();
+  }
+}
+
 TEST(Mutex, RecordsHolderAndIsRecursive) {
   Mutex m;
   EXPECT_EQ(m.owner(), -1);
