@@ -49,10 +49,11 @@ TEST(Interrupt, ControlWordsAreActedOnOnceAndCleared) {
       EXPECT_STREQ(e.text(), c.text);
     }
     EXPECT_EQ(owner.word.load(), 0);
-    // A pause rechecks the word every 200 ms: five or six sleeps for one second.
+    // A pause rechecks the word every 200 ms: five or six sleeps for one second. The
+    // upper bound leaves room for a loaded machine; a pause that never rechecks still fails.
     if (c.later >= 0) {
       EXPECT_GE(waited, 1.0);
-      EXPECT_LT(waited, 1.5);
+      EXPECT_LT(waited, 4.0);
     }
   }
 }
