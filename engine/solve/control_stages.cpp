@@ -8,12 +8,16 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/mesher.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
+#include "engine/solve/cgsolve.h"
 #include "engine/solve/control.h"
+#include "engine/solve/init.h"
 
 namespace control {
 
@@ -63,6 +67,8 @@ int do_gridgen(pderec* p) {
       Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());
   }
   if (coremesh* m = dynamic_cast<coremesh*>(p->mesh)) m->find_bounds();
+  // The analysis builds one equation set per region of the domain just built.
+  if (p->domain) p->n_regions = p->domain->regions.used;
   return state;
 }
 
@@ -75,7 +81,19 @@ int do_analyze(pderec* p) {
 int do_runjob(pderec* p) {
   TRACE("control::do_runjob");
   if (p->n_vars == 0) return state_final_plots;
-  return stage_unavailable(p, kNoSolvers);
+  // Time integration and eigenvalues are not in this version; steady runs solve.
+  if (p->timedep || p->eigen) return stage_unavailable(p, kNoSolvers);
+  compmesh& m = problem_mesh(p);
+  if (p->domain) {
+    p->domain->sort_materials(*p->formulas, p->var_flags);
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      const int r = m.CELLREG[c];
+      if (r >= 1 && r <= p->domain->region_materials.length()) m.CELLMAT[c] = p->domain->region_materials[r];
+    }
+  }
+  if (p->evals[0]) p->evals[0]->eval_time_params();
+  init::initial_val(p, p->STARTTIME);
+  return cgsolve::ss_shell(p);
 }
 
 int do_finalplots(pderec* p) {
