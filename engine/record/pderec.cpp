@@ -136,6 +136,7 @@ void pderec::preset() {
   time_params[0] = 0.002;
   metric.full_turn = 6.283185307179586;
   time_params[1] = time_params[2] = time_params[3] = -1;
+  time_exprs[0] = time_exprs[1] = time_exprs[2] = 0;
   rms_error = max_error = 1.0;
   eigen = timedep = divtrap = 0;
   name_entries::release_scopes(scopes);

@@ -35,6 +35,9 @@ int do_parse(pderec* p);
 int do_gridgen(pderec* p);
 int do_analyze(pderec* p);
 int do_runjob(pderec* p);
+// Registers the nodal solution vectors with the mesh so that refinement carries
+// them to new nodes, each sized to the mesh's node count.
+void ulinks(pderec* p);
 int do_finalplots(pderec* p);
 int do_nextstage(pderec* p);
 int do_stop(pderec* p, int state);
@@ -52,6 +55,9 @@ void build_header(pderec* p);
 void aliases(pderec* p);
 // The entry of a name the script defined, or null.
 idrec* find_magic(pderec* p, const char* name);
+// Finds the ERRLIM, XERRLIM and TERRLIM the script defined and makes their
+// definitions the expressions the error limits are evaluated from.
+void error_limits(pderec* p);
 
 // A run that reaches a stage this version does not have ends there: the line names
 // the stage on standard output and in the problem log, no plot file is left

@@ -43,6 +43,19 @@ idrec* find_magic(pderec* p, const char* name) {
   return static_cast<idrec*>(p->scopes.find(key, key.hash()));
 }
 
+void error_limits(pderec* p) {
+  TRACE("control::error_limits");
+  p->errlim_name = find_magic(p, "ERRLIM");
+  p->xerrlim_name = find_magic(p, "XERRLIM");
+  p->terrlim_name = find_magic(p, "TERRLIM");
+  // Only a definition is an expression; a name left at its default keeps the preset.
+  const idrec* names[3] = {p->errlim_name, p->xerrlim_name, p->terrlim_name};
+  for (int i = 0; i < 3; ++i) {
+    const idrec* e = names[i];
+    p->time_exprs[i] = e && (e->kind == Parameter || e->kind == StagedParameter) ? e->index : 0;
+  }
+}
+
 int do_parse(pderec* p) {
   TRACE("control::do_parse");
   build_header(p);
@@ -52,9 +65,7 @@ int do_parse(pderec* p) {
     p->owner->log_text(format_text("\nSTART %s%s\n", p->folder.c_str(), p->header.c_str()).c_str());
   }
   int state = parse_file(p, thread ? thread->full_path.c_str() : "");
-  p->errlim_name = find_magic(p, "ERRLIM");
-  p->xerrlim_name = find_magic(p, "XERRLIM");
-  p->terrlim_name = find_magic(p, "TERRLIM");
+  error_limits(p);
   // A script that could not be opened goes to the close state, also under -P.
   if (state != state_grid) return state;
   run_settings* settings = p->owner ? p->owner->settings() : nullptr;

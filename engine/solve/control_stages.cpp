@@ -1,5 +1,6 @@
 // The grid, analysis, solution and final-plot stages, and the end of a run at a
 // stage this version does not have.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -18,6 +19,7 @@
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/control.h"
 #include "engine/solve/init.h"
+#include "engine/solve/measures.h"
 
 namespace control {
 
@@ -26,7 +28,7 @@ std::atomic<int> unavailable_count{0};
 
 constexpr const char* kNo3dDomain = "3D domains are not available in this version.";
 constexpr const char* kNoSolvers = "The solvers are not available in this version.";
-constexpr const char* kNoFinalPlots = "Final plots are not available in this version.";
+constexpr const char* kNoPlots = "Plots and exports are not available in this version.";
 }  // namespace
 
 int stage_unavailable(pderec* p, const char* line) {
@@ -67,9 +69,25 @@ int do_gridgen(pderec* p) {
       Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());
   }
   if (coremesh* m = dynamic_cast<coremesh*>(p->mesh)) m->find_bounds();
+  ulinks(p);
   // The analysis builds one equation set per region of the domain just built.
   if (p->domain) p->n_regions = p->domain->regions.used;
   return state;
+}
+
+void ulinks(pderec* p) {
+  TRACE("control::ulinks");
+  compmesh* m = dynamic_cast<compmesh*>(p->mesh);
+  if (!m) return;
+  // The list is sized first: growing it later would move the vectors registered.
+  if (p->solution.length() < p->variables.used) p->solution.resize(p->variables.used);
+  const int n = measures::nodal_count(p);
+  for (int i = 1; i <= m->ULIST.length(); ++i) m->ULIST[i] = nullptr;
+  m->ULIST.resize(n);
+  for (int v = 1; v <= n; ++v) {
+    m->ULIST[v] = &p->solution[v];
+    p->solution[v].resize(m->NODES, std::max(m->node_capacity, m->NODES));
+  }
 }
 
 int do_analyze(pderec* p) {
@@ -84,6 +102,7 @@ int do_runjob(pderec* p) {
   // Time integration and eigenvalues are not in this version; steady runs solve.
   if (p->timedep || p->eigen) return stage_unavailable(p, kNoSolvers);
   compmesh& m = problem_mesh(p);
+  ulinks(p);
   if (p->domain) {
     p->domain->sort_materials(*p->formulas, p->var_flags);
     for (int c = 1; c <= m.NCELLS; ++c) {
@@ -100,7 +119,10 @@ int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
   // Time-dependent runs draw their plots as they go.
   if (p->timedep) return state_next_stage;
-  return stage_unavailable(p, kNoFinalPlots);
+  // Every MONITORS, PLOTS, HISTORIES and EXPORT item has a plot record; the solution
+  // stands, but what the script asks to see of it cannot be drawn yet.
+  if (p->plots.used > 0) return stage_unavailable(p, kNoPlots);
+  return state_next_stage;
 }
 
 }  // namespace control

@@ -101,24 +101,51 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
   }
 }
 
-TEST_F(ConsoleProgram, AValidScriptIsReadMeshedAndAnalysedThenTheRunStopsAtTheSolvers) {
+TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks) {
+  // Without plot items a steady run solves and ends done; with them it solves and stops
+  // at the plots; a time-dependent run stops at the solvers.
+  work.write("bare.pde",
+             "TITLE 'bare'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
+             "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
   example("heated_plate.pde", "plate.pde");
-  program_run r = run({"plate.pde"});
-  EXPECT_EQ(r.output, "The solvers are not available in this version.\n");
-  EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
-  std::string log = work.read("plate.log");
-  EXPECT_TRUE(std::regex_search(
-      log, std::regex(std::string("\nUsing 1 Thread\\(s\\)\n \\+\\d\\d:\\d\\d:\\d\\d\\| The solvers are not available "
-                                  "in this version\\.\nEND ") +
-                      kDate + "\n$")))
-      << log;
-  // No result is offered: no DONE line, no plot file.
-  EXPECT_EQ(log.find("--DONE--"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(work.file("plate.pg6")));
+  example("diffusion.pde", "rod.pde");
+  struct row {
+    const char* name;
+    const char* output;
+    int exit_code;
+    bool solved;
+  };
+  const row rows[] = {
+      {"bare", "--DONE-- ", 0, true},
+      {"plate", "Plots and exports are not available in this version.\n", console::kExitUnavailableStage, true},
+      {"rod", "The solvers are not available in this version.\n", console::kExitUnavailableStage, false},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    program_run r = run({w.name});
+    EXPECT_EQ(r.output.rfind(w.output, 0), 0u) << r.output;
+    EXPECT_EQ(r.exit_code, w.exit_code);
+    const std::string log = work.read(std::string(w.name) + ".log");
+    const std::regex grid(R"(\n \+\d\d:\d\d:\d\d\| GRID 1 Nodes=\d+ Cells=\d+ RMS ERR= ?\S+ MAX ERR= ?\S+ MEM=\d+\n)");
+    EXPECT_EQ(std::regex_search(log, grid), w.solved) << log;
+    const bool done = w.exit_code == 0;
+    if (done) {
+      EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\n--DONE-- ") + kDate + "\nEND " + kDate + "\n$")))
+          << log;
+    } else {
+      // No result is offered: no DONE line, no plot file.
+      EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+      EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\\| ") + w.output + "END " + kDate + "\n$"))) << log;
+      EXPECT_FALSE(std::filesystem::exists(work.file(std::string(w.name) + ".pg6")));
+    }
+  }
 }
 
 TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
-  example("heated_plate.pde", "plate.pde");
+  // A small line problem: every worker of the pool takes part in its run.
+  work.write("plate.pde",
+             "TITLE 'rod'\nCOORDINATES\n  cartesian1\nVARIABLES\n  u\nEQUATIONS\n  dxx(u) + 2 = 0\nBOUNDARIES\n"
+             "  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\nEND\n");
   std::filesystem::create_directory(home.file("morvane6user"));
   home.write("morvane6user/morvane6.ini", "[THREADS] 40\n");
   run({"plate"});
@@ -145,7 +172,7 @@ TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
       << log;
   // Without -P each child runs as far as this version goes.
   r = run({"batch"});
-  EXPECT_EQ(r.output, folder + "first.pde\nThe solvers are not available in this version.\n" + folder +
-                          "second.pde\nThe solvers are not available in this version.\n");
+  EXPECT_EQ(r.output, folder + "first.pde\nPlots and exports are not available in this version.\n" + folder +
+                          "second.pde\nPlots and exports are not available in this version.\n");
   EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
 }

@@ -25,6 +25,8 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
+#include "engine/fem/basisfun.h"
+#include "engine/fem/quadrature.h"
 #include "gui/about.h"
 #include "gui/gui_frontend.h"
 #include "gui/mainwindow.h"
@@ -44,6 +46,9 @@ inline QApplication& gui_app() {
     set_frontend(&gui_frontend());
     set_program_identity("12:00:00", "Jan  1 2026");
     config::read_config(program_settings);
+    // The read-only tables the program builds at start-up, before any run.
+    quadrature::init_tables();
+    basisfun::node_coords();
     return a;
   }();
   return *app;

@@ -35,6 +35,7 @@ class SteadyRun : public testing::Test {
     const rt_exception error = raised([&] {
       control::preset(&p);
       control::parse_file(&p, path.c_str());
+      control::error_limits(&p);
       EXPECT_EQ(control::do_gridgen(&p), control::state_analyze);
       EXPECT_EQ(control::do_analyze(&p), control::state_solve);
       EXPECT_EQ(control::do_runjob(&p), control::state_final_plots);
@@ -61,6 +62,9 @@ TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   }
   // ERRLIM times the range of the answer (1/16).
   EXPECT_LE(worst, 1e-4 / 16);
+  // The first grid is too coarse for ERRLIM 1e-4: the error refines it.
+  EXPECT_GE(rec->grid, 2);
+  EXPECT_LE(rec->rms_error, 1e-4);
 }
 
 }  // namespace
