@@ -85,6 +85,16 @@ class domain {
   // The number of faces common to three locations, the faces left in face_work.
   int common_face(int kind_a, int index_a, int kind_b, int index_b, int kind_c, int index_c);
 
+  // ---- projections onto a 3-D domain's faces and edges (L sets the tolerances) ----
+  // Onto the face's surface along its normal; the point is kept where the normal cannot
+  // be computed, and "Can't compute surface normal" ends the run when it is lost midway.
+  void push_to_face(int face, dpoint3& p, double L);
+  // Onto the edge's layout curve and, by one Newton step in z, onto its last active
+  // surface face; a vertical edge keeps z.
+  void lift_to_edge(int edge, dpoint3& p);
+  // Onto the meeting line of the surfaces of the edge's faces.
+  void push_to_edge(int edge, dpoint3& p, double L);
+
   // ---- the 1-D and 2-D builds ----
   // phoney_sheets first, then one of the builds; both return 1.
   void phoney_sheets();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "baselib/runtime/bstring.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
@@ -22,7 +23,12 @@ domainspec::domainspec(pderec* p) : domain(p) {}
 domainspec::~domainspec() {
   periodic_extrusion = 0;
   has_merges = 0;
-  // The 3-D domain belongs to the mesh entry that made it.
+  // The 3-D domain the mesh entry made goes with the record that holds it.
+  if (domain3d) {
+    if (problem && problem->domain == domain3d) problem->domain = this;
+    delete domain3d;
+    account_bytes(-static_cast<int64_t>(sizeof(::domain)));
+  }
   domain3d = nullptr;
   surface_meshes = nullptr;
   surface_domains.release();

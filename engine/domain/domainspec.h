@@ -12,6 +12,9 @@
 #include "engine/expr/treevector.h"
 
 class compmesh;
+class evaluator;
+class facerec;
+class modifier;
 
 class domainspec : public domain {
  public:
@@ -31,6 +34,88 @@ class domainspec : public domain {
   // Shows one derived domain under the caption "<kind> <n> '<name>' Domain" and, when
   // asked, pauses on it.
   void show_dbdomain(domain& d, const char* kind, int number, const bstring& name, bool pause);
+
+  // ---- layer inclusion and surface domains ----
+  // Selects the regions, loops, edges and joints of surface domain s and layer domain s-1.
+  void domain_inclusions(int s);
+  // Looks every layout joint up on surfaces s and s+1; changes nothing.
+  void mix_domains(int s);
+  // Completes layer domain s-1 (s >= 2) and surface domain s with their joint heights.
+  void domain_surface(int s);
+  // Pauses where a joint's height disagrees with the surface of one of its regions.
+  void sheet_continuity();
+  void include_edge(domain& target, int e);
+  int match_joint(const jointvec& table, const jointrec& q) const;
+  int match_edge(const domain& T, const domain& E, int e) const;
+  static int match_region(const regionvec& table, const regionrec& q);
+  bool same_edge(const domain& lower, int a1, int a2, const domain& upper, int b1, int b2) const;
+  int test_merge_joint(int s, int j);
+  static bool wander(lvector& chain, int u, int v, const domain& d, const lvector& candidates);
+  bool list_fragments(lvector& chain, const domain& D, const domain& LD, int k) const;
+  // The report of the surfaces of layer L meeting wrongly at a point; the pause's answer.
+  int cross_layers(int L, const dpoint3& at, const char* message, const char* extra);
+  bool check_region_refs(const domain& d, const lvector& list, const char* kind, int number,
+                         const textlocator& where) const;
+  static bool any_face_active(const domain& d, const lvector& faces);
+  [[noreturn]] void sidewall_trace_error(int layer, int surface, int segment);
+
+  // ---- the 3-D domain ----
+  void build_3d_domain();
+  void sidewalls(int s, modifier& mod);
+  void find_bricks(int L);
+  int find_edge_replica(int s, int e);
+  static void face_tags(domain& d3, const domain& D, const lvector& chain, const lvector& edge_row, int face);
+
+  // ---- the 3-D mesh ----
+  // True when the mesh is complete.
+  bool newmesh3();
+  // A counted tri3 mesh of three coordinates: a surface mesh or a side wall's mesh.
+  compmesh* new_face_mesh();
+  void surface_domain(int s);
+  void align_edge_error(const domain& D, int e, int layer);
+  void copy_surface_nodes(compmesh& M, int s);
+  bool mesh_face(facerec& face, compmesh& Y);
+  int table_face(facerec& face, compmesh& Y, int s);
+  void mirror_mesh_face(facerec& face, domain& d3);
+  static void avg_normal(dpoint3& sum, tree* gradient, const dpoint3& at, evaluator& ev);
+  // False when a brick's front failed; no brick after it is filled.
+  bool grid_layer(compmesh& M, int L);
+  double layer_volume(int L);
+  void check_pinchouts(int L);
+  bool pinchout(int L, int r);
+  void spreadout(compmesh& M, int e);
+  void zperiodic(compmesh& M);
+
+  // ---- edge scales, alignment and proximity ----
+  int surface_density(int s);
+  void infer_edge_scale(edgerec& E, const edgerec& O, const jointvec& joints, double g);
+  int mix_edge_scale(int s);
+  void vedge_scale(compmesh& M, int v, double largest);
+  void mix_vedge_scale(compmesh& M, int v);
+  void align_edges(int s, bool upward);
+  void align_edges(int s);
+  void proximity(int nS, double g);
+  int proximity_pass(double g, int L);
+
+  // ---- resampled and bend-adapted surfaces ----
+  void table_sheets();
+  void broken_sheets();
+
+  // The 3-D mesh node of a 3-D joint, 0 when it has none yet.
+  int row_at_joint(const compmesh& M, int joint) const;
+  int surface_count() const { return surface_domains.count; }
+  // The surface function of region r of surface domain s at (x, y): z = f.
+  double surface_height(int s, int r, double x, double y);
+
+  // Milliseconds of the last 3-D mesh spent building the domain, meshing the surfaces,
+  // meshing the side walls and growing the fronts.
+  struct timing {
+    double domain = 0, surfaces = 0, walls = 0, fronts = 0;
+  } mesh_times;
+  static double now_ms();
+
+  // Per surface, the regions with volume beside them (0: the surface gets no mesh).
+  lvector volume_counts;
 
   int8_t periodic_extrusion = 0;
   // align_all, SELECT ALIGN_MESH, is the domain part's.

@@ -1,4 +1,5 @@
-// Moving a point onto a surface F = 0: a bracket along the gradient, then bisection.
+// Moving a point onto a surface F = 0: a bracket along the gradient, then bisection; or
+// secant steps along a given direction.
 #include "engine/domain/surface_push.h"
 
 #include <cmath>
@@ -73,4 +74,27 @@ void push_to_surface(dpoint3& p, tree* F, tree* G, double L, evaluator& ev) {
     if (e > 0) plus = p;
     if (distance(plus, minus) <= close) break;
   }
+}
+
+void push_along_normal(dpoint3& p, tree* F, tree* G, const dpoint3& v, double L, evaluator& ev) {
+  TRACE("push_along_normal");
+  const dpoint3 p0 = p;
+  dpoint3 g0;
+  const double g = gradient_at(ev, G, p0, g0) && g0.magnitude() > 0 ? g0.magnitude() : 1;
+  const double f0 = value_at(ev, F, p0);
+  if (ev.status != 0 || !std::isfinite(f0)) return;
+  double c = -0.999999999 * f0 / g;
+  dpoint3 q = p0;
+  for (int k = 1; k <= 50; ++k) {
+    q = p0 + c * v;
+    const double f = value_at(ev, F, q);
+    if (ev.status != 0 || !std::isfinite(f)) break;
+    if (f0 - f != 0) {
+      double r = f0 / (f0 - f);
+      r = r <= 0.4 ? 0.4 : r > 1.5 ? 1.5 : r;
+      c *= r;
+    }
+    if (std::fabs(f) <= 1e-8 * L) break;
+  }
+  p = q;
 }

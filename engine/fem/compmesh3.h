@@ -2,14 +2,29 @@
 // tetrahedra, their edge and face nodes, the cells of jump interfaces, and the
 // tetrahedral quality passes that re-triangulate the rings around edges.
 #pragma once
+#include <array>
+
+#include "baselib/numerics/dpoint.h"
 
 class compmesh;
 class lvector;
 
 namespace compmesh3 {
 
-// Edge and face nodes of tet10 (basis 9) or tet20 (basis 10); the mesh basis is set.
+// Edge and face nodes of tet10 (basis 9) or tet20 (basis 10); the mesh basis is set and,
+// with CURVEGRID, the boundary ones are placed on the curved boundary.
 void midsides3(compmesh& mesh, int basis);
+
+// The boundary between two vertices: 5 or 9 points and their running arc lengths.
+struct boundary_trace {
+  std::array<dpoint3, 9> points;
+  std::array<double, 9> length;
+  int count = 0;
+};
+// Traces the domain edge (kind 2) or face (kind 3) `index` from vertex a to vertex b.
+void trace_edge(compmesh& mesh, int a, int b, int kind, int index, boundary_trace& trace);
+// Every boundary midside node moved to the middle (the thirds) of its traced boundary.
+void push_nodes(compmesh& mesh);
 int edge_node(compmesh& mesh, int p, int q, int cell, int position, double fraction, int c, int d);
 int face_node(compmesh& mesh, int a, int b, int c, int cell, int position, int face);
 // The domain face holding three boundary nodes of a cell: 0 none, -1 ambiguous.

@@ -190,6 +190,7 @@ void midsides3(compmesh& m, int basis) {
       }
     if (cell % 4096 == 0) m.test_interrupt();
   }
+  if (m.CURVEGRID) push_nodes(m);
 }
 
 int common_face3(compmesh& m, int a, int b, int c, int cell) {

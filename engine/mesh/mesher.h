@@ -1,7 +1,8 @@
-// The grid stage's mesh entry points: the problem's 1-D or 2-D domain turned into its
-// computational mesh, ready for the analysis.
+// The grid stage's mesh entry points: the problem's 1-D, 2-D or 3-D domain turned into
+// its computational mesh, ready for the analysis.
 #pragma once
 
+class domainspec;
 class pderec;
 
 namespace mesher1 {
@@ -14,3 +15,12 @@ namespace mesher2 {
 // over), then the mesh check; returns the next run state.
 int grid2d(pderec* p);
 }  // namespace mesher2
+
+namespace mesher3 {
+// The 3-D domain of the extrusion and its tetrahedral mesh, checked; returns the next
+// run state. A mesh that could not be completed is the error "Mesh Generation Failed".
+int grid3d(pderec* p);
+// Enters the faces of surface s into the bricks of layer L above or below them, by the
+// layer region beside each of their edges.
+void face_patches(domainspec& spec, int s, int L);
+}  // namespace mesher3

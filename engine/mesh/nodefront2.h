@@ -102,6 +102,9 @@ class nodefront2 : public nodefront {
   // ---- fields, in the record's order ----
   uint8_t with_domain = 0;
   uint8_t curved_surface = 0;
+  // The growth stops once it made more area than its front enclosed; off for a front
+  // whose boundary has no plane to measure it in (a closed tube).
+  bool area_guard = true;
   double clearance = 1.0;
   bvector vertex_ready;
   lvector2 node_segments;

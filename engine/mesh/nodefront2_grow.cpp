@@ -200,7 +200,7 @@ bool nodefront2::growfront2(const char* display, int r) {
       feature_grid_.build(feature_nodes[r], target_mesh->POS, target_mesh->SCALE);
     build_scales();
     clearance = 0.5;
-    front_area_ = enclosed_area();
+    front_area_ = area_guard ? enclosed_area() : 1;
     made_area_ = 0;
     // A front that encloses nothing (entered clockwise) cannot close: it is not grown.
     if (front_area_ > 0)
@@ -263,7 +263,8 @@ double nodefront2::enclosed_area() const {
   double sum = 0;
   for (int s = 1; s <= f.NCELLS; ++s) {
     if (!f.cell_in_use(s)) continue;
-    const dpoint3 &a = f.POS[f.NODIX(s, 1)], &b = f.POS[f.NODIX(s, 2)];
+    // In the mapping plane: the x-y plane of a plane or surface mesh, a wall's own plane.
+    const dpoint a = mapped_point(f.POS[f.NODIX(s, 1)]), b = mapped_point(f.POS[f.NODIX(s, 2)]);
     sum += 0.5 * (a.x * b.y - b.x * a.y);
   }
   return sum;
@@ -271,7 +272,7 @@ double nodefront2::enclosed_area() const {
 
 bool nodefront2::overgrown() const {
   // The triangles tile the enclosed area exactly up to round-off.
-  return made_area_ > front_area_ * (1 + 1e-6);
+  return area_guard && made_area_ > front_area_ * (1 + 1e-6);
 }
 
 int nodefront2::pick_vertex(double& best, int& live) const {

@@ -20,7 +20,8 @@ double cosine(const dpoint3& a, const dpoint3& b) {
 
 int nodefront2::make_tri(int a, int b, int c) {
   const dpoint3 &A = target_mesh->POS[a], &B = target_mesh->POS[b], &C = target_mesh->POS[c];
-  made_area_ += 0.5 * ((B.x - A.x) * (C.y - A.y) - (C.x - A.x) * (B.y - A.y));
+  const dpoint mA = mapped_point(A), mB = mapped_point(B), mC = mapped_point(C);
+  made_area_ += 0.5 * ((mB.x - mA.x) * (mC.y - mA.y) - (mC.x - mA.x) * (mB.y - mA.y));
   return target_mesh->new_tri(a, b, c, region);
 }
 

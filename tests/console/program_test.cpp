@@ -141,6 +141,28 @@ TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks)
   }
 }
 
+TEST_F(ConsoleProgram, AnExtrusionPassesTheGridStageIntoItsSolution) {
+  example("layered_box.pde", "box.pde");
+  std::string debug = read_test_source("../examples/layered_box.pde");
+  debug.replace(debug.find("SELECT\n"), 7, "SELECT\n  DEBUG(GRID3)\n");
+  work.write("box_report.pde", debug);
+  for (const char* name : {"box", "box_report"}) {
+    SCOPED_TRACE(name);
+    program_run r = run({name});
+    const std::string trace = work.read(std::string(name) + ".dbg");
+    EXPECT_NE(trace.find("3D MESH GENERATION TIME"), std::string::npos) << r.output;
+    EXPECT_EQ(trace.find("MESHER3") != std::string::npos, std::string(name) == "box_report");
+    // The run solves past the grid stage (the debug switch pauses once on the finished
+    // mesh) and ends at the first stage this version lacks.
+    const std::string last = "Plots and exports are not available in this version.\n";
+    ASSERT_GE(r.output.size(), last.size()) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - last.size()), last) << r.output;
+    const std::string log = work.read(std::string(name) + ".log");
+    EXPECT_NE(log.find("GRID 1 Nodes="), std::string::npos) << log;
+    EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
+  }
+}
+
 TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
   // A small line problem: every worker of the pool takes part in its run.
   work.write("plate.pde",

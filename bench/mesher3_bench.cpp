@@ -1,0 +1,63 @@
+// The 3-D grid stage on the two-layer box at about 10^5 tetrahedra: the whole mesh,
+// with the shares of the domain build, the surface meshes, the side walls and the fronts.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/reader_bench_support.h"
+#include "engine/domain/domainspec.h"
+#include "engine/fem/compmesh.h"
+#include "engine/reader/parse_stage.h"
+#include "engine/solve/control.h"
+
+namespace {
+
+std::string box_script(int ngrid) {
+  char text[700];
+  std::snprintf(text, sizeof text,
+                "TITLE 'box'\nSELECT\n  ngrid = %d\n  order = 1\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+                "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, 1, 2\nBOUNDARIES\n  REGION 1\n    START(0,0) "
+                "LAYER 2 VALUE(u) = 1\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n",
+                ngrid);
+  return text;
+}
+
+void BM_TwoLayerBox(benchmark::State& state) {
+  const std::string path = "/tmp/mesher3_bench_box.pde";
+  if (FILE* f = std::fopen(path.c_str(), "w")) {
+    std::fputs(box_script(static_cast<int>(state.range(0))).c_str(), f);
+    std::fclose(f);
+  }
+  quiet_listing quiet;
+  double cells = 0, domain = 0, surfaces = 0, walls = 0, fronts = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rec = new_record();
+    control::preset(rec.get());
+    control::parse_file(rec.get(), path.c_str());
+    state.ResumeTiming();
+    control::do_gridgen(rec.get());
+    state.PauseTiming();
+    const domainspec::timing& t = rec->domainspec->mesh_times;
+    cells = problem_mesh(rec.get()).NCELLS;
+    domain += t.domain;
+    surfaces += t.surfaces;
+    walls += t.walls;
+    fronts += t.fronts;
+    rec.reset();
+    state.ResumeTiming();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["tetrahedra"] = cells;
+  state.counters["domain_ms"] = domain / n;
+  state.counters["surfaces_ms"] = surfaces / n;
+  state.counters["walls_ms"] = walls / n;
+  state.counters["fronts_ms"] = fronts / n;
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_TwoLayerBox)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

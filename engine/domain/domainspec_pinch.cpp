@@ -1,0 +1,208 @@
+// Layer regions of zero thickness: the top surface mesh made the bottom one there so
+// that no volume is meshed; and the periodic top surface laid over the bottom one.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domainspec.h"
+#include "engine/fem/compmesh.h"
+#include "engine/record/bcvector.h"
+#include "engine/expr/formulas.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+int row_at(const lvector2& map, int s, int i) {
+  return s >= 1 && s <= map.length() && i >= 1 && i <= map[s].length() ? map[s][i] : 0;
+}
+
+// The nodes of a surface mesh on the rim of region r (edge nodes of the given edges,
+// joint nodes of joints beside r), those inside it, and its triangles, in number order.
+void classes(const compmesh& S, const domain& D, int r, const lvector& rim_edges, lvector& rim, lvector& inner,
+             lvector& cells) {
+  rim.resize(0, -1);
+  inner.resize(0, -1);
+  cells.resize(0, -1);
+  for (int n = 1; n <= S.NODES; ++n) {
+    if (!S.node_in_use(n)) continue;
+    const int kind = S.NODEKIND[n], k = S.KINDEX[n];
+    if (kind == edge_node && rim_edges.find(k)) rim.push(n);
+    else if (kind == joint_node && k >= 1 && k <= D.joints.used && D.joints(k).regions.find(r)) rim.push(n);
+    else if (kind == interior_node && k == r) inner.push(n);
+  }
+  for (int c = 1; c <= S.NCELLS; ++c)
+    if (S.cell_in_use(c) && S.CELLREG[c] == r) cells.push(c);
+}
+
+void rim_edges_of(const domain& D, int r, lvector& out) {
+  out.resize(0, -1);
+  for (int e = 1; e <= D.edges.used; ++e)
+    if (D.edges(e).live() && (D.edges(e).left_region == r || D.edges(e).right_region == r)) out.push(e);
+}
+
+}  // namespace
+
+void domainspec::check_pinchouts(int L) {
+  TRACE("domainspec::check_pinchouts");
+  domain& LD = *layer_domains[L];
+  for (int r = 1; r <= LD.regions.used; ++r) {
+    if (LD.regions(r).kind != includereg) continue;
+    if (pinchout(L, r)) LD.regions(r).kind = pinchedreg;
+  }
+}
+
+bool domainspec::pinchout(int L, int r) {
+  TRACE("domainspec::pinchout");
+  if (!surface_meshes || !surface_meshes[L] || !surface_meshes[L + 1]) return false;
+  domain& LD = *layer_domains[L];
+  domain& DL = *surface_domains[L];
+  domain& DU = *surface_domains[L + 1];
+  compmesh& SL = *surface_meshes[L];
+  compmesh& SU = *surface_meshes[L + 1];
+  const double tol = bounds.mergedist > 0 ? bounds.mergedist : bounds.fuzz;
+  const int rl = match_region(DL.regions, LD.regions(r)), ru = match_region(DU.regions, LD.regions(r));
+  if (rl == 0 || ru == 0) return false;
+  lvector edges_l, edges_u;
+  rim_edges_of(DL, rl, edges_l);
+  rim_edges_of(DU, ru, edges_u);
+  for (int k = 1; k <= edges_u.length(); ++k)
+    if (DU.edges(edges_u[k]).merge == 0) return false;
+  lvector rim_l, in_l, cells_l, rim_u, in_u, cells_u;
+  classes(SL, DL, rl, edges_l, rim_l, in_l, cells_l);
+  classes(SU, DU, ru, edges_u, rim_u, in_u, cells_u);
+  if (rim_l.length() != rim_u.length()) return false;
+
+  // Pairs by place: each rim node below takes the nearest unpaired one above, found
+  // through the upper nodes sorted by x.
+  const int n = rim_l.length();
+  std::vector<std::pair<double, int>> sorted;
+  for (int k = 1; k <= n; ++k) sorted.emplace_back(SU.POS[rim_u[k]].x, k);
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<int> partner(static_cast<size_t>(n) + 1, 0);
+  std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
+  for (int k = 1; k <= n; ++k) {
+    const dpoint3& P = SL.POS[rim_l[k]];
+    double best = 1e300;
+    int at = 0;
+    auto start = std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(P.x, 0));
+    // Outward from P's x in both directions while the x gap alone could still win.
+    for (auto it = start; it != sorted.end() && it->first - P.x < best; ++it)
+      if (!taken[static_cast<size_t>(it->second)]) {
+        const double d = distance(P, SU.POS[rim_u[it->second]]);
+        if (d < best || (d == best && it->second < at)) best = d, at = it->second;
+      }
+    for (auto it = start; it != sorted.begin();) {
+      --it;
+      if (P.x - it->first >= best) break;
+      if (!taken[static_cast<size_t>(it->second)]) {
+        const double d = distance(P, SU.POS[rim_u[it->second]]);
+        if (d < best || (d == best && it->second < at)) best = d, at = it->second;
+      }
+    }
+    if (at == 0) return false;
+    taken[static_cast<size_t>(at)] = true;
+    partner[static_cast<size_t>(k)] = at;
+  }
+  for (int k = 1; k <= in_u.length(); ++k) {
+    const dpoint3& P = SU.POS[in_u[k]];
+    if (std::fabs(surface_height(L + 1, ru, P.x, P.y) - surface_height(L, rl, P.x, P.y)) > tol) return false;
+  }
+  for (int k = 1; k <= n; ++k) {
+    const int a = rim_l[k], b = rim_u[partner[static_cast<size_t>(k)]];
+    const double d = distance(SL.POS[a], SU.POS[b]);
+    if (d <= tol) continue;
+    if (d < 0.05 * SL.SCALE[a] && d < 0.05 * SU.SCALE[b]) {
+      SU.POS[b] = SL.POS[a];
+    } else {
+      char text[300];
+      std::snprintf(text, sizeof text, "Boundary Node Pinchout Mismatch\nin Layer %d\nat (%g,%g,%g)", L, SL.POS[a].x,
+                    SL.POS[a].y, SL.POS[a].z);
+      pdedat::pause_quit(problem, text, 0);
+    }
+  }
+
+  // The upper mesh takes the lower one's layout in the region.
+  const bool differ = in_l.length() != in_u.length() || cells_l.length() != cells_u.length();
+  lvector map(SL.NODES, SL.NODES);
+  map.fill(0);
+  for (int k = 1; k <= n; ++k) map[rim_l[k]] = rim_u[partner[static_cast<size_t>(k)]];
+  for (int k = 1; k <= in_l.length(); ++k) {
+    int m;
+    if (k <= in_u.length()) {
+      m = in_u[k];
+      SU.POS[m] = SL.POS[in_l[k]];
+    } else {
+      m = SU.new_node(SL.POS[in_l[k]], ru);
+      SU.NODEKIND[m] = interior_node;
+      SU.KINDEX[m] = ru;
+    }
+    SU.SCALE[m] = SL.SCALE[in_l[k]];
+    map[in_l[k]] = m;
+  }
+  for (int k = in_l.length() + 1; k <= in_u.length(); ++k) SU.drop_node(in_u[k]);
+  for (int k = 1; k <= cells_u.length(); ++k) SU.CELLFLAGS[cells_u[k]] &= static_cast<uint16_t>(~kInUse);
+  for (int k = 1; k <= rim_u.length(); ++k) {
+    lvector& list = SU.NODECELLS[rim_u[k]];
+    for (int i = list.length(); i >= 1; --i)
+      if (!SU.cell_in_use(list[i])) list.remove_at(i);
+  }
+  for (int k = 1; k <= in_u.length(); ++k) SU.NODECELLS[in_u[k]].resize(0, -1);
+  for (int k = 1; k <= cells_l.length(); ++k) {
+    const int c = cells_l[k];
+    SU.new_tri(map[SL.NODIX(c, 1)], map[SL.NODIX(c, 2)], map[SL.NODIX(c, 3)], ru);
+  }
+  for (int k = 1; k <= rim_u.length(); ++k) SU.naborize2(rim_u[k]);
+  for (int k = 1; k <= in_l.length(); ++k) SU.naborize2(map[in_l[k]]);
+
+  // The region's top face is its bottom face.
+  domain& d3 = *domain3d;
+  const int top = row_at(face_map, L + 1, ru), bottom = row_at(face_map, L, rl);
+  if (top && bottom && top != bottom) {
+    face_map[L + 1][ru] = bottom;
+    const int brick = row_at(brick_map, L, r);
+    auto swap_in = [&](lvector& list) {
+      for (int i = 1; i <= list.length(); ++i)
+        if (std::abs(list[i]) == top) list[i] = list[i] < 0 ? -bottom : bottom;
+    };
+    if (brick) swap_in(d3.regions(brick).faces);
+    for (int e = 1; e <= d3.edges.used; ++e) swap_in(d3.edges(e).faces);
+    for (int j = 1; j <= d3.joints.used; ++j) swap_in(d3.joints(j).faces);
+    d3.faces(bottom).regions[1] = d3.faces(top).regions[1];
+    d3.faces(top).merge = bottom;
+    d3.faces(bottom).BCTAG = bcs::combine_tags(problem->formulas->bc_table, d3.faces(bottom).BCTAG, d3.faces(top).BCTAG);
+  }
+  if (differ) {
+    SU.compress_cells();
+    SU.node_compress();
+    SU.build_blist(SU.blist);
+  }
+  return true;
+}
+
+void domainspec::zperiodic(compmesh& M) {
+  TRACE("domainspec::zperiodic");
+  (void)M;
+  const int nS = surface_domains.count;
+  if (!surface_meshes || !surface_meshes[1] || !surface_meshes[nS]) return;
+  compmesh& S1 = *surface_meshes[1];
+  compmesh& SN = *surface_meshes[nS];
+  if (S1.NODES != SN.NODES) Thrower::internal_error("Periodic top and bottom surfaces don't match!");
+  const domain& d3 = *domain3d;
+  const domain& DN = *surface_domains[nS];
+  for (int r = 1; r <= DN.regions.used; ++r) {
+    const int top = row_at(face_map, nS, r), bottom = row_at(face_map, 1, r);
+    if (top && d3.faces(top).pimage != bottom) Thrower::internal_error("Jumbled periodic links");
+  }
+  for (int n = 1; n <= SN.NODES; ++n) {
+    if (S1.NODEKIND[n] != SN.NODEKIND[n]) Thrower::internal_error("Jumbled periodic links");
+    const int kind = SN.NODEKIND[n];
+    if (kind != interior_node && kind != joint_node && kind != edge_node) Thrower::internal_error("Bad Nodekind");
+    dpoint3& P = SN.POS[n];
+    P.x = S1.POS[n].x;
+    P.y = S1.POS[n].y;
+    P.z = surface_height(nS, DN.find_region(P), P.x, P.y);
+  }
+}

@@ -1,0 +1,410 @@
+// The 3-D grid stage on extrusion scripts: the layered domain built and every layer
+// filled with tetrahedra. One checker looks at every solid mesh: positive tetrahedra
+// whose volume is what the boundary encloses, boundary sides on the faces their ids
+// name, boundary nodes on their surfaces; each script adds what it is about.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/domain/domainspec.h"
+#include "engine/expr/evaluator.h"
+#include "engine/fem/basisinfo.h"
+#include "engine/fem/compmesh.h"
+#include "engine/mesh/celltables.h"
+#include "engine/mesh/mesher.h"
+#include "engine/reader/parse_pde.h"
+#include "engine/reader/parse_stage.h"
+#include "engine/record/bcvector.h"
+#include "engine/expr/formulas.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/control.h"
+#include "support/capture_log.h"
+#include "support/raised.h"
+#include "support/mesh_builders.h"
+#include "support/recording_frontend.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct staged {
+  std::unique_ptr<pderec> rec;
+  compmesh* mesh = nullptr;
+  rt_exception error;
+  std::string log;
+};
+
+// A front end that raises the stop level when a pause names the bounding shell, and
+// answers Edit to a pause that names `edit_on`.
+class StoppingFrontend : public RecordingFrontend {
+ public:
+  int pausemsg(const char* title, const char* message) override {
+    const int answer = RecordingFrontend::pausemsg(title, message);
+    const std::string text = message ? message : "";
+    if (problem && text.find("Bounding Shell") != std::string::npos) problem->stoplevel.store(103);
+    return !edit_on.empty() && text.find(edit_on) != std::string::npos ? 0 : answer;
+  }
+  pderec* problem = nullptr;
+  std::string edit_on;
+};
+
+class Grid3 : public testing::Test {
+ protected:
+  // The basis tables the program builds at its start.
+  Grid3() { meshes::startup_tables(); }
+  staged run(const std::string& text, bool review = false) {
+    staged s;
+    const std::string path = folder.write("solid.pde", text);
+    s.rec = std::make_unique<pderec>(nullptr, bstring("solid"), bstring((folder.path() + "/").c_str()), 1, false);
+    pderec& p = *s.rec;
+    p.parser = new parse_pde(&p);
+    front_end.problem = &p;
+    CaptureLog log;
+    s.error = raised([&] {
+      control::preset(&p);
+      control::parse_file(&p, path.c_str());
+      if (review) p.domain_only = 1;
+      control::do_gridgen(&p);
+    });
+    s.mesh = dynamic_cast<compmesh*>(p.mesh);
+    s.log = log.text();
+    return s;
+  }
+  static std::string script(const std::string& extrusion, const std::string& boundaries,
+                            const std::string& extra = "") {
+    return "TITLE 'solid'\nSELECT\n  ngrid = 4\n" + extra + "COORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  "
+           "div(grad(u)) = 0\nEXTRUSION\n  " + extrusion + "\nBOUNDARIES\n" + boundaries + "\nEND\n";
+  }
+  std::vector<std::string> pauses() const {
+    std::vector<std::string> out;
+    for (const auto& m : front_end.messages)
+      if (m.kind == "pause") out.push_back(m.text);
+    return out;
+  }
+
+  StoppingFrontend front_end;
+  TempFolder folder;
+};
+
+double tet_volume4(const compmesh& m, int c) {
+  const dpoint3 &a = m.POS[m.NODIX(c, 1)], &b = m.POS[m.NODIX(c, 2)], &d = m.POS[m.NODIX(c, 3)],
+                &e = m.POS[m.NODIX(c, 4)];
+  return dot(b - a, cross(d - a, e - a)) / 6;
+}
+
+// |F| / |grad F| of a face's surface at a point: its distance from the surface, nearly.
+double off_face(pderec& p, const facerec& F, const dpoint3& at) {
+  evaluator& ev = *p.evals[0];
+  const double f = ev.value_at3(F.surface, at);
+  dpoint3 g{0, 0, 0};
+  ev.vector_value_at(g, F.gradient, at);
+  const double n = g.magnitude();
+  return n > 0 ? std::fabs(f) / n : std::fabs(f);
+}
+
+// Volumes of the tetrahedra per layer; the checks every solid mesh passes.
+std::map<int, double> check_solid_mesh(pderec& p, const compmesh& m) {
+  const domain& d = *m.domain;
+  std::map<int, double> by_layer;
+  double sum = 0, enclosed = 0;
+  const double size = d.domain_size > 0 ? d.domain_size : 1;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    const double v = tet_volume4(m, c);
+    EXPECT_GT(v, 0) << "tetrahedron " << c;
+    sum += v;
+    by_layer[d.regions(m.CELLREG[c]).layer] += v;
+    for (int k = 1; k <= 4; ++k) {
+      const uint8_t* f = tet_face_nodes[1][k];
+      const dpoint3 &a = m.POS[m.NODIX(c, f[1])], &b = m.POS[m.NODIX(c, f[2])], &q = m.POS[m.NODIX(c, f[3])];
+      const int id = m.BDID(c, k);
+      if (m.NABOR(c, k) == 0) {
+        EXPECT_GT(id, 0) << "open side " << k << " of tetrahedron " << c;
+        // Oriented out of the cell: the side's part of the enclosed volume.
+        const dpoint3& inside = m.POS[m.NODIX(c, k)];
+        double part = dot(a, cross(b, q)) / 6;
+        if (dot(cross(b - a, q - a), inside - a) > 0) part = -part;
+        enclosed += part;
+      }
+      if (id <= 0 || id > d.faces.used) continue;
+      for (const dpoint3* x : {&a, &b, &q}) {
+        EXPECT_LT(off_face(p, d.faces(id), *x), 1e-6 * size)
+            << "side " << k << " of tetrahedron " << c << " is not on face " << id;
+      }
+    }
+  }
+  EXPECT_NEAR(sum, enclosed, 1e-9 * std::max(1.0, std::fabs(sum)));
+  // Joint, edge and face nodes, midside nodes included, on their surfaces.
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n)) continue;
+    const int k = m.KINDEX[n];
+    const lvector* faces = nullptr;
+    lvector one;
+    switch (m.NODEKIND[n]) {
+      case face_node:
+        one.push(k);
+        faces = &one;
+        break;
+      case edge_node:
+        faces = &d.edges(k).faces;
+        break;
+      case joint_node:
+        faces = &d.joints(k).faces;
+        break;
+      default:
+        break;
+    }
+    if (!faces) continue;
+    for (int i = 1; i <= faces->length(); ++i) {
+      const int f = std::abs((*faces)[i]);
+      if (f < 1 || f > d.faces.used || !d.faces(f).live) continue;
+      EXPECT_LT(off_face(p, d.faces(f), m.POS[n]), 1e-6 * size)
+          << "node " << n << " of kind " << int(m.NODEKIND[n]) << " index " << k << " at " << m.POS[n].x << ","
+          << m.POS[n].y << "," << m.POS[n].z << " is off face " << f;
+    }
+  }
+  return by_layer;
+}
+
+double total(const std::map<int, double>& by_layer) {
+  double s = 0;
+  for (const auto& [layer, v] : by_layer) s += v;
+  return s;
+}
+
+constexpr const char* kSquare = "START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE";
+
+TEST_F(Grid3, TwoLayersOfABoxShareTheirMiddleSurface) {
+  staged s = run(script("z = 0, 1, 2", std::string("  REGION 1\n    START(0,0) LAYER 2 VALUE(u) = 1\n") +
+                                           "    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE"));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
+  const domain& d = *s.rec->domain;
+  EXPECT_EQ(d.dimension, 3);
+  EXPECT_EQ(d.joints.used, 12);
+  EXPECT_EQ(d.edges.used, 20);
+  EXPECT_EQ(d.faces.used, 11);
+  EXPECT_EQ(d.regions.used, 2);
+  const compmesh& m = *s.mesh;
+  EXPECT_EQ(m.basis, tet10);
+  std::map<int, double> v = check_solid_mesh(*s.rec, m);
+  EXPECT_NEAR(v[1], 1, 1e-9);
+  EXPECT_NEAR(v[2], 1, 1e-9);
+
+  // Each triangle of the middle surface is a side of one tetrahedron of each layer.
+  std::map<std::array<int, 3>, std::array<int, 2>> middle;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const uint8_t* f = tet_face_nodes[1][k];
+      std::array<int, 3> key = {m.NODIX(c, f[1]), m.NODIX(c, f[2]), m.NODIX(c, f[3])};
+      bool on_middle = true;
+      for (int n : key) on_middle = on_middle && std::fabs(m.POS[n].z - 1) < 1e-12;
+      if (!on_middle) continue;
+      std::sort(key.begin(), key.end());
+      ++middle[key][d.regions(m.CELLREG[c]).layer - 1];
+    }
+  }
+  ASSERT_FALSE(middle.empty());
+  for (const auto& [key, count] : middle) {
+    EXPECT_EQ(count[0], 1) << key[0] << " " << key[1] << " " << key[2];
+    EXPECT_EQ(count[1], 1) << key[0] << " " << key[1] << " " << key[2];
+  }
+
+  // The condition holds on the side walls of layer 2 only.
+  const bcvector& table = s.rec->formulas->bc_table;
+  for (int f = 1; f <= d.faces.used; ++f) {
+    const facerec& F = d.faces(f);
+    const int index = F.BCTAG > 0 && table.tags[F.BCTAG].length() >= 1 ? table.tags[F.BCTAG][1] : 0;
+    const int kind = index > 0 ? table.items[index]->kind : nobc;
+    const int expected = F.kind == sidewall_face && F.level == 2 ? valuebc : nobc;
+    EXPECT_EQ(kind, expected) << "face " << f;
+  }
+  EXPECT_THAT(s.log, testing::HasSubstr("3D MESH GENERATION TIME"));
+}
+
+TEST_F(Grid3, ACylinderKeepsItsWallNodesOnTheCircle) {
+  staged s = run("TITLE 'cylinder'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
+                 "EXTRUSION\n  z = 0, 2\nBOUNDARIES\n  REGION 1\n    START(1,0) ARC(CENTER=0,0) ANGLE=360\nEND\n");
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
+  const compmesh& m = *s.mesh;
+  std::map<int, double> v = check_solid_mesh(*s.rec, m);
+  EXPECT_NEAR(total(v), 2 * kPi, 0.02 * 2 * kPi);
+  const domain& d = *m.domain;
+  int walls = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || m.NODEKIND[n] == interior_node) continue;
+    const bool wall = m.NODEKIND[n] != face_node || d.faces(m.KINDEX[n]).kind == sidewall_face;
+    if (m.NODEKIND[n] == face_node && !wall) continue;
+    if (m.NODEKIND[n] == edge_node && d.edges(m.KINDEX[n]).type == vline_curve) {
+      ++walls;
+    }
+    if (m.NODEKIND[n] == face_node || m.NODEKIND[n] == edge_node || m.NODEKIND[n] == joint_node) {
+      const double r = std::hypot(m.POS[n].x, m.POS[n].y);
+      if (m.NODEKIND[n] != face_node || wall) {
+        EXPECT_NEAR(r, 1, 1e-6) << "node " << n;
+      }
+    }
+  }
+  EXPECT_GT(walls, 0);
+}
+
+TEST_F(Grid3, ALayerThatPinchesOutMeshesNoVolumeThere) {
+  staged s = run("TITLE 'pinch'\nSELECT\n  ngrid = 4\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nDEFINITIONS\n  zm = 0\n"
+                 "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, zm, 1\nBOUNDARIES\n"
+                 "  REGION 1 START(0,0) LINE TO (0.5,0) TO (0.5,1) TO (0,1) TO CLOSE\n"
+                 "  REGION 2 zm = x - 0.5 START(0.5,0) LINE TO (1,0) TO (1,1) TO (0.5,1) TO CLOSE\nEND\n");
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
+  domainspec& spec = *s.rec->domainspec;
+  const domain& layer1 = *spec.layer_domains[1];
+  int pinched = 0;
+  for (int r = 1; r <= layer1.regions.used; ++r)
+    if (layer1.regions(r).base == 1) pinched += layer1.regions(r).kind == pinchedreg;
+  EXPECT_EQ(pinched, 1);
+  // The layer edge at x = 0.5 has no height in layer 1: no side wall there.
+  const domain& d = *s.rec->domain;
+  for (int f = 1; f <= d.faces.used; ++f) {
+    const facerec& F = d.faces(f);
+    if (F.kind != sidewall_face || F.level != 1) continue;
+    dbox3 box;
+    for (int l = 1; l <= F.loops.length(); ++l) {
+      const lvector& path = d.loops(F.loops[l]).loop_edges;
+      bool all_middle = true;
+      for (int k = 1; k <= path.length(); ++k) {
+        const edgerec& E = d.edges(std::abs(path[k]));
+        all_middle = all_middle && std::fabs(d.joints(E.from_joint).position.x - 0.5) < 1e-12 &&
+                     std::fabs(d.joints(E.to_joint).position.x - 0.5) < 1e-12;
+      }
+      EXPECT_FALSE(all_middle) << "face " << f;
+    }
+  }
+  std::map<int, double> v = check_solid_mesh(*s.rec, *s.mesh);
+  EXPECT_NEAR(v[1], 0.125, 1e-9);
+  EXPECT_NEAR(total(v), 1, 1e-9);
+}
+
+TEST_F(Grid3, FormulaAndTableSurfacesGiveTheirVolumes) {
+  staged s = run(script("z = 0, 1 + 0.1*sin(pi*x)*sin(pi*y)", std::string("  REGION 1 ") + kSquare));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 1 + 0.4 / (kPi * kPi), 0.005 * (1 + 0.4 / (kPi * kPi)));
+
+  front_end.messages.clear();
+  folder.write("top.tbl", "{ z = 1 + 0.5 x }\nx 2\n  0 1\nDATA\n  1 1.5\n");
+  s = run("TITLE 'tabled'\nSELECT\n  ngrid = 4\n  regular_mesh\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+          "DEFINITIONS\n  top = TABLE('top.tbl')\nEQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, top\n"
+          "BOUNDARIES\n  REGION 1 " + std::string(kSquare) + "\nEND\n");
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 1.25, 1e-9);
+  // The side walls are laid out in vertical strips: every wall node stands above a
+  // node of the bottom edge.
+  const compmesh& m = *s.mesh;
+  const domain& d = *m.domain;
+  std::vector<double> columns;
+  for (int n = 1; n <= m.NODES; ++n)
+    if (m.node_in_use(n) && m.NODEKIND[n] != interior_node && std::fabs(m.POS[n].y) < 1e-12 &&
+        std::fabs(m.POS[n].z) < 1e-12)
+      columns.push_back(m.POS[n].x);
+  int wall_nodes = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || m.NODEKIND[n] != face_node) continue;
+    const facerec& F = d.faces(m.KINDEX[n]);
+    if (F.kind != sidewall_face || std::fabs(m.POS[n].y) > 1e-12) continue;
+    if (m.basis != tet4 && !std::any_of(columns.begin(), columns.end(), [&](double x) {
+          return std::fabs(x - m.POS[n].x) < 1e-9;
+        }))
+      continue;  // a midside node between two columns
+    ++wall_nodes;
+  }
+  EXPECT_GT(wall_nodes, 0);
+}
+
+struct error_case {
+  const char* name;
+  std::string text;
+  const char* message;
+  bool paused;
+};
+
+// The pause of a case is answered Edit, which ends the run; other pauses go on.
+bool has_pause(const std::vector<std::string>& pauses, const char* message) {
+  return std::any_of(pauses.begin(), pauses.end(), [&](const std::string& p) { return p.find(message) != std::string::npos; });
+}
+
+TEST_F(Grid3, BadExtrusionsAreReportedInTheirOwnWords) {
+  const error_case cases[] = {
+      {"layered surface",
+       "TITLE 'bad'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nDEFINITIONS\n  h = 1\nEQUATIONS\n  div(grad(u)) = 0\n"
+       "EXTRUSION\n  z = 0, h\nBOUNDARIES\n  REGION 1 LAYER 1 h = 2 START(0,0) LINE TO (1,0) TO (1,1) TO CLOSE\nEND\n",
+       "Layer-dependent surface definition is illegal", false},
+      {"crossed", script("z = 0, 1 - 2*x", std::string("  REGION 1 ") + kSquare), "Surfaces 1 and 2 are crossed at",
+       true},
+      {"discontinuous",
+       "TITLE 'bad'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nDEFINITIONS\n  top = 1\nEQUATIONS\n  div(grad(u)) = 0\n"
+       "EXTRUSION\n  z = 0, top\nBOUNDARIES\n  REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"
+       "  REGION 2 top = 2 START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE\nEND\n",
+       "Surface 2 is discontinuous at (", true},
+      {"unaligned",
+       script("z = 0, 1, 2",
+              std::string("  REGION 1 ") + kSquare +
+                  "\n  LIMITED REGION 2 LAYER 2 START(0.25,0.25) LINE TO (0.75,0.25) TO (0.75,0.75) TO (0.25,0.75) TO "
+                  "CLOSE",
+              "  align_mesh\n"),
+       "Can't Align Edge", true},
+  };
+  for (const error_case& k : cases) {
+    SCOPED_TRACE(k.name);
+    front_end.messages.clear();
+    front_end.pause_answer = 1;
+    front_end.edit_on = k.message;
+    staged s = run(k.text);
+    if (k.paused) {
+      EXPECT_TRUE(has_pause(pauses(), k.message)) << testing::PrintToString(pauses());
+      EXPECT_NE(s.error.kind, 0);
+    } else {
+      EXPECT_THAT(s.error.text(), testing::HasSubstr(k.message));
+    }
+  }
+}
+
+TEST_F(Grid3, AStopAtTheFirstBoundingShellFillsNoBrickAndFailsTheMesh) {
+  front_end.pause_answer = 1;
+  staged s = run(script("z = 0, 1, 2", std::string("  REGION 1 ") + kSquare), true);
+  EXPECT_STREQ(s.error.text(), "Mesh Generation Failed");
+  int shells = 0;
+  for (const std::string& text : pauses()) shells += text.find("Bounding Shell") != std::string::npos;
+  EXPECT_EQ(shells, 1);
+  // Nothing was grown in the second layer's brick.
+  const domain& d = *s.rec->domain;
+  for (int c = 1; c <= s.mesh->NCELLS; ++c) {
+    if (!s.mesh->cell_in_use(c)) continue;
+    EXPECT_NE(d.regions(s.mesh->CELLREG[c]).layer, 2) << c;
+  }
+}
+
+TEST_F(Grid3, APointGivenWithItsHeightIsANodeOfItsBrick) {
+  staged s = run(script("z = 0, 1", "  REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"
+                                    "  REGION 2 START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE\n"
+                                    "  NODE POINT (1.37, 0.41, 0.53)"));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  const compmesh& m = *s.mesh;
+  int found = 0;
+  for (int n = 1; n <= m.NODES; ++n)
+    if (m.node_in_use(n) && distance(m.POS[n], dpoint3{1.37, 0.41, 0.53}) < 1e-12) {
+      ++found;
+      EXPECT_GT(m.NODECELLS[n].length(), 0);
+    }
+  EXPECT_EQ(found, 1);
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), 2, 1e-9);
+}
+
+}  // namespace
