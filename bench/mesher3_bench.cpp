@@ -7,7 +7,9 @@
 
 #include "bench/reader_bench_support.h"
 #include "engine/domain/domainspec.h"
+#include "engine/fem/basisfun.h"
 #include "engine/fem/compmesh.h"
+#include "engine/fem/quadrature.h"
 #include "engine/reader/parse_stage.h"
 #include "engine/solve/control.h"
 
@@ -29,6 +31,9 @@ void BM_TwoLayerBox(benchmark::State& state) {
     std::fputs(box_script(static_cast<int>(state.range(0))).c_str(), f);
     std::fclose(f);
   }
+  // The tables the program builds at its start.
+  quadrature::init_tables();
+  basisfun::node_coords();
   quiet_listing quiet;
   double cells = 0, domain = 0, surfaces = 0, walls = 0, fronts = 0;
   for (auto _ : state) {
@@ -56,7 +61,7 @@ void BM_TwoLayerBox(benchmark::State& state) {
   state.counters["fronts_ms"] = fronts / n;
   std::remove(path.c_str());
 }
-BENCHMARK(BM_TwoLayerBox)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TwoLayerBox)->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

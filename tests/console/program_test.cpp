@@ -163,6 +163,18 @@ TEST_F(ConsoleProgram, AnExtrusionPassesTheGridStageIntoItsSolution) {
   }
 }
 
+TEST_F(ConsoleProgram, CrossingSurfacesAreLoggedAndEndASilentRun) {
+  work.write("crossed.pde",
+             "TITLE 'crossed'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
+             "EXTRUSION\n  z = 0, x - y\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  program_run r = run({"-S", "crossed"});
+  const std::string log = work.read("crossed.log");
+  EXPECT_NE(log.find("| Surfaces 1 and 2 are crossed at ("), std::string::npos) << log;
+  EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GRID 1 Nodes="), std::string::npos) << log;
+}
+
 TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
   // A small line problem: every worker of the pool takes part in its run.
   work.write("plate.pde",

@@ -94,6 +94,14 @@ class Grid3 : public testing::Test {
   TempFolder folder;
 };
 
+// A node that is a corner of one of its cells (not a midside node).
+bool is_vertex(const compmesh& m, int n) {
+  for (int i = 1; i <= m.NODECELLS[n].length(); ++i)
+    for (int k = 1; k <= 4; ++k)
+      if (m.NODIX(m.NODECELLS[n][i], k) == n) return true;
+  return false;
+}
+
 double tet_volume4(const compmesh& m, int c) {
   const dpoint3 &a = m.POS[m.NODIX(c, 1)], &b = m.POS[m.NODIX(c, 2)], &d = m.POS[m.NODIX(c, 3)],
                 &e = m.POS[m.NODIX(c, 4)];
@@ -328,6 +336,31 @@ TEST_F(Grid3, FormulaAndTableSurfacesGiveTheirVolumes) {
   EXPECT_GT(wall_nodes, 0);
 }
 
+TEST_F(Grid3, AlignedSurfacesShareOneLayoutAndCloseSurfacesRefineEachOther) {
+  staged s = run(script("z = 0, 1, 2", std::string("  REGION 1 ") + kSquare, "  align_mesh\n"));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
+  const compmesh& m = *s.mesh;
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), 2, 1e-9);
+  // Every surface has the same nodes in x and y.
+  std::map<int, std::vector<std::pair<double, double>>> at;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || !is_vertex(m, n)) continue;
+    const double z = m.POS[n].z;
+    if (std::fabs(z - std::round(z)) < 1e-12) at[static_cast<int>(std::round(z))].push_back({m.POS[n].x, m.POS[n].y});
+  }
+  ASSERT_EQ(at.size(), 3u);
+  for (auto& [z, points] : at) std::sort(points.begin(), points.end());
+  EXPECT_EQ(at[0], at[1]);
+  EXPECT_EQ(at[1], at[2]);
+
+  front_end.messages.clear();
+  s = run(script("z = 0, 0.05 + 0.1*x", std::string("  REGION 1 ") + kSquare, "  proximity\n"));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 0.1, 1e-9);
+}
+
 struct error_case {
   const char* name;
   std::string text;
@@ -360,6 +393,10 @@ TEST_F(Grid3, BadExtrusionsAreReportedInTheirOwnWords) {
                   "CLOSE",
               "  align_mesh\n"),
        "Can't Align Edge", true},
+      // A control that vanishes inside the layer would put nodes without end on its
+      // vertical edges.
+      {"vanishing control", script("z = 0, 1", "  REGION 1 MESH_SPACING = 0.1*(z - 0.5)^2 " + std::string(kSquare)),
+       "Mesh Control Size is too small!", false},
   };
   for (const error_case& k : cases) {
     SCOPED_TRACE(k.name);
