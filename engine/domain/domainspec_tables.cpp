@@ -9,6 +9,11 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/modifier.h"
+#include "engine/expr/tree.h"
+#include "engine/expr/tree_utils.h"
+#include "engine/expr/treedif.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
 #include "engine/record/pderec.h"
@@ -100,6 +105,44 @@ void domainspec::table_sheets() {
       for (int i = 1; i <= nx; ++i)
         if (std::fabs(up[m][i] - down[m][i]) < merge) up[m][i] = down[m][i];
   }
+  // Every region of every surface reads its surface from a table of the grid.
+  Tablevec& list = p->formulas->param_table.tables;
+  modifier mod(p, 0, 0);
+  for (int s = 1; s <= nS; ++s) {
+    domain& D = *surface_domains[s];
+    char name[400];
+    std::snprintf(name, sizeof name, "%s_sheet%d.tbl", p->pdename.c_str(), s);
+    table& t = list.push(bstring(name));
+    t.spline = 0;
+    t.dimension = 2;
+    t.codes[0] = 1;
+    t.codes[1] = 2;
+    t.owner = p;
+    t.linear = new dlintab();
+    account_bytes(static_cast<int64_t>(sizeof(dlintab)));
+    t.linear->dim = 2;
+    t.linear->X.copy(D.sheet_table.X);
+    t.linear->Y.copy(D.sheet_table.Y);
+    t.linear->F2.copy(D.sheet_table.F2);
+    const int index = t.index;
+    for (int r = 1; r <= D.region_surfaces.length(); ++r) {
+      if (!D.region_surfaces[r]) continue;
+      tree* value = new tree(0.0);
+      value->set_op_value(tableval, index);
+      tree* f = compose(subop, new tree(3), value);
+      tree* g = treedif::gradient3(mod, f);
+      tree* h = treedif::gradient3(mod, g);
+      trees::destruct(D.region_surfaces[r]);
+      trees::destruct(D.region_gradients[r]);
+      trees::destruct(D.region_curvatures[r]);
+      D.region_surfaces[r] = f;
+      D.region_gradients[r] = g;
+      D.region_curvatures[r] = h;
+      if (r <= D.tabled_regions.length()) D.tabled_regions[r] = 1;
+    }
+  }
+  // The list moves its records as it grows: the surfaces find theirs by place at the end.
+  for (int s = 1; s <= nS; ++s) surface_domains[s]->surface_table = &list[list.count - nS + s];
 }
 
 void domainspec::broken_sheets() {

@@ -361,6 +361,23 @@ TEST_F(Grid3, AlignedSurfacesShareOneLayoutAndCloseSurfacesRefineEachOther) {
   EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 0.1, 1e-9);
 }
 
+TEST_F(Grid3, ARegularMeshResamplesEverySurfaceOnOneGrid) {
+  // No surface reads a table: between the ends, floor(6 / 1.2) = 5 lines at equal steps.
+  staged s = run("TITLE 'grid'\nSELECT\n  ngrid = 6\n  regular_mesh\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+                 "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, 1 + 0.5*x\nBOUNDARIES\n  REGION 1 " +
+                 std::string(kSquare) + "\nEND\n");
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  const domainspec& spec = *s.rec->domainspec;
+  for (int k = 1; k <= 2; ++k) {
+    const dlintab& T = spec.surface_domains[k]->sheet_table;
+    ASSERT_EQ(T.X.length(), 7);
+    for (int i = 1; i <= 7; ++i) EXPECT_NEAR(T.X[i], (i - 1) / 6.0, 1e-12);
+    EXPECT_NEAR(T.F2[3][4], k == 1 ? 0 : 1.25, 1e-12);
+    EXPECT_STREQ(spec.surface_domains[k]->surface_table->name.c_str(), k == 1 ? "solid_sheet1.tbl" : "solid_sheet2.tbl");
+  }
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 1.25, 1e-9);
+}
+
 struct error_case {
   const char* name;
   std::string text;
