@@ -425,6 +425,19 @@ void domainspec::sidewalls(int s, modifier& mod) {
     LD.layer_vedges[i] = v;
   }
 
+  // The vertical edges at a periodic joint and at its image are images too.
+  for (int j = 1; j <= Dt.joints.used; ++j) {
+    const jointrec& J = Dt.joints(j);
+    if (!J.live || J.periodic == 0 || J.pimage < 1 || J.pimage > Dt.joints.used) continue;
+    const int a = match_joint(LD.joints, J), b = match_joint(LD.joints, Dt.joints(J.pimage));
+    const int v1 = a >= 1 && a <= LD.layer_vedges.length() ? LD.layer_vedges[a] : 0;
+    const int v2 = b >= 1 && b <= LD.layer_vedges.length() ? LD.layer_vedges[b] : 0;
+    if (v1 == 0 || v2 == 0) continue;
+    d3.edges(v1).periodic = J.periodic;
+    d3.edges(v1).pimage = v2;
+    d3.edges(v2).rimage = v1;
+  }
+
   lvector bottom, top;
   for (int i = 1; i <= LD.edges.used; ++i) {
     const edgerec& K = LD.edges(i);

@@ -234,7 +234,7 @@ void domainspec::mirror_mesh_face(facerec& F, domain& d3) {
     dpoint3 q = W.POS[n];
     if (F.periodic >= 1 && F.periodic <= d3.periodics.count) {
       const dpoint3 from = q;
-      d3.periodics(F.periodic).warp_to.apply(q, from);
+      d3.periodics(F.periodic).warp_from.apply(q, from);
     }
     dpoint3 pushed = q;
     push_to_surface(pushed, F.surface, F.gradient, W.SCALE[n] > 0 ? W.SCALE[n] : domain_size, ev);

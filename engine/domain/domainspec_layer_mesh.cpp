@@ -217,6 +217,16 @@ bool domainspec::grid_layer(compmesh& M, int L) {
   for (int pass = 1; pass <= 4; ++pass)
     for (int k = 1; k <= verticals.length(); ++k) mix_vedge_scale(M, verticals[k]);
   for (int k = 1; k <= verticals.length(); ++k) spreadout(M, verticals[k]);
+  // The nodes of a periodic vertical edge's image are the images of its nodes.
+  if (d3.periodics.count > 0)
+    for (int k = 1; k <= verticals.length(); ++k) {
+      const edgerec& V = d3.edges(verticals[k]);
+      if (V.pimage < 1 || V.periodic < 1 || V.periodic > d3.periodics.count) continue;
+      const lvector& mine = M.blist[verticals[k]];
+      const lvector& image = M.blist[V.pimage];
+      if (mine.length() != image.length()) Thrower::internal_error("Periodic vertical edge mismatch!");
+      for (int n = 1; n <= mine.length(); ++n) d3.periodics(V.periodic).warp_to.apply(M.POS[image[n]], M.POS[mine[n]]);
+    }
 
   // Side wall meshes.
   const double walls_start = now_ms();

@@ -378,6 +378,26 @@ TEST_F(Grid3, ARegularMeshResamplesEverySurfaceOnOneGrid) {
   EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 1.25, 1e-9);
 }
 
+TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndTheRunEndsAfterTheMesh) {
+  staged s = run(script("z = 0, 1", "  REGION 1 START(0,0) LINE TO (1,0) PERIODIC(x-1, y) LINE TO (1,1) LINE TO (0,1) "
+                                    "TO CLOSE"));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
+  const compmesh& m = *s.mesh;
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), 1, 1e-9);
+  // The walls at x = 0 and x = 1 carry the same nodes in y and z.
+  std::vector<std::pair<double, double>> left, right;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || !is_vertex(m, n)) continue;
+    const dpoint3& P = m.POS[n];
+    if (std::fabs(P.x) < 1e-12) left.push_back({std::round(P.y * 1e9), std::round(P.z * 1e9)});
+    if (std::fabs(P.x - 1) < 1e-12) right.push_back({std::round(P.y * 1e9), std::round(P.z * 1e9)});
+  }
+  std::sort(left.begin(), left.end());
+  std::sort(right.begin(), right.end());
+  EXPECT_EQ(left, right);
+}
+
 struct error_case {
   const char* name;
   std::string text;
