@@ -137,6 +137,11 @@ bool domainspec::newmesh3() {
     std::snprintf(caption, sizeof caption, "SURFACE %d", s);
     compmesh& S = *surface_meshes[s];
     if (!compmesh2::newmesh(S, false, caption, p->RELAX2, 1, s)) return false;
+    // The smoothing moves nodes without their surface: every inner node is put back at
+    // its region's height there.
+    for (int n = 1; n <= S.NODES; ++n)
+      if (S.node_in_use(n) && S.NODEKIND[n] == interior_node)
+        S.POS[n].z = surface_height(s, S.KINDEX[n], S.POS[n].x, S.POS[n].y);
     if (s == 1 && align_all && M.CURVEGRID) broken_sheets();
     bounds.check_bounds(surface_domains[s]->bounds);
   }
@@ -252,11 +257,10 @@ void domainspec::surface_domain(int s) {
         align_edge_error(D, e, s - 1);
       } else {
         E.below_edge = k;
-        for (int r : {A, Bv}) {
-          if (r == 0) continue;
-          E.merge = D.merged_regions.find(r) ? r : 0;
-          D.regions(r).match = match_region(below.regions, D.regions(r));
-        }
+        // The edge keeps its merge target (the 3-D edge it repeats): the pinch-out test
+        // reads it later.
+        for (int r : {A, Bv})
+          if (r != 0) D.regions(r).match = match_region(below.regions, D.regions(r));
       }
     }
     if (align_all && E.below_edge == 0) align_edge_error(D, e, s - 1);

@@ -97,4 +97,29 @@ TEST_F(Spec, ReviewCaptionsNameTheDomainAndPauseWhenAsked) {
   EXPECT_EQ(frontend.messages[1].text, "Surface 1 Domain");
 }
 
+TEST_F(Spec, ChainsTakeTheFirstOfParallelEdgesAndJointsMatchStrictlyWithinTheFuzz) {
+  domain d(rec.get());
+  const int a = d.joints.new_joint(0, 0), b = d.joints.new_joint(1, 0), c = d.joints.new_joint(2, 0);
+  const int first = d.edges.new_edge(a, b), second = d.edges.new_edge(a, b), back = d.edges.new_edge(c, b);
+  lvector candidates, chain;
+  for (int e : {first, second, back}) candidates.push(e);
+  ASSERT_TRUE(domainspec::wander(chain, a, c, d, candidates));
+  ASSERT_EQ(chain.length(), 2);
+  EXPECT_EQ(chain[1], first);
+  // The last edge runs from c to b: it is walked backwards.
+  EXPECT_EQ(chain[2], -back);
+  chain.resize(0, -1);
+  EXPECT_FALSE(domainspec::wander(chain, c, d.joints.new_joint(5, 5), d, candidates));
+
+  spec().bounds.fuzz = 0.01;
+  jointvec table;
+  table.new_joint(0, 0);
+  table.new_joint(1, 0);
+  jointrec q;
+  q.position = dpoint3{1.0099, 0, 7};
+  EXPECT_EQ(spec().match_joint(table, q), 2);
+  q.position = dpoint3{1.01, 0, 7};
+  EXPECT_EQ(spec().match_joint(table, q), 0);
+}
+
 }  // namespace

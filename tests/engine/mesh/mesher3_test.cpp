@@ -267,7 +267,12 @@ TEST_F(Grid3, ACylinderKeepsItsWallNodesOnTheCircle) {
 }
 
 TEST_F(Grid3, ALayerThatPinchesOutMeshesNoVolumeThere) {
-  staged s = run("TITLE 'pinch'\nSELECT\n  ngrid = 4\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nDEFINITIONS\n  zm = 0\n"
+  // Aligned surfaces too: their edges keep the edges below that they repeat.
+  for (const char* select : {"", "  align_mesh\n"}) {
+  SCOPED_TRACE(select);
+  front_end.messages.clear();
+  staged s = run("TITLE 'pinch'\nSELECT\n  ngrid = 4\n" + std::string(select) +
+                 "COORDINATES\n  cartesian3\nVARIABLES\n  u\nDEFINITIONS\n  zm = 0\n"
                  "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, zm, 1\nBOUNDARIES\n"
                  "  REGION 1 START(0,0) LINE TO (0.5,0) TO (0.5,1) TO (0,1) TO CLOSE\n"
                  "  REGION 2 zm = x - 0.5 START(0.5,0) LINE TO (1,0) TO (1,1) TO (0.5,1) TO CLOSE\nEND\n");
@@ -299,6 +304,7 @@ TEST_F(Grid3, ALayerThatPinchesOutMeshesNoVolumeThere) {
   std::map<int, double> v = check_solid_mesh(*s.rec, *s.mesh);
   EXPECT_NEAR(v[1], 0.125, 1e-9);
   EXPECT_NEAR(total(v), 1, 1e-9);
+  }
 }
 
 TEST_F(Grid3, FormulaAndTableSurfacesGiveTheirVolumes) {
