@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/runtime/threadrec.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/fem/basisinfo.h"
@@ -402,6 +403,49 @@ TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndTheRunEndsAfterTheMesh) {
   std::sort(left.begin(), left.end());
   std::sort(right.begin(), right.end());
   EXPECT_EQ(left, right);
+}
+
+TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
+  staged s = run(script("z = 0, 1", std::string("  REGION 1 ") + kSquare));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  domainspec& spec = *s.rec->domainspec;
+  domain& d3 = *spec.domain3d;
+  const int bottom = spec.face_map[1][1], top = spec.face_map[2][1];
+  spec.surface_meshes = new compmesh*[3]{nullptr, spec.new_face_mesh(), spec.new_face_mesh()};
+  compmesh& S1 = *spec.surface_meshes[1];
+  compmesh& S2 = *spec.surface_meshes[2];
+  const int a = S1.new_node(dpoint3{0.2, 0.3, 0}, 1), b = S2.new_node(dpoint3{0.25, 0.35, 0.9}, 1);
+  S1.NODEKIND[a] = S2.NODEKIND[b] = interior_node;
+  struct row {
+    const char* name;
+    std::function<void()> change;
+    const char* error;
+  };
+  const row rows[] = {
+      {"unlinked faces", [] {}, "Jumbled periodic links"},
+      {"linked", [&] { d3.faces(top).pimage = bottom; }, nullptr},
+      {"other kinds", [&] { S2.NODEKIND[b] = edge_node; }, "Jumbled periodic links"},
+      {"other counts", [&] { S2.new_node(dpoint3{0.5, 0.5, 1}, 1); }, "Periodic top and bottom surfaces don't match!"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.change();
+    rt_exception e = raised([&] { spec.zperiodic(*s.mesh); });
+    if (r.error) {
+      EXPECT_THAT(e.text(), testing::HasSubstr(r.error));
+      continue;
+    }
+    EXPECT_EQ(e.kind, 0) << e.text();
+    EXPECT_EQ(S2.POS[b].x, 0.2);
+    EXPECT_EQ(S2.POS[b].y, 0.3);
+    EXPECT_NEAR(S2.POS[b].z, 1, 1e-12);
+  }
+  for (int k = 1; k <= 2; ++k) {
+    delete spec.surface_meshes[k];
+    account_bytes(-static_cast<int64_t>(sizeof(compmesh)));
+  }
+  delete[] spec.surface_meshes;
+  spec.surface_meshes = nullptr;
 }
 
 struct error_case {
