@@ -38,6 +38,50 @@ double checked_control(tree* t, double v, double threshold) {
   return v;
 }
 
+// Splits tetrahedron c at node x, which it holds with barycentric coordinates l. A node
+// on the face the cell shares with a neighbour would leave a flat cell on each side:
+// both cells are split and the two flat cells on that face go.
+void insert_node(compmesh& M, int c, int x, const double* l) {
+  int face = 0, zeros = 0;
+  for (int k = 1; k <= 4; ++k)
+    if (std::fabs(l[k - 1]) < 1e-9) {
+      face = k;
+      ++zeros;
+    }
+  int corners[3] = {0, 0, 0}, m = 0;
+  for (int k = 1; k <= 4 && zeros == 1; ++k)
+    if (k != face) corners[m++] = M.NODIX(c, k);
+  // The cell across that face (the neighbour links are made after the insertion).
+  int n = 0;
+  if (zeros == 1) {
+    const lvector& cells = M.NODECELLS[corners[0]];
+    for (int i = 1; i <= cells.length() && n == 0; ++i) {
+      const int t = cells[i];
+      if (t == c || !M.cell_in_use(t)) continue;
+      int shared = 0;
+      for (int k = 1; k <= 4; ++k) shared += M.NODIX(t, k) == corners[1] || M.NODIX(t, k) == corners[2];
+      if (shared == 2) n = t;
+    }
+  }
+  if (n == 0) {
+    M.split_tet_at_node(c, x);
+    return;
+  }
+  M.split_tet_at_node(c, x);
+  M.split_tet_at_node(n, x);
+  lvector flat;
+  const lvector& around = M.NODECELLS[x];
+  for (int i = 1; i <= around.length(); ++i) {
+    const int t = around[i];
+    int shared = 0;
+    for (int k = 1; k <= 4; ++k)
+      for (int corner : corners) shared += M.NODIX(t, k) == corner;
+    if (shared == 3) flat.push(t);
+  }
+  for (int i = 1; i <= flat.length(); ++i) M.remove_cell(flat[i]);
+  M.naborize3(x);
+}
+
 }  // namespace
 
 void domainspec::vedge_scale(compmesh& M, int v, double largest) {
@@ -354,7 +398,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
       for (int c = M.NCELLS; c >= 1; --c) {
         if (!M.cell_in_use(c) || M.CELLREG[c] != b) continue;
         if (M.intet4(c, M.POS[x], l) < 1e-6) {
-          M.split_tet_at_node(c, x);
+          insert_node(M, c, x, l);
           break;
         }
       }

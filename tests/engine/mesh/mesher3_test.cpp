@@ -516,19 +516,25 @@ TEST_F(Grid3, AStopAtTheFirstBoundingShellFillsNoBrickAndFailsTheMesh) {
 }
 
 TEST_F(Grid3, APointGivenWithItsHeightIsANodeOfItsBrick) {
-  staged s = run(script("z = 0, 1", "  REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"
-                                    "  REGION 2 START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE\n"
-                                    "  NODE POINT (1.37, 0.41, 0.53)"));
+  // The centre of the second box lies on a face of the tetrahedra grown around it.
+  for (dpoint3 point : {dpoint3{1.37, 0.41, 0.53}, dpoint3{1.5, 0.5, 0.5}}) {
+  SCOPED_TRACE(point.x);
+  char node_point[80];
+  std::snprintf(node_point, sizeof node_point, "  NODE POINT (%g, %g, %g)", point.x, point.y, point.z);
+  staged s = run(script("z = 0, 1", std::string("  REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"
+                                                "  REGION 2 START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE\n") +
+                                        node_point));
   ASSERT_EQ(s.error.kind, 0) << s.error.text();
   const compmesh& m = *s.mesh;
   int found = 0;
   for (int n = 1; n <= m.NODES; ++n)
-    if (m.node_in_use(n) && distance(m.POS[n], dpoint3{1.37, 0.41, 0.53}) < 1e-12) {
+    if (m.node_in_use(n) && distance(m.POS[n], point) < 1e-12) {
       ++found;
       EXPECT_GT(m.NODECELLS[n].length(), 0);
     }
   EXPECT_EQ(found, 1);
   EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), 2, 1e-9);
+  }
 }
 
 }  // namespace
