@@ -114,8 +114,12 @@ void PageStack::stop_at(int entry) {
   hide_about();
   PDEThread* t = current_thread(this);
   MainWindow* w = main_window();
-  if (!t || !t->problem() || !w) return;
-  t->problem()->stoplevel.store(levels[entry]);
+  if (!t || !w) return;
+  // The menu may have let the close lock go before its command arrives.
+  MutexLock lock(&t->close_lock(), "StopAt");
+  pderec* p = t->problem();
+  if (!p) return;
+  p->stoplevel.store(levels[entry]);
   t->restart_dump.store(w->dump_restart->isChecked() ? 1 : 0);
 }
 

@@ -33,7 +33,7 @@ for config in ${SANITIZERS:-asan tsan}; do
         run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
       ;;
     tsan)
-      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" run build-tsan "-fsanitize=thread"
+      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" run build-tsan "-fsanitize=thread"
       ;;
     *)
       echo "Unknown sanitizer configuration: $config (asan or tsan)" >&2

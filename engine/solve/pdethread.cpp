@@ -58,6 +58,16 @@ PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_s
   started_.wait();
 }
 
+void PDEThread::replace_problem(pderec* next) {
+  pderec* old = nullptr;
+  {
+    MutexLock lock(&close_lock_, "PdeProblem");
+    old = problem_;
+    std::atomic_ref<pderec*>(problem_).store(next);
+  }
+  delete old;
+}
+
 PDEThread::~PDEThread() {
   require_gui_thread("PDEThread::Destruct");
   wait();

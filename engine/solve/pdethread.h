@@ -82,7 +82,9 @@ class PDEThread : public BThread, public pdeowner {
   // Stage 1 of a run has been read: its wall-clock start.
   void mark_run_start();
 
-  pderec* problem() const { return problem_; }
+  // Read by the GUI thread too (Stop menu, tests), so the pointer is loaded atomically;
+  // the problem itself lives until the close lock lets it go.
+  pderec* problem() const { return std::atomic_ref<pderec*>(const_cast<pderec*&>(problem_)).load(); }
   ServiceThreadVector* pool() const override { return pool_; }
   int state() const { return state_.load(); }
   void set_state(int s) { state_.store(s); }
@@ -144,6 +146,9 @@ class PDEThread : public BThread, public pdeowner {
   Progress* progress_ = nullptr;
   std::atomic<int> control_{0};
   std::atomic<int> state_{control::state_starting};
+  // Replaces the problem record under the close lock, so that a holder of the lock
+  // never sees it freed.
+  void replace_problem(pderec* next);
   pderec* problem_ = nullptr;
   std::atomic<int64_t> start_second_{0};
   std::atomic<int64_t> last_shown_{0};

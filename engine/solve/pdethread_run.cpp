@@ -167,9 +167,8 @@ void PDEThread::start_run_state() {
 int PDEThread::parse_state() {
   frontend().post_editmode(job_, mode_run);
   frontend().post_settabicon(job_, 1);
-  delete problem_;
-  problem_ = nullptr;
-  problem_ = new pderec(this, base_name, folder, stage_number, settings_.batch_child != 0);
+  replace_problem(nullptr);
+  replace_problem(new pderec(this, base_name, folder, stage_number, settings_.batch_child != 0));
   problem_->domain_only = domain_only.load();
   problem_->stage = stage_number;
   stage_cpu_start_ = clock_ms(0);
@@ -237,8 +236,7 @@ void PDEThread::close_state() {
     std::fprintf(record()->out, "Close: %s\n", e.text() ? e.text() : "");
   }
   delete_pool();
-  delete problem_;
-  problem_ = nullptr;
+  replace_problem(nullptr);
   close_logfile();
   state_.store(state_closed);
   frontend().hidetab(job_);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,9 @@ inline program_run run_program(const std::string& program, const std::vector<std
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   std::vector<std::string> vars{"HOME=" + home, "PATH=/usr/bin:/bin"};
+  // A sanitizer build hands its options (suppressions among them) on to the program.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) vars.push_back(std::string(name) + "=" + value);
   vars.insert(vars.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
   for (std::string& v : vars) envp.push_back(v.data());
