@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/plot/plotmesh.h"
 
 namespace {
 
@@ -38,12 +41,21 @@ void empty_box(dbox3& b) {
 
 }  // namespace
 
-plotbase::plotbase() {
+plotbase::plotbase(pderec* problem) : pdedat(problem) {
   empty_box(zoombox);
   empty_box(framebox);
 }
 
-plotbase::~plotbase() { free_trees(); }
+plotbase::~plotbase() {
+  drop_meshes();
+  free_trees();
+}
+
+void plotbase::drop_meshes() {
+  delete pmesh;
+  delete pmesh1;
+  pmesh = pmesh1 = nullptr;
+}
 
 void plotbase::free_trees() {
   for (tree** t : tree_slots(*this)) {
@@ -72,6 +84,9 @@ void plotbase::init(int index, int density, int split, const textlocator& where)
   aylabel.resize(0);
   std::fill(pcoef, pcoef + 5, 0.0);
   std::fill(pmatrix, pmatrix + 7, 0.0);
+  std::fill(ccorners, ccorners + 5, 0);
+  std::fill(pcorners, pcorners + 5, 0);
+  pvalid = 0;
   source = where;
 }
 
@@ -94,7 +109,38 @@ bool plotbase::same_geometry(const plotbase& o) const {
 
 int plotbasevector::push() {
   if (used >= kMaxBases) raise_uncle("Too Many Plots");
-  return append([] { return new plotbase(); });
+  return append([this] { return new plotbase(problem); });
+}
+
+void plotbasevector::invalidate_plotmeshes() {
+  for (int i = 1; i <= used; ++i) items[i]->pvalid = 0;
+}
+
+void plotbasevector::invalidate_ongrids() {
+  for (int i = 1; i <= used; ++i)
+    if (items[i]->gonxtree || items[i]->gonytree) items[i]->pvalid = 0;
+}
+
+double plotbase::plot_spot(int node, bool log) const {
+  double x = 0;
+  switch (axistag) {
+    case 0:
+    case 9:
+      x = pmesh->POS[node].x;
+      break;
+    case 1:
+      x = pmesh->MODELPOS[node].x;
+      break;
+    case 2:
+      x = pmesh->MODELPOS[node].y;
+      break;
+    case 3:
+      x = pmesh->MODELPOS[node].z;
+      break;
+    default:
+      Thrower::internal_error("Illegal Axis Tag");
+  }
+  return log ? std::log(x) : x;
 }
 
 int plotbasevector::assign_plot_mesh() const {

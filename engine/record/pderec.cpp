@@ -69,6 +69,7 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
   }
 
   metric.problem = this;
+  plotbases.problem = this;
   pdedat::frames(this);
   pdedat::set_textsize(this, 35, 42);
 

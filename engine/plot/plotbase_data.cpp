@@ -1,0 +1,254 @@
+// Plot data on a validated plot mesh: scalar values per node for contours,
+// vectors for arrows, the values along a path and the 1-D grid positions. Every
+// node is evaluated once, in the first cell that holds it, in the computational cell it came from.
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/tree.h"
+#include "engine/expr/tree_print.h"
+#include "engine/expr/tree_utils.h"
+#include "engine/fem/compmesh.h"
+#include "engine/plot/plotbase.h"
+#include "engine/plot/plotmesh.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+// The single-precision 1e37 the value ranges start from.
+constexpr double kRangeStart = static_cast<double>(1e37f);
+
+void reset_range(rangeinfo& r) {
+  r.ymin = kRangeStart;
+  r.ymax = -kRangeStart;
+}
+
+// The low and high value bounds, then the plot positions of the minimum and maximum.
+void update_range(rangeinfo& r, double v, const dpoint3& at) {
+  if (v > r.ymax) {
+    r.ymax = v;
+    r.xcentre = at.x;
+    r.ycentre = at.y;
+  }
+  if (v < r.ymin) {
+    r.ymin = v;
+    r.xspan = at.x;
+    r.yspan = at.y;
+  }
+}
+
+tree* region_tree(treevector& e, int region) { return region >= 1 && region <= e.length() ? e[region] : nullptr; }
+
+// A failing evaluation: the expression and its context to the thread's log,
+// then the error raised again at the expression.
+[[noreturn]] void evaluation_failed(const rt_exception& x, const char* caption, tree* expression, const evaluator& ev) {
+  FILE* out = thread_out();
+  trees::print_tree(expression, out, caption);
+  trees::print_tree(ev.root, out, "IN CONTEXT");
+  if (expression) Thrower::tree_error(expression, x.what());
+  throw x;
+}
+
+double scalar_at(evaluator& ev, tree* t, const char* caption) {
+  try {
+    return ev.value(t);
+  } catch (const rt_exception& x) {
+    evaluation_failed(x, caption, t, ev);
+  }
+}
+
+}  // namespace
+
+int plotbase::build_contour_data(dvector& values, rangeinfo& range, treevector& expressions, bool weights,
+                                 bool keep_range) {
+  TRACE("plotbase::build_contour_data");
+  evaluator& ev = plot_evaluator();
+  if (!keep_range) reset_range(range);
+  if (matrixgrid) {
+    dmatrix m;
+    tree* t = region_tree(expressions, 1);
+    ev.eval_matrix(m, t);
+    const int R = m.rows, C = m.cols;
+    values.resize(R * C);
+    double lo = kRangeStart, hi = -kRangeStart;
+    for (int i = 1; i <= R; ++i)
+      for (int j = 1; j <= C; ++j) {
+        const double v = m(i, j);
+        values[(i - 1) * C + j] = v;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+    range.ymin = lo;
+    range.ymax = hi;
+    build_matrixgrid(R, C);
+    return 1;
+  }
+  compmesh& M = *refmesh;
+  plotmesh& P = *pmesh;
+  values.resize(P.NODES);
+  if (weights) surfweight.resize(P.NODES);
+  bitvector done;
+  done.resize(P.NODES, P.NODES);
+  done.fill(0);
+  for (int c = 1; c <= P.NCELLS; ++c) {
+    P.poll(c);
+    if (!P.cell_in_use(c)) continue;
+    const int src = P.SOURCECELL[c];
+    if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
+    M.cell_element(*ev.cur_elem, src);
+    locator& loc = *ev.cur_loc;
+    tree* current = region_tree(expressions, M.CELLREG[src]);
+    if (!current) continue;
+    if (current->valueclass != Scalar) Thrower::tree_error(current, "Invalid Plot Data");
+    // The pull toward the cell takes each node's value from its own side of an interface.
+    const int k = P.dim + 1;
+    dpoint3 S{0, 0, 0};
+    for (int j = 1; j <= k; ++j) S = S + P.MODELPOS[P.NODIX(c, j)];
+    for (int j = 1; j <= P.nodes_per_cell; ++j) {
+      const int n = P.NODIX(c, j);
+      if (n <= 0 || done.test(n)) continue;
+      if ((n & 4095) == 0) P.poll_now();
+      loc.locate((P.MODELPOS[n] + 0.001 * S) / (1 + 0.001 * k));
+      if (oncutplane) loc.set_normal(cutplane.N);
+      if (weights && onsurface > 0) {
+        int side = 0;
+        for (int f = 1; f <= 4; ++f)
+          if (plotfaces.find(M.BDID(src, f)) > 0) side = f;
+        if (side == 0) Thrower::internal_error("Bad Evaluation Side");
+        loc.side = static_cast<uint8_t>(side);
+        loc.face_normal();
+        const dpoint3& N = loc.normal;
+        surfweight[n] = std::sqrt(N.magnitude2() / (N.z * N.z));
+      }
+      values[n] = scalar_at(ev, current, "BUILD_CONTOUR_DATA: EXCEPTION EVALUATING");
+      update_range(range, values[n], P.POS[n]);
+      done.set(n);
+    }
+  }
+  return 1;
+}
+
+int plotbase::build_vector_data(dpointvector& vectors, rangeinfo& range, treevector& expressions) {
+  TRACE("plotbase::build_vector_data");
+  evaluator& ev = plot_evaluator();
+  reset_range(range);
+  compmesh& M = *refmesh;
+  plotmesh& P = *pmesh;
+  int m = 0;
+  if (M.dim == 3)
+    for (int r = 1; r <= expressions.length(); ++r)
+      if (expressions[r]) m = std::max(m, trees::max_vector_size(expressions[r]));
+  vectors.resize(P.NODES);
+  bitvector done;
+  done.resize(P.NODES, P.NODES);
+  done.fill(0);
+  for (int c = 1; c <= P.NCELLS; ++c) {
+    P.poll(c);
+    if (!P.cell_in_use(c)) continue;
+    const int src = P.SOURCECELL[c];
+    if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
+    M.cell_element(*ev.cur_elem, src);
+    locator& loc = *ev.cur_loc;
+    tree* current = region_tree(expressions, M.CELLREG[src]);
+    if (!current) continue;
+    if (current->op == vector && ((current->child1 && current->child1->valueclass != Scalar) ||
+                                  (current->child2 && current->child2->valueclass != Scalar)))
+      Thrower::tree_error(current, "Vector components must be scalar");
+    for (int j = 1; j <= P.nodes_per_cell; ++j) {
+      const int n = P.NODIX(c, j);
+      if (n <= 0 || done.test(n)) continue;
+      if ((n & 4095) == 0) P.poll_now();
+      loc.locate(P.MODELPOS[n]);
+      if (oncutplane) loc.set_normal(cutplane.N);
+      dpoint3 v;
+      try {
+        ev.vector_value(v, current);
+      } catch (const rt_exception& x) {
+        evaluation_failed(x, "BUILD_VECTOR_DATA: EXCEPTION EVALUATING", current, ev);
+      }
+      dpoint stored{v.x, v.y};
+      if (oncutplane && m > 2) project(stored, v);
+      vectors[n] = stored;
+      update_range(range, stored.magnitude(), P.POS[n]);
+      done.set(n);
+    }
+  }
+  return 1;
+}
+
+int plotbase::build_line_data(dvector2& values, rangeinfo& range, treevector** expressions, int count) {
+  TRACE("plotbase::build_line_data");
+  evaluator& ev = plot_evaluator();
+  reset_range(range);
+  compmesh& M = *refmesh;
+  plotmesh& P = *pmesh;
+  values.resize(count);
+  for (int j = 1; j <= count; ++j) {
+    values[j].resize(P.NODES);
+    values[j].fill(0.0);
+  }
+  bitvector done;
+  done.resize(P.NODES, P.NODES);
+  done.fill(0);
+  for (int c = 1; c <= P.NCELLS; ++c) {
+    P.poll(c);
+    if (!P.cell_in_use(c)) continue;
+    const int src = P.SOURCECELL[c];
+    M.localcell(*ev.cur_loc, src);
+    locator& loc = *ev.cur_loc;
+    const int a = P.NODIX(c, 1), b = P.NODIX(c, 2);
+    const dpoint3 t = P.MODELPOS[b] - P.MODELPOS[a];
+    for (int n : {a, b}) {
+      if (done.test(n)) continue;
+      loc.locate(P.MODELPOS[n]);
+      loc.set_tangent(t);
+      if (fromto)
+        loc.set_normal(pcoef[1], pcoef[2], pcoef[3]);
+      else if (rightnormal)
+        loc.set_normal(t.y, -t.x, 0);
+      else
+        loc.set_normal(-t.y, t.x, 0);
+      for (int j = 1; j <= count; ++j) {
+        tree* current = region_tree(*expressions[j - 1], M.CELLREG[src]);
+        if (!current) continue;
+        values[j][n] = scalar_at(ev, current, "BUILD_LINE_DATA: EXCEPTION EVALUATING");
+        update_range(range, values[j][n], P.POS[n]);
+      }
+      done.set(n);
+    }
+  }
+  return 1;
+}
+
+void plotbase::build_meshplot1(dvector& abscissae, rangeinfo& range, treevector& expressions) {
+  TRACE("plotbase::build_meshplot1");
+  evaluator& ev = plot_evaluator();
+  compmesh& M = *refmesh;
+  plotmesh& P = *pmesh;
+  bitvector done;
+  done.resize(P.NODES, P.NODES);
+  done.fill(0);
+  for (int c = 1; c <= P.NCELLS; ++c) {
+    P.poll(c);
+    if (!P.cell_in_use(c)) continue;
+    const int src = P.SOURCECELL[c];
+    M.localcell(*ev.cur_loc, src);
+    tree* t = region_tree(expressions, M.CELLREG[src]);
+    for (int n : {P.NODIX(c, 1), P.NODIX(c, 2)}) {
+      if (done.test(n)) continue;
+      ev.cur_loc->locate(P.MODELPOS[n]);
+      if (t) P.POS[n].x = ev.value(t);
+      done.set(n);
+    }
+  }
+  abscissae.resize(P.NODES);
+  for (int i = 1; i <= P.NODES; ++i) abscissae[i] = i;
+  range.xmin = range.ymin = 0;
+  range.xmax = range.ymax = P.NODES;
+}
