@@ -5,6 +5,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
+#include "engine/fem/locator.h"
 #include "engine/plot/plotbase.h"
 
 void plotbase::infer_cutplane() {
@@ -14,6 +15,8 @@ void plotbase::infer_cutplane() {
   double n[3] = {0, 0, 0};
   for (int i = 1; i <= 3 && i <= cutplanenormal.length(); ++i)
     if (cutplanenormal[i]) n[i - 1] = ev.eval(cutplanenormal[i]);
+  // The plane's expression is linear: its value at the origin is its constant term.
+  ev.cur_loc->point = dpoint3{0, 0, 0};
   double k = cutplanetree ? ev.eval(cutplanetree) : 0;
   const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   // Coefficients that evaluate to zero (or overflow) describe no plane at all.

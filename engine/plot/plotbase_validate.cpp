@@ -42,7 +42,13 @@ int plotbase::validate_plot_mesh(compmesh& M) {
       if (gonxtree) move_plot_grid();
       break;
     case 3:
-      if (!oncutplane && onsurface <= 0) Thrower::internal_error("no plot surface selector");
+      if (oncutplane)
+        cut_3d_cells();
+      else if (onsurface <= 0)
+        Thrower::internal_error("no plot surface selector");
+      else
+        copy_3d_surface();
+      if (gonxtree && pmesh && pmesh->NODES > 0) move_plot_grid();
       break;
     default:
       Thrower::parse_error(source, "This Plot Form is not supported in 1D");
@@ -111,7 +117,7 @@ void plotbase::fix_labels() {
       if (std::fabs(a[k]) <= 1e-5) continue;
       if (caption.length() > 0) caption.append("+", 0);
       if (std::fabs(a[k] - 1) > 1e-5) {
-        caption.append(number.from_double_trim(a[k]));
+        caption.append(number.from_double_trim(a[k]).trim());
         caption.append("*", 0);
       }
       if (k + 1 <= p.coord_names.length()) caption.append(p.coord_names[k + 1]);

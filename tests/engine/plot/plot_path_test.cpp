@@ -1,0 +1,199 @@
+// Paths of 1-D plots in scripts read and gridded in process: straight segments through
+// squares, an L-shape and two materials, the whole of a 1-D mesh, and boundary loops;
+// distances, places, pieces, doubled nodes and lengths compared with the geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "baselib/containers/dvector2.h"
+#include "engine/fem/basisfun.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/quadrature.h"
+#include "engine/plot/plotbase.h"
+#include "engine/plot/plotmesh.h"
+#include "engine/plot/plotrec.h"
+#include "engine/reader/parse_pde.h"
+#include "engine/reader/parse_stage.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/control.h"
+#include "support/capture_log.h"
+#include "support/raised.h"
+#include "support/recording_frontend.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class PlotPath : public testing::Test {
+ protected:
+  void SetUp() override {
+    quadrature::init_tables();
+    basisfun::node_coords();
+  }
+
+  void load(const std::string& boundaries, const std::string& plots, const char* coords = "") {
+    rec = std::make_unique<pderec>(nullptr, bstring("path"), bstring((folder.path() + "/").c_str()), 1, true);
+    pderec& p = *rec;
+    p.parser = new parse_pde(&p);
+    const std::string text = std::string("TITLE 'paths'\n") + coords +
+                             "SELECT ngrid=4 order=1 elevationgrid=20\nVARIABLES\n  u\nDEFINITIONS\n  k = 1\n"
+                             "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n" +
+                             boundaries + "PLOTS\n" + plots + "\nEND\n";
+    const std::string path = folder.write("path.pde", text);
+    CaptureLog log;
+    const rt_exception error = raised([&] {
+      control::preset(&p);
+      control::parse_file(&p, path.c_str());
+      ASSERT_EQ(control::do_gridgen(&p), control::state_analyze);
+      ASSERT_EQ(control::do_analyze(&p), control::state_solve);
+    });
+    ASSERT_EQ(error.kind, 0) << error.what();
+    mesh = dynamic_cast<compmesh*>(p.mesh);
+    ASSERT_NE(mesh, nullptr);
+    for (int n = 1; n <= mesh->NODES; ++n) p.solution[1][n] = 1 + mesh->POS[n].x - 2 * mesh->POS[n].y;
+  }
+
+  plotrec& plot(int i) { return *rec->plots[i]; }
+  plotbase& base(int i) { return *rec->plotbases[plot(i).base]; }
+
+  static int count_marks(const plotmesh& m, int mark) {
+    int n = 0;
+    for (int i = 1; i <= m.NODES; ++i) n += m.PATHMARK[i] == mark;
+    return n;
+  }
+
+  std::unique_ptr<pderec> rec;
+  compmesh* mesh = nullptr;
+  RecordingFrontend front_end;
+  TempFolder folder;
+};
+
+const char* const kSquare = "  REGION 1\n    START(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+const char* const kLShape =
+    "  REGION 1\n    START(0, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO (1, 2) TO (0, 2) TO CLOSE\n";
+const char* const kTwo =
+    "  REGION 1\n    START(0, 0) LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+    "  REGION 2\n    k = 2\n    START(1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE\n";
+
+TEST_F(PlotPath, StraightPathsThroughTwoDimensionalDomains) {
+  struct row {
+    const char* name;
+    const char* boundaries;
+    const char* plot;
+    double length;  // of the path inside the domain
+    int pieces;
+    double first, last;  // distances of the first and last node
+  };
+  const row rows[] = {
+      {"across", kSquare, "ELEVATION(u) FROM (-0.5, 0.3) TO (1.5, 0.7)", std::sqrt(1.04), 1, 0.5 * std::sqrt(1.04),
+       1.5 * std::sqrt(1.04)},
+      {"ends inside", kSquare, "ELEVATION(u) FROM (-1, 0.5) TO (0.6, 0.5)", 0.6, 1, 1, 1.6},
+      {"starts inside", kSquare, "ELEVATION(u) FROM (0.2, 0.25) TO (0.7, 0.85)", std::hypot(0.5, 0.6), 1, 0,
+       std::hypot(0.5, 0.6)},
+      {"across the notch", kLShape, "ELEVATION(u) FROM (0.5, 1.8) TO (1.8, 0.5)", 2 * std::sqrt(0.5), 2, 0,
+       1.3 * std::sqrt(2.0)},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    load(r.boundaries, r.plot);
+    plotbase& g = base(1);
+    ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+    const plotmesh& m = *g.pmesh;
+    ASSERT_EQ(m.basis, lin2);
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3& p = m.MODELPOS[n];
+      // x is the distance from FROM, and the node lies on the segment there.
+      EXPECT_NEAR(m.POS[n].x, distance(p, g.epoint1), 1e-12);
+      EXPECT_NEAR(distance(g.epoint1 + m.POS[n].x * g.edir, p), 0, 1e-12);
+    }
+    EXPECT_NEAR(m.POS[1].x, r.first, 1e-12);
+    EXPECT_NEAR(m.POS[m.NODES].x, r.last, 1e-12);
+    EXPECT_EQ(count_marks(m, 2), r.pieces);
+    EXPECT_EQ(count_marks(m, 3), r.pieces);
+    for (int n = 1; n <= m.NODES; ++n) {
+      if (m.PATHMARK[n] >= 2) {
+        EXPECT_GT(g.marknodes.find(n), 0) << "node " << n;
+      }
+    }
+    dvector one;
+    one.resize(m.NODES);
+    one.fill(1.0);
+    EXPECT_NEAR(m.plot_integrate(one), r.length, 1e-12);
+    // Values along the path are the field at each node's place.
+    dvector2 values;
+    rangeinfo range;
+    treevector* lists[1] = {&plot(1).regiontrees[1]};
+    ASSERT_EQ(g.build_line_data(values, range, lists, 1), 1);
+    for (int n = 1; n <= m.NODES; ++n) {
+      EXPECT_NEAR(values[1][n], 1 + m.MODELPOS[n].x - 2 * m.MODELPOS[n].y, 1e-6) << "node " << n;
+    }
+  }
+}
+
+TEST_F(PlotPath, AMaterialInterfaceDoublesItsNode) {
+  load(kTwo, "ELEVATION(k) FROM (0, 0.5) TO (2, 0.5)");
+  plotbase& g = base(1);
+  ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+  const plotmesh& m = *g.pmesh;
+  dvector2 values;
+  rangeinfo range;
+  treevector* lists[1] = {&plot(1).regiontrees[1]};
+  g.build_line_data(values, range, lists, 1);
+  // Two nodes at one distance where the material changes (the walk moves cut-mesh
+  // vertices onto the path, so the interface crossing lies near, not at, x = 1).
+  int pairs = 0;
+  for (int n = 1; n < m.NODES; ++n) {
+    if (m.POS[n].x != m.POS[n + 1].x) continue;
+    ++pairs;
+    EXPECT_NEAR(m.POS[n].x, 1, 0.01);
+    EXPECT_EQ(values[1][n], 1);
+    EXPECT_EQ(values[1][n + 1], 2);
+    EXPECT_GT(g.marknodes.find(n + 1), 0);
+  }
+  EXPECT_EQ(pairs, 1);
+  EXPECT_EQ(range.ymin, 1);
+  EXPECT_EQ(range.ymax, 2);
+}
+
+TEST_F(PlotPath, TheWholeOfAOneDimensionalMesh) {
+  load("  REGION 1\n    START(0) LINE TO (2)\n", "ELEVATION(u)", "COORDINATES cartesian1\n");
+  plotbase& g = base(1);
+  ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+  const plotmesh& m = *g.pmesh;
+  EXPECT_EQ(g.axistag, 1);
+  EXPECT_EQ(m.POS[1].x, 0);
+  EXPECT_EQ(m.POS[m.NODES].x, 2);
+  for (int n = 1; n <= m.NODES; ++n) EXPECT_EQ(m.POS[n].x, m.MODELPOS[n].x);
+  dvector one;
+  one.resize(m.NODES);
+  one.fill(1.0);
+  EXPECT_NEAR(m.plot_integrate(one), 2, 1e-12);
+}
+
+TEST_F(PlotPath, ZeroLengthPaths) {
+  load(kSquare, "ELEVATION(u) FROM (0.5, 0.5) TO (0.5, 0.5)");
+  EXPECT_STREQ(raised([&] { base(1).validate_1dplot_mesh(*mesh); }).what(), "ZERO Length Plot Axis");
+}
+
+TEST_F(PlotPath, TheOuterLoopOfASquare) {
+  load("  REGION 1\n    START 'outer' (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n", "ELEVATION(u) ON 'outer'");
+  plotbase& g = base(1);
+  ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+  const plotmesh& m = *g.pmesh;
+  EXPECT_NEAR(m.POS[m.NODES].x, 4, 1e-12);
+  for (int n = 1; n <= m.NODES; ++n) {
+    const dpoint3& p = m.MODELPOS[n];
+    const double edge = std::min({p.x, p.y, 1 - p.x, 1 - p.y});
+    EXPECT_NEAR(edge, 0, 1e-12) << "node " << n;
+  }
+  // The three corners passed each double their node.
+  int corners = 0;
+  for (int i = 1; i <= g.endnodes.length(); ++i) {
+    const double x = m.POS[g.endnodes[i]].x;
+    if (x > 1e-9 && x < 4 - 1e-9) ++corners;
+  }
+  EXPECT_EQ(corners, 3);
+}
+
+}  // namespace
