@@ -17,6 +17,15 @@
 
 namespace {
 
+// A point expression, as FROM and TO give one.
+tree* point(double x, double y, double z) {
+  tree* t = new tree(pointval, 0);
+  t->child1 = tb::num(x);
+  t->child2 = tb::num(y);
+  t->child3 = tb::num(z);
+  return t;
+}
+
 // A problem of the given dimension whose mesh is built by `fill` on the unit square or cube.
 template <class Fill>
 compmesh& problem_mesh(pderec& p, int dimension, int basis, Fill fill) {
@@ -84,8 +93,8 @@ void BM_StraightPath3(benchmark::State& state) {
     plotbase g(&p);
     g.init(1, 0, 1, textlocator{});
     g.fromto = 1;
-    g.fromtree = new tree(0.01, 0.02, 0.03);
-    g.totree = new tree(0.98, 0.97, 0.99);
+    g.fromtree = point(0.01, 0.02, 0.03);
+    g.totree = point(0.98, 0.97, 0.99);
     benchmark::DoNotOptimize(g.validate_1dplot_mesh(m));
     nodes = g.pmesh->NODES;
   }
