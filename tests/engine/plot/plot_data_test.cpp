@@ -11,6 +11,7 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/threadrec.h"
 #include "engine/expr/tree.h"
+#include "engine/expr/tree_utils.h"
 #include "engine/fem/basisfun.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/quadrature.h"
@@ -25,6 +26,7 @@
 #include "support/raised.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
+#include "support/tree_build.h"
 
 namespace {
 
@@ -234,6 +236,36 @@ TEST_F(PlotData, ErrorsInTheSystemsOwnWords) {
   EXPECT_STREQ(raised([&] { g.build_contour_data(values, range, vectors, false, false); }).what(),
                "Invalid Plot Data");
   vectors.release(false);
+  // An expression that fails while it is evaluated is shown, then raised at itself.
+  tree* bad = new tree(pointval, 0);
+  bad->child1 = tb::num(1);
+  bad->child2 = tb::num(2);
+  bad->child3 = tb::num(3);
+  bad->loc = plot(3).args[1]->loc;
+  treevector failing;
+  for (int r = 1; r <= plot(3).regiontrees[1].length(); ++r) failing.push(bad);
+  {
+    CaptureLog log;
+    const rt_exception e = raised([&] { g.build_contour_data(values, range, failing, false, false); });
+    EXPECT_EQ(e.kind, 100);
+    EXPECT_NE(log.text().find("BUILD_CONTOUR_DATA: EXCEPTION EVALUATING"), std::string::npos) << log.text();
+  }
+  failing.release(false);
+  trees::destruct(bad);
+  // A vector whose components are not scalars.
+  plotbase& vg = base(4);
+  ASSERT_EQ(vg.validate_plot_mesh(*mesh), 1);
+  tree* inner = new tree(tb::num(1), tb::num(2), tb::num(0));
+  inner->valueclass = Vector;
+  tree* outer = new tree(inner, tb::num(1), tb::num(0));
+  outer->valueclass = Vector;
+  outer->loc = plot(4).args[1]->loc;
+  treevector nested;
+  for (int r = 1; r <= plot(4).regiontrees[1].length(); ++r) nested.push(outer);
+  dpointvector arrows;
+  EXPECT_STREQ(raised([&] { vg.build_vector_data(arrows, range, nested); }).what(), "Vector components must be scalar");
+  nested.release(false);
+  trees::destruct(outer);
 }
 
 }  // namespace

@@ -176,6 +176,11 @@ TEST_F(PlotPath, ZeroLengthPaths) {
   EXPECT_STREQ(raised([&] { base(1).validate_1dplot_mesh(*mesh); }).what(), "ZERO Length Plot Axis");
 }
 
+TEST_F(PlotPath, OneDimensionalProblemsHaveNoTwoDimensionalPlots) {
+  load("  REGION 1\n    START(0) LINE TO (2)\n", "ELEVATION(u)", "COORDINATES cartesian1\n");
+  EXPECT_STREQ(raised([&] { base(1).validate_plot_mesh(*mesh); }).what(), "This Plot Form is not supported in 1D");
+}
+
 TEST_F(PlotPath, TheOuterLoopOfASquare) {
   load("  REGION 1\n    START 'outer' (0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n", "ELEVATION(u) ON 'outer'");
   plotbase& g = base(1);
@@ -194,6 +199,17 @@ TEST_F(PlotPath, TheOuterLoopOfASquare) {
     if (x > 1e-9 && x < 4 - 1e-9) ++corners;
   }
   EXPECT_EQ(corners, 3);
+  // A count of 0 or below keeps the mesh's own sides (it once split every cell for ever).
+  for (int count : {0, -3}) {
+    g.pvalid = 0;
+    g.npointx = static_cast<int16_t>(count);
+    ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+    EXPECT_NEAR(g.pmesh->POS[g.pmesh->NODES].x, 4, 1e-12);
+  }
+  // A region list no loop edge borders leaves no side to follow.
+  g.pvalid = 0;
+  g.OnRegion.push(7);
+  EXPECT_STREQ(raised([&] { g.validate_1dplot_mesh(*mesh); }).what(), "No Edges on Requested Elevation");
 }
 
 }  // namespace
