@@ -176,6 +176,25 @@ TEST_F(PlotPath, ZeroLengthPaths) {
   EXPECT_STREQ(raised([&] { base(1).validate_1dplot_mesh(*mesh); }).what(), "ZERO Length Plot Axis");
 }
 
+TEST_F(PlotPath, TheNormalOfALoopPointsOutOfItsListedRegion) {
+  struct row {
+    const char* loop;
+    int rightnormal;
+  };
+  // Counter-clockwise the region lies on the loop's left: the outward normal is the
+  // tangent turned right; clockwise it is turned left.
+  const row rows[] = {{"(1, 0) TO (1, 1) TO (0, 1)", 1}, {"(0, 1) TO (1, 1) TO (1, 0)", 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.loop);
+    load(std::string("  REGION 1\n    START 'outer' (0, 0) LINE TO ") + r.loop + " TO CLOSE\n",
+         "ELEVATION(u) ON 'outer' ON REGION 1");
+    plotbase& g = base(1);
+    ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+    EXPECT_EQ(g.rightnormal, r.rightnormal);
+    EXPECT_NEAR(g.pmesh->POS[g.pmesh->NODES].x, 4, 1e-12);
+  }
+}
+
 TEST_F(PlotPath, OneDimensionalProblemsHaveNoTwoDimensionalPlots) {
   load("  REGION 1\n    START(0) LINE TO (2)\n", "ELEVATION(u)", "COORDINATES cartesian1\n");
   EXPECT_STREQ(raised([&] { base(1).validate_plot_mesh(*mesh); }).what(), "This Plot Form is not supported in 1D");
