@@ -171,6 +171,25 @@ TEST_F(PlotPath, TheWholeOfAOneDimensionalMesh) {
   EXPECT_NEAR(m.plot_integrate(one), 2, 1e-12);
 }
 
+TEST_F(PlotPath, AContactPointIsAZeroLengthCell) {
+  load("  REGION 1\n    START(0) LINE TO (1) POINT CONTACT(u) = 0\n  REGION 2\n    START(1) LINE TO (2)\n",
+       "ELEVATION(u)", "COORDINATES cartesian1\n");
+  plotbase& g = base(1);
+  ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+  const plotmesh& m = *g.pmesh;
+  EXPECT_EQ(m.POS[1].x, 0);
+  EXPECT_EQ(m.POS[m.NODES].x, 2);
+  int zero = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    const int a = m.NODIX(c, 1), b = m.NODIX(c, 2);
+    if (m.POS[a].x == m.POS[b].x) {
+      ++zero;
+      EXPECT_EQ(m.POS[a].x, 1);
+    }
+  }
+  EXPECT_EQ(zero, 1);
+}
+
 TEST_F(PlotPath, ZeroLengthPaths) {
   load(kSquare, "ELEVATION(u) FROM (0.5, 0.5) TO (0.5, 0.5)");
   EXPECT_STREQ(raised([&] { base(1).validate_1dplot_mesh(*mesh); }).what(), "ZERO Length Plot Axis");
