@@ -20,6 +20,7 @@
 #include "baselib/containers/dvectorv.h"
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/sparse/krylov_steps.h"
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsemx.h"
 #include "tests/support/poisson_system.h"
@@ -118,18 +119,25 @@ struct systems {
   systems() {
     poisson5(built, kSide);
     held.copy(built);
-    held.hold_for_solve(true);
-    held.hold_for_solve(false);  // the rows stay packed
     ic.copy(built);
     ic.ic_factor(ic.nrows);
-    ic.hold_for_solve(true);
     lu.level_fill_pattern(built, 1);
     lu.factor(pivots);
-    lu.hold_for_solve(true);
+    hold();
     base = std::make_unique<csr>(built);
     base_ic = std::make_unique<csr>(ic);
     base_lu = std::make_unique<csr>(lu);
   }
+  // Holds the system and the factors as a solve holds them, unless they are
+  // held already: a whole solve lets them go at its end.
+  void hold() {
+    if (holding) return;
+    held.hold_for_solve(true);
+    ic.hold_for_solve(true);
+    lu.hold_for_solve(true);
+    holding = true;
+  }
+  bool holding = false;
 };
 
 systems& sys() {
@@ -201,10 +209,11 @@ void time_product(benchmark::State& state, double bytes, int workers, const Prod
   state.counters["workers"] = workers;
 }
 
-// SparseMx::mv with the rows held (packed, as every solve leaves them) or as
-// built row by row (1: each row in storage of its own).
+// SparseMx::mv with the rows held (packed, as a solve holds them) or as built
+// row by row (1: each row in storage of its own).
 void BM_Mv(benchmark::State& state) {
   int workers = int(state.range(0));
+  sys().hold();
   const SparseMx& a = state.range(1) ? sys().built : sys().held;
   dvector x, y(a.nrows, a.nrows);
   fill(x, a.nrows, 0.001);
@@ -237,13 +246,15 @@ BENCHMARK(BM_CsrMv)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecon
 enum step { kProduct, kForward, kBackward, kSweeps, kUpdates };
 
 // The product, the preconditioner's sweeps and the vector work of one
-// iteration: PCG/IC sweeps with L and L^T and has three inner products, three
-// updates and the driver's norm of x; Bicgstab/ILU applies the LU factor (a
-// forward and a backward sweep) twice, multiplies twice and has four inner
-// products, six updates and the norm of x.
+// iteration, as the methods run them: PCG/IC takes p . q in its product, sweeps
+// with L and L^T, updates x and r in one pass that also takes r . r and the
+// driver's x . x, then takes r . z and updates p; Bicgstab/ILU applies the LU
+// factor (a forward and a backward sweep) twice and multiplies twice, taking
+// its inner products with t in the products, and has four update passes.
 void BM_IterationPart(benchmark::State& state) {
   int method = int(state.range(0)), part = int(state.range(1)), workers = int(state.range(2));
   systems& s = sys();
+  s.hold();
   int n = s.held.nrows;
   ServiceThreadVector* pool = pool_of(workers);
   dvector v[7];
@@ -251,9 +262,14 @@ void BM_IterationPart(benchmark::State& state) {
   dvector &x = v[0], &r = v[1], &p = v[2], &z = v[3], &q = v[4], &rt = v[5], &t = v[6];
   bool pcg = method == sparsecg::kPCG;
   double sink = 0;
+  SparseMx::product_dots dots;
+  dots.with = &p;
   for (auto _ : state) {
     switch (part) {
-      case kProduct: s.held.mv(q, p, pool); break;
+      case kProduct:
+        s.held.mv(q, p, pool, dots);
+        sink += dots.with_y;
+        break;
       case kForward:
         if (pcg) s.ic.ic_lower_solve(z, r);
         else s.lu.lu_lower_solve(z, r);
@@ -263,21 +279,21 @@ void BM_IterationPart(benchmark::State& state) {
         else s.lu.lu_upper_solve(z, s.pivots, r);
         break;
       case kSweeps: s.lu.lu_solve(z, s.pivots, r); break;
-      default:
-        sink += (pcg ? p : rt).dot(q, 0, pool);
-        x.zaxpy(1e-9, p, x, pool);
-        r.zaxpy(-1e-9, q, r, pool);
-        sink += r.dot(pcg ? r : t, 0, pool);
-        sink += (pcg ? r : t).dot(pcg ? z : t, 0, pool);
-        p.zaxpy(0.5, p, z, pool);
-        if (!pcg) {
-          x.zaxpy(1e-9, z, x, pool);
-          r.zaxpy(-1e-9, t, r, pool);
-          sink += rt.dot(r, 0, pool);
-          p.zaxpy(-1e-9, q, p, pool);
+      default: {
+        double one = 0, two = 0;
+        if (pcg) {
+          step_solution_residual(x, 1e-9, p, r, -1e-9, q, pool, one, two);
+          sink += one + two + r.dot(z, 0, pool);
+          p.zaxpy(0.5, p, z, pool);
+        } else {
+          r.zaxpy(-1e-9, q, r, pool);
+          sink += step_solution_twice(x, 1e-9, p, 1e-9, z, pool);
+          step_residual(r, -1e-9, t, rt, pool, one, two);
+          step_direction(p, -1e-9, q, 0.5, r, pool);
+          sink += one + two;
         }
-        sink += x.selfdot(0, pool);
         break;
+      }
     }
     benchmark::DoNotOptimize(sink);
   }
@@ -356,6 +372,7 @@ solve_run solve(int method, SparseMx& p, int workers, double tolerance, int limi
   cg.rel_tol = tolerance;
   cg.abs_tol = abs_tol;
   cg.max_iterations = limit;
+  sys().holding = false;
   cg.cg(sys().held, x, b);
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cg.iteration};
 }

@@ -166,9 +166,10 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
           last = iteration;
           rows = 0;
         }
+        have_xx_ = false;
         do_method(2);
         int n = xv.len > 0 ? xv.len : 1;
-        xnorm = std::sqrt(xv.selfdot(0, pool) / n);
+        xnorm = std::sqrt((have_xx_ ? xx_ : xv.selfdot(0, pool)) / n);
         rnorm = std::sqrt(rr / n);
         e = asym.add(iteration, xnorm, rnorm);
         mean_x = asym.mean_xnorm;

@@ -102,5 +102,9 @@ class sparsecg {
   double true_residual();
 
   int active_ = 0;  // the preconditioner code of the running solve
+  // x . x when the iteration took it in its own pass over x; the driver takes
+  // it for the solution norm instead of passing over x again.
+  bool have_xx_ = false;
+  double xx_ = 0;
   char label_[40] = "";
 };

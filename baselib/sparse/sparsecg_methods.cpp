@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "baselib/numerics/dbandmx.h"
+#include "baselib/sparse/krylov_steps.h"
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsemx.h"
 
@@ -85,10 +86,9 @@ void sparsecg::do_orthomin(int phase) {
     AvO(q, p);
     den = p.dot(q, 0, pool);
     alpha = guarded(rr, den);
-    xv.zaxpy(alpha, p, xv, pool);
-    r.zaxpy(-alpha, q, r, pool);
     prev_rr = nonzero(rr);
-    rr = r.dot(r, 0, pool);
+    step_solution_residual(xv, alpha, p, r, -alpha, q, pool, rr, xx_);
+    have_xx_ = true;
     beta = rr / prev_rr;
     p.zaxpy(beta, p, r, pool);
   } else if (phase == 3) {
@@ -121,12 +121,13 @@ void sparsecg::do_pcg(int phase) {
     rho = r.dot(z, 0, pool);
     rr = r.dot(r, 0, pool);
   } else if (phase == 2) {
-    A->mv(q, p, pool);
-    den = p.dot(q, 0, pool);
+    SparseMx::product_dots dots;
+    dots.with = &p;
+    A->mv(q, p, pool, dots);
+    den = dots.with_y;
     alpha = guarded(rho, den);
-    xv.zaxpy(alpha, p, xv, pool);
-    r.zaxpy(-alpha, q, r, pool);
-    rr = r.dot(r, 0, pool);
+    step_solution_residual(xv, alpha, p, r, -alpha, q, pool, rr, xx_);
+    have_xx_ = true;
     prev_rho = nonzero(rho);
     precondition(z, r);
     rho = r.dot(z, 0, pool);
@@ -220,24 +221,25 @@ void sparsecg::do_bicgstab(int phase) {
     p.copy(r, pool);
     precondition(ph, p);
   } else if (phase == 2) {
-    A->mv(v, ph, pool);
-    den = rt.dot(v, 0, pool);
+    SparseMx::product_dots dots;
+    dots.with = &rt;
+    A->mv(v, ph, pool, dots);
+    den = dots.with_y;
     alpha = guarded(rho, den);
     r.zaxpy(-alpha, v, r, pool);  // r now holds s = r - alpha v
     precondition(sh, r);
-    A->mv(t, sh, pool);
-    ts = t.dot(r, 0, pool);
-    tt = t.dot(t, 0, pool);
+    dots.with = &r;
+    dots.self = true;
+    A->mv(t, sh, pool, dots);
+    ts = dots.with_y;
+    tt = dots.y_y;
     omega = ts / tt;
-    xv.zaxpy(alpha, ph, xv, pool);
-    xv.zaxpy(omega, sh, xv, pool);
-    r.zaxpy(-omega, t, r, pool);
+    xx_ = step_solution_twice(xv, alpha, ph, omega, sh, pool);
+    have_xx_ = true;
     prev_rho = nonzero(rho);
-    rho = rt.dot(r, 0, pool);
-    rr = r.dot(r, 0, pool);
+    step_residual(r, -omega, t, rt, pool, rho, rr);
     beta = (rho / prev_rho) * (alpha / omega);
-    p.zaxpy(-omega, v, p, pool);
-    p.zaxpy(beta, p, r, pool);
+    step_direction(p, -omega, v, beta, r, pool);
     precondition(ph, p);
   }
 }

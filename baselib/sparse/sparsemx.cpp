@@ -85,6 +85,8 @@ void SparseMx::release() {
 
 void SparseMx::free_block() {
   sweep_rows_ = {};
+  row_slots_ = {};
+  drop_plans();
   if (!block_keys_) return;
   delete[] block_keys_;
   delete[] block_values_;

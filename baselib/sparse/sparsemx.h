@@ -12,6 +12,7 @@
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/sparse/column_index.h"
+#include "baselib/sparse/sweep_plan.h"
 
 class dvectorpool;
 class lvector2;
@@ -63,6 +64,16 @@ class SparseMx {
   // ---- kernels (range forms take first..last; last <= 0 means the whole matrix) ----
   void mv(dvector& y, const dvector& x, int first = 0, int last = 0) const;
   void mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const;
+  // Inner products of a product's result taken in the product's own pass:
+  // with . y and y . y, each the very value dvector::dot gives over the same
+  // pool (same ranges, same order, rounded once).
+  struct product_dots {
+    const dvector* with = nullptr;  // with . y when set
+    bool self = false;              // y . y when set
+    double with_y = 0;
+    double y_y = 0;
+  };
+  void mv(dvector& y, const dvector& x, ServiceThreadVector* pool, product_dots& dots) const;
   void mtv(dvector& y, const dvector& x, int first = 0, int last = 0) const;
   void mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvectorpool* vectors) const;
   void mv_offdiag(dvector& y, const dvector& x, int first = 0, int last = 0) const;
@@ -233,14 +244,22 @@ class SparseMx {
   // triangular sweeps walk the block straight through and read per row only
   // its length and its count of entries left of the diagonal: no row record,
   // no column test. Empty when the rows do not qualify.
-  struct sweep_row {
-    int32_t lower;  // entries with a column below the row's own
-    int32_t len;
-  };
   std::vector<sweep_row> sweep_rows_;  // rows 1..nrows at [1..nrows]
   int64_t sweep_end_ = 0;               // block slot just past row nrows
+  // Block slot of each such row, rows 1..nrows+1: the products read 8 bytes a
+  // row instead of the row record.
+  std::vector<int64_t> row_slots_;
+  template <class Put>
+  void held_row_sums(const double* x, int first, int last, const Put& put) const;
   void build_sweep_rows();
   bool sweeps_packed() const { return sweep_rows_.size() == static_cast<size_t>(nrows) + 1; }
+  // The order and entries of the lower (0) and upper (1) sweep of held rows,
+  // built at the sweep's first use in a hold: the hold keeps values as well as
+  // the pattern. Null when the rows do not qualify or memory ran short.
+  const sweep_plan* plan_for(bool upper) const;
+  void drop_plans();
+  mutable sweep_plan plans_[2];
+  mutable bool plan_tried_[2] = {false, false};
   // Set by mirror_lower, whose appended entries may follow larger columns: the
   // products then test every column against the vector's length.
   bool unordered_rows_ = false;

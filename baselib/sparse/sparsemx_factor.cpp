@@ -40,6 +40,13 @@ void walk_up(const Rows& rows, int n, const int32_t* key, const double* val, con
   }
 }
 
+// Sum of val[k] x[col[k]] for k = from..count-1, in that order.
+inline long double plan_dot(const int32_t* col, const double* val, const double* x, int from, int count) {
+  long double s = 0;
+  for (int k = from; k < count; ++k) s += static_cast<long double>(val[k]) * x[col[k]];
+  return s;
+}
+
 }  // namespace
 
 double SparseMx::rowdot(int i, int j, int lim) const {
@@ -61,6 +68,7 @@ double SparseMx::rowdot(int i, int j, int lim) const {
 
 bool SparseMx::ic_factor(int firmrows) {
   TRACE("SparseMx::ic_factor");
+  drop_plans();
   int n = nrows;
   int h = progress_start("Factoring", n);
   lvector dpos(n, n);
@@ -122,6 +130,13 @@ bool SparseMx::ic_factor(int firmrows) {
 
 void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
   size_result(x);
+  if (const sweep_plan* plan = plan_for(false)) {
+    plan->walk([&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
+      long double s = plan_dot(col, val, x.buf, 0, count);
+      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+    });
+    return;
+  }
   if (sweeps_packed()) {
     walk_down(sweep_rows_, nrows, block_keys_, block_values_,
               [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -142,6 +157,13 @@ void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
 
 void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
   size_result(x);
+  if (const sweep_plan* plan = plan_for(true)) {
+    plan->walk([&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
+      long double s = plan_dot(col, val, x.buf, 0, count);
+      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+    });
+    return;
+  }
   if (sweeps_packed()) {
     walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
             [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -178,6 +200,7 @@ void SparseMx::ic_solve(dvector& x, const dvector& b) const {
 // a stored L entry (k, c) can be nonzero, so only those are visited.
 void SparseMx::factor(dvector& d) {
   TRACE("SparseMx::factor");
+  drop_plans();
   int n = nrows;
   if (d.len != n) d.resize(n, -1);
   if (workcol.len != n) workcol.resize(n, -1);
@@ -274,6 +297,16 @@ void SparseMx::lu_lower_solve(dvector& x, const dvector& b) {
   check_length(b.len);
   size_result(x);
   if (diagpos.len != nrows) diagpos.resize(nrows, -1);
+  if (const sweep_plan* plan = plan_for(false)) {
+    int place = 0;
+    plan->walk([&](int i, int count, bool, const int32_t* col, const double* val, double) {
+      long double s = plan_dot(col, val, x.buf, 0, count);
+      diagpos.buf[i] = count + 1;
+      x.buf[i] = static_cast<double>(b.buf[i] - s);
+      if (++place % 256 == 0) idle();
+    });
+    return;
+  }
   if (sweeps_packed()) {
     walk_down(sweep_rows_, nrows, block_keys_, block_values_,
               [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -299,6 +332,17 @@ void SparseMx::lu_lower_solve(dvector& x, const dvector& b) {
 void SparseMx::lu_upper_solve(dvector& x, const dvector& d, const dvector& b) {
   check_length(b.len);
   size_result(x);
+  // The first entry at or right of the diagonal is the diagonal itself in a
+  // factor; a row that stores none skips its first upper entry all the same.
+  if (const sweep_plan* plan = plan_for(true)) {
+    int place = 0;
+    plan->walk([&](int i, int count, bool has, const int32_t* col, const double* val, double) {
+      long double s = plan_dot(col, val, x.buf, has ? 0 : 1, count);
+      x.buf[i] = static_cast<double>((b.buf[i] - s) / d.buf[i]);
+      if (++place % 256 == 0) idle();
+    });
+    return;
+  }
   if (sweeps_packed()) {
     walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
             [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -329,9 +373,28 @@ void SparseMx::hold_for_solve(bool hold) {
   hold_columns_ = hold;
   columns_.release();
   sweep_rows_ = {};
+  row_slots_ = {};
+  drop_plans();
   if (hold) {
     pack_rows();
     build_sweep_rows();
+  }
+}
+
+const sweep_plan* SparseMx::plan_for(bool upper) const {
+  if (!sweeps_packed()) return nullptr;
+  sweep_plan& plan = plans_[upper];
+  if (!plan.built() && !plan_tried_[upper]) {
+    plan_tried_[upper] = true;
+    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper);
+  }
+  return plan.built() ? &plan : nullptr;
+}
+
+void SparseMx::drop_plans() {
+  for (int k = 0; k < 2; ++k) {
+    plans_[k].release();
+    plan_tried_[k] = false;
   }
 }
 
@@ -352,7 +415,15 @@ void SparseMx::build_sweep_rows() {
     rows[i] = {lower, r.len};
     if (r.len > 0) at += r.len + 1;
   }
+  std::vector<int64_t> slots(static_cast<size_t>(nrows) + 2);
+  at = 0;
+  for (int i = 1; i <= nrows; ++i) {
+    slots[i] = at;
+    if (row[i].len > 0) at += row[i].len + 1;
+  }
+  slots[nrows + 1] = at;
   sweep_rows_ = std::move(rows);
+  row_slots_ = std::move(slots);
   sweep_end_ = at;
 }
 

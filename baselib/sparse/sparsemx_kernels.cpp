@@ -1,8 +1,10 @@
 // SparseMx kernels: products with vectors, matrix sums, copies and scalings in
 // their range, whole-matrix and worker-pool forms.
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "baselib/sparse/ordered_dot.h"
 #include "baselib/sparse/pool_loans.h"
 #include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
@@ -51,7 +53,51 @@ void SparseMx::each_row_sum(dvector& y, const dvector& x, int first, int last, c
     for (int i = first; i <= last; ++i) put(ys[i], tail_dot(row[i], xs, x.len, ascending));
     return;
   }
-  row_sums(row, xs, x.len, ascending, first, last, [ys, &put](int i, long double s) { put(ys[i], s); });
+  auto put_row = [ys, &put](int i, long double s) { put(ys[i], s); };
+  // Held rows whose columns all lie in the vector are read from the block.
+  if (sweeps_packed() && x.len >= nrows) held_row_sums(xs, first, last, put_row);
+  else row_sums(row, xs, x.len, ascending, first, last, put_row);
+}
+
+// The sums of row_sums over held rows: each row's entries from the block at
+// its slot, no column test.
+template <class Put>
+void SparseMx::held_row_sums(const double* x, int first, int last, const Put& put) const {
+  const int32_t* keys = block_keys_;
+  const double* values = block_values_;
+  const int64_t* slot = row_slots_.data();
+  auto length = [slot](int i) { return slot[i + 1] == slot[i] ? 0 : static_cast<int>(slot[i + 1] - slot[i] - 1); };
+  auto one = [&](int i) {
+    const int32_t* k = keys + slot[i];
+    const double* v = values + slot[i];
+    long double s = 0;
+    for (int e = 1, len = length(i); e <= len; ++e) s += static_cast<long double>(v[e]) * x[k[e]];
+    put(i, s);
+  };
+  int i = first;
+  for (; i + 3 <= last; i += 4) {
+    const int32_t *k0 = keys + slot[i], *k1 = keys + slot[i + 1], *k2 = keys + slot[i + 2], *k3 = keys + slot[i + 3];
+    const double *v0 = values + slot[i], *v1 = values + slot[i + 1], *v2 = values + slot[i + 2],
+                 *v3 = values + slot[i + 3];
+    int n0 = length(i), n1 = length(i + 1), n2 = length(i + 2), n3 = length(i + 3);
+    int common = std::min(std::min(n0, n1), std::min(n2, n3));
+    long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int k = 1; k <= common; ++k) {
+      s0 += static_cast<long double>(v0[k]) * x[k0[k]];
+      s1 += static_cast<long double>(v1[k]) * x[k1[k]];
+      s2 += static_cast<long double>(v2[k]) * x[k2[k]];
+      s3 += static_cast<long double>(v3[k]) * x[k3[k]];
+    }
+    for (int k = common + 1; k <= n0; ++k) s0 += static_cast<long double>(v0[k]) * x[k0[k]];
+    for (int k = common + 1; k <= n1; ++k) s1 += static_cast<long double>(v1[k]) * x[k1[k]];
+    for (int k = common + 1; k <= n2; ++k) s2 += static_cast<long double>(v2[k]) * x[k2[k]];
+    for (int k = common + 1; k <= n3; ++k) s3 += static_cast<long double>(v3[k]) * x[k3[k]];
+    put(i, s0);
+    put(i + 1, s1);
+    put(i + 2, s2);
+    put(i + 3, s3);
+  }
+  for (; i <= last; ++i) one(i);
 }
 
 void SparseMx::mv(dvector& y, const dvector& x, int first, int last) const {
@@ -69,6 +115,42 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const
   pool->for_ranges(nrows, "SparseMx::mvthread", [&](int f, int l, int) {
     if (f <= l) mv(y, x, f, l);
   });
+}
+
+
+void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool, product_dots& dots) const {
+  size_and_check(y, x);
+  if (dots.with) check_length(dots.with->len);
+  // The product of rows f..l with the partial inner products of the same
+  // rows, piece by piece while the piece's results are in the cache.
+  auto part = [&](int f, int l, double& with_y, double& y_y) {
+    range_dot with(f, l), self(f, l);
+    const double* u = dots.with ? dots.with->buf : nullptr;
+    const double* ys = y.buf;
+    by_pieces(f, l, [&](int from, int to) {
+      mv(y, x, from, to);
+      if (u) with.add(from, to, [u, ys](int i) { return static_cast<long double>(u[i]) * ys[i]; });
+      if (dots.self) self.add(from, to, [ys](int i) { return static_cast<long double>(ys[i]) * ys[i]; });
+    });
+    with_y = with.value();
+    y_y = self.value();
+  };
+  if (!pooled(pool)) {
+    part(1, nrows, dots.with_y, dots.y_y);
+    return;
+  }
+  int workers = pool->count();
+  double inline_parts[2][kInlineWorkers + 1] = {};
+  std::vector<double> more;
+  if (workers > kInlineWorkers) more.resize(2 * (static_cast<size_t>(workers) + 1));
+  double* with_parts = workers > kInlineWorkers ? more.data() : inline_parts[0];
+  double* self_parts = workers > kInlineWorkers ? more.data() + workers + 1 : inline_parts[1];
+  pool->for_ranges(nrows, "SparseMx::mvthread", [&](int f, int l, int w) {
+    with_parts[w] = self_parts[w] = 0;
+    if (f <= l) part(f, l, with_parts[w], self_parts[w]);
+  });
+  dots.with_y = worker_total(with_parts, workers);
+  dots.y_y = worker_total(self_parts, workers);
 }
 
 void SparseMx::mtv(dvector& y, const dvector& x, int first, int last) const { mtvw(y, 1.0, x, first, last); }

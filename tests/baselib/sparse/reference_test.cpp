@@ -313,6 +313,50 @@ TEST(SparseReference, HeldSweepsGiveTheBitsOfRowsAsBuilt) {
   }
 }
 
+// Held sweeps take the rows of a window level by level: on grid factors, whose
+// rows each wait on the row before, in windows of several grid lines, and on a
+// grid of one line (one long chain), the results are still the bits of the
+// sweeps over rows as built, also in place; the sweeps stay right after the
+// factor is rebuilt while held.
+TEST(SparseReference, HeldSweepsInLevelOrderGiveTheBitsOfRowSweeps) {
+  for (int side : {1, 7, 150}) {
+    SCOPED_TRACE(testing::Message() << "grid side " << side);
+    SparseMx a, ic, lu, ic_built, lu_built;
+    if (side == 1) tridiagonal(a, 9000, -1.0, 3.0, -1.5);
+    else poisson5(a, side);
+    ic.copy(a);
+    ASSERT_TRUE(ic.ic_factor(ic.nrows));
+    lu.level_fill_pattern(a, 1);
+    dvector d, d_built;
+    lu.factor(d);
+    ic_built.copy(ic);
+    lu_built.copy(lu);
+    d_built.copy(d);
+    ic.hold_for_solve(true);
+    lu.hold_for_solve(true);
+    dvector b, x, y;
+    random_vector(b, a.nrows, 11);
+    for (int twice = 0; twice < 2; ++twice) {
+      ic.ic_solve(x, b);
+      ic_built.ic_solve(y, b);
+      EXPECT_TRUE(same_bits(x, y)) << "ic_solve";
+      x.copy(b);
+      y.copy(b);
+      ic.ic_upper_solve(x, x);
+      ic_built.ic_upper_solve(y, y);
+      EXPECT_TRUE(same_bits(x, y)) << "ic_upper_solve in place";
+      lu.lu_solve(x, d, b);
+      lu_built.lu_solve(y, d_built, b);
+      EXPECT_TRUE(same_bits(x, y)) << "lu_solve";
+      EXPECT_EQ(std::memcmp(lu.diagpos.buf + 1, lu_built.diagpos.buf + 1, 4 * a.nrows), 0) << "diagonal positions";
+      // Values changed under a hold by a new factorisation.
+      ic.copy(a);
+      ic.ic_factor(ic.nrows);
+      ic.hold_for_solve(true);
+    }
+  }
+}
+
 // Row sums stay in extended precision until they are rounded once: 2^60 + 1
 // survives, where a double sum would lose the 1.
 TEST(SparseReference, SumsKeepTheirLowBitsUntilRounded) {
