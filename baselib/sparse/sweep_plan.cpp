@@ -9,11 +9,12 @@
 
 namespace {
 
-// Rows per window: sixteen times the mean reach of a row's sum toward the rows
-// it reads, so that a window holds about sixteen rows of each level; bounded
-// so that the window's share of the vectors stays in the caches.
-constexpr int64_t kChains = 16;
-constexpr int kLeastWindow = 4096;
+// Rows per window: six times the mean reach of a row's sum toward the rows it
+// reads, so that a window holds about six rows of each level: enough for the
+// processor to overlap, few enough that the window's share of the vectors stays
+// in the nearest caches (sixteen ran slower on a grid of a million rows).
+constexpr int64_t kChains = 6;
+constexpr int kLeastWindow = 1024;
 constexpr int kMostWindow = 1 << 18;
 
 int64_t plan_bytes(int rows, int64_t entries) {
