@@ -58,6 +58,7 @@ void restore_histories(plotrecvector& plots, histsaves& s, dvector& times) {
   s.records.resize(0);
   s.rows.resize(0);
   s.columns.resize(0);
+  s.frames.resize(0);
 }
 
 }  // namespace plot

@@ -24,7 +24,8 @@ namespace plot {
 
 // Saves the history axis, every HISTORY series and VS series, and every output counter.
 void save_histories(const plotrecvector& plots, histsaves& saved, const dvector& times);
-// Puts the saved tables into the new stage's records and empties the saves; a saved
+// Puts the saved tables into the new stage's records and empties the saves (nothing
+// is pending while `frames` is empty); a saved
 // series whose record, row or column the new stage lacks is "Inconsistent History
 // Restore".
 void restore_histories(plotrecvector& plots, histsaves& saved, dvector& times);

@@ -15,6 +15,7 @@
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/mesher.h"
 #include "engine/plot/doplot.h"
+#include "engine/plot/histsaves.h"
 #include "engine/plot/plot_display.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -22,6 +23,7 @@
 #include "engine/solve/control.h"
 #include "engine/solve/init.h"
 #include "engine/solve/measures.h"
+#include "engine/solve/pdethread.h"
 #include "engine/solve/steady_display.h"
 
 namespace control {
@@ -108,6 +110,8 @@ int do_runjob(pderec* p) {
   // Time integration and eigenvalues are not in this version; steady runs solve.
   if (p->timedep || p->eigen) return stage_unavailable(p, kNoSolvers);
   compmesh& m = problem_mesh(p);
+  if (PDEThread* t = PDEThread::of(p); t && t->histories.frames.length() > 0)
+    plot::restore_histories(p->plots, t->histories, p->hist_data[pderec::kHistoryAxis]);
   ulinks(p);
   if (p->domain) {
     p->domain->sort_materials(*p->formulas, p->var_flags);

@@ -251,3 +251,24 @@ TEST_F(ConsoleProgram, ThePlateExampleWritesItsTableAndSummaryToTheEnd) {
   EXPECT_NEAR(value("centre"), 1.0 / 16, 1e-4 / 16) << print;
   EXPECT_NEAR(value("total"), 1.0 / 36, 1e-4 / 36) << print;
 }
+
+TEST_F(ConsoleProgram, AHistoryGoesOnAcrossStagesGriddedAnew) {
+  // u = x(1-x)y(1-y)/k for k = 1, 2, 4: the centre value at stages 1, 2 and 3.
+  example("staged_plate.pde", "staged.pde");
+  program_run r = run({"-S", "staged"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string print = work.read("staged.p01");
+  const size_t axis = print.find("\n STAGE  3\n");
+  ASSERT_NE(axis, std::string::npos) << print;
+  std::istringstream in(print.substr(axis + 11));
+  std::vector<double> stages(3), values(3);
+  for (double& s : stages) in >> s;
+  EXPECT_EQ(stages, (std::vector<double>{1, 2, 3}));
+  const size_t data = print.find("\n DATA { u : u AT (0.5,0.5) }\n");
+  ASSERT_NE(data, std::string::npos) << print;
+  in.clear();
+  in.str(print.substr(data + 30));
+  for (double& v : values) in >> v;
+  const double k[] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[size_t(i)], 1.0 / 16 / k[i], 1e-3 / 16) << i;
+}
