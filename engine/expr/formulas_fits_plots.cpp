@@ -69,8 +69,12 @@ void formulas::build_fits() {
   p->fit_basis.resize(n);
   p->fit_basis.fill(0);
   fitcache& cache = p->fit_cache;
-  size_filled(cache.valid, n);
-  size_filled(cache.has_arguments, n);
+  // No result is valid before it is computed, and no fit holds a function argument
+  // until its trees show one.
+  cache.valid.resize(n);
+  cache.valid.fill(0);
+  cache.has_arguments.resize(n);
+  cache.has_arguments.fill(0);
   size_filled(cache.values, n);
   size_filled(cache.extra, n);
   if (cache.points.length() != n) {

@@ -4,18 +4,22 @@
 #pragma once
 #include <cstdint>
 
+#include "baselib/containers/dpointvector.h"
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/dvector2.h"
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
+#include "baselib/numerics/dbox.h"
 #include "baselib/runtime/textlocator.h"
+#include "drawing/fdrawing.h"
 #include "drawing/viewrec.h"
 #include "engine/expr/treevector.h"
 #include "engine/plot/plotkind.h"
 #include "engine/record/record_table.h"
 
+class CDFdataset;
 class pderec;
 class tree;
 
@@ -127,6 +131,36 @@ class plotrec : counted<plotrec> {
   lvector2 work3;
   // The fits the plot's expressions use, closed under dependence.
   nvector work16;
+
+  // ---- produced at each output (not copied) ----
+  // Position in a stored plot group (0: not stored) and the pane (0: none), given
+  // when the plots are numbered.
+  uint16_t plotnumber = 0;
+  uint16_t pane = 0;
+  // Outputs so far. Counted in 32 bits so that long runs keep their file names and
+  // merged files; the plot file takes its low 16 bits.
+  int32_t frame = 0;
+  // The name of the last export or print file.
+  bstring exportname;
+  // The open netCDF dataset of a CDF export (owned by its writer).
+  CDFdataset* cdf = nullptr;
+  fdrawing draw;
+  // First and third: the fixed range; second and fourth: the values' extremes.
+  rangeinfo valuerange;
+  dbox window2d;
+  // Line values, one row per argument; grid displacements; vector values.
+  dvector2 values2;
+  dvector2 gridvalues;
+  dpointvector points;
+  // Integrals, one per argument; work.
+  dvector work1;
+  dvector work2;
+  // Positions of the AT points as last drawn.
+  dpoint3vector points3;
+  // VS values at the history points; levels of the last drawing; tags placed so far.
+  dvector vsvalues;
+  dvector levelvalues;
+  dpointvector tagspots;
 };
 
 class plotrecvector : public record_table<plotrec, 32> {

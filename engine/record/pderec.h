@@ -99,6 +99,7 @@ class pderec {
   void set_smoothinit(double x);
 
   // ---- head: presentation state, stop level, identity and links ----
+  // The plot pane group and the monitor pane group are shown.
   uint8_t panes_ready = 0;
   uint8_t panes_all = 0;
   // 0 none, 102 finish stage ... 106 stop solver; written by the Stop menu.
@@ -457,10 +458,17 @@ class pderec {
   bstring marker7;
 
   // The plots that show the nodal error; the items of MONITORS, of PLOTS (kinds
-  // below the exports), of every HISTORY, and the exports of PLOTS.
-  enum { kErrorPlots, kMonitorItems, kPlotItems, kHistoryItems, kExportItems };
+  // below the exports), of every HISTORY, and the exports of PLOTS; the panes of the
+  // monitors and of the plots.
+  enum { kErrorPlots, kMonitorItems, kPlotItems, kHistoryItems, kExportItems, kMonitorPanes, kPlotPanes };
   nvector plot_lists[7];
+  // The history axis (times, or stages in a staged run); work.
+  enum { kHistoryAxis };
   dvector hist_data[2];
+  // Serialises plot production with the status display and the GUI's rotation.
+  Mutex plot_lock;
+  // Clock of the last monitor display.
+  uint32_t monitor_clock = 0;
   plottimevector timerecs;
   // The latest time a plot is asked for.
   double plot_tmax = 0;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+class boundwindow;
+class nvector;
 class pderec;
 
 class StatusPlot {
@@ -78,4 +80,21 @@ class PDEPanel {
   virtual void set_problem(pderec* problem) = 0;
   // Empties the panes of the page; does not wait.
   virtual void post_clearplotpanel() {}
+  // Shows every pane, or the listed ones, and lays them out; waits.
+  virtual void post_displayall() {}
+  virtual void post_displayplotgroup(const nvector& panes) { (void)panes; }
+  // The pane's export frame number and its Rotate entry.
+  virtual void setframe(int pane, int frame) {
+    (void)pane;
+    (void)frame;
+  }
+  virtual void setrotate(int pane, int flag) {
+    (void)pane;
+    (void)flag;
+  }
+  // The window of a pane, which a plot's drawing binds to; null when none.
+  virtual boundwindow* plotwindow(int pane) {
+    (void)pane;
+    return nullptr;
+  }
 };

@@ -7,10 +7,12 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/plot/histsaves.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"
+#include "engine/solve/pdethread.h"
 
 namespace control {
 
@@ -54,6 +56,9 @@ int do_nextstage(pderec* p) {
       p->progress_dots = 1;
       // The dots count the stages finished, as the time steps count theirs.
       frontend().progress_dot(p->stage - 1);
+      // A stage gridded anew has new plot records: its HISTORY curves go on from these.
+      if (PDEThread* t = p->STAGEGRID ? PDEThread::of(p) : nullptr)
+        plot::save_histories(p->plots, t->histories, p->hist_data[pderec::kHistoryAxis]);
       return p->STAGEGRID ? state_parse : state_analyze;
     }
   }

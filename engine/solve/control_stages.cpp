@@ -14,12 +14,17 @@
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/mesher.h"
+#include "engine/plot/doplot.h"
+#include "engine/plot/histsaves.h"
+#include "engine/plot/plot_display.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/control.h"
 #include "engine/solve/init.h"
 #include "engine/solve/measures.h"
+#include "engine/solve/pdethread.h"
+#include "engine/solve/steady_display.h"
 
 namespace control {
 
@@ -105,6 +110,8 @@ int do_runjob(pderec* p) {
   // Time integration and eigenvalues are not in this version; steady runs solve.
   if (p->timedep || p->eigen) return stage_unavailable(p, kNoSolvers);
   compmesh& m = problem_mesh(p);
+  if (PDEThread* t = PDEThread::of(p); t && t->histories.frames.length() > 0)
+    plot::restore_histories(p->plots, t->histories, p->hist_data[pderec::kHistoryAxis]);
   ulinks(p);
   if (p->domain) {
     p->domain->sort_materials(*p->formulas, p->var_flags);
@@ -115,6 +122,7 @@ int do_runjob(pderec* p) {
   }
   if (p->evals[0]) p->evals[0]->eval_time_params();
   init::initial_val(p, p->STARTTIME);
+  set_display(&doplot::production_display());
   return cgsolve::ss_shell(p);
 }
 
@@ -122,9 +130,12 @@ int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
   // Time-dependent runs draw their plots as they go.
   if (p->timedep) return state_next_stage;
-  // Every MONITORS, PLOTS, HISTORIES and EXPORT item has a plot record; the solution
-  // stands, but what the script asks to see of it cannot be drawn yet.
-  if (p->plots.used > 0) return stage_unavailable(p, kNoPlots);
+  // The solution stands, but what the script asks to see of it may not be drawable yet.
+  for (int k = 1; k <= p->plots.used; ++k)
+    if (!doplot::producible(p->plots[k]->kind)) return stage_unavailable(p, kNoPlots);
+  if (p->STAGES > 1) doplot::history_point(p, p->solution, p->stage);
+  doplot::show_plots(p, p->plot_lists[pderec::kPlotItems]);
+  doplot::do_exports(p, p->plot_lists[pderec::kExportItems]);
   return state_next_stage;
 }
 

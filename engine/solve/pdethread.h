@@ -9,6 +9,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/mutex.h"
+#include "engine/plot/histsaves.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/run_settings.h"
 #include "engine/solve/control.h"
@@ -109,6 +110,8 @@ class PDEThread : public BThread, public pdeowner {
   std::atomic<uint8_t> restart_dump{0};
   int32_t stage_number = 0;
   run_stages stages;
+  // HISTORY tables carried to the next stage when its grid is built anew.
+  histsaves histories;
 
  protected:
   void xrun() override;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/console_body.h"
 #include "support/run_program.h"
@@ -209,4 +211,64 @@ TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
   EXPECT_EQ(r.output, folder + "first.pde\nPlots and exports are not available in this version.\n" + folder +
                           "second.pde\nPlots and exports are not available in this version.\n");
   EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
+}
+
+TEST_F(ConsoleProgram, ThePlateExampleWritesItsTableAndSummaryToTheEnd) {
+  // u = x(1-x)y(1-y): the table on a 5 x 5 grid and the summary's centre value and
+  // integral (1/16 and 1/36) within the error limit of the script.
+  example("plate.pde", "plate.pde");
+  program_run r = run({"-S", "plate"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string log = work.read("plate.log");
+  EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\n--DONE-- ") + kDate + "\n"))) << log;
+  std::string table = work.read("plate.tbl01");
+  ASSERT_NE(table.find("}\n"), std::string::npos) << table;
+  std::istringstream in(table.substr(table.find("}\n") + 2));
+  std::string name;
+  int n = 0;
+  std::vector<double> axes[2];
+  for (auto& axis : axes) {
+    in >> name >> n;
+    ASSERT_EQ(n, 5) << table;
+    axis.resize(5);
+    for (double& v : axis) in >> v;
+    EXPECT_EQ(axis, (std::vector<double>{0, 0.25, 0.5, 0.75, 1}));
+  }
+  std::string data, brace, item, close;
+  in >> data >> brace >> item >> close;
+  EXPECT_EQ(data + brace + item + close, "DATA{u}");
+  for (double y : axes[1])
+    for (double x : axes[0]) {
+      double v = -1;
+      in >> v;
+      EXPECT_NEAR(v, x * (1 - x) * y * (1 - y), 1e-4 / 16) << x << "," << y;
+    }
+  const std::string print = work.read("plate.p01");
+  auto value = [&](const std::string& label) {
+    const size_t at = print.find(" " + label + "= ");
+    return at == std::string::npos ? -1.0 : std::stod(print.substr(at + label.size() + 3));
+  };
+  EXPECT_NEAR(value("centre"), 1.0 / 16, 1e-4 / 16) << print;
+  EXPECT_NEAR(value("total"), 1.0 / 36, 1e-4 / 36) << print;
+}
+
+TEST_F(ConsoleProgram, AHistoryGoesOnAcrossStagesGriddedAnew) {
+  // u = x(1-x)y(1-y)/k for k = 1, 2, 4: the centre value at stages 1, 2 and 3.
+  example("staged_plate.pde", "staged.pde");
+  program_run r = run({"-S", "staged"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string print = work.read("staged.p01");
+  const size_t axis = print.find("\n STAGE  3\n");
+  ASSERT_NE(axis, std::string::npos) << print;
+  std::istringstream in(print.substr(axis + 11));
+  std::vector<double> stages(3), values(3);
+  for (double& s : stages) in >> s;
+  EXPECT_EQ(stages, (std::vector<double>{1, 2, 3}));
+  const size_t data = print.find("\n DATA { u : u AT (0.5,0.5) }\n");
+  ASSERT_NE(data, std::string::npos) << print;
+  in.clear();
+  in.str(print.substr(data + 30));
+  for (double& v : values) in >> v;
+  const double k[] = {1, 2, 4};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[size_t(i)], 1.0 / 16 / k[i], 1e-3 / 16) << i;
 }

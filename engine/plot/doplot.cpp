@@ -1,0 +1,121 @@
+// The entry points of plot production: monitors, plot events and exports, each item
+// through the one dispatcher, graphic items stored in the plot file as one group.
+#include "engine/plot/doplot.h"
+
+#include "baselib/containers/nvector.h"
+#include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/timerec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/fem/fitting.h"
+#include "engine/plot/plot_hold.h"
+#include "engine/plot/plotrec.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+
+namespace doplot {
+
+namespace {
+
+void progress_start(pderec* p, const char* caption, int count) {
+  if (p->progress) p->progress->start(caption, count, 0);
+}
+
+void progress_step(pderec* p) {
+  if (p->progress) p->progress->increment(1);
+}
+
+// Steady pages alternate between their monitor panes and their plot panes; a
+// time-dependent page shows all of them once.
+void show_panes(pderec* p, bool monitors) {
+  uint8_t& shown = monitors ? p->panes_all : p->panes_ready;
+  if (shown) return;
+  if (p->timedep) {
+    if (p->plotpanel) p->plotpanel->post_displayall();
+    p->panes_all = p->panes_ready = 1;
+    return;
+  }
+  if (p->plotpanel)
+    p->plotpanel->post_displayplotgroup(p->plot_lists[monitors ? pderec::kMonitorPanes : pderec::kPlotPanes]);
+  p->panes_all = monitors ? 1 : 0;
+  p->panes_ready = monitors ? 0 : 1;
+}
+
+void close_group(pderec* p) {
+  if (!p->pg_stream) return;
+  p->pg_stream->putshort(0);
+  p->pg_stream->flush();
+}
+
+}  // namespace
+
+int show_monitors(pderec* p, const nvector& list, uint32_t interval) {
+  TRACE("doplot::show_monitors");
+  const int n = list.length();
+  if (n == 0) return 0;
+  if (clock_ms(p->monitor_clock) < interval && !p->BUSYMON) return 0;
+  plot_hold hold(p, "show_monitors", n);
+  progress_start(p, "Monitors", n);
+  const uint32_t start = clock_ms(0);
+  show_panes(p, true);
+  const bool hard = p->HARDMONITOR != 0;
+  if (hard) pdedat::put_group(p, n);
+  for (int k = 1; k <= n; ++k) {
+    do_plot(*p->plots[list[k]], hard, hard);
+    progress_step(p);
+  }
+  const uint32_t took = clock_ms(start);
+  p->monitor_clock = clock_ms(0);
+  if (hard) close_group(p);
+  return static_cast<int>(took);
+}
+
+void show_plots(pderec* p, const nvector& list) {
+  TRACE("doplot::show_plots");
+  const int n = list.length();
+  plot_hold hold(p, "show_plots", n);
+  progress_start(p, "Plots", n);
+  show_panes(p, false);
+  int graphics = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int kind = p->plots[list[k]]->kind;
+    if (kind < lineout || kind > vtklinexport) Thrower::internal_error("Plot type not handled in Show_Plots!");
+    if (!is_export_kind(kind)) ++graphics;
+  }
+  if (graphics > 0) pdedat::put_group(p, graphics);
+  for (int k = 1; k <= n; ++k) {
+    do_plot(*p->plots[list[k]], true, true);
+    progress_step(p);
+  }
+  if (graphics > 0) close_group(p);
+  // The group is in the file before the run waits on the box.
+  if (p->PAUSEPLOTS) frontend().infomsg(product_name.c_str(), "Pause");
+}
+
+void do_exports(pderec* p, const nvector& list) {
+  TRACE("doplot::do_exports");
+  if (!p->eigen) {
+    for (int k = 1; k <= list.length(); ++k) do_plot(*p->plots[list[k]], false, true);
+    return;
+  }
+  // The copies of one export for all modes write one file and count outputs together.
+  for (int m = 1; m <= p->MODES; ++m) {
+    p->mode = m;
+    fitting::invalidate_fits(p, 3, 0);
+    for (int k = 1; k <= list.length(); ++k) {
+      plotrec& r = *p->plots[list[k]];
+      if (r.mode != m) continue;
+      if (r.parent) {
+        r.cdf = r.parent->cdf;
+        r.frame = r.parent->frame;
+        r.exportname.assign(r.parent->exportname);
+      }
+      do_plot(r, false, true);
+      if (r.parent) r.parent->frame = r.frame;
+    }
+  }
+}
+
+}  // namespace doplot

@@ -1,0 +1,79 @@
+// The text writers of plots and exports: file names and the opening of print and
+// table files, their header block, FORMAT lines and their column header, and the
+// TABLE export.
+#pragma once
+#include <cstdio>
+
+#include "baselib/numerics/dpoint.h"
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/textlocator.h"
+
+class dvector;
+class plotrec;
+
+namespace exporter {
+
+// Plain numbers: 12 significant digits right-aligned in 15 characters.
+constexpr int kDigits = 12;
+constexpr int kWidth = 15;
+// File kinds of get_print_file.
+enum file_kind { kPrintFile = 1, kTableFile = 2 };
+
+// Builds the record's exportname: the script's folder and base name (or FILE's),
+// the item's two-digit number on the extension (mode 1) or after "_" (other modes),
+// then unless no_number "_" and the mode, stage or given output number.
+void print_file_name(plotrec& r, const char* extension, bool no_number, int mode, int number);
+// Opens the print (".pNN") or table (".tblNN") file of the record for output
+// `counter`: appended for a merged non-history record after its first output, else
+// written anew. A file that cannot be opened is reported and gives null.
+FILE* get_print_file(plotrec& r, int kind, int counter);
+// Shows "Writing:" and the file name on the status panel; the first line's number
+// (0 without a panel), which clear_report takes to remove the lines again.
+int report_filename(plotrec& r);
+void clear_report(plotrec& r, int line);
+// The name, quoted when it holds one of + - * ( ).
+void quote_name(bstring& out, const bstring& name);
+// The header block in braces (unless NOHEADER): identity, problem header, title,
+// mode, stage or time, and the column line of a FORMAT template.
+void print_header(plotrec& r, FILE* f, int components);
+// The column header line of a FORMAT template.
+void print_prototype(plotrec& r, FILE* f, const bstring& format, const textlocator& where, int components);
+// One FORMAT line for a point with its values (1-based).
+void print_point(plotrec& r, FILE* f, const dpoint& plot, const dpoint3& space, double distance, double time,
+                 const dvector& values, const bstring& format, const textlocator& where, bool exterior);
+// Writes one plain number.
+void put_real(FILE* f, double x);
+// The TABLE export of the record (kind kTableFile) on its grid of points.
+void table_export(plotrec& r, int kind);
+
+// Plain numbers five to a line: a line break after every fifth and after the last.
+class number_rows {
+ public:
+  explicit number_rows(FILE* f) : file(f) {}
+  void put(double x);
+  // Ends the last line unless a fifth just ended it.
+  void end();
+
+ private:
+  FILE* file;
+  int count = 0;
+};
+
+// An open print or table file: closed, and its status lines cleared, on every way out.
+class print_file {
+ public:
+  print_file(plotrec& r, int kind, int counter);
+  ~print_file();
+  print_file(const print_file&) = delete;
+  print_file& operator=(const print_file&) = delete;
+
+  FILE* get() const { return file; }
+  explicit operator bool() const { return file != nullptr; }
+
+ private:
+  plotrec& rec;
+  FILE* file;
+  int line = 0;
+};
+
+}  // namespace exporter

@@ -1,0 +1,130 @@
+// Export and print file names, the opening of print and table files with their
+// status lines, and the header block every text export starts with.
+#include <cstdio>
+#include <cstring>
+
+#include "baselib/runtime/bstring.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/plot/exporter.h"
+#include "engine/plot/plotrec.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+
+namespace exporter {
+
+void print_file_name(plotrec& r, const char* extension, bool no_number, int mode, int number) {
+  TRACE("exporter::print_file_name");
+  const pderec* p = r.owner;
+  bstring dir(p ? p->folder : bstring());
+  bstring base(p ? p->pdename : bstring());
+  bstring ext(extension ? extension : "");
+  char item[16];
+  std::snprintf(item, sizeof item, "%2d", static_cast<int>(r.section_pos));
+  if (item[0] == ' ') item[0] = '0';
+  if (r.file_given) {
+    bstring fdir, fname, fext;
+    split_path(r.filename.c_str(), fdir, fname, fext, '/');
+    if (!fdir.empty()) dir.assign(fdir);
+    base.assign(fname);
+    ext.assign(fext);
+  } else if (mode == 1) {
+    ext.append(item);
+  } else {
+    base.append("_").append(item);
+  }
+  if (!no_number && p) {
+    int n = 0;
+    if (p->eigen) n = p->mode;
+    else if (p->STAGES > 1) n = p->stage;
+    else if (p->timedep) n = number;
+    if (p->eigen || p->STAGES > 1 || p->timedep) {
+      char t[16];
+      std::snprintf(t, sizeof t, "_%d", n);
+      base.append(t);
+    }
+  }
+  // A folder named without its closing separator still holds the file.
+  if (!dir.empty() && dir[dir.length() - 1] != '/') dir.append("/");
+  r.exportname.concat(dir.c_str(), base.c_str(), ext.c_str());
+}
+
+FILE* get_print_file(plotrec& r, int kind, int counter) {
+  TRACE("exporter::get_print_file");
+  const bool history = r.kind == historyplot;
+  print_file_name(r, kind == kPrintFile ? ".p" : ".tbl", r.merge || history, 1, counter);
+  const bool append = !history && counter > 1 && r.merge;
+  FILE* f = std::fopen(r.exportname.c_str(), append ? "a" : "w");
+  if (f) return f;
+  threadrec* t = thread_record();
+  char* message = t ? t->message : nullptr;
+  char local[threadrec::kMessageSize];
+  if (!message) message = local;
+  std::snprintf(message, threadrec::kMessageSize, "Can't open Export FILE %s", r.exportname.c_str());
+  std::fprintf(thread_out(), "%s\n", message);
+  if (r.owner) pdedat::pause_quit(r.owner, message, 1);
+  return nullptr;
+}
+
+int report_filename(plotrec& r) {
+  SidePanel* panel = r.owner ? r.owner->sidepanel : nullptr;
+  if (!panel) return 0;
+  bstring dir, name, ext;
+  split_path(r.exportname.c_str(), dir, name, ext, '/');
+  name.append(ext);
+  const int first = panel->report(0, "Writing:", "");
+  panel->report(0, nullptr, name.c_str());
+  return first;
+}
+
+void clear_report(plotrec& r, int line) {
+  SidePanel* panel = r.owner ? r.owner->sidepanel : nullptr;
+  if (panel && line > 0) panel->clear_from(line);
+}
+
+void quote_name(bstring& out, const bstring& name) {
+  if (std::strpbrk(name.c_str(), "+-*()")) out.concat("\"", name.c_str(), "\"");
+  else out.assign(name);
+}
+
+void put_real(FILE* f, double x) { fprint_real(f, x, kDigits, kWidth); }
+
+void number_rows::put(double x) {
+  put_real(file, x);
+  if (++count % 5 == 0) std::fputc('\n', file);
+}
+
+void number_rows::end() {
+  if (count % 5 != 0) std::fputc('\n', file);
+  count = 0;
+}
+
+void print_header(plotrec& r, FILE* f, int components) {
+  TRACE("exporter::print_header");
+  if (r.noheader) return;
+  const pderec* p = r.owner;
+  std::fputs("{\n", f);
+  std::fprintf(f, "%s\n", version_banner.c_str());
+  if (p) std::fprintf(f, "%s\n", p->header.c_str());
+  for (int i = 1; i <= r.captions.length(); ++i)
+    std::fprintf(f, "%s%s\n", i == 1 ? "Title: " : "", r.captions[i].c_str());
+  if (p) {
+    if (p->mode > 0) std::fprintf(f, " Mode %d\n", p->mode);
+    else if (p->STAGES > 1) std::fprintf(f, " Stage %d\n", p->stage);
+    else if (p->timedep) std::fprintf(f, " Time %g\n", p->time);
+  }
+  if (r.format_given) print_prototype(r, f, r.format, r.format_loc, components);
+  std::fputs("}\n", f);
+}
+
+print_file::print_file(plotrec& r, int kind, int counter) : rec(r), file(get_print_file(r, kind, counter)) {
+  if (file) line = report_filename(r);
+}
+
+print_file::~print_file() {
+  if (file) std::fclose(file);
+  clear_report(rec, line);
+}
+
+}  // namespace exporter

@@ -1,0 +1,36 @@
+// Values of plot expressions at single points of the computational mesh.
+#include "engine/plot/point_probe.h"
+
+#include <cstdlib>
+
+#include "engine/expr/evaluator.h"
+#include "engine/expr/treevector.h"
+#include "engine/fem/element.h"
+#include "engine/fem/locator.h"
+#include "engine/plot/plotbase.h"
+#include "engine/record/meshview.h"
+#include "engine/record/pderec.h"
+
+point_probe::point_probe(pderec* p)
+    : problem(p), ev(*p->evals[kPlotContext]), elem(*p->elements[kPlotContext]), loc(*p->locators[kPlotContext]),
+      mesh(p->mesh) {
+  ev.bind(p);
+  ev.locate(elem, loc, mesh);
+}
+
+int point_probe::place(const dpoint3& p, double tolerance) {
+  loc.point = p;
+  elem.region = 0;
+  if (!mesh || mesh->cell_count() == 0) return 0;
+  const int found = mesh->find_cell(loc, tolerance);
+  if (found == 0 || found == meshview::kNoCell) return 0;
+  elem.region = mesh->cell_compartment(std::abs(found));
+  return found;
+}
+
+double point_probe::value(const treevector& region_trees) {
+  const int r = elem.region;
+  if (r < 1 || r > region_trees.length()) return 0;
+  tree* t = region_trees[r];
+  return t ? ev.value(t) : 0;
+}

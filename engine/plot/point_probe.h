@@ -1,0 +1,29 @@
+// Values of plot expressions at single points of the computational mesh, on the
+// plot evaluation context of the solver thread.
+#pragma once
+#include "baselib/numerics/dpoint.h"
+
+class evaluator;
+class element;
+class locator;
+class meshview;
+class pderec;
+class treevector;
+
+class point_probe {
+ public:
+  // Binds the plot context to the problem's solution and current time.
+  explicit point_probe(pderec* p);
+
+  // Places the point in the mesh: the cell that holds it, a negative cell it lies
+  // just outside of, or 0 when no cell is near.
+  int place(const dpoint3& p, double tolerance);
+  // The expression of the region of the cell last placed in (one tree per region).
+  double value(const treevector& region_trees);
+
+  pderec* problem;
+  evaluator& ev;
+  element& elem;
+  locator& loc;
+  meshview* mesh;
+};

@@ -1,0 +1,232 @@
+// Plot production on solved problems: TABLE exports and SUMMARY prints against the
+// closed form, FORMAT tables, the plot-file groups, fixed ranges and the plot lock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "baselib/runtime/bfilio.h"
+#include "drawing/drawlist.h"
+#include "engine/plot/doplot.h"
+#include "engine/record/runpage.h"
+#include "production_fixture.h"
+#include "support/drawlist_decoder.h"
+
+namespace {
+
+// The plate of the examples: u = x(1-x)y(1-y) with ERRLIM 1e-4.
+std::string plate_script(const std::string& plots) {
+  return "TITLE 'plate'\nSELECT\n  errlim = 1e-4\nVARIABLES\n  u\nEQUATIONS\n"
+         "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
+         "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n" +
+         plots + "END\n";
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+double exact(double x, double y) { return x * (1 - x) * y * (1 - y); }
+
+// A TABLE data file as a script reads it: comments in braces, then axis blocks of a
+// name, a count and the coordinates, then DATA blocks of values.
+struct table_file {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> axes;
+  std::vector<std::vector<double>> data;
+};
+
+table_file read_table(const std::string& text) {
+  std::string plain;
+  int depth = 0;
+  for (char c : text) {
+    if (c == '{') ++depth;
+    else if (c == '}') --depth;
+    else if (depth == 0) plain += c;
+  }
+  std::istringstream in(plain);
+  table_file t;
+  std::string word;
+  while (in >> word) {
+    if (word == "DATA") {
+      t.data.emplace_back();
+      size_t n = 1;
+      for (const auto& a : t.axes) n *= a.size();
+      for (size_t i = 0; i < n; ++i) {
+        double v = 0;
+        in >> v;
+        t.data.back().push_back(v);
+      }
+      continue;
+    }
+    int n = 0;
+    in >> n;
+    t.names.push_back(word);
+    t.axes.emplace_back(static_cast<size_t>(n));
+    for (double& v : t.axes.back()) in >> v;
+  }
+  return t;
+}
+
+// The number after "label=" in a summary print.
+double report_value(const std::string& text, const std::string& label) {
+  const size_t at = text.find(" " + label + "= ");
+  if (at == std::string::npos) return NAN;
+  return std::stod(text.substr(at + label.size() + 3));
+}
+
+TEST_F(ProductionTest, PlateTableAndSummaryMatchTheClosedForm) {
+  pderec& p = solve("plate", plate_script("  TABLE(u) POINTS = 5\n  SUMMARY PRINT\n"
+                                          "    REPORT val(u, 0.5, 0.5) AS 'centre'\n"
+                                          "    REPORT integral(u) AS 'total'\n"));
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  const table_file t = read_table(folder.read("plate.tbl01"));
+  // Coordinate names are not case-sensitive in scripts.
+  ASSERT_EQ(t.names.size(), 2u);
+  EXPECT_EQ(lower(t.names[0]) + lower(t.names[1]), "xy");
+  const std::vector<double> grid{0, 0.25, 0.5, 0.75, 1};
+  EXPECT_EQ(t.axes[0], grid);
+  EXPECT_EQ(t.axes[1], grid);
+  ASSERT_EQ(t.data.size(), 1u);
+  ASSERT_EQ(t.data[0].size(), 25u);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NEAR(t.data[0][static_cast<size_t>(5 * j + i)], exact(grid[size_t(i)], grid[size_t(j)]), 1e-4 / 16)
+          << i << "," << j;
+  const std::string print = folder.read("plate.p01");
+  EXPECT_NE(print.find("\nTitle: SUMMARY\n"), std::string::npos) << print;
+  EXPECT_NEAR(report_value(print, "centre"), 1.0 / 16, 1e-4 / 16) << print;
+  EXPECT_NEAR(report_value(print, "total"), 1.0 / 36, 1e-4 / 36) << print;
+}
+
+TEST_F(ProductionTest, FormatTablesWriteOneLinePerPoint) {
+  pderec& p = solve("plate", plate_script("  TABLE(x+2*y) POINTS = 3 FORMAT '#x #y#b#1'\n"));
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  const std::string text = folder.read("plate.tbl01");
+  EXPECT_NE(text.find("\n<X>  <Y> \t<x+2*y> \n}\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n   0.5000000000    1.0000000000\t  2.5\n"), std::string::npos) << text;
+  // Nine points, x fastest.
+  const size_t body = text.find("}\n") + 2;
+  EXPECT_EQ(std::count(text.begin() + long(body), text.end(), '\n'), 9);
+}
+
+TEST_F(ProductionTest, TableCountsOfOneAndBelowStayFinite) {
+  // One point sits at the box's start; a count below 1 counts as not given.
+  pderec& p = solve("plate", plate_script("  TABLE(u) POINTS = (0, 1)\n"));
+  p.plotbases[p.plots[1]->base]->npointx = 3;
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  const table_file t = read_table(folder.read("plate.tbl01"));
+  ASSERT_EQ(t.axes.size(), 2u);
+  EXPECT_EQ(t.axes[0], (std::vector<double>{0, 0.5, 1}));
+  EXPECT_EQ(t.axes[1], (std::vector<double>{0}));
+  ASSERT_EQ(t.data.size(), 1u);
+  for (double v : t.data[0]) EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
+  pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n  SUMMARY('two')\n  TABLE(u)\n"));
+  const std::string path = folder.file("plate.pg6");
+  bfilio out;
+  ASSERT_TRUE(out.openput(4096, path.c_str()));
+  p.pg_stream = &out;
+  int number = 0;
+  for (int k = 1; k <= p.plots.used; ++k)
+    if (!is_export_kind(p.plots[k]->kind)) p.plots[k]->plotnumber = static_cast<uint16_t>(++number);
+  doplot::show_plots(&p, p.plot_lists[pderec::kPlotItems]);
+  // A list of exports only writes no group.
+  doplot::show_plots(&p, p.plot_lists[pderec::kExportItems]);
+  out.closeput();
+  p.pg_stream = nullptr;
+
+  bfilio in;
+  ASSERT_TRUE(in.openget(4096, path.c_str()));
+  in.getint();
+  in.getint();
+  in.getdouble();
+  in.getdouble();
+  in.getint();
+  in.getint();
+  in.getshort();
+  EXPECT_EQ(in.getshort(), p.grid);
+  EXPECT_EQ(in.getshort(), 2);
+  EXPECT_EQ(in.getshort(), 0);
+  const char* titles[] = {"SUMMARY", "two"};
+  for (int k = 1; k <= 2; ++k) {
+    const plotrec& r = *p.plots[p.plot_lists[pderec::kPlotItems][k]];
+    EXPECT_EQ(in.getshort(), k);
+    EXPECT_EQ(in.getshort(), r.index);
+    EXPECT_EQ(in.getshort(), 0);
+    EXPECT_EQ(in.getshort(), 1);
+    bstring title;
+    in.getstring(title);
+    EXPECT_STREQ(title.c_str(), titles[k - 1]);
+    EXPECT_EQ(in.getshort(), 0);
+    for (int list = 0; list < 3; ++list) {
+      drawlist back;
+      drawlist::read(&back, in, 4 * k + list);
+      EXPECT_EQ(decode_words(chain_words(back.lhead)).size(),
+                decode_display(*r.draw.page->list(list)).size())
+          << "list " << list;
+    }
+  }
+  EXPECT_EQ(in.getshort(), 0);
+  in.closeget();
+  // Only the graphic items advanced and counted their outputs; the export ran twice.
+  EXPECT_EQ(p.plots[p.plot_lists[pderec::kExportItems][1]]->frame, 1);
+}
+
+TEST_F(ProductionTest, EqualRangeBoundsAreAnErrorAtTheMaximum) {
+  pderec& p = solve("plate", plate_script("  SUMMARY RANGE = (1, 1)\n    REPORT 'one'\n"));
+  const rt_exception e = raised([&] { doplot::do_plot(*p.plots[1], false, false); });
+  EXPECT_NE(e.kind, 0);
+  EXPECT_STREQ(e.text(), "Zero Range Specified!");
+}
+
+class RecordingProgress : public Progress {
+ public:
+  void start(const char* caption, int, int) override { captions.push_back(caption); }
+  std::vector<std::string> captions;
+};
+
+TEST_F(ProductionTest, ALockHeldElsewhereMakesProductionWait) {
+  pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n"));
+  RecordingProgress progress;
+  p.progress = &progress;
+  std::atomic<bool> held{false}, release{false};
+  std::thread gui([&] {
+    p.plot_lock.lock("rotation");
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    p.plot_lock.unlock();
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release = true;
+  });
+  doplot::show_plots(&p, p.plot_lists[pderec::kPlotItems]);
+  gui.join();
+  releaser.join();
+  p.progress = nullptr;
+  EXPECT_EQ(progress.captions, (std::vector<std::string>{"Wait for Plot Action", "Plots"}));
+}
+
+TEST_F(ProductionTest, PausePlotsAsksOnceTheGroupIsStored) {
+  pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n"));
+  p.PAUSEPLOTS = 1;
+  doplot::show_plots(&p, p.plot_lists[pderec::kPlotItems]);
+  const auto messages = front.messages_copy();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, "Pause");
+}
+
+}  // namespace
