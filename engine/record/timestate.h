@@ -21,6 +21,8 @@ struct timestate {
   int32_t step_count = 0;
   // 1 while the start-up runs, 2 after it.
   int32_t phase = 0;
+  // The plot or critical time the step in hand lands on, 0 when none.
+  double land_at = 0;
   // Attempts repeated with a smaller step since the run began.
   int32_t retries = 0;
   // step matrix = w0 x time Jacobian + spatial Jacobian.

@@ -21,6 +21,7 @@
 #include "engine/solve/loading.h"
 #include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
+#include "engine/solve/timsolve_rules.h"
 
 namespace {
 
@@ -244,7 +245,8 @@ double gearstep(pderec* p, double dt, bool rematrix) {
   double result = dt;
   for (int attempt = 0;; ++attempt) {
     p->dt = dt;
-    p->time = tn + dt;
+    // A step that lands ends on the time it lands on, not on a rounding of it.
+    p->time = attempt == 0 && s.land_at > tn ? s.land_at : tn + dt;
     if (attempt > 0) {
       std::fprintf(out, "Step Failed - Retry at DT=%g\n", dt);
       log_retry(p);
@@ -273,13 +275,11 @@ double gearstep(pderec* p, double dt, bool rematrix) {
       history.resize(history.length() - 1);
     }
     history.push(P);
-    if (P < 0.7 * dt) {
-      dt = std::max(P, 0.1 * dt);
+    if (const double retry = retry_step(dt, P); retry > 0) {
+      dt = retry;
       continue;
     }
-    result = dt;
-    if (attempt == 0 && (P < 0.95 * dt || P > 1.25 * dt)) result = P;
-    if (p->LIMIT_step > 0) result = std::min(result, p->LIMIT_step);
+    result = accepted_step(dt, P, attempt == 0, p->LIMIT_step);
     break;
   }
   ++s.step_count;
@@ -346,19 +346,20 @@ int evolve(pderec* p) {
       return control::state_final_plots;
     }
     dt = s.dt_next;
-    bool landing = false;
+    s.land_at = 0;
     const double P = next_plot_time(p, tn);
-    if (P - tn > 0 && P - tn < 1.25 * dt) {
+    if (lands(dt, P - tn)) {
       dt = P - tn;
-      landing = true;
+      s.land_at = P;
     }
     int dropped = 0;
     while (dropped < critical.length() && critical[dropped + 1] <= tn) ++dropped;
     if (dropped < critical.length() && critical[dropped + 1] - tn < 1.25 * dt) {
-      dt = critical[dropped + 1] - tn;
+      s.land_at = critical[dropped + 1];
+      dt = s.land_at - tn;
       ++dropped;
-      landing = true;
     }
+    const bool landing = s.land_at > 0;
     if (dropped > 0) {
       for (int k = 1; k + dropped <= critical.length(); ++k) critical[k] = critical[k + dropped];
       critical.resize(critical.length() - dropped);
@@ -369,11 +370,9 @@ int evolve(pderec* p) {
                  m.NCELLS);
     pdedat::elapsed_status(p, 0);
     const double N = gearstep(p, dt, rematrix);
+    s.land_at = 0;
     if (stopped(p)) break;
-    if (!p->FIXDT) {
-      if (!landing) s.dt_next = std::min(p->TGROWTH * s.dt_next, N);
-      else if (N < p->dt) s.dt_next = N;
-    }
+    if (!p->FIXDT) s.dt_next = next_step(s.dt_next, N, dt, landing, p->TGROWTH);
     push(p, SidePanel::timestep_plot, 0, p->time, p->dt);
     fitting::time_integrals(p, p->time_integrals, tn, p->time, p->solution);
     tmeasure(p);
