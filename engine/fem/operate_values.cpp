@@ -17,18 +17,18 @@ namespace {
 
 // The rate conditions' value by the history order: c is the rate of the variable.
 double rate_value(const pderec* p, double c, double u, int j, int node, int order) {
-  const double* a = p->time_coeffs;
-  // The newest previous level is the last of the four.
+  // The newest previous level and the weight of the newest value are the last of the four.
+  auto a = [&](int k) { return p->time_coeffs[3 - k]; };
   auto level = [&](int back) { return p->old_levels[4 - back][j][node]; };
   switch (order) {
     case 0:
       return u;
     case 1:
-      return (c - a[1] * level(1)) / a[0];
+      return (c - a(1) * level(1)) / a(0);
     case 2:
-      return (c - a[2] * level(2) - a[1] * level(1)) / a[0];
+      return (c - a(2) * level(2) - a(1) * level(1)) / a(0);
     case 3:
-      return (c - a[3] * level(3) - a[2] * level(2) - a[1] * level(1)) / a[0];
+      return (c - a(3) * level(3) - a(2) * level(2) - a(1) * level(1)) / a(0);
     default:
       return c;
   }

@@ -31,6 +31,7 @@
 #include "engine/plot/xfer.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
+#include "engine/record/timestate.h"
 #include "engine/record/variables.h"
 #include "engine/solve/cmatrix.h"
 
@@ -386,7 +387,7 @@ class pderec {
   nvector movers;
   dvector eigvalues;
   // Real work vectors of the solvers; the time errors are the last one.
-  static constexpr int kTimeErrorWork = 8;
+  static constexpr int kTimeErrorWork = 7;
   dvector var_work[8];
   bvector2 var_flags;
   // Per variable, the weight of its upwinding (-1 until the run sets it).
@@ -424,6 +425,7 @@ class pderec {
   dvector time_hist_steps;
   nvector time_hist_counts;
   dvector time_hist_errors;
+  timestate tstate;
   double fit_tolerance = 0;
   int32_t fit_iterations = 0;
   bstring marker4;

@@ -17,6 +17,9 @@ void do_nonlinear(pderec* p);
 using linear_solve = bool (*)(pderec* p, SparseMx& A, dvector& x, dvector& b);
 // Sets the solve (null: the solver record's); returns the one it replaces.
 linear_solve set_linear_solve(linear_solve f);
+// The installed solve of A x = b from x = 0, true only when x is finite and leaves a
+// true residual below |b|.
+bool checked_solve(pderec* p, SparseMx& A, dvector& x, dvector& b);
 // Solves A increment = residual; true, or the solver-failure error.
 bool solve(pderec* p, double tol, double atol, int divisor);
 // residual = (source - operator) x row scale.

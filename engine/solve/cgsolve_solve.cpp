@@ -24,14 +24,12 @@ double norm2(const dvector& v) {
 
 // A solver's success is no evidence: the increment must be finite and leave a true
 // residual |b - A x| below |b|.
-bool accepted(pderec* p) {
-  const dvector& x = p->increment;
-  const dvector& b = p->residual;
+bool accepted(pderec* p, const SparseMx& A, const dvector& x, const dvector& b) {
   if (x.length() != b.length()) return false;
   for (int i = 1; i <= x.length(); ++i)
     if (!std::isfinite(x[i])) return false;
   dvector& w = *p->vecpool.get_work(b.length(), 0);
-  p->system_matrix.mv(w, x);
+  A.mv(w, x);
   long double r = 0;
   for (int i = 1; i <= b.length(); ++i) {
     const long double d = static_cast<long double>(b[i]) - w[i];
@@ -43,17 +41,21 @@ bool accepted(pderec* p) {
   return bb == 0 ? r == 0 : static_cast<double>(r) < bb;
 }
 
+bool accepted(pderec* p) { return accepted(p, p->system_matrix, p->increment, p->residual); }
+
 bool solver_record(pderec* p, SparseMx& A, dvector& x, dvector& b) { return p->solver.cg(A, x, b); }
 
 linear_solve current = solver_record;
 
-bool run_cg(pderec* p) {
-  p->increment.resize(p->residual.length());
-  p->increment.fill(0.0);
-  return current(p, p->system_matrix, p->increment, p->residual) && accepted(p);
-}
+bool run_cg(pderec* p) { return checked_solve(p, p->system_matrix, p->increment, p->residual); }
 
 }  // namespace
+
+bool checked_solve(pderec* p, SparseMx& A, dvector& x, dvector& b) {
+  x.resize(b.length());
+  x.fill(0.0);
+  return current(p, A, x, b) && accepted(p, A, x, b);
+}
 
 linear_solve set_linear_solve(linear_solve f) {
   linear_solve old = current;

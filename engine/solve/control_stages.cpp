@@ -25,6 +25,7 @@
 #include "engine/solve/measures.h"
 #include "engine/solve/pdethread.h"
 #include "engine/solve/steady_display.h"
+#include "engine/solve/timsolve.h"
 
 namespace control {
 
@@ -38,6 +39,8 @@ constexpr const char* kNoPlots = "Plots and exports are not available in this ve
 
 int stage_unavailable(pderec* p, const char* line) {
   TRACE("control::stage_unavailable");
+  // The message takes a line of its own after the progress dots.
+  if (p->progress_dots) std::printf("\n");
   std::printf("%s\n", line);
   std::fflush(stdout);
   pdedat::log_message(p, line, "\n");
@@ -88,14 +91,20 @@ void ulinks(pderec* p) {
   compmesh* m = dynamic_cast<compmesh*>(p->mesh);
   if (!m) return;
   // The list is sized first: growing it later would move the vectors registered.
-  if (p->solution.length() < p->variables.used) p->solution.resize(p->variables.used);
+  // A time-dependent problem also carries its four older levels and the time derivative.
+  dvector2* lists[6] = {&p->solution, &p->old_levels[0], &p->old_levels[1], &p->old_levels[2], &p->old_levels[3],
+                        &p->udot};
+  const int kinds = p->timedep ? 6 : 1;
+  for (int l = 0; l < kinds; ++l)
+    if (lists[l]->length() < p->variables.used) lists[l]->resize(p->variables.used);
   const int n = measures::nodal_count(p);
   for (int i = 1; i <= m->ULIST.length(); ++i) m->ULIST[i] = nullptr;
-  m->ULIST.resize(n);
-  for (int v = 1; v <= n; ++v) {
-    m->ULIST[v] = &p->solution[v];
-    p->solution[v].resize(m->NODES, std::max(m->node_capacity, m->NODES));
-  }
+  m->ULIST.resize(n * kinds);
+  for (int l = 0; l < kinds; ++l)
+    for (int v = 1; v <= n; ++v) {
+      m->ULIST[l * n + v] = &(*lists[l])[v];
+      (*lists[l])[v].resize(m->NODES, std::max(m->node_capacity, m->NODES));
+    }
 }
 
 int do_analyze(pderec* p) {
@@ -107,8 +116,8 @@ int do_analyze(pderec* p) {
 int do_runjob(pderec* p) {
   TRACE("control::do_runjob");
   if (p->n_vars == 0) return state_final_plots;
-  // Time integration and eigenvalues are not in this version; steady runs solve.
-  if (p->timedep || p->eigen) return stage_unavailable(p, kNoSolvers);
+  // Eigenvalues are not in this version; steady and time-dependent runs solve.
+  if (p->eigen) return stage_unavailable(p, kNoSolvers);
   compmesh& m = problem_mesh(p);
   if (PDEThread* t = PDEThread::of(p); t && t->histories.frames.length() > 0)
     plot::restore_histories(p->plots, t->histories, p->hist_data[pderec::kHistoryAxis]);
@@ -123,16 +132,16 @@ int do_runjob(pderec* p) {
   if (p->evals[0]) p->evals[0]->eval_time_params();
   init::initial_val(p, p->STARTTIME);
   set_display(&doplot::production_display());
-  return cgsolve::ss_shell(p);
+  return p->timedep ? timsolve::evolve(p) : cgsolve::ss_shell(p);
 }
 
 int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
-  // Time-dependent runs draw their plots as they go.
-  if (p->timedep) return state_next_stage;
-  // The solution stands, but what the script asks to see of it may not be drawable yet.
+  // The solution stands, but what the script asks to see of it may not be drawable yet;
+  // time-dependent runs have no plot production of their own yet.
   for (int k = 1; k <= p->plots.used; ++k)
-    if (!doplot::producible(p->plots[k]->kind)) return stage_unavailable(p, kNoPlots);
+    if (p->timedep || !doplot::producible(p->plots[k]->kind)) return stage_unavailable(p, kNoPlots);
+  if (p->timedep) return state_next_stage;
   if (p->STAGES > 1) doplot::history_point(p, p->solution, p->stage);
   doplot::show_plots(p, p->plot_lists[pderec::kPlotItems]);
   doplot::do_exports(p, p->plot_lists[pderec::kExportItems]);

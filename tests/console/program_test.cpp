@@ -2,6 +2,7 @@
 // how far a run goes, each in a folder and HOME of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -105,7 +106,7 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
 
 TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks) {
   // Without plot items a steady run solves and ends done; with them it solves and stops
-  // at the plots; a time-dependent run stops at the solvers.
+  // at the plots, as a time-dependent run does after its steps.
   work.write("bare.pde",
              "TITLE 'bare'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
              "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
@@ -113,23 +114,30 @@ TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks)
   example("diffusion.pde", "rod.pde");
   struct row {
     const char* name;
+    // The time steps' progress dots come first.
+    const char* dots;
     const char* output;
     int exit_code;
-    bool solved;
+    const char* solved;
   };
+  const char* const grid = R"(\n \+\d\d:\d\d:\d\d\| GRID 1 Nodes=\d+ Cells=\d+ RMS ERR= ?\S+ MAX ERR= ?\S+ MEM=\d+\n)";
+  const char* const step =
+      R"(\n \+\d\d:\d\d:\d\d\| Step \d+ Time= ?\S+ Dt= ?\S+ Nodes=\d+ Cells=\d+ RMS ERR= ?\S+ MAX ERR= ?\S+ TIME ERR= ?\S+ MEM=\d+\n)";
   const row rows[] = {
-      {"bare", "--DONE-- ", 0, true},
-      {"plate", "Plots and exports are not available in this version.\n", console::kExitUnavailableStage, true},
-      {"rod", "The solvers are not available in this version.\n", console::kExitUnavailableStage, false},
+      {"bare", "", "--DONE-- ", 0, grid},
+      {"plate", "", "Plots and exports are not available in this version.\n", console::kExitUnavailableStage, grid},
+      {"rod", R"(\.+(\n\(\d+\)\.*)*\n)", "Plots and exports are not available in this version.\n",
+       console::kExitUnavailableStage, step},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);
     program_run r = run({w.name});
-    EXPECT_EQ(r.output.rfind(w.output, 0), 0u) << r.output;
+    std::smatch dots;
+    ASSERT_TRUE(std::regex_search(r.output, dots, std::regex(std::string("^") + w.dots))) << r.output;
+    EXPECT_EQ(r.output.substr(dots.length()).rfind(w.output, 0), 0u) << r.output;
     EXPECT_EQ(r.exit_code, w.exit_code);
     const std::string log = work.read(std::string(w.name) + ".log");
-    const std::regex grid(R"(\n \+\d\d:\d\d:\d\d\| GRID 1 Nodes=\d+ Cells=\d+ RMS ERR= ?\S+ MAX ERR= ?\S+ MEM=\d+\n)");
-    EXPECT_EQ(std::regex_search(log, grid), w.solved) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex(w.solved))) << log;
     const bool done = w.exit_code == 0;
     if (done) {
       EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\n--DONE-- ") + kDate + "\nEND " + kDate + "\n$")))
@@ -271,4 +279,42 @@ TEST_F(ConsoleProgram, AHistoryGoesOnAcrossStagesGriddedAnew) {
   for (double& v : values) in >> v;
   const double k[] = {1, 2, 4};
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(values[size_t(i)], 1.0 / 16 / k[i], 1e-3 / 16) << i;
+}
+
+TEST_F(ConsoleProgram, TheHeatExampleFollowsItsClosedFormWithADotPerStep) {
+  // The script halts when the middle strays from exp(-2 pi^2 t); the same check against
+  // a wrong decay rate must halt, or the check proves nothing.
+  example("heat_square.pde", "heat.pde");
+  std::string wrong = read_test_source("../examples/heat_square.pde");
+  const std::string rate = "exp(-2*pi^2*t)) > 0.01";
+  ASSERT_NE(wrong.find(rate), std::string::npos);
+  wrong.replace(wrong.find(rate), rate.size(), "exp(-2.2*pi^2*t)) > 0.01");
+  work.write("wrong.pde", wrong);
+  struct row {
+    const char* name;
+    bool halts;
+  };
+  for (const row& w : {row{"heat", false}, row{"wrong", true}}) {
+    SCOPED_TRACE(w.name);
+    program_run r = run({w.name});
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string log = work.read(std::string(w.name) + ".log");
+    EXPECT_EQ(log.find("Halt on User Condition") != std::string::npos, w.halts) << log;
+    EXPECT_NE(log.find("\n--DONE-- "), std::string::npos) << log;
+    if (w.halts) continue;
+    // One dot after the start-up and one per step, "(50)" on its own line at step 50.
+    const std::regex step(R"(\| Step (\d+) Time= ?(\S+) )");
+    int steps = 0;
+    std::string last_time;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), step); it != std::sregex_iterator(); ++it) {
+      ++steps;
+      last_time = (*it)[2];
+    }
+    EXPECT_EQ(std::stod(last_time), 0.1);
+    ASSERT_GE(steps, 50);
+    const std::string dots = r.output.substr(0, r.output.find("--DONE--"));
+    EXPECT_EQ(static_cast<int>(std::count(dots.begin(), dots.end(), '.')), steps) << r.output;
+    EXPECT_EQ(dots.substr(0, 50), std::string(49, '.') + "\n") << r.output;
+    EXPECT_EQ(dots.substr(50, 4), "(50)") << r.output;
+  }
 }

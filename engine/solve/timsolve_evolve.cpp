@@ -1,0 +1,405 @@
+// The time loop: the start-up's three self-checking steps, one step with its retries,
+// and the cycles from the start to the end time with landing, halting, plot events
+// and refinement between steps.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/expr/evaluator.h"
+#include "engine/fem/cell_passes.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/comprefine.h"
+#include "engine/fem/fitting.h"
+#include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
+#include "engine/solve/control.h"
+#include "engine/solve/loading.h"
+#include "engine/solve/time_display.h"
+#include "engine/solve/timsolve.h"
+#include "engine/solve/timsolve_rules.h"
+
+namespace {
+
+constexpr const char* kRetry = "STEP FAILED. RETRY";
+constexpr const char* kHaltOnCondition = "Halt on User Condition";
+constexpr const char* kLargeStepError = "Step error is very large.\nContinuing may produce\nInaccurate results.";
+
+bool moving(const pderec* p) {
+  for (int c = 1; c <= p->movers.length(); ++c)
+    if (p->movers[c] > 0) return true;
+  return false;
+}
+
+bool stopped(const pderec* p) { return p->stoplevel.load() > 102; }
+
+StatusPlot* status_plot(pderec* p, int which) { return p->sidepanel ? p->sidepanel->plots[which] : nullptr; }
+
+void push(pderec* p, int which, int trace, double x, double y) {
+  if (StatusPlot* s = status_plot(p, which)) {
+    s->push_xy(trace, x, y);
+    s->sync();
+  }
+}
+
+// Every nodal vector of each level a copy of the source's.
+void copy_levels(dvector2& to, const dvector2& from) {
+  for (int v = 1; v <= to.length() && v <= from.length(); ++v) to[v].copy(from[v]);
+}
+
+// Exchanges the storage of two vectors: the mesh's list of nodal vectors keeps
+// pointing at the same vector objects.
+void swap_storage(dvector& a, dvector& b) {
+  std::swap(a.buf, b.buf);
+  std::swap(a.len, b.len);
+  std::swap(a.capflag, b.capflag);
+}
+
+// U(n-3) <- U(n-2) <- U(n-1) <- U(n) <- U(n+1), the old U(n-3) becoming U(n+1) = U(n).
+void rotate_levels(pderec* p) {
+  for (int v = 1; v <= p->solution.length(); ++v) {
+    swap_storage(p->old_levels[0][v], p->old_levels[1][v]);
+    swap_storage(p->old_levels[1][v], p->old_levels[2][v]);
+    swap_storage(p->old_levels[2][v], p->old_levels[3][v]);
+    swap_storage(p->old_levels[3][v], p->solution[v]);
+    p->solution[v].copy(p->old_levels[3][v]);
+  }
+  double* t = p->time_levels;
+  t[0] = t[1];
+  t[1] = t[2];
+  t[2] = t[3];
+  t[3] = p->time;
+}
+
+void eval_limits(pderec* p) {
+  if (p->evals[0]) p->evals[0]->eval_time_params();
+}
+
+// The mesh changed cells: the system's structure, the levels' sizes, fits and plots follow.
+void after_regrid(pderec* p) {
+  tdisplay().redo_status(p);
+  pdedat::tr_status(p);
+  loading::map_matrix(p, 1);
+  timsolve::size_time(p);
+  fitting::invalidate_fits(p, 0, 0);
+  tdisplay().plots_stale(p, true);
+}
+
+bool regrid(pderec* p, bool merge) {
+  compmesh& m = problem_mesh(p);
+  const double T = p->time_params[3];
+  const double M = T * p->MERGERR;
+  if (comprefine::refine(m, T, M, p->NODELIMIT, merge) <= 0) return false;
+  after_regrid(p);
+  return true;
+}
+
+// The HALT condition at t(n): nonzero ends the run.
+bool halted_by_condition(pderec* p) {
+  if (!p->halt_condition) return false;
+  const double t = p->time_levels[3];
+  fitting::validate_fits(p, p->phase_lists[pderec::kHaltFits], p->solution, t);
+  evaluator& ev = *p->evals[0];
+  ev.values = &p->solution;
+  ev.rates = &p->udot;
+  ev.time = t;
+  compmesh& m = problem_mesh(p);
+  if (m.NCELLS >= 1) cellpass::place_at_node(p, ev, *p->elements[0], *p->locators[0], m.NODIX(1, 1), 1);
+  return ev.value(p->halt_condition) != 0;
+}
+
+// The startup's measure of the time error: the big step against the two small ones.
+double startup_error(pderec* p, const dvector2& big) {
+  double total = 0, worst = 0;
+  int count = 0;
+  for (int v = 1; v <= p->variables.used; ++v) {
+    if (!p->variables[v]->time_deriv) continue;
+    const dvector &a = big[v], &b = p->solution[v];
+    const double range = p->variables[v]->scale != 0 ? p->variables[v]->scale : 1.0;
+    double sum = 0;
+    for (int k = 1; k <= a.length() && k <= b.length(); ++k) {
+      const double e = (a[k] - b[k]) / range;
+      sum += e * e;
+      worst = std::max(worst, e * e);
+    }
+    total += a.length() > 0 ? sum / a.length() : 0;
+    ++count;
+  }
+  p->max_terror = worst;
+  return count > 0 ? std::sqrt(total / count) : 0.0;
+}
+
+}  // namespace
+
+namespace timsolve {
+
+void startup(pderec* p) {
+  TRACE("timsolve::startup");
+  FILE* out = thread_out();
+  timestate& s = p->tstate;
+  compmesh& m = problem_mesh(p);
+  const double terrlim = p->time_params[2];
+  const double tol = terrlim * p->OVERSHOOT;
+  double K = p->dt;
+  s.phase = 1;
+  p->cycle = 1;
+  dvector2& big = p->old_levels[0];
+  for (int k = 1; k <= 3; ++k) copy_levels(p->old_levels[k], p->solution);
+  if (moving(p)) move_nodes(p, s.old_positions, p->old_levels[3]);
+  p->time_levels[2] = p->time_levels[3];
+  const uint8_t rematrix = p->REMATRIX;
+  const int newton = p->NEWTON;
+  if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->clear();
+  if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) t->clear();
+  const double t0 = p->time_levels[2];
+  for (int attempt = 0;; ++attempt) {
+    p->time_levels[3] = t0;
+    p->time = t0 + K;
+    p->dt = K;
+    push(p, SidePanel::timestep_plot, 0, p->time, K);
+    if (attempt > 0) {
+      std::fprintf(out, "%s\n", kRetry);
+      log_retry(p);
+      ++s.retries;
+      copy_levels(p->solution, p->old_levels[2]);
+      copy_levels(p->old_levels[3], p->old_levels[2]);
+      if (moving(p)) move_nodes(p, m.POS, p->old_levels[2]);
+    }
+    check_halt(p);
+    // One step of 2K.
+    p->dt = 2 * K;
+    p->time = t0 + 2 * K;
+    pdedat::tr_status(p);
+    singlestep(p, 1, tol, true, false);
+    if (stopped(p)) return;
+    if (moving(p)) move_nodes(p, m.POS, p->old_levels[3]);
+    copy_levels(big, p->solution);
+    // Two steps of K from the mean of the start and the big step's end.
+    p->time = t0 + K;
+    p->dt = K;
+    for (int v = 1; v <= p->solution.length(); ++v) {
+      dvector &u = p->solution[v], &d = p->udot[v];
+      const dvector &u0 = p->old_levels[3][v], &u2 = big[v];
+      for (int k = 1; k <= u.length(); ++k) u[k] = 0.5 * (u0[k] + u2[k]);
+      d.fill(0.0);
+    }
+    singlestep(p, 1, tol, false, false);
+    if (stopped(p)) return;
+    copy_levels(p->old_levels[3], p->solution);
+    p->time_levels[3] = p->time;
+    p->time += K;
+    copy_levels(p->solution, big);
+    singlestep(p, 1, tol, p->nonlinear_group != 0, true);
+    if (p->BUSYMON) showplots(p, p->time, K, 2, true);
+    if (stopped(p)) return;
+    double V = startup_error(p, big);
+    if (moving(p)) {
+      int worst = 0;
+      V = std::max(V, 4 * mesh_distortion(p, s.old_positions, m.POS, worst) * terrlim / p->SIZECHANGE);
+    }
+    p->rms_terror = V;
+    if (V > 0 && K * std::sqrt(terrlim / V) < K / 2) {
+      const double proposal = K * std::sqrt(terrlim / V);
+      K = proposal < K / 10 ? K / 10 : K / 2;
+      push(p, SidePanel::error_plot, 3, p->time, V);
+      continue;
+    }
+    break;
+  }
+  tmeasure(p);
+  s.phase = 2;
+  s.step_count = 2;
+  p->cycle = 2;
+  fitting::time_integrals(p, p->time_integrals, t0, p->time, p->solution);
+  pdedat::tr_status(p);
+  log_step(p);
+  fitting::invalidate_fits(p, 0, 0);
+  if (moving(p)) move_nodes(p, m.POS, p->solution);
+  tdisplay().history_point(p, p->time);
+  showplots(p, p->time, K, 2, false);
+  if (p->REGRID && p->stoplevel.load() <= 102) {
+    const bool merge = p->MERGE != 0;
+    if (regrid(p, merge) && (p->PRINT_GRID || p->DEBUG_MESH)) {
+      std::fprintf(out, "PRGRID=%d DBGRID=%d\n", p->PRINT_GRID, p->DEBUG_MESH);
+      m.print(out, "REFINED", 0);
+      p->solution.print(out, "REGRID UVAR", 4, 5);
+    }
+  }
+  push(p, SidePanel::nodes_plot, 0, p->time, m.NODES);
+  push(p, SidePanel::nodes_plot, 1, p->time, m.NCELLS);
+  p->REMATRIX = rematrix;
+  p->NEWTON = newton;
+}
+
+double gearstep(pderec* p, double dt, bool rematrix) {
+  TRACE("timsolve::gearstep");
+  FILE* out = thread_out();
+  timestate& s = p->tstate;
+  const double given = dt;
+  const double tn = p->time_levels[3];
+  const double terrlim = p->time_params[2];
+  double result = dt;
+  for (int attempt = 0;; ++attempt) {
+    p->dt = dt;
+    // A step that lands ends on the time it lands on, not on a rounding of it.
+    p->time = attempt == 0 && s.land_at > tn ? s.land_at : tn + dt;
+    if (attempt > 0) {
+      std::fprintf(out, "Step Failed - Retry at DT=%g\n", dt);
+      log_retry(p);
+      ++s.retries;
+      if (moving(p)) move_nodes(p, problem_mesh(p).POS, p->old_levels[3]);
+    }
+    pdedat::elapsed_status(p, 0);
+    pdedat::tr_status(p);
+    check_halt(p);
+    if (p->FORWARD_SEQUENCE) guess_u(p, p->solution, p->time, std::min(p->TORDER, s.step_count));
+    const int q = std::min(p->TORDER, s.step_count + 1);
+    const double h = singlestep(p, q, terrlim * p->OVERSHOOT, rematrix, !p->FORWARD_SEQUENCE);
+    if (stopped(p)) return given;
+    if (p->FIXDT) {
+      check_dt(p, std::min(s.step_count + 1, 3), h);
+      if (h > 1) pdedat::pause_quit(p, kLargeStepError, 1);
+      result = dt;
+      break;
+    }
+    const int low = std::min(s.step_count, q);
+    const int order = p->OPTION == 3 ? low : p->OPTION == 4 ? low + 1 : std::min(s.step_count + 1, 3);
+    const double P = check_dt(p, order, h);
+    dvector& history = s.dt_history;
+    if (history.length() >= 5) {
+      for (int k = 1; k < history.length(); ++k) history[k] = history[k + 1];
+      history.resize(history.length() - 1);
+    }
+    history.push(P);
+    if (const double retry = retry_step(dt, P); retry > 0) {
+      dt = retry;
+      continue;
+    }
+    result = accepted_step(dt, P, attempt == 0, p->LIMIT_step);
+    break;
+  }
+  ++s.step_count;
+  return result;
+}
+
+int evolve(pderec* p) {
+  TRACE("timsolve::evolve");
+  FILE* out = thread_out();
+  timestate& s = p->tstate;
+  compmesh& m = problem_mesh(p);
+  p->timedep = 1;
+  p->cycle = 0;
+  p->progress_dots = 1;
+  p->current_group = 0;
+  s.step_count = s.phase = s.retries = 0;
+  if (p->ITERATE == 0) p->ITERATE = 500;
+  double dt = p->DELTAT > 0 ? p->DELTAT : p->BY_step;
+  for (int i = 1; i <= p->transfers.used; ++i)
+    if (p->transfers(i).deltat > 0) dt = p->transfers(i).deltat;
+  if (!(dt > 0)) dt = (p->ENDTIME - p->STARTTIME) * 1e-4;
+  if (!(dt > 0)) dt = 1e-4;
+  const double t0 = p->STARTTIME;
+  p->dt = s.dt_next = s.dt_initial = dt;
+  s.dt_previous = 0;
+  for (double& t : p->time_levels) t = t0;
+  p->time = t0;
+  size_time(p);
+  for (dvector2& u : p->old_levels) copy_levels(u, p->solution);
+  for (int v = 1; v <= p->udot.length(); ++v) p->udot[v].fill(0.0);
+  dvector& critical = p->critical_times;
+  if (critical.length() > 1) std::sort(critical.buf + 1, critical.buf + 1 + critical.length());
+  s.cursors.resize(0);
+  s.next_cycles.resize(0);
+  s.dt_history.resize(0);
+  if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->clear();
+  if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) t->clear();
+  fitting::time_integrals(p, p->time_integrals, t0, t0, p->solution);
+  tdisplay().history_point(p, t0);
+  showplots(p, t0, dt, 0, false);
+  eval_limits(p);
+  if (p->FIXDT) {
+    next_plot_time(p, t0);
+  } else {
+    const double P = next_plot_time(p, t0);
+    if (P > t0) p->dt = std::min(p->dt, (P - t0) / 2);
+    startup(p);
+    if (!stopped(p)) frontend().progress_dot(p->cycle);
+  }
+  s.dt_next = p->dt;
+  bool rematrix = true;
+  while (p->stoplevel.load() < 103) {
+    ++p->cycle;
+    eval_limits(p);
+    pdedat::tr_status(p);
+    rotate_levels(p);
+    if (moving(p)) move_nodes(p, s.old_positions, p->old_levels[3]);
+    s.dt_previous = p->dt;
+    const double tn = p->time_levels[3];
+    if (halted_by_condition(p)) {
+      forceplots(p);
+      pdedat::log_message(p, kHaltOnCondition, "\n");
+      if (!p->batch && !option_silent) frontend().infomsg("Halt", kHaltOnCondition);
+      return control::state_final_plots;
+    }
+    dt = s.dt_next;
+    s.land_at = 0;
+    const double P = next_plot_time(p, tn);
+    if (lands(dt, P - tn)) {
+      dt = P - tn;
+      s.land_at = P;
+    }
+    int dropped = 0;
+    while (dropped < critical.length() && critical[dropped + 1] <= tn) ++dropped;
+    if (dropped < critical.length() && critical[dropped + 1] - tn < 1.25 * dt) {
+      s.land_at = critical[dropped + 1];
+      dt = s.land_at - tn;
+      ++dropped;
+    }
+    const bool landing = s.land_at > 0;
+    if (dropped > 0) {
+      for (int k = 1; k + dropped <= critical.length(); ++k) critical[k] = critical[k + dropped];
+      critical.resize(critical.length() - dropped);
+    }
+    p->time = tn + dt;
+    p->dt = dt;
+    std::fprintf(out, "\nCYCLE %d TIME (%g,%g), DT=%g, %d NODES, %d CELLS\n", p->cycle, tn, p->time, dt, m.NODES,
+                 m.NCELLS);
+    pdedat::elapsed_status(p, 0);
+    const double N = gearstep(p, dt, rematrix);
+    s.land_at = 0;
+    if (stopped(p)) break;
+    if (!p->FIXDT) s.dt_next = next_step(s.dt_next, N, dt, landing, p->TGROWTH);
+    push(p, SidePanel::timestep_plot, 0, p->time, p->dt);
+    fitting::time_integrals(p, p->time_integrals, tn, p->time, p->solution);
+    tmeasure(p);
+    push(p, SidePanel::nodes_plot, 0, p->time, m.NODES);
+    push(p, SidePanel::nodes_plot, 1, p->time, m.NCELLS);
+    pdedat::tr_status(p);
+    log_step(p);
+    fitting::invalidate_fits(p, 0, 0);
+    if (p->nodal_error_used) {
+      p->cell_errors.copy(m.MEASURE);
+      tdisplay().show_error_plots(p);
+    }
+    if (p->plot_lists[pderec::kHistoryItems].length() > 0) tdisplay().history_point(p, p->time);
+    showplots(p, p->time, s.dt_next, p->cycle, false);
+    frontend().progress_dot(p->cycle);
+    rematrix = p->nonlinear_group != 0;
+    if (p->REGRID && p->stoplevel.load() <= 102) {
+      const double T = p->time_params[3];
+      if (comprefine::count_splits(m, T, T * p->MERGERR) > 0 && regrid(p, p->MERGE && !landing)) rematrix = true;
+    } else if (moving(p)) {
+      tdisplay().redo_status(p);
+    }
+    if (p->time + 1e-4 * p->dt > p->ENDTIME) break;
+  }
+  p->dt = s.dt_next;
+  pdedat::tr_status(p);
+  return p->stoplevel.load() == 0 ? control::state_final_plots : control::state_time_stop;
+}
+
+}  // namespace timsolve
