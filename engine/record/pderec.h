@@ -457,8 +457,9 @@ class pderec {
   bstring marker7;
 
   // The plots that show the nodal error; the items of MONITORS, of PLOTS (kinds
-  // below the exports), of every HISTORY, and the exports of PLOTS.
-  enum { kErrorPlots, kMonitorItems, kPlotItems, kHistoryItems, kExportItems };
+  // below the exports), of every HISTORY, and the exports of PLOTS; the panes of the
+  // monitors and of the plots.
+  enum { kErrorPlots, kMonitorItems, kPlotItems, kHistoryItems, kExportItems, kMonitorPanes, kPlotPanes };
   nvector plot_lists[7];
   dvector hist_data[2];
   plottimevector timerecs;
@@ -484,6 +485,9 @@ class pderec {
   fdrawing* status_drawing = nullptr;
   fdrawing* drawing_ref = nullptr;
   fdrawing* eig_drawing = nullptr;
+  // The pane of the eigenvalue mode list (0: none) and the plots stored per group.
+  int32_t eig_pane = 0;
+  int32_t stored_plots = 0;
   bstring marker10;
 
   pvector analysis_refs;

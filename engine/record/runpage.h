@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class pderec;
+class plotrec;
 
 class StatusPlot {
  public:
@@ -78,4 +79,14 @@ class PDEPanel {
   virtual void set_problem(pderec* problem) = 0;
   // Empties the panes of the page; does not wait.
   virtual void post_clearplotpanel() {}
+  // A panel of that many panes; a pane's caption; the plot record a pane shows.
+  virtual void post_createplotpanel(int panes) { (void)panes; }
+  virtual void post_setcaption(int pane, const char* caption) {
+    (void)pane;
+    (void)caption;
+  }
+  virtual void setplot(int pane, plotrec* record) {
+    (void)pane;
+    (void)record;
+  }
 };

@@ -18,6 +18,7 @@
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/control.h"
+#include "engine/solve/eigensol.h"
 #include "engine/solve/init.h"
 #include "engine/solve/measures.h"
 
@@ -37,8 +38,8 @@ int stage_unavailable(pderec* p, const char* line) {
   std::fflush(stdout);
   pdedat::log_message(p, line, "\n");
   unavailable_count.fetch_add(1);
-  // The plot file holds nothing yet; an empty one would pass for a result.
-  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2 && s->tell() == 0) {
+  // The plot file holds no plot yet; one with only its header would pass for a result.
+  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2 && s->tell() <= plot_header_size(p)) {
     bstring name(s->name);
     s->closeput();
     std::remove(name.c_str());
@@ -85,12 +86,16 @@ void ulinks(pderec* p) {
   // The list is sized first: growing it later would move the vectors registered.
   if (p->solution.length() < p->variables.used) p->solution.resize(p->variables.used);
   const int n = measures::nodal_count(p);
+  // An eigenvalue run carries its subspace vectors as well.
+  const int vectors = p->eigen ? p->eigvectors.length() : 0;
   for (int i = 1; i <= m->ULIST.length(); ++i) m->ULIST[i] = nullptr;
-  m->ULIST.resize(n);
-  for (int v = 1; v <= n; ++v) {
-    m->ULIST[v] = &p->solution[v];
-    p->solution[v].resize(m->NODES, std::max(m->node_capacity, m->NODES));
-  }
+  m->ULIST.resize(n * (vectors + 1));
+  for (int j = 0; j <= vectors; ++j)
+    for (int v = 1; v <= n; ++v) {
+      dvector& u = j == 0 ? p->solution[v] : p->eigvectors[j][v];
+      m->ULIST[j * n + v] = &u;
+      u.resize(m->NODES, std::max(m->node_capacity, m->NODES));
+    }
 }
 
 int do_analyze(pderec* p) {
@@ -102,8 +107,8 @@ int do_analyze(pderec* p) {
 int do_runjob(pderec* p) {
   TRACE("control::do_runjob");
   if (p->n_vars == 0) return state_final_plots;
-  // Time integration and eigenvalues are not in this version; steady runs solve.
-  if (p->timedep || p->eigen) return stage_unavailable(p, kNoSolvers);
+  // Time integration is not in this version; steady and eigenvalue runs solve.
+  if (p->timedep) return stage_unavailable(p, kNoSolvers);
   compmesh& m = problem_mesh(p);
   ulinks(p);
   if (p->domain) {
@@ -115,6 +120,10 @@ int do_runjob(pderec* p) {
   }
   if (p->evals[0]) p->evals[0]->eval_time_params();
   init::initial_val(p, p->STARTTIME);
+  if (p->eigen) {
+    ulinks(p);
+    return eigensol::do_eigen(p);
+  }
   return cgsolve::ss_shell(p);
 }
 
@@ -122,9 +131,13 @@ int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
   // Time-dependent runs draw their plots as they go.
   if (p->timedep) return state_next_stage;
-  // Every MONITORS, PLOTS, HISTORIES and EXPORT item has a plot record; the solution
-  // stands, but what the script asks to see of it cannot be drawn yet.
-  if (p->plots.used > 0) return stage_unavailable(p, kNoPlots);
+  // Every MONITORS, PLOTS, HISTORIES and EXPORT item has a plot record, and an
+  // eigenvalue run always shows its mode list; the solution and its result files
+  // stand, but what the script asks to see of them cannot be drawn yet.
+  if (p->plots.used > 0 || p->eigen) {
+    if (p->eigen) eig_write(p);
+    return stage_unavailable(p, kNoPlots);
+  }
   return state_next_stage;
 }
 
