@@ -10,6 +10,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/fdrawing.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
@@ -110,6 +111,8 @@ pderec::~pderec() {
   for (tree*& t : fit_trees) trees::destruct(t);
   delete summary;
   summary = nullptr;
+  delete eig_drawing;
+  eig_drawing = nullptr;
   trees::destruct(halt_condition);
   account_bytes(-static_cast<int64_t>(sizeof(pderec)));
 }

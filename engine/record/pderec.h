@@ -494,6 +494,9 @@ class pderec {
   fdrawing* status_drawing = nullptr;
   fdrawing* drawing_ref = nullptr;
   fdrawing* eig_drawing = nullptr;
+  // The pane of the eigenvalue mode list (0: none) and the plots stored per group.
+  int32_t eig_pane = 0;
+  int32_t stored_plots = 0;
   bstring marker10;
 
   pvector analysis_refs;

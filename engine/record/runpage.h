@@ -7,6 +7,7 @@
 class boundwindow;
 class nvector;
 class pderec;
+class plotrec;
 
 class StatusPlot {
  public:
@@ -96,5 +97,15 @@ class PDEPanel {
   virtual boundwindow* plotwindow(int pane) {
     (void)pane;
     return nullptr;
+  }
+  // A panel of that many panes; a pane's caption; the plot record a pane shows.
+  virtual void post_createplotpanel(int panes) { (void)panes; }
+  virtual void post_setcaption(int pane, const char* caption) {
+    (void)pane;
+    (void)caption;
+  }
+  virtual void setplot(int pane, plotrec* record) {
+    (void)pane;
+    (void)record;
   }
 };

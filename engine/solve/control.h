@@ -2,9 +2,11 @@
 // solver thread's next run state.
 #pragma once
 #include <atomic>
+#include <cstdint>
 
 class idrec;
 class pderec;
+class plotrec;
 
 namespace control {
 
@@ -58,6 +60,18 @@ idrec* find_magic(pderec* p, const char* name);
 // Finds the ERRLIM, XERRLIM and TERRLIM the script defined and makes their
 // definitions the expressions the error limits are evaluated from.
 void error_limits(pderec* p);
+
+// Result files. Plot and pane numbers of the plot records, and at stage 1 the header
+// of the plot file.
+void initialize_plots(pderec* p);
+// The caption of a pane: the plot's title, with " #mode" for a mode above 0.
+void eig_caption(pderec* p, int mode, int pane, const plotrec* plot);
+// The eigenvalue file: header text, "EIGENVALUES" and one line per mode.
+void eig_write(pderec* p);
+// The restart file of a stopped run, through the TRANSFER writer; not for eigenvalue runs.
+void restart_dump(pderec* p);
+// The size of the plot file's header as initialize_plots writes it.
+int64_t plot_header_size(const pderec* p);
 
 // A run that reaches a stage this version does not have ends there: the line names
 // the stage on standard output and in the problem log, no plot file is left

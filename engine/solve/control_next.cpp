@@ -63,6 +63,7 @@ int do_nextstage(pderec* p) {
     }
   }
 
+  if (p->eigen) eig_write(p);
   close_plot_file(p);
   if (p->timedep)
     pdedat::tr_status(p);
@@ -83,6 +84,7 @@ int do_nextstage(pderec* p) {
 int do_stop(pderec* p, int state) {
   TRACE("control::do_stop");
   if (state == state_stopped || option_parse_only) return state;
+  if (p->eigen) eig_write(p);
   pdedat::log_message(p, "--STOP--\n", nullptr);
   flush_logs();
   return state_next_stage;

@@ -73,6 +73,7 @@ int do_parse(pderec* p) {
   if (option_parse_only) return state_stopped;
 
   aliases(p);
+  initialize_plots(p);
   if (p->stage == 1) {
     if (thread) thread->mark_run_start();
     if (settings) {

@@ -21,6 +21,7 @@
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/control.h"
+#include "engine/solve/eigensol.h"
 #include "engine/solve/init.h"
 #include "engine/solve/measures.h"
 #include "engine/solve/pdethread.h"
@@ -45,8 +46,8 @@ int stage_unavailable(pderec* p, const char* line) {
   std::fflush(stdout);
   pdedat::log_message(p, line, "\n");
   unavailable_count.fetch_add(1);
-  // The plot file holds nothing yet; an empty one would pass for a result.
-  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2 && s->tell() == 0) {
+  // The plot file holds no plot yet; one with only its header would pass for a result.
+  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2 && s->tell() <= plot_header_size(p)) {
     bstring name(s->name);
     s->closeput();
     std::remove(name.c_str());
@@ -98,12 +99,15 @@ void ulinks(pderec* p) {
   for (int l = 0; l < kinds; ++l)
     if (lists[l]->length() < p->variables.used) lists[l]->resize(p->variables.used);
   const int n = measures::nodal_count(p);
+  // An eigenvalue run carries its subspace vectors as well.
+  const int vectors = p->eigen ? p->eigvectors.length() : 0;
   for (int i = 1; i <= m->ULIST.length(); ++i) m->ULIST[i] = nullptr;
-  m->ULIST.resize(n * kinds);
-  for (int l = 0; l < kinds; ++l)
+  m->ULIST.resize(n * (kinds + vectors));
+  for (int j = 0; j < kinds + vectors; ++j)
     for (int v = 1; v <= n; ++v) {
-      m->ULIST[l * n + v] = &(*lists[l])[v];
-      (*lists[l])[v].resize(m->NODES, std::max(m->node_capacity, m->NODES));
+      dvector& u = j < kinds ? (*lists[j])[v] : p->eigvectors[j - kinds + 1][v];
+      m->ULIST[j * n + v] = &u;
+      u.resize(m->NODES, std::max(m->node_capacity, m->NODES));
     }
 }
 
@@ -116,8 +120,6 @@ int do_analyze(pderec* p) {
 int do_runjob(pderec* p) {
   TRACE("control::do_runjob");
   if (p->n_vars == 0) return state_final_plots;
-  // Eigenvalues are not in this version; steady and time-dependent runs solve.
-  if (p->eigen) return stage_unavailable(p, kNoSolvers);
   compmesh& m = problem_mesh(p);
   if (PDEThread* t = PDEThread::of(p); t && t->histories.frames.length() > 0)
     plot::restore_histories(p->plots, t->histories, p->hist_data[pderec::kHistoryAxis]);
@@ -132,11 +134,22 @@ int do_runjob(pderec* p) {
   if (p->evals[0]) p->evals[0]->eval_time_params();
   init::initial_val(p, p->STARTTIME);
   set_display(&doplot::production_display());
+  if (p->eigen) {
+    // The trial vectors exist only now: link them with the solution.
+    ulinks(p);
+    return eigensol::do_eigen(p);
+  }
   return p->timedep ? timsolve::evolve(p) : cgsolve::ss_shell(p);
 }
 
 int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
+  // An eigenvalue run always shows its mode list, which cannot be drawn yet; its
+  // eigenvalue file stands.
+  if (p->eigen) {
+    eig_write(p);
+    return stage_unavailable(p, kNoPlots);
+  }
   // The solution stands, but what the script asks to see of it may not be drawable yet;
   // time-dependent runs have no plot production of their own yet.
   for (int k = 1; k <= p->plots.used; ++k)

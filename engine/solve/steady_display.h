@@ -1,8 +1,10 @@
-// What the steady-state driver shows through plot production: the monitors and the
-// status display. Empty until plot production installs its own.
+// What the solution drivers and the result files ask of plot production: the
+// monitors, the eigenvalue monitors, the status display and the TRANSFER writer of
+// restart files. Empty until plot production installs its own.
 #pragma once
 
 class pderec;
+class plotrec;
 
 class steady_display {
  public:
@@ -14,6 +16,13 @@ class steady_display {
   }
   // Shows the plots that depend on the cell-error quantity ERROR.
   virtual void show_error_plots(pderec* p) { (void)p; }
+  // The mode list and the monitors of every mode of an eigenvalue run.
+  virtual void show_eig_monitors(pderec* p) { (void)p; }
+  // Writes the TRANSFER file of an export record; false when no writer is installed.
+  virtual bool transfer_export(plotrec* r) {
+    (void)r;
+    return false;
+  }
   // Redraws the status display after the mesh changed.
   virtual void redo_status(pderec* p) { (void)p; }
 };

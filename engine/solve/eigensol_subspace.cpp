@@ -1,0 +1,142 @@
+// The subspace operations of the eigenvalue solver: inverse iteration on every vector,
+// projection of the pencil onto the subspace, and the expansion by the reduced
+// eigenvectors.
+#include <cmath>
+#include <cstdio>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/fem/compmesh.h"
+#include "engine/fem/fitting.h"
+#include "engine/fem/operate.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/cgsolve.h"
+#include "engine/solve/eigensol.h"
+#include "engine/solve/measures.h"
+
+namespace eigensol {
+
+namespace {
+
+// packed[row] = u(v, k) / column scale, wherever variable v has a row at node k.
+void gather(pderec* p, dvector& packed, const dvector2& u) {
+  packed.fill(0.0);
+  const int n = measures::nodal_count(p);
+  for (int v = 1; v <= n && v <= u.length() && v <= p->rowmap.length(); ++v) {
+    const lvector& rows = p->rowmap[v];
+    const dvector& x = u[v];
+    for (int k = 1; k <= rows.length() && k <= x.length(); ++k)
+      if (const int r = rows[k]; r > 0) packed[r] = x[k] / p->column_scale[r];
+  }
+}
+
+double dot(const dvector& a, const dvector& b) {
+  long double s = 0;
+  for (int i = 1; i <= a.length(); ++i) s += static_cast<long double>(a[i]) * b[i];
+  return static_cast<double>(s);
+}
+
+// M applied to vector i: the source of the equations with the vector in place.
+void mass_product(pderec* p, int i) {
+  p->mode = i;
+  operate::set_bvals(p, p->eigvectors[i], p->time, 0);
+  operate::build_source(p, p->time);
+}
+
+}  // namespace
+
+void e_solve(pderec* p) {
+  TRACE("eigensol::e_solve");
+  const int s = p->eigvectors.length();
+  const int n = measures::nodal_count(p);
+  const double tol = p->OVERSHOOT * measures::xerrlim(p);
+  for (int i = 1; i <= s; ++i) {
+    p->mode = i;
+    dvector2& u = p->eigvectors[i];
+    fitting::invalidate_fits(p, 3, 0);
+    fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], u, p->time);
+    mass_product(p, i);
+    measures::get_range(p, u);
+    dvector& b = p->residual;
+    b.resize(p->source.length());
+    for (int r = 1; r <= b.length(); ++r) b[r] = p->source[r] * p->row_scale[r];
+    p->residual_scaled = 1;
+    cgsolve::solve(p, tol, 0, 1);
+    pdedat::elapsed_status(p, 0);
+    for (int v = 1; v <= n && v <= u.length(); ++v) {
+      const lvector& rows = p->rowmap[v];
+      dvector& x = u[v];
+      for (int k = 1; k <= rows.length() && k <= x.length(); ++k)
+        if (const int r = rows[k]; r > 0) x[k] = p->increment[r] * p->column_scale[r];
+    }
+    if (p->DEBUG_MODES > 1) {
+      FILE* out = thread_out();
+      std::fprintf(out, "SOLVED UVAR[%d]\n", i);
+      for (int v = 1; v <= n && v <= u.length(); ++v) u[v].print(out, "UVAR", 10, 10);
+    }
+    if (p->stoplevel.load() > 104) break;
+  }
+}
+
+void subspace(pderec* p, dmatrix& K, dmatrix& M) {
+  TRACE("eigensol::subspace");
+  const int s = p->eigvectors.length();
+  const int L = p->system_size > 0 ? p->system_size : p->row_scale.length();
+  if (K.rows != s || K.cols != s) K.Resize(s, s, 0);
+  if (M.rows != s || M.cols != s) M.Resize(s, s, 0);
+  dvector& r = *p->vecpool.get_work(L, 0);
+  dvector& y = *p->vecpool.get_work(L, 0);
+  for (int i = 1; i <= s; ++i) {
+    mass_product(p, i);
+    gather(p, r, p->eigvectors[i]);
+    p->system_matrix.mv(y, r);
+    for (int k = 1; k <= L; ++k) y[k] /= p->row_scale[k];
+    const dvector& b = p->source;
+    for (int j = 1; j <= s; ++j) {
+      gather(p, r, p->eigvectors[j]);
+      K(j, i) = dot(r, y);
+      M(j, i) = dot(r, b);
+    }
+  }
+  p->vecpool.put_work(&r);
+  p->vecpool.put_work(&y);
+}
+
+void eig_expand(pderec* p, const dmatrix& Q) {
+  TRACE("eigensol::eig_expand");
+  dvector3& e = p->eigvectors;
+  const int s = e.length();
+  const int n = measures::nodal_count(p);
+  dvector mixed(s, s);
+  for (int v = 1; v <= n; ++v) {
+    const int nodes = e[1][v].length();
+    for (int k = 1; k <= nodes; ++k) {
+      for (int l = 1; l <= s; ++l) {
+        double sum = 0;
+        for (int a = 1; a <= s; ++a) sum += e[a][v][k] * Q(a, l);
+        mixed[l] = sum;
+      }
+      for (int l = 1; l <= s; ++l) e[l][v][k] = mixed[l];
+    }
+  }
+  for (int l = 1; l <= s; ++l) {
+    long double sq = 0;
+    long count = 0;
+    for (int v = 1; v <= n; ++v) {
+      const dvector& x = e[l][v];
+      for (int k = 1; k <= x.length(); ++k) sq += static_cast<long double>(x[k]) * x[k];
+      count = x.length();
+    }
+    // A vector of zeros has no direction to keep; it stays as it is.
+    if (sq <= 0 || count == 0 || n == 0) continue;
+    const double f = 1 / std::sqrt(static_cast<double>(sq) / count / n);
+    for (int v = 1; v <= n; ++v) {
+      dvector& x = e[l][v];
+      for (int k = 1; k <= x.length(); ++k) x[k] *= f;
+    }
+  }
+}
+
+}  // namespace eigensol

@@ -1,0 +1,76 @@
+// Eigenvalue examples run through the console program: their eigenvalue files hold
+// the known spectra of the square membrane and of the string.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "console/console_body.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+constexpr double kPi2 = 9.869604401089358;
+
+struct eig_file {
+  std::string header;
+  std::vector<double> values;
+};
+
+// The header line, then "EIGENVALUES" and "%4d: %s" lines numbered from 1.
+eig_file read_eig(const std::string& text) {
+  eig_file f;
+  const size_t end = text.find('\n');
+  f.header = text.substr(0, end);
+  const size_t list = text.find("\n\nEIGENVALUES\n");
+  if (end == std::string::npos || list != end) return f;
+  const std::regex line(R"(^ {0,3}(\d+): (\d\.\d{9}e[+-]\d\d)$)");
+  size_t at = list + 14;
+  while (at < text.size()) {
+    const size_t next = text.find('\n', at);
+    if (next == std::string::npos) break;
+    std::smatch m;
+    const std::string one = text.substr(at, next - at);
+    if (!std::regex_match(one, m, line) || one.size() < 6 || std::stoi(m[1]) != static_cast<int>(f.values.size()) + 1)
+      break;
+    f.values.push_back(std::stod(m[2]));
+    at = next + 1;
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(EigenExamples, TheSquareDrumAndTheStringGiveTheirKnownEigenvalues) {
+  struct row {
+    const char* script;
+    std::vector<double> exact;
+    double tolerance;
+  };
+  const row rows[] = {
+      {"drum_modes", {2 * kPi2, 5 * kPi2, 5 * kPi2, 8 * kPi2}, 1e-3},
+      {"string_modes", {kPi2, 4 * kPi2, 9 * kPi2, 16 * kPi2, 25 * kPi2}, 1e-5},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.script);
+    TempFolder home, work;
+    const std::string name = std::string(r.script) + ".pde";
+    work.write(name, read_test_source("../examples/" + name));
+    program_run run = run_program(MORVANE6C, {r.script}, home.path(), work.path());
+    // The mode list is a plot: the run stops after its solution and result files.
+    EXPECT_EQ(run.output, "Plots and exports are not available in this version.\n");
+    EXPECT_EQ(run.exit_code, console::kExitUnavailableStage);
+    const eig_file f = read_eig(work.read(std::string(r.script) + ".eig"));
+    EXPECT_TRUE(std::regex_match(f.header, std::regex(name + R"(  \d\d:\d\d:\d\d \d{1,2}/\d{1,2}/\d\d)"))) << f.header;
+    ASSERT_EQ(f.values.size(), r.exact.size());
+    for (size_t i = 0; i < r.exact.size(); ++i)
+      EXPECT_NEAR(f.values[i], r.exact[i], r.tolerance * r.exact[i]) << "mode " << i + 1;
+    EXPECT_FALSE(std::filesystem::exists(work.file(std::string(r.script) + ".pg6")));
+  }
+}

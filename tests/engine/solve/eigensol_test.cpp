@@ -1,0 +1,234 @@
+// The eigenvalue solver: the reduced problem and its ordering, the change measure of
+// the eigenvalues, and whole runs on the unit square with their stop levels.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "baselib/numerics/dmatrix.h"
+#include "engine/fem/basisfun.h"
+#include "engine/fem/compmesh.h"
+#include "engine/reader/parse_pde.h"
+#include "engine/reader/parse_stage.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/cgsolve.h"
+#include "engine/solve/control.h"
+#include "engine/solve/eigensol.h"
+#include "support/capture_log.h"
+#include "support/problem_stand_ins.h"
+#include "support/raised.h"
+#include "support/recording_frontend.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr double kPi2 = 9.869604401089358;
+
+void square(dmatrix& m, std::initializer_list<std::initializer_list<double>> rows) {
+  const int n = static_cast<int>(rows.size());
+  m.Resize(n, n, 0);
+  int i = 0;
+  for (auto r : rows) {
+    ++i;
+    int j = 0;
+    for (double x : r) m(i, ++j) = x;
+  }
+}
+
+void diagonal(dmatrix& m, std::initializer_list<double> d) {
+  const int n = static_cast<int>(d.size());
+  m.Resize(n, n, 0);
+  m.identity(0, 0);
+  int i = 0;
+  for (double x : d) ++i, m(i, i) = x;
+}
+
+void values(dvector& out, std::initializer_list<double> v) {
+  out.resize(static_cast<int>(v.size()), static_cast<int>(v.size()));
+  int i = 0;
+  for (double x : v) out[++i] = x;
+}
+
+}  // namespace
+
+TEST(ReducedEigen, BothSolversOrderTheValuesByMagnitudeWithTheirVectors) {
+  dmatrix K, M;
+  square(K, {{4, 1, 0}, {1, 3, 1}, {0, 1, 2}});
+  square(M, {{2, 0.5, 0}, {0.5, 1, 0}, {0, 0, 1}});
+  dvector qz, chol;
+  dmatrix Qz, Qc;
+  CaptureLog quiet;
+  eigensol::reduced_eigen(qz, Qz, K, M, 3, true, 3);
+  eigensol::reduced_eigen(chol, Qc, K, M, 3, false, 3);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NEAR(qz[i], chol[i], 1e-12 * std::fabs(chol[i])) << i;
+    if (i > 1) {
+      EXPECT_LE(std::fabs(qz[i - 1]), std::fabs(qz[i]));
+    }
+    // Each column solves K q = lambda M q.
+    for (const dmatrix* Q : {&Qz, &Qc}) {
+      const double lambda = Q == &Qz ? qz[i] : chol[i];
+      for (int r = 1; r <= 3; ++r) {
+        double kq = 0, mq = 0;
+        for (int c = 1; c <= 3; ++c) kq += K(r, c) * (*Q)(c, i), mq += M(r, c) * (*Q)(c, i);
+        EXPECT_NEAR(kq, lambda * mq, 1e-10) << i << " " << r;
+      }
+    }
+  }
+}
+
+TEST(ReducedEigen, ADirectionWithoutMassIsInfiniteAndNeverAMode) {
+  // The third direction has no mass: its eigenvalue is infinite, not the 5 of its stiffness.
+  dmatrix K, M;
+  diagonal(K, {2, 1, 5});
+  diagonal(M, {1, 1, 0});
+  dvector lambda;
+  dmatrix Q;
+  CaptureLog quiet;
+  eigensol::reduced_eigen(lambda, Q, K, M, 3, true, 2);
+  EXPECT_DOUBLE_EQ(lambda[1], 1);
+  EXPECT_DOUBLE_EQ(lambda[2], 2);
+  EXPECT_TRUE(std::isinf(lambda[3]));
+  // Its vectors follow the values: the first is the second axis.
+  EXPECT_NEAR(std::fabs(Q(2, 1)), std::sqrt(Q(1, 1) * Q(1, 1) + Q(2, 1) * Q(2, 1) + Q(3, 1) * Q(3, 1)), 1e-12);
+  // Asked for as a mode, it stops the run.
+  EXPECT_THAT(raised_text([&] { eigensol::reduced_eigen(lambda, Q, K, M, 3, true, 3); }),
+              testing::StartsWith("Error: RGG failure\n"));
+}
+
+TEST(ReducedEigen, AnIndefiniteMassFailsTheCholeskyReduction) {
+  dmatrix K, M;
+  diagonal(K, {1, 2});
+  square(M, {{1, 2}, {2, 1}});
+  dvector lambda;
+  dmatrix Q;
+  CaptureLog quiet;
+  EXPECT_THAT(raised_text([&] { eigensol::reduced_eigen(lambda, Q, K, M, 2, false, 1); }),
+              testing::StartsWith("Error: Choleski Factorization Failed\n"));
+}
+
+TEST(ReducedEigen, TheChangeOfTheFirstModesIsRelativeAndSurvivesAZeroEigenvalue) {
+  struct row {
+    const char* what;
+    std::initializer_list<double> before, after;
+    int modes;
+    double expected;
+  };
+  const row rows[] = {
+      {"relative change", {1, 2}, {1.1, 2}, 2, std::sqrt(0.5) * (0.1 / 1.1)},
+      {"only the modes count", {1, 2, 3}, {1, 2, 9}, 2, 0},
+      {"a new zero is measured against the largest", {1, 2}, {0, 2}, 2, std::sqrt(1.0 / 8)},
+      {"an unchanged zero", {0, 2}, {0, 2}, 2, 0},
+      {"all zero and unchanged", {0, 0}, {0, 0}, 2, 0},
+      {"all zero after a change", {1, 0}, {0, 0}, 2, std::sqrt(0.5)},
+  };
+  for (const row& r : rows) {
+    dvector before, after;
+    values(before, r.before);
+    values(after, r.after);
+    const double err = eigensol::change_error(before, after, r.modes);
+    EXPECT_TRUE(std::isfinite(err)) << r.what;
+    EXPECT_NEAR(err, r.expected, 1e-15) << r.what;
+  }
+}
+
+namespace {
+
+const char* const kDrum =
+    "TITLE 'drum'\nSELECT\n  modes = %d\n  errlim = %s\n%sVARIABLES\n  u\nEQUATIONS\n  u: del2(u) + lambda*u = 0\n"
+    "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+
+class EigenRun : public testing::Test {
+ protected:
+  void SetUp() override { basisfun::node_coords(); }
+
+  // Reads the script and runs it to the end of the solution stage.
+  std::unique_ptr<pderec> solve(int modes, const char* errlim, const std::string& select, int stoplevel = 0) {
+    auto rec = std::make_unique<pderec>(&owner, bstring("drum"), bstring((folder.path() + "/").c_str()), 1, true);
+    pderec& p = *rec;
+    p.parser = new parse_pde(&p);
+    const std::string path = folder.write("drum.pde", format_text(kDrum, modes, errlim, select.c_str()));
+    const rt_exception error = raised([&] {
+      control::build_header(&p);
+      control::preset(&p);
+      control::parse_file(&p, path.c_str());
+      control::error_limits(&p);
+      EXPECT_EQ(control::do_gridgen(&p), control::state_analyze);
+      EXPECT_EQ(control::do_analyze(&p), control::state_solve);
+      p.stoplevel.store(stoplevel);
+      EXPECT_EQ(control::do_runjob(&p), control::state_final_plots);
+    });
+    EXPECT_EQ(error.kind, 0) << error.what();
+    return rec;
+  }
+
+  static int passes(const std::string& log) {
+    int n = 0;
+    for (size_t at = log.find(" Pass "); at != std::string::npos; at = log.find(" Pass ", at + 1)) ++n;
+    return n;
+  }
+
+  CaptureLog quiet;
+  RecordingFrontend front_end;
+  test_owner owner;
+  TempFolder folder;
+};
+
+// Counts the linear solves of the inverse iteration, then solves as the record does.
+int solves = 0;
+bool counting_solve(pderec* p, SparseMx& A, dvector& x, dvector& b) {
+  ++solves;
+  return p->solver.cg(A, x, b);
+}
+
+}  // namespace
+
+TEST_F(EigenRun, BothReducedSolversGiveTheDrumsModesWithUnitRmsVectors) {
+  // Sine trial vectors: both runs start alike.
+  auto qz = solve(2, "1e-3", "  triginit\n");
+  auto chol = solve(2, "1e-3", "  triginit\n  eispack = off\n");
+  ASSERT_EQ(qz->eigvalues.length(), 4);
+  EXPECT_NEAR(qz->eigvalues[1], 2 * kPi2, 2e-3 * 2 * kPi2);
+  EXPECT_NEAR(qz->eigvalues[2], 5 * kPi2, 2e-3 * 5 * kPi2);
+  for (int i = 1; i <= 2; ++i) EXPECT_NEAR(chol->eigvalues[i], qz->eigvalues[i], 1e-6 * qz->eigvalues[i]) << i;
+  for (const auto* rec : {qz.get(), chol.get()}) {
+    const compmesh& m = *dynamic_cast<compmesh*>(rec->mesh);
+    for (int l = 1; l <= rec->eigvectors.length(); ++l) {
+      double sq = 0;
+      for (int k = 1; k <= m.NODES; ++k) sq += rec->eigvectors[l][1][k] * rec->eigvectors[l][1][k];
+      EXPECT_NEAR(std::sqrt(sq / m.NODES), 1.0, 1e-9) << l;
+    }
+    EXPECT_EQ(rec->mode, 0);
+    EXPECT_GT(rec->rms_error, 0);
+  }
+}
+
+TEST_F(EigenRun, FinishLevelsCutTheIterationAndTheStopWritesTheEigenvalueFile) {
+  // MODES 1 iterates on two vectors; REGRID off keeps one grid.
+  struct row {
+    int level;
+    int passes;
+    int solves;
+  };
+  const row rows[] = {{104, 1, 2}, {105, 1, 1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.level);
+    owner.log.clear();
+    solves = 0;
+    cgsolve::linear_solve before = cgsolve::set_linear_solve(counting_solve);
+    auto rec = solve(1, "1e-3", "  regrid = off\n", r.level);
+    cgsolve::set_linear_solve(before);
+    EXPECT_EQ(passes(owner.log), r.passes) << owner.log;
+    EXPECT_EQ(solves, r.solves);
+    EXPECT_EQ(rec->grid, 1);
+    std::filesystem::remove(folder.file("drum.eig"));
+    EXPECT_EQ(control::do_stop(rec.get(), control::state_time_stop), control::state_next_stage);
+    const std::string eig = folder.read("drum.eig");
+    EXPECT_EQ(eig.find("drum.pde  "), 0u) << eig;
+    EXPECT_NE(eig.find("\n\nEIGENVALUES\n   1: "), std::string::npos) << eig;
+  }
+}
