@@ -21,14 +21,6 @@
 #include "tests/support/problem_stand_ins.h"
 #include "tests/support/tree_text.h"
 
-// The error measures are not part of what is timed.
-namespace measures {
-__attribute__((weak)) void get_range(pderec* p, const dvector2&) {
-  for (int v = 1; v <= p->n_vars; ++v) p->variables[v]->scale = 1;
-}
-__attribute__((weak)) void build_measure(pderec*, dvector2&, double) {}
-}  // namespace measures
-
 namespace {
 
 class pool_owner : public test_owner {

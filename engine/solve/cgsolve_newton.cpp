@@ -10,6 +10,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -33,9 +34,16 @@ void plot_norm(pderec* p, int trace, double norm) {
   }
 }
 
-// A norm that is not finite ends the run: nothing later can recover from it.
-double checked(double norm) {
+// A residual or norm that is not finite ends the run: nothing later can recover from
+// it. The norm alone does not tell: it caps an overflowing entry at a finite value.
+void check_residual(pderec* p) {
+  const dvector& r = p->residual;
+  for (int i = 1; i <= r.length(); ++i)
+    if (!std::isfinite(r[i])) Thrower::run_halted(steady::kNotFinite);
+}
+double checked(pderec* p, double norm) {
   if (!std::isfinite(norm)) Thrower::run_halted(steady::kNotFinite);
+  check_residual(p);
   return norm;
 }
 
@@ -109,6 +117,10 @@ double res_test(pderec* p, double lambda, const dvector& u0, double limit, doubl
     c += sum / m;
   }
   if (counted > 0) c /= counted;
+  // The operator reads the fits of the equations (integrals of a constraint among them)
+  // at the trial, not where they were last computed.
+  fitting::invalidate_fits(p, 3, 0);
+  fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
   operate::operate(p, p->time, 0);
   residual(p);
   return half_square(p->residual);
@@ -179,7 +191,7 @@ double update(pderec* p, double& change) {
 void do_linear(pderec* p, bool first) {
   TRACE("cgsolve::do_linear");
   assemble(p);
-  double r = checked(measures::res_norm(p, p->res_norms, false));
+  double r = checked(p, measures::res_norm(p, p->res_norms, false));
   const double tol = p->OVERSHOOT * p->time_params[3];
   if (first) {
     solve(p, 10 * tol, 0, 4);
@@ -189,16 +201,17 @@ void do_linear(pderec* p, bool first) {
     r = 1;
   } else {
     solve(p, tol, 0, 1);
-    r = checked(lupdate(p));
+    r = checked(p, lupdate(p));
   }
   plot_norm(p, 1, r);
   pdedat::test_interrupt(p);
   for (int k = 1; r > tol && k < p->LINUPDATE && p->stoplevel.load() <= 103;) {
+    fitting::invalidate_fits(p, 3, 0);
     monitors(p, std::max(p->DEADTIME, p->deadtime_floor));
     ++k;
     pdedat::elapsed_status(p, 0);
     solve(p, std::max(tol * p->DEGRADECG / r, tol), 0, 1);
-    r = checked(lupdate(p));
+    r = checked(p, lupdate(p));
     plot_norm(p, 1, r);
     pdedat::test_interrupt(p);
   }
@@ -209,11 +222,12 @@ void do_nonlinear(pderec* p) {
   const int maxsteps = p->NEWTON > 0 ? p->NEWTON : 40;
   const double tol = p->OVERSHOOT * p->time_params[3];
   assemble(p);
+  check_residual(p);
   solve(p, tol, 0, 1);
   double change = 0;
   double step = update(p, change);
   measures::get_range(p, p->solution);
-  double norm = checked(measures::res_norm(p, p->res_norms, false));
+  double norm = checked(p, measures::res_norm(p, p->res_norms, false));
   log_step(p, 1, norm);
   plot_norm(p, 0, norm);
   for (int k = 1;;) {
@@ -233,7 +247,7 @@ void do_nonlinear(pderec* p) {
       solve(p, std::max(tol * p->DEGRADECG / norm, tol), 0, 1);
       step = update(p, change);
       measures::get_range(p, p->solution);
-      norm = checked(measures::res_norm(p, p->res_norms, false));
+      norm = checked(p, measures::res_norm(p, p->res_norms, false));
       plot_norm(p, 0, norm);
     }
     pdedat::elapsed_status(p, 0);

@@ -14,6 +14,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/comprefine.h"
+#include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -102,6 +103,7 @@ int split_check(pderec* p) {
   const int result = comprefine::refine(m, split, xerrlim * p->MERGERR, p->NODELIMIT, p->MERGE != 0);
   if (result > 0) {
     display().redo_status(p);
+    fitting::invalidate_fits(p, 1, 0);
     pdedat::ss_status(p);
   }
   return result;
@@ -120,12 +122,16 @@ int ss_shell(pderec* p) {
   clear_plot(p, SidePanel::conv_plot);
   clear_plot(p, SidePanel::error_plot);
   const double errlim = p->time_params[1];
+  // Fits computed before the driver (by the analysis or the initial values) were not
+  // computed on this solution.
+  fitting::invalidate_fits(p, 3, 0);
   bool first = true;
   for (;;) {
     ++p->grid;
     pdedat::ss_status(p);
     push(p, SidePanel::nodes_plot, 0, p->grid, m.NODES);
     push(p, SidePanel::nodes_plot, 1, p->grid, m.NCELLS);
+    fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
     operate::set_bvals(p, p->solution, p->time, 0);
     const int groups = p->eq_groups.length();
     if (groups > 1) p->current_group = 1;
@@ -135,6 +141,8 @@ int ss_shell(pderec* p) {
       solve_group(p, p->eq_groups[j], first);
     }
     p->current_group = 0;
+    // Integrals and other fits of the equations still hold the values of the last trial.
+    fitting::invalidate_fits(p, 3, 0);
     display().show_monitors(p, 0);
     p->rms_error = measures::measure_ss(p, p->solution, 1.0, false);
     if (p->phase_lists[pderec::kFrontFits].length() > 0) p->front_error = measures::map_fronts(p);

@@ -6,6 +6,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/formulas.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/coremesh.h"
@@ -50,6 +51,8 @@ void sizes(pderec* p) {
   if (p->CURVATURE < 0) p->CURVATURE = p->GRIDARC;
 
   p->gridlimit_run = p->GRIDLIMIT;
+  // Each constraint adds an unknown (its multiplier) and a row to the system.
+  p->n_constraints = p->formulas ? p->formulas->constraint_table.used : 0;
   // The mesh basis of the dimension and ORDER: the generators raise their cells to it.
   if (p->dimension >= 1 && p->dimension <= 3 && p->ORDER >= 1 && p->ORDER <= 3) {
     p->basis_id = basis_by_order[p->dimension][p->ORDER];

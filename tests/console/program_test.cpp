@@ -91,6 +91,11 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
        "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    CONTACT(u) = 0\n    LINE TO (1, 1)\n"
        "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n",
        "***** Line 12 Col 19: JUMP condition on exterior boundary\n"},
+      // Found while the source is assembled: shown once, at its place in the script.
+      {"evaluation",
+       "TITLE 'evaluation'\nCOORDINATES cartesian1\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + exp(1000) = 0\n"
+       "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\nEND\n",
+       "***** Line 6 Col 18: Argument of EXP is too large(1000)\nMaximum allowed is 690.776\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

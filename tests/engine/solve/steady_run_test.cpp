@@ -1,52 +1,18 @@
 // Steady scripts run through the grid, analysis and solution stages, their nodal
-// values compared with the closed form the script was written for.
+// values compared with the closed form the script was written for, and what the
+// driver shows per grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
-#include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
-#include "engine/record/pderec.h"
-#include "engine/solve/control.h"
-#include "support/capture_log.h"
-#include "support/raised.h"
-#include "support/recording_frontend.h"
-#include "support/temp_folder.h"
+#include "engine/solve/steady_display.h"
+#include "steady_run.h"
+#include "support/test_source.h"
 
 namespace {
-
-class SteadyRun : public testing::Test {
- protected:
-  // The reference coordinates the program fills at start-up.
-  void SetUp() override { basisfun::node_coords(); }
-
-  // Reads the script and runs it to the end of the solution stage.
-  std::unique_ptr<pderec> solve(const std::string& text) {
-    auto rec = std::make_unique<pderec>(nullptr, bstring("steady"), bstring((folder.path() + "/").c_str()), 1, true);
-    pderec& p = *rec;
-    p.parser = new parse_pde(&p);
-    const std::string path = folder.write("steady.pde", text);
-    CaptureLog log;
-    const rt_exception error = raised([&] {
-      control::preset(&p);
-      control::parse_file(&p, path.c_str());
-      control::error_limits(&p);
-      EXPECT_EQ(control::do_gridgen(&p), control::state_analyze);
-      EXPECT_EQ(control::do_analyze(&p), control::state_solve);
-      EXPECT_EQ(control::do_runjob(&p), control::state_final_plots);
-    });
-    EXPECT_EQ(error.kind, 0) << error.what();
-    return rec;
-  }
-
-  RecordingFrontend front_end;
-  TempFolder folder;
-};
 
 TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   auto rec = solve(
@@ -65,6 +31,50 @@ TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   // The first grid is too coarse for ERRLIM 1e-4: the error refines it.
   EXPECT_GE(rec->grid, 2);
   EXPECT_LE(rec->rms_error, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+// Records what the driver shows through plot production.
+class recording_display : public steady_display {
+ public:
+  void show_monitors(pderec* p, int interval) override {
+    if (interval == 0) shown.push_back("monitors " + std::to_string(p->grid));
+  }
+  void redo_status(pderec* p) override { shown.push_back("status " + std::to_string(p->grid)); }
+  std::vector<std::string> shown;
+};
+
+TEST_F(SteadyRun, MonitorsOncePerGridAndTheStatusRedrawnAfterEachRefinement) {
+  recording_display plots;
+  steady_display* before = set_display(&plots);
+  auto rec = solve(read_test_source("../examples/poisson_square.pde"));
+  set_display(before);
+  ASSERT_GE(rec->grid, 2);
+  std::vector<std::string> expected;
+  for (int g = 1; g <= rec->grid; ++g) {
+    expected.push_back("monitors " + std::to_string(g));
+    if (g < rec->grid) expected.push_back("status " + std::to_string(g));
+  }
+  EXPECT_EQ(plots.shown, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SteadyRun, AResidualThatIsNotFiniteEndsTheRun) {
+  // Linear and nonlinear groups alike: not "Solver Failed.", not a grid line.
+  for (const char* source : {"1e300*1e300*x", "1e300*1e300*u^2"}) {
+    SCOPED_TRACE(source);
+    must_succeed = false;
+    solve(std::string("COORDINATES cartesian1\nVARIABLES u\nEQUATIONS\n  u: dxx(u) + ") + source +
+          " = 0\nBOUNDARIES\n  REGION 1 START(0) POINT VALUE(u) = 0 LINE TO (1) POINT VALUE(u) = 0\nEND\n");
+    ASSERT_NE(failure.text(), nullptr);
+    EXPECT_NE(std::string(failure.text()).find("Solution is not finite"), std::string::npos) << failure.text();
+  }
 }
 
 }  // namespace

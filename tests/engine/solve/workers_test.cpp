@@ -7,19 +7,9 @@
 #include <utility>
 
 #include "assembly_fixture.h"
-#include "baselib/runtime/bthread.h"
-#include "support/problem_stand_ins.h"
+#include "pool_owner.h"
 
 namespace {
-
-class pool_owner : public test_owner {
- public:
-  explicit pool_owner(int count) : workers_(count, stdout, stderr, "assembly") {}
-  ServiceThreadVector* pool() const override { return const_cast<ServiceThreadVector*>(&workers_); }
-
- private:
-  ServiceThreadVector workers_;
-};
 
 struct assembled {
   std::map<std::pair<int, int>, double> matrix;

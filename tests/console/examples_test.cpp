@@ -1,0 +1,111 @@
+// The steady scripts of the examples folder run by the console program as the user
+// runs them: every one ends done, refines, reports its Newton steps, stops refining
+// at the grid limit of a batch run and draws the same grids on any number of threads.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+class ConsoleExamples : public ::testing::Test {
+ protected:
+  program_run run(const std::vector<std::string>& args) { return run_program(MORVANE6C, args, home.path(), work.path()); }
+  // A script of the examples folder, copied into the work folder.
+  std::string example(const std::string& name) {
+    const std::string text = read_test_source("../examples/" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    work.write(name, text);
+    return text;
+  }
+  std::string log(const std::string& base) const { return work.read(base + ".log"); }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+// "GRID %d Nodes=%d Cells=%d" of every grid line of a log.
+std::vector<std::string> grids(const std::string& log) {
+  std::vector<std::string> out;
+  const std::regex line(R"(\| (GRID \d+ Nodes=\d+ Cells=\d+) RMS ERR=)");
+  for (auto i = std::sregex_iterator(log.begin(), log.end(), line); i != std::sregex_iterator(); ++i)
+    out.push_back((*i)[1].str());
+  return out;
+}
+
+TEST_F(ConsoleExamples, EverySteadyExampleEndsDone) {
+  struct row {
+    const char* name;
+    size_t least_grids;
+  };
+  const row rows[] = {
+      {"poisson_square", 2},      {"lshape_corner", 2},   {"bratu", 1},          {"point_flux", 1},
+      {"integral_constraint", 1}, {"periodic_strip", 1}, {"point_equation", 1}, {"vertex_variable", 1},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    example(std::string(w.name) + ".pde");
+    const program_run r = run({w.name});
+    EXPECT_EQ(r.output.rfind("--DONE-- ", 0), 0u) << r.output;
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string text = log(w.name);
+    const std::vector<std::string> seen = grids(text);
+    EXPECT_GE(seen.size(), w.least_grids) << text;
+    for (size_t g = 0; g < seen.size(); ++g)
+      EXPECT_EQ(seen[g].rfind("GRID " + std::to_string(g + 1) + " ", 0), 0u) << text;
+  }
+}
+
+TEST_F(ConsoleExamples, NewtonStepsAreCountedFromOneToTheTolerance) {
+  example("bratu.pde");
+  const program_run r = run({"bratu"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string text = log("bratu");
+  const std::regex step(R"(\| Newton Step (\d+) Error= ?(\S+)\n)");
+  int expected = 1;
+  double last = -1;
+  for (auto i = std::sregex_iterator(text.begin(), text.end(), step); i != std::sregex_iterator(); ++i) {
+    const int k = std::stoi((*i)[1].str());
+    // A new grid starts its count again.
+    if (k == 1) expected = 1;
+    EXPECT_EQ(k, expected++) << text;
+    last = std::stod((*i)[2].str());
+  }
+  ASSERT_GE(last, 0) << text;
+  // OVERSHOOT x ERRLIM of the defaults.
+  EXPECT_LE(last, 0.0005 * 0.002) << text;
+}
+
+TEST_F(ConsoleExamples, ABatchRunStopsRefiningAtTheGridLimit) {
+  std::string text = example("poisson_square.pde");
+  text.replace(text.find("errlim = 1e-4"), 13, "errlim = 1e-5\n  gridlimit = 2");
+  work.write("limited.pde", text);
+  work.write("batch.pde", "BATCH 'limited'\nEND\n");
+  const program_run r = run({"batch"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string both = log("batch");
+  EXPECT_EQ(grids(both).size(), 2u) << both;
+  EXPECT_NE(both.find("| GRID LIMIT\n"), std::string::npos) << both;
+  EXPECT_NE(both.find("\n--DONE-- "), std::string::npos) << both;
+}
+
+TEST_F(ConsoleExamples, AnyNumberOfThreadsDrawsTheSameGrids) {
+  example("poisson_square.pde");
+  std::vector<std::string> first;
+  for (const char* threads : {"-T1", "-T2", "-T8"}) {
+    SCOPED_TRACE(threads);
+    const program_run r = run({threads, "poisson_square"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::vector<std::string> seen = grids(log("poisson_square"));
+    EXPECT_GE(seen.size(), 2u);
+    if (first.empty()) first = seen;
+    else EXPECT_EQ(seen, first);
+  }
+}
+
+}  // namespace
