@@ -33,7 +33,7 @@ constexpr picture_order kPictureOrder[] = {{plotrec::kEMF, 4}, {plotrec::kEPS, 5
 void write_entry(plotrec& r, pderec* p) {
   bfilio* s = p->pg_stream;
   if (!s) return;
-  s->putushort(r.plotnumber);
+  s->putushort(static_cast<uint16_t>(r.stored));
   s->putushort(r.index);
   s->putushort(r.mode);
   // The file keeps a 16-bit counter; only its low bits are stored.
@@ -46,7 +46,7 @@ void write_entry(plotrec& r, pderec* p) {
   }
   s->putstring(title);
   s->putshort(0);
-  r.draw.writeplot(*s, r.plotnumber);
+  r.draw.writeplot(*s, r.stored);
 }
 
 void colour_map(plotrec& r, pderec* p, plotattr& attr) {

@@ -137,10 +137,6 @@ class plotrec : counted<plotrec> {
   nvector work16;
 
   // ---- produced at each output (not copied) ----
-  // Position in a stored plot group (0: not stored) and the pane (0: none), given
-  // when the plots are numbered.
-  uint16_t plotnumber = 0;
-  uint16_t pane = 0;
   // Outputs so far. Counted in 32 bits so that long runs keep their file names and
   // merged files; the plot file takes its low 16 bits.
   int32_t frame = 0;

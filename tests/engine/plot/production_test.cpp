@@ -140,7 +140,7 @@ TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   p.pg_stream = &out;
   int number = 0;
   for (int k = 1; k <= p.plots.used; ++k)
-    if (!is_export_kind(p.plots[k]->kind)) p.plots[k]->plotnumber = static_cast<uint16_t>(++number);
+    if (!is_export_kind(p.plots[k]->kind)) p.plots[k]->stored = static_cast<int16_t>(++number);
   doplot::show_plots(&p, p.plot_lists[pderec::kPlotItems]);
   // A list of exports only writes no group.
   doplot::show_plots(&p, p.plot_lists[pderec::kExportItems]);
