@@ -9,10 +9,12 @@
 #include <map>
 
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
 #include "engine/record/pdeowner.h"
 #include "tests/support/front3_shapes.h"
 #include "tests/support/problem_stand_ins.h"
 #include "tests/support/raised.h"
+#include "tests/support/recording_frontend.h"
 
 namespace {
 
@@ -269,4 +271,43 @@ TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {
     EXPECT_LT(distance(F.POS[F.NODES], mid), 1e-12);
     EXPECT_LT(distance(t.POS[t.NODES], mid), 1e-12);
   }
+}
+
+// After the cycles: a piece of four triangles is closed around its centre, one of nine
+// is left, and that hole is told, stops the run and fails the growth.
+TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
+  RecordingFrontend front_end;
+  front3::shape left(0.5);
+  // Nine triangles, one piece through their shared corners.
+  left.add_face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2});
+  left.add_triangle({0, 0, 0}, {1, 0, 0}, {0.5, 0, 1});
+  // A closed cavity of four well apart from it.
+  const dpoint3 A{5, 0, 0}, B{6, 0, 0}, C{5, 1, 0}, D{5, 0, 1};
+  left.add_triangle(A, B, C);
+  left.add_triangle(A, D, B);
+  left.add_triangle(A, C, D);
+  left.add_triangle(B, D, C);
+  left.activate();
+  nodefront3& f = *left.front;
+  f.region = 1;
+  f.build_scales();
+  f.build_boxes();
+  f.active_nodes = 1;
+  const rt_exception e = raised([&] { f.end_growth(3, 2); });
+  EXPECT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
+  // A batch run has nobody to answer the pause: it ends at its next traced call.
+  EXPECT_EQ(thread_trace()->pending(), 1);
+  thread_trace()->set_pending(0);
+  EXPECT_EQ(left.target->NCELLS, 4);
+  EXPECT_GT(f.active_nodes, 0);
+  EXPECT_GE(left.problem->stoplevel.load(), 103);
+  const auto said = front_end.messages_copy();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back().text, "Mesh Construction Has Failed\nin Layer 3 Region 2!\n(this will leave holes in the mesh)");
+  // Growth of any region now reports the failure.
+  front3::shape cube(0.5);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 2);
+  cube.problem->stoplevel = 103;
+  const rt_exception e2 = raised([&] { EXPECT_FALSE(cube.grow()); });
+  EXPECT_EQ(e2.kind, 0) << (e2.text() ? e2.text() : "");
 }
