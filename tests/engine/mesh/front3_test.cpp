@@ -311,3 +311,68 @@ TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
   const rt_exception e2 = raised([&] { EXPECT_FALSE(cube.grow()); });
   EXPECT_EQ(e2.kind, 0) << (e2.text() ? e2.text() : "");
 }
+
+namespace {
+
+// A slab [0, 1] x [0, 1] x [0, h] of n x n squares on its two surfaces (bottom face 1,
+// top face 2) and walls one triangle pair high, its front ready for the thin-layer pass.
+nodefront3& slab_front(front3::shape& s, int n, double h) {
+  const dpoint3 O{0, 0, 0}, X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, h};
+  s.add_face({O, X, Y, n, n});
+  s.add_face({O + Z, Y, X, n, n});
+  s.add_face({O, Z, X, 1, n});
+  s.add_face({O + Y, X, Z, n, 1});
+  s.add_face({O, Y, Z, n, 1});
+  s.add_face({O + X, Z, Y, 1, n});
+  s.activate();
+  nodefront3& f = *s.front;
+  f.region = 1;
+  f.surface_face1 = 1;
+  f.surface_face2 = 2;
+  f.build_scales();
+  f.build_boxes();
+  return f;
+}
+
+}  // namespace
+
+// A slab thinner than a tenth of the size is filled by prisms of three tetrahedra, from
+// the walls inward, before any advance; the one prism whose sides turn all one way gets
+// a node on a near edge and two tetrahedra, the rest is left to growth. A slab as high
+// as a fifth of the size is not touched.
+TEST(Front3, AThinSlabIsFilledByPrisms) {
+  RecordingFrontend front_end;
+  struct row {
+    double h;
+    int prisms;
+  };
+  for (const row r : {row{0.05, 32}, row{0.2, 0}}) {
+    SCOPED_TRACE(r.h);
+    front3::shape s(1);
+    nodefront3& f = slab_front(s, 4, r.h);
+    int made = 0;
+    const rt_exception e = raised([&] { made = f.sheet_links(); });
+    ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
+    front3::quiet_mesh& t = *s.target;
+    EXPECT_EQ(t.NCELLS, made);
+    double sum = 0;
+    for (int c = 1; c <= t.NCELLS; ++c) {
+      EXPECT_GT(t.cell_volume(c), 0) << c;
+      sum += t.cell_volume(c);
+    }
+    if (r.prisms == 0) {
+      EXPECT_EQ(made, 0);
+      continue;
+    }
+    EXPECT_GE(made, 3 * (r.prisms - 1) + 2);
+    EXPECT_LE(sum, r.h * (1 + 1e-12));
+    EXPECT_GT(sum, r.h * (1 - 1.0 / r.prisms));
+    const rt_exception e2 = raised([&] {
+      t.resolve_nabors3(0);
+      t.check_mesh(tet4, check_shared_sides | check_areas | check_sides);
+    });
+    ASSERT_EQ(e2.kind, 0) << (e2.text() ? e2.text() : "");
+    for (const std::string& said : t.pauses) EXPECT_THAT(said, testing::Not(testing::HasSubstr("EEK")));
+  }
+  EXPECT_TRUE(front_end.messages_copy().empty());
+}
