@@ -107,6 +107,9 @@ class nodefront3 : public nodefront {
   void build_chains(lvector2& nodes, lvector2& cells);
   // Closes every piece of the front of at most eight triangles by tetrahedra around its centre.
   void close_pieces();
+  // After the cycles: closes the small pieces; a front still open then is reported and
+  // raises the stop level, so the region's hole never passes as a mesh.
+  void end_growth(int layer, int base_region);
 
   // ---- box grids ----
   void build_boxes();

@@ -282,6 +282,21 @@ void nodefront3::close_pieces() {
   }
 }
 
+void nodefront3::end_growth(int layer, int base_region) {
+  if (active_nodes < 1) return;
+  compmesh& f = *front_mesh;
+  close_pieces();
+  active_nodes = 0;
+  for (int a = 1; a <= f.NODES; ++a) active_nodes += f.node_in_use(a) ? 1 : 0;
+  if (active_nodes == 0) return;
+  char* message = thread_message(
+      "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)", layer, base_region);
+  show_dbcell(target_mesh, 0, message);
+  pdedat::pause_quit(problem, message, 0);
+  // The region keeps a hole: the run must not go on to solve on it.
+  if (problem->stoplevel < 103) problem->stoplevel = 103;
+}
+
 bool nodefront3::growfront3(const char*, int region_index, int layer) {
   TRACE("nodefront3::growfront3");
   compmesh& f = *front_mesh;
@@ -311,20 +326,7 @@ bool nodefront3::growfront3(const char*, int region_index, int layer) {
       hit_factor *= 0.5;
       if (!(active_nodes >= 1 && clearance > 0.11)) break;
     }
-    if (active_nodes >= 1) {
-      close_pieces();
-      active_nodes = 0;
-      for (int a = 1; a <= f.NODES; ++a) active_nodes += f.node_in_use(a) ? 1 : 0;
-    }
-    if (active_nodes > 0) {
-      char* message =
-          thread_message("Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
-                         layer, base_region);
-      show_dbcell(target_mesh, 0, message);
-      pdedat::pause_quit(problem, message, 0);
-      // The region keeps a hole: the run must not go on to solve on it.
-      if (problem->stoplevel < 103) problem->stoplevel = 103;
-    }
+    end_growth(layer, base_region);
     pdedat::check_interrupt(problem);
   }
   debug_state[3] = 0;

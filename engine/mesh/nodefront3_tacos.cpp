@@ -174,10 +174,19 @@ void nodefront3::add_split_node(int S, int x, int y) {
   node_resize();
   f.SCALE[S] = bspace_feature(f.POS[S]);
   node_box.set(S, node_boxes.insert(S, f.POS[S]));
-  // The target edge is split where the front edge was, its shell linked first.
-  target_mesh->naborize3(x);
-  target_mesh->naborize3(y);
-  const int u = target_mesh->split_pair3(x, y);
+  // The target edge is split where the front edge was, its shell linked first. An edge
+  // no tetrahedron holds yet (a bounding edge before its first cell, as in a thin layer)
+  // has nothing to cut: its new node is just placed, with the front node's kind.
+  int u;
+  if (target_mesh->common_cell(x, y) == 0) {
+    u = target_mesh->new_node(f.POS[S], region);
+    target_mesh->NODEKIND[u] = f.NODEKIND[S];
+    target_mesh->KINDEX[u] = f.KINDEX[S];
+  } else {
+    target_mesh->naborize3(x);
+    target_mesh->naborize3(y);
+    u = target_mesh->split_pair3(x, y);
+  }
   target_mesh->SCALE[u] = f.SCALE[S];
   mesh_node[S] = u;
   cell_resize();

@@ -9,10 +9,12 @@
 #include <map>
 
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
 #include "engine/record/pdeowner.h"
 #include "tests/support/front3_shapes.h"
 #include "tests/support/problem_stand_ins.h"
 #include "tests/support/raised.h"
+#include "tests/support/recording_frontend.h"
 
 namespace {
 
@@ -269,4 +271,108 @@ TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {
     EXPECT_LT(distance(F.POS[F.NODES], mid), 1e-12);
     EXPECT_LT(distance(t.POS[t.NODES], mid), 1e-12);
   }
+}
+
+// After the cycles: a piece of four triangles is closed around its centre, one of nine
+// is left, and that hole is told, stops the run and fails the growth.
+TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
+  RecordingFrontend front_end;
+  front3::shape left(0.5);
+  // Nine triangles, one piece through their shared corners.
+  left.add_face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 2, 2});
+  left.add_triangle({0, 0, 0}, {1, 0, 0}, {0.5, 0, 1});
+  // A closed cavity of four well apart from it.
+  const dpoint3 A{5, 0, 0}, B{6, 0, 0}, C{5, 1, 0}, D{5, 0, 1};
+  left.add_triangle(A, B, C);
+  left.add_triangle(A, D, B);
+  left.add_triangle(A, C, D);
+  left.add_triangle(B, D, C);
+  left.activate();
+  nodefront3& f = *left.front;
+  f.region = 1;
+  f.build_scales();
+  f.build_boxes();
+  f.active_nodes = 1;
+  const rt_exception e = raised([&] { f.end_growth(3, 2); });
+  EXPECT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
+  // A batch run has nobody to answer the pause: it ends at its next traced call.
+  EXPECT_EQ(thread_trace()->pending(), 1);
+  thread_trace()->set_pending(0);
+  EXPECT_EQ(left.target->NCELLS, 4);
+  EXPECT_GT(f.active_nodes, 0);
+  EXPECT_GE(left.problem->stoplevel.load(), 103);
+  const auto said = front_end.messages_copy();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back().text, "Mesh Construction Has Failed\nin Layer 3 Region 2!\n(this will leave holes in the mesh)");
+  // Growth of any region now reports the failure.
+  front3::shape cube(0.5);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 2);
+  cube.problem->stoplevel = 103;
+  const rt_exception e2 = raised([&] { EXPECT_FALSE(cube.grow()); });
+  EXPECT_EQ(e2.kind, 0) << (e2.text() ? e2.text() : "");
+}
+
+namespace {
+
+// A slab [0, 1] x [0, 1] x [0, h] of n x n squares on its two surfaces (bottom face 1,
+// top face 2) and walls one triangle pair high, its front ready for the thin-layer pass.
+nodefront3& slab_front(front3::shape& s, int n, double h) {
+  const dpoint3 O{0, 0, 0}, X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, h};
+  s.add_face({O, X, Y, n, n});
+  s.add_face({O + Z, Y, X, n, n});
+  s.add_face({O, Z, X, 1, n});
+  s.add_face({O + Y, X, Z, n, 1});
+  s.add_face({O, Y, Z, n, 1});
+  s.add_face({O + X, Z, Y, 1, n});
+  s.activate();
+  nodefront3& f = *s.front;
+  f.region = 1;
+  f.surface_face1 = 1;
+  f.surface_face2 = 2;
+  f.build_scales();
+  f.build_boxes();
+  return f;
+}
+
+}  // namespace
+
+// A slab thinner than a tenth of the size is filled by prisms of three tetrahedra, from
+// the walls inward, before any advance; the one prism whose sides turn all one way gets
+// a node on a near edge and two tetrahedra, the rest is left to growth. A slab as high
+// as a fifth of the size is not touched.
+TEST(Front3, AThinSlabIsFilledByPrisms) {
+  RecordingFrontend front_end;
+  struct row {
+    double h;
+    int prisms;
+  };
+  for (const row r : {row{0.05, 32}, row{0.2, 0}}) {
+    SCOPED_TRACE(r.h);
+    front3::shape s(1);
+    nodefront3& f = slab_front(s, 4, r.h);
+    int made = 0;
+    const rt_exception e = raised([&] { made = f.sheet_links(); });
+    ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
+    front3::quiet_mesh& t = *s.target;
+    EXPECT_EQ(t.NCELLS, made);
+    double sum = 0;
+    for (int c = 1; c <= t.NCELLS; ++c) {
+      EXPECT_GT(t.cell_volume(c), 0) << c;
+      sum += t.cell_volume(c);
+    }
+    if (r.prisms == 0) {
+      EXPECT_EQ(made, 0);
+      continue;
+    }
+    EXPECT_GE(made, 3 * (r.prisms - 1) + 2);
+    EXPECT_LE(sum, r.h * (1 + 1e-12));
+    EXPECT_GT(sum, r.h * (1 - 1.0 / r.prisms));
+    const rt_exception e2 = raised([&] {
+      t.resolve_nabors3(0);
+      t.check_mesh(tet4, check_shared_sides | check_areas | check_sides);
+    });
+    ASSERT_EQ(e2.kind, 0) << (e2.text() ? e2.text() : "");
+    for (const std::string& said : t.pauses) EXPECT_THAT(said, testing::Not(testing::HasSubstr("EEK")));
+  }
+  EXPECT_TRUE(front_end.messages_copy().empty());
 }
