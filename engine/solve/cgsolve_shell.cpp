@@ -31,6 +31,8 @@ steady_display* installed = &silent;
 
 steady_display& display() { return *installed; }
 
+bool display_installed() { return installed != &silent; }
+
 steady_display* set_display(steady_display* d) {
   steady_display* old = installed;
   installed = d ? d : &silent;

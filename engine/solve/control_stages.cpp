@@ -133,7 +133,8 @@ int do_runjob(pderec* p) {
   }
   if (p->evals[0]) p->evals[0]->eval_time_params();
   init::initial_val(p, p->STARTTIME);
-  set_display(&doplot::production_display());
+  // Plot production shows the run, unless a display was installed from outside (a recording one).
+  if (!display_installed()) set_display(&doplot::production_display());
   if (p->eigen) {
     // The trial vectors exist only now: link them with the solution.
     ulinks(p);

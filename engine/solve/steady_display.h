@@ -31,3 +31,5 @@ class steady_display {
 steady_display& display();
 // Installs a display (null: the silent one); returns the one it replaces.
 steady_display* set_display(steady_display* d);
+// Whether a display other than the silent one is installed.
+bool display_installed();
