@@ -12,11 +12,16 @@ fi
 run="$root/build/run"
 rm -rf "$run"
 mkdir -p "$run"
-cp "$root"/examples/*.pde "$root"/examples/*.inc "$run"/
+cp "$root"/examples/*.pde "$root"/examples/*.inc "$root"/examples/*.tbl "$run"/
 cd "$run"
-echo "morvane6c heated_plate.pde (in $run)"
+echo "morvane6c plate.pde (in $run)"
 status=0
-"$program" heated_plate.pde || status=$?
-echo "--- heated_plate.log"
-cat heated_plate.log
+"$program" plate.pde || status=$?
+echo "--- plate.log"
+cat plate.log
+# The summary's print file: the centre value and the integral, against 1/16 and 1/36.
+if [ -f plate.p01 ]; then
+  echo "--- plate.p01"
+  cat plate.p01
+fi
 exit "$status"
