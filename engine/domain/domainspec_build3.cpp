@@ -189,8 +189,8 @@ void domainspec::build_3d_domain() {
         if (top == 0 || bottom == 0) continue;
         if (d3.faces(top).source_item != d3.faces(bottom).source_item) {
           std::fprintf(thread_out(),
-                       "Periodic top and bottom surfaces don't match!\nBottom region %d derives from specification "
-                       "region %d\nTop region %d derives from specification region %d\n",
+                       "Periodic top and bottom surfaces don't match!\nBottom region %d comes from script "
+                       "region %d\nTop region %d comes from script region %d\n",
                        r, d3.faces(bottom).source_item, r, d3.faces(top).source_item);
           Thrower::internal_error("Periodic top and bottom surfaces don't match!");
         }
