@@ -179,34 +179,34 @@ void plotbase::refine_3d_plotmesh(double h) {
   }
 }
 
+namespace {
+
+// The selected cells copied, refined to the plot size, linearised and flattened.
+void refine_and_flatten(plotbase& b, void (plotbase::*flatten)()) {
+  b.copy_pmesh(false);
+  if (b.pmesh->NODES == 0) return;
+  if (b.npointx <= 1) b.npointx = 101;
+  const dbox3& box = b.meshbox;
+  b.cellsize = std::sqrt(std::pow(box.xmax - box.xmin, 2) + std::pow(box.ymax - box.ymin, 2) +
+                         std::pow(box.zmax - box.zmin, 2)) /
+               (b.npointx - 1);
+  if (b.splittable) b.refine_3d_plotmesh(basisinfo.order[b.pmesh->basis] * b.cellsize);
+  b.pmesh->linearize();
+  b.refine_3d_plotmesh(0);
+  (b.*flatten)();
+  pdedat::check_interrupt(b.pdedat);
+}
+
+}  // namespace
+
 void plotbase::cut_3d_cells() {
   TRACE("plotbase3::cut_3d_cells");
   map_3dcut_cells();
-  copy_pmesh(false);
-  if (pmesh->NODES == 0) return;
-  if (npointx <= 1) npointx = 101;
-  cellsize = std::sqrt(std::pow(meshbox.xmax - meshbox.xmin, 2) + std::pow(meshbox.ymax - meshbox.ymin, 2) +
-                       std::pow(meshbox.zmax - meshbox.zmin, 2)) /
-             (npointx - 1);
-  if (splittable) refine_3d_plotmesh(basisinfo.order[pmesh->basis] * cellsize);
-  pmesh->linearize();
-  refine_3d_plotmesh(0);
-  flatten_3dcut();
-  pdedat::check_interrupt(pdedat);
+  refine_and_flatten(*this, &plotbase::flatten_3dcut);
 }
 
 void plotbase::copy_3d_surface() {
   TRACE("plotbase3::copy_3d_surface");
   map_3dsurface_cells();
-  copy_pmesh(false);
-  if (pmesh->NODES == 0) return;
-  if (npointx <= 1) npointx = 101;
-  cellsize = std::sqrt(std::pow(meshbox.xmax - meshbox.xmin, 2) + std::pow(meshbox.ymax - meshbox.ymin, 2) +
-                       std::pow(meshbox.zmax - meshbox.zmin, 2)) /
-             (npointx - 1);
-  if (splittable) refine_3d_plotmesh(basisinfo.order[pmesh->basis] * cellsize);
-  pmesh->linearize();
-  refine_3d_plotmesh(0);
-  flatten_3dsurface();
-  pdedat::check_interrupt(pdedat);
+  refine_and_flatten(*this, &plotbase::flatten_3dsurface);
 }
