@@ -214,6 +214,7 @@ bool domainspec::newmesh3() {
     M.CELLMAT[c] = r >= 1 && r <= d3.region_materials.length() ? d3.region_materials[r] : 0;
   }
   if (p->basis_id != tet4 && p->basis_id != 0) compmesh3::midsides3(M, p->basis_id);
+  if (d3.periodics.count > 0) M.match_periodics();
   for (int c = 1; c <= M.NCELLS; ++c)
     if (M.cell_in_use(c)) compmesh3::set_cell_basis(M, c);
   if (p->PRINT_GRID || program_switches.GRID3[0]) {

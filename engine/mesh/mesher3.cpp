@@ -1,5 +1,6 @@
 // The three-dimensional mesh entry point of the grid stage: the extrusion's 3-D domain
 // built and meshed (or a TRANSFER mesh taken over), then the jump nodes and the checks.
+#include <algorithm>
 #include <cstdio>
 
 #include "baselib/runtime/threadrec.h"
@@ -46,6 +47,15 @@ int grid3d(pderec* p) {
   spec.sheet_continuity();
   spec.build_3d_domain();
   spec.mesh_times.domain = domainspec::now_ms() - build_start;
+
+  // Periodic pairs and jump copies record their partners in IMAGE.
+  bool interfaces = d3->periodics.count > 0;
+  for (int f = 1; f <= d3->faces.used && !interfaces; ++f) interfaces = d3->faces(f).live && d3->faces(f).jump;
+  if (interfaces && !m.image_on) {
+    m.image_on = 1;
+    m.IMAGE.resize(m.NODES, std::max(m.node_capacity, m.NODES));
+    m.IMAGE.fill(0);
+  }
 
   m.jnodes.resize(d3->joints.used, -1);
   m.jnodes.fill(0);

@@ -33,7 +33,6 @@ namespace control {
 namespace {
 std::atomic<int> unavailable_count{0};
 
-constexpr const char* kNoPeriodic3d = "Periodic 3D meshes are not available in this version.";
 constexpr const char* kNoSolvers = "The solvers are not available in this version.";
 constexpr const char* kNoPlots = "Plots and exports are not available in this version.";
 }  // namespace
@@ -74,8 +73,6 @@ int do_gridgen(pderec* p) {
       break;
     case 3:
       state = mesher3::grid3d(p);
-      // The periodic images of a 3-D mesh are not matched yet: the mesh stands, the run ends.
-      if (p->domain && p->domain->periodics.count > 0) return stage_unavailable(p, kNoPeriodic3d);
       break;
     default:
       Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());

@@ -135,7 +135,8 @@ std::map<int, double> check_solid_mesh(pderec& p, const compmesh& m) {
       const uint8_t* f = tet_face_nodes[1][k];
       const dpoint3 &a = m.POS[m.NODIX(c, f[1])], &b = m.POS[m.NODIX(c, f[2])], &q = m.POS[m.NODIX(c, f[3])];
       const int id = m.BDID(c, k);
-      if (m.NABOR(c, k) == 0) {
+      // A periodic link (negative) is a boundary side too.
+      if (m.NABOR(c, k) <= 0) {
         EXPECT_GT(id, 0) << "open side " << k << " of tetrahedron " << c;
         // Oriented out of the cell: the side's part of the enclosed volume.
         const dpoint3& inside = m.POS[m.NODIX(c, k)];
@@ -385,7 +386,7 @@ TEST_F(Grid3, ARegularMeshResamplesEverySurfaceOnOneGrid) {
   EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 1.25, 1e-9);
 }
 
-TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndTheRunEndsAfterTheMesh) {
+TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndPairedNodeForNode) {
   staged s = run(script("z = 0, 1", "  REGION 1 START(0,0) LINE TO (1,0) PERIODIC(x-1, y) LINE TO (1,1) LINE TO (0,1) "
                                     "TO CLOSE"));
   ASSERT_EQ(s.error.kind, 0) << s.error.text();
@@ -403,6 +404,43 @@ TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndTheRunEndsAfterTheMesh) {
   std::sort(left.begin(), left.end());
   std::sort(right.begin(), right.end());
   EXPECT_EQ(left, right);
+  // Every node of the declared wall, midside ones too, has its image at (x - 1, y, z),
+  // which images it back; every wall side is linked both ways to the side of its images.
+  ASSERT_TRUE(m.image_on);
+  int paired = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 1) > 1e-12) continue;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << "node " << n;
+    EXPECT_EQ(m.IMAGE[i], n);
+    EXPECT_LT(m.POS[i].distance(dpoint3{m.POS[n].x - 1, m.POS[n].y, m.POS[n].z}), 1e-9) << "node " << n;
+    ++paired;
+  }
+  EXPECT_GT(paired, 8);
+  int linked = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const uint8_t* f = tet_face_nodes[1][k];
+      bool on_right = true;
+      for (int v = 1; v <= 3; ++v) on_right = on_right && std::fabs(m.POS[m.NODIX(c, f[v])].x - 1) < 1e-12;
+      if (!on_right) continue;
+      const int e = -m.NABOR(c, k);
+      ASSERT_GT(e, 0) << "side " << k << " of tetrahedron " << c;
+      EXPECT_GT(m.nabor_index(e, -c), 0);
+      for (int v = 1; v <= 3; ++v) {
+        const int image = m.IMAGE[m.NODIX(c, f[v])];
+        bool in_e = false;
+        for (int j = 1; j <= 4; ++j) in_e = in_e || m.NODIX(e, j) == image;
+        EXPECT_TRUE(in_e) << "side " << k << " of tetrahedron " << c;
+      }
+      ++linked;
+    }
+  }
+  EXPECT_GT(linked, 1);
+  CaptureLog quiet;
+  EXPECT_EQ(raised([&] { s.mesh->check_periodics(); }).kind, 0);
+  EXPECT_EQ(quiet.text(), "");
 }
 
 TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
