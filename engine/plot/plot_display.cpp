@@ -1,26 +1,39 @@
-// The steady-state driver's display through plot production.
+// The solvers' display through plot production: steady monitors, error plots, and the
+// plot events, exports and history points of a time-dependent run.
 #include "engine/plot/plot_display.h"
 
 #include "engine/plot/doplot.h"
+#include "engine/plot/plotbase.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/steady_display.h"
+#include "engine/solve/time_display.h"
 
 namespace doplot {
 
 namespace {
 
-class production : public steady_display {
+class production : public time_display {
  public:
   void show_monitors(pderec* p, int interval) override {
     doplot::show_monitors(p, p->plot_lists[pderec::kMonitorItems], static_cast<uint32_t>(interval < 0 ? 0 : interval));
   }
   void show_error_plots(pderec* p) override { doplot::show_monitors(p, p->plot_lists[pderec::kErrorPlots], 0); }
+
+  // A time selector's monitors are due at their time: no throttle.
+  void show_monitor_items(pderec* p, const nvector& items) override { doplot::show_monitors(p, items, 0); }
+  void show_plots(pderec* p, const nvector& items) override { doplot::show_plots(p, items); }
+  void do_exports(pderec* p, const nvector& items) override { doplot::do_exports(p, items); }
+  void history_point(pderec* p, double t) override { doplot::history_point(p, p->solution, t); }
+  void show_histories(pderec* p) override { doplot::show_monitors(p, p->plot_lists[pderec::kHistoryItems], 0); }
+  void plots_stale(pderec* p, bool meshes) override {
+    p->plotbases.invalidate_ongrids();
+    if (meshes) p->plotbases.invalidate_plotmeshes();
+  }
 };
 
 production the_display;
 
 }  // namespace
 
-steady_display& production_display() { return the_display; }
+time_display& production_display() { return the_display; }
 
 }  // namespace doplot

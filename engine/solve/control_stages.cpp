@@ -26,6 +26,7 @@
 #include "engine/solve/measures.h"
 #include "engine/solve/pdethread.h"
 #include "engine/solve/steady_display.h"
+#include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
 
 namespace control {
@@ -35,6 +36,12 @@ std::atomic<int> unavailable_count{0};
 
 constexpr const char* kNoSolvers = "The solvers are not available in this version.";
 constexpr const char* kNoPlots = "Plots and exports are not available in this version.";
+bool all_producible(const pderec* p) {
+  for (int k = 1; k <= p->plots.used; ++k)
+    if (!doplot::producible(p->plots[k]->kind)) return false;
+  return true;
+}
+
 }  // namespace
 
 int stage_unavailable(pderec* p, const char* line) {
@@ -132,6 +139,11 @@ int do_runjob(pderec* p) {
   init::initial_val(p, p->STARTTIME);
   // Plot production shows the run, unless a display was installed from outside (a recording one).
   if (!display_installed()) set_display(&doplot::production_display());
+  // A time-dependent run whose items are not all drawable yet shows none of them, so
+  // that no plot file of half its plots is left behind.
+  time_display& production = doplot::production_display();
+  if (!time_display_installed() || &tdisplay() == &production)
+    set_time_display(all_producible(p) ? &production : nullptr);
   if (p->eigen) {
     // The trial vectors exist only now: link them with the solution.
     ulinks(p);
@@ -148,10 +160,9 @@ int do_finalplots(pderec* p) {
     eig_write(p);
     return stage_unavailable(p, kNoPlots);
   }
-  // The solution stands, but what the script asks to see of it may not be drawable yet;
-  // time-dependent runs have no plot production of their own yet.
-  for (int k = 1; k <= p->plots.used; ++k)
-    if (p->timedep || !doplot::producible(p->plots[k]->kind)) return stage_unavailable(p, kNoPlots);
+  // The solution stands, but what the script asks to see of it may not be drawable yet.
+  if (!all_producible(p)) return stage_unavailable(p, kNoPlots);
+  // Time-dependent runs drew their plots at their times inside the integrator.
   if (p->timedep) return state_next_stage;
   if (p->STAGES > 1) doplot::history_point(p, p->solution, p->stage);
   doplot::show_plots(p, p->plot_lists[pderec::kPlotItems]);

@@ -40,3 +40,5 @@ class time_display : public steady_display {
 time_display& tdisplay();
 // Installs a display (null: the silent one); returns the one it replaces.
 time_display* set_time_display(time_display* d);
+// Whether a display other than the silent one is installed.
+bool time_display_installed();

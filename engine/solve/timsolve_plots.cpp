@@ -41,6 +41,8 @@ time_display* set_time_display(time_display* d) {
   return old;
 }
 
+bool time_display_installed() { return installed != &silent; }
+
 namespace timsolve {
 
 double next_plot_time(pderec* p, double t) {
