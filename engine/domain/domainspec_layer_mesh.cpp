@@ -16,6 +16,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
 #include "engine/mesh/nodefront3.h"
+#include "engine/mesh/relax_hooks3.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 
@@ -414,6 +415,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     }
     inside.resize(0, -1);
     M.resolve_nabors3(b);
+    if (p->RELAX) mesh3::relax_hooks3(front, b);
     if (review(p)) pdedat::pause_quit(p, caption, 1);
     pdedat::check_interrupt(p);
   }

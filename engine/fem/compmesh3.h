@@ -36,6 +36,9 @@ void infer_bdid3(compmesh& mesh, int cell);
 // The cells around a jump-interface node that move to its copy (A) of all its cells (B).
 void group_cells3(compmesh& mesh, int node, lvector& A, lvector& B);
 
+// The node relaxer on the interior nodes of a region (0 all) when type is 3, else nothing.
+void do_relax3(compmesh& mesh, double tolerance, int type, int region);
+
 // Quality passes of tet4 meshes; each returns how many edges or cells it changed.
 int scan_legs3(compmesh& mesh, double factor, int region);
 int scan_flat_cells(compmesh& mesh, double ignored, int region);
