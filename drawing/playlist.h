@@ -64,7 +64,7 @@ class playlist {
 
  private:
   void replayPS1(drawlist& list, const dbox& view);
-  void emit(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void put_ps(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void emit_text(const char* text);
   void finish_stroke();
   void line_state();

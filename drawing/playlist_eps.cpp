@@ -7,6 +7,7 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/command_words.h"
 #include "drawing/drawlist.h"
 #include "drawing/palette.h"
 #include "drawing/playlist.h"
@@ -14,36 +15,6 @@
 
 namespace {
 constexpr int kBuffer = 65536;
-
-// Data words of the command being replayed: a damaged command that announces
-// fewer words than its opcode needs reads zeros, one that announces more has
-// the rest skipped, so the next command word is always found.
-class command_words {
- public:
-  command_words(drawlist& list, int count) : list_(list), left_(count) {}
-  ~command_words() {
-    while (left_ > 0) {
-      list_.get();
-      --left_;
-    }
-  }
-  uint32_t word() {
-    if (left_ <= 0) return 0;
-    --left_;
-    return list_.get();
-  }
-  float number() { return std::bit_cast<float>(word()); }
-  spoint point() {
-    float x = number();
-    return spoint{x, number()};
-  }
-  int left() const { return left_; }
-  void take(int n) { left_ -= n; }
-
- private:
-  drawlist& list_;
-  int left_;
-};
 
 const char* unsupported(int op) {
   switch (op) {
@@ -71,7 +42,7 @@ const char* unsupported(int op) {
 }
 }  // namespace
 
-void playlist::emit(const char* fmt, ...) {
+void playlist::put_ps(const char* fmt, ...) {
   char line[1024];
   va_list args;
   va_start(args, fmt);
@@ -95,29 +66,29 @@ void playlist::emit(const char* fmt, ...) {
 void playlist::openPS(const char* name) {
   TRACE("playlist::openPS");
   out.openput(kBuffer, name);  // raises "Create: <name>" when the file cannot be made
-  emit("%%!PS-Adobe-3.0 EPSF-3.0\n");
-  emit("%%%%Creator: Morvane6\n");
-  emit("%%%%Title: %s\n", name);
-  emit("%%%%BoundingBox: 36 36 756 576\n");
-  emit("%%%%EndComments\n");
-  emit("%%%%BeginProlog\n");
-  emit("/S {gsave       %% h cx (string) angle S %% prints rotated string\n");
+  put_ps("%%!PS-Adobe-3.0 EPSF-3.0\n");
+  put_ps("%%%%Creator: Morvane6\n");
+  put_ps("%%%%Title: %s\n", name);
+  put_ps("%%%%BoundingBox: 36 36 756 576\n");
+  put_ps("%%%%EndComments\n");
+  put_ps("%%%%BeginProlog\n");
+  put_ps("/S {gsave       %% h cx (string) angle S %% prints rotated string\n");
   for (const char* line :
        {"    currentpoint translate rotate", "    dup 4 1 roll", "    stringwidth pop", "    mul neg", "    exch neg",
         "    moveto", "    show", "    grestore } bind def", "/LS {lineto stroke} bind def", "/L {lineto} bind def",
         "/M {moveto} bind def", "/C {setrgbcolor} bind def", "/F {exch findfont exch scalefont setfont} bind def",
         "/N {newpath moveto} bind def", "/CF {closepath fill} bind def"})
-    emit("%s\n", line);
-  emit("%% to force outline: /CF {closepath gsave fill grestore stroke} bind def\n");
-  emit("/CS {closepath stroke} bind def\n");
-  emit("%%%%EndProlog\n");
-  emit("36 36 translate\n");
-  emit("0.1 0.1 scale\n");
+    put_ps("%s\n", line);
+  put_ps("%% to force outline: /CF {closepath gsave fill grestore stroke} bind def\n");
+  put_ps("/CS {closepath stroke} bind def\n");
+  put_ps("%%%%EndProlog\n");
+  put_ps("36 36 translate\n");
+  put_ps("0.1 0.1 scale\n");
 }
 
 void playlist::closePS() {
   TRACE("playlist::closePS");
-  emit("showpage\n%% END\n");
+  put_ps("showpage\n%% END\n");
   out.closeput();  // raises "Write" or "Close" with the name when the data does not reach the disk
 }
 
@@ -156,7 +127,7 @@ void playlist::set_rgb(float* rgb, int index) const {
 
 void playlist::finish_stroke() {
   if (!stroke_pending) return;
-  emit("stroke\n");
+  put_ps("stroke\n");
   stroke_pending = false;
   ps_point_ = false;
 }
@@ -164,25 +135,25 @@ void playlist::finish_stroke() {
 // Colour and width of lines, written when PostScript does not have them.
 void playlist::line_state() {
   if (lastcolor != linecolor && linecolor >= 0) {
-    emit("%4.2f %4.2f %4.2f C\n", line_rgb[0], line_rgb[1], line_rgb[2]);
+    put_ps("%4.2f %4.2f %4.2f C\n", line_rgb[0], line_rgb[1], line_rgb[2]);
     lastcolor = linecolor;
   }
   if (!width_written_ && linewidth >= 0) {
-    emit("%d setlinewidth\n", std::max(1, saturate_int(linewidth * pen_unit_)));
+    put_ps("%d setlinewidth\n", std::max(1, saturate_int(linewidth * pen_unit_)));
     width_written_ = true;
   }
 }
 
 void playlist::text_state() {
   if (lastcolor != textcolor && textcolor >= 0) {
-    emit("%4.2f %4.2f %4.2f C\n", text_rgb[0], text_rgb[1], text_rgb[2]);
+    put_ps("%4.2f %4.2f %4.2f C\n", text_rgb[0], text_rgb[1], text_rgb[2]);
     lastcolor = textcolor;
   }
   if (!font_written_ && font_family >= 0) write_font();
 }
 
 void playlist::write_font() {
-  emit("%s%d F\n", font_family == 0 ? "/Helvetica " : "/Times-Roman ", font_size);
+  put_ps("%s%d F\n", font_family == 0 ? "/Helvetica " : "/Times-Roman ", font_size);
   font_written_ = true;
 }
 
@@ -193,7 +164,7 @@ void playlist::emit_text(const char* text) {
     escaped += *c;
   }
   int h = font_size > 0 ? saturate_int(font_size * static_cast<double>(fy) * 0.8) : 0;
-  emit("%d %4.2f (%s) %d S\n", h, static_cast<double>(fx), escaped.c_str(), font_angle > 0 ? font_angle : 0);
+  put_ps("%d %4.2f (%s) %d S\n", h, static_cast<double>(fx), escaped.c_str(), font_angle > 0 ? font_angle : 0);
 }
 
 void playlist::replayPS1(drawlist& list, const dbox& view) {
@@ -212,7 +183,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
   set_transform(kPageWidth, kPageHeight, view);
   pen_unit_ = static_cast<float>(linewidth_setting * kPageWidth) / 1024.0f;
 
-  emit("gsave\n");
+  put_ps("gsave\n");
   lpoint a, b;
   for (;;) {
     int count = 0;
@@ -227,7 +198,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
         if (index != linecolor) {
           linecolor = static_cast<int16_t>(index);
           set_rgb(line_rgb, index);
-          emit("%4.2f %4.2f %4.2f C\n", line_rgb[0], line_rgb[1], line_rgb[2]);
+          put_ps("%4.2f %4.2f %4.2f C\n", line_rgb[0], line_rgb[1], line_rgb[2]);
           lastcolor = fillcolor = linecolor;
           if (textcolor < 0) {
             textcolor = linecolor;
@@ -235,7 +206,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
           }
         }
         if (width != linewidth) {
-          emit("%d setlinewidth\n", std::max(1, saturate_int(width * pen_unit_)));
+          put_ps("%d setlinewidth\n", std::max(1, saturate_int(width * pen_unit_)));
           linewidth = static_cast<int16_t>(width);
           width_written_ = true;
         }
@@ -253,7 +224,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
         finish_stroke();
         current_ = data.point();
         ps_point_ = clipf.contains(current_) && to_device(current_, a);
-        if (ps_point_) emit("%d %d M\n", a.x, page_y(a.y));
+        if (ps_point_) put_ps("%d %d M\n", a.x, page_y(a.y));
         break;
       }
       case DLdraw: {
@@ -263,9 +234,9 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
         if (r != 4 && to_device(s, a) && to_device(e, b)) {
           // PostScript must stand at the start: a move outside the window or a
           // stroke since then left it elsewhere or without a current point.
-          if ((r & 1) || !ps_point_) emit("%d %d M\n", a.x, page_y(a.y));
+          if ((r & 1) || !ps_point_) put_ps("%d %d M\n", a.x, page_y(a.y));
           line_state();
-          emit("%d %d L\n", b.x, page_y(b.y));
+          put_ps("%d %d L\n", b.x, page_y(b.y));
           stroke_pending = true;
           ps_point_ = (r & 2) == 0;
         } else {
@@ -282,7 +253,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
                     : 4;
         if (r != 4 && to_device(s, a) && to_device(e, b)) {
           line_state();
-          emit("%d %d M %d %d LS\n", a.x, page_y(a.y), b.x, page_y(b.y));
+          put_ps("%d %d M %d %d LS\n", a.x, page_y(a.y), b.x, page_y(b.y));
           ps_point_ = false;
         }
         current_ = q;
@@ -297,7 +268,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
         int right = std::min(b.x, clipi.xmax), bottom = std::min(b.y, clipi.ymax);
         if (ok && left < right && top < bottom) {
           line_state();
-          emit("%d %d N %d %d L %d %d L %d %d L %s\n", left, page_y(top), right, page_y(top), right, page_y(bottom), left,
+          put_ps("%d %d N %d %d L %d %d L %d %d L %s\n", left, page_y(top), right, page_y(top), right, page_y(bottom), left,
                page_y(bottom), op == DLrect ? "CS" : "CF");
           ps_point_ = false;
         }
@@ -314,14 +285,14 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
           line_state();
           const lpoint* d = ipoints.buf;
           if (op == DLpoly) {
-            emit("%d %d M\n", d[1].x, page_y(d[1].y));
-            for (int i = 2; i < k; ++i) emit("%d %d L\n", d[i].x, page_y(d[i].y));
-            if (k > 1) emit("%d %d LS\n", d[k].x, page_y(d[k].y));
-            else emit("stroke\n");
+            put_ps("%d %d M\n", d[1].x, page_y(d[1].y));
+            for (int i = 2; i < k; ++i) put_ps("%d %d L\n", d[i].x, page_y(d[i].y));
+            if (k > 1) put_ps("%d %d LS\n", d[k].x, page_y(d[k].y));
+            else put_ps("stroke\n");
           } else {
-            emit("%d %d N\n", d[1].x, page_y(d[1].y));
-            for (int i = 2; i <= k; ++i) emit("%d %d L\n", d[i].x, page_y(d[i].y));
-            emit("CF\n");
+            put_ps("%d %d N\n", d[1].x, page_y(d[1].y));
+            for (int i = 2; i <= k; ++i) put_ps("%d %d L\n", d[i].x, page_y(d[i].y));
+            put_ps("CF\n");
           }
           ps_point_ = false;
         }
@@ -334,7 +305,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
         // Like lines, a text whose point lies outside the window is clipped away.
         if (!clipf.contains(current_) || !to_device(current_, a)) break;
         if (!ps_point_) {
-          emit("%d %d M\n", a.x, page_y(a.y));
+          put_ps("%d %d M\n", a.x, page_y(a.y));
           ps_point_ = true;
         }
         text_state();
@@ -346,14 +317,14 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
         spoint lo = data.point(), hi = data.point();
         bool ok = to_device(spoint{lo.x, hi.y}, a) && to_device(spoint{hi.x, lo.y}, b);
         if (!ok) a = b = lpoint{0, 0};  // no place at all: clip everything away
-        emit("%d %d N %d %d L %d %d L %d %d L closepath clip newpath\n", a.x, page_y(a.y), b.x, page_y(a.y), b.x,
+        put_ps("%d %d N %d %d L %d %d L %d %d L closepath clip newpath\n", a.x, page_y(a.y), b.x, page_y(a.y), b.x,
              page_y(b.y), a.x, page_y(b.y));
         ps_point_ = false;
         break;
       }
       case DLunclip:
         finish_stroke();
-        emit("grestore gsave\n");
+        put_ps("grestore gsave\n");
         // PostScript is back at the state of the list's start: whatever was
         // written since is written again before its next use.
         lastcolor = -1;
@@ -384,5 +355,5 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
     }
   }
   finish_stroke();
-  emit("grestore\n");
+  put_ps("grestore\n");
 }

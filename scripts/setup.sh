@@ -6,9 +6,10 @@ cd "$(dirname "$0")/.."
 
 # python3-ezdxf only writes drawings for the DXF import tests (they skip without it);
 # ghostscript and x11-common only serve the drawing tests: EPS rendering and the colour-name table.
-# python3-vtk9 and netcdf-bin are the independent readers of the VTK and netCDF export tests.
+# python3-vtk9 and netcdf-bin are the independent readers of the VTK and netCDF export tests;
+# imagemagick, poppler-utils and fonts-liberation check the GUI's image exports, printed pages and plot fonts.
 # qt6-base-dev builds the GUI program; fonts-dejavu-core gives its offscreen tests a font.
-PACKAGES="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev ccache liblapack-dev python3-ezdxf ghostscript x11-common python3-vtk9 netcdf-bin qt6-base-dev fonts-dejavu-core"
+PACKAGES="g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev ccache liblapack-dev python3-ezdxf ghostscript x11-common python3-vtk9 netcdf-bin qt6-base-dev fonts-dejavu-core fonts-liberation imagemagick poppler-utils"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
