@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,7 @@ class shape {
     auto m = std::make_unique<quiet_mesh>(*problem, tri3);
     m->coord_dim = 3;
     const int index = static_cast<int>(faces.size()) + 1;
+    face_ = index;
     std::vector<int> id((s.nu + 1) * (s.nv + 1));
     auto at = [&](int i, int j) { return s.corner + (double(i) / s.nu) * s.u + (double(j) / s.nv) * s.v; };
     for (int j = 0; j <= s.nv; ++j)
@@ -91,6 +93,7 @@ class shape {
   void add_triangle(const dpoint3& a, const dpoint3& b, const dpoint3& c) {
     auto m = std::make_unique<quiet_mesh>(*problem, tri3);
     m->coord_dim = 3;
+    face_ = static_cast<int>(faces.size()) + 1;
     int n[3];
     const dpoint3 p[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
@@ -99,6 +102,34 @@ class shape {
       m->SCALE[n[k]] = size_;
     }
     m->new_tri(n[0], n[1], n[2], 1);
+    faces.push_back(std::move(m));
+  }
+
+  // A face of any triangulation, each triangle turned so that its normal points toward
+  // `inside`. kind_of tells a point's kind (joint, edge or face node) and, for an edge
+  // node, the places of the two joints its edge runs between.
+  using kind_rule = std::function<int(const dpoint3& p, dpoint3& a, dpoint3& b)>;
+  void add_mesh(const std::vector<dpoint3>& points, const std::vector<std::array<int, 3>>& triangles,
+                const dpoint3& inside, const kind_rule& kind_of) {
+    auto m = std::make_unique<quiet_mesh>(*problem, tri3);
+    m->coord_dim = 3;
+    const int index = static_cast<int>(faces.size()) + 1;
+    face_ = index;
+    std::vector<int> id(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      const dpoint3& p = points[i];
+      dpoint3 a, b;
+      const int kind = kind_of(p, a, b);
+      const int kindex = kind == joint_node ? joint_of(p) : kind == edge_node ? edge_of(joint_of(a), joint_of(b)) : index;
+      id[i] = m->new_node(p, kindex);
+      m->NODEKIND[id[i]] = static_cast<uint8_t>(kind);
+      m->SCALE[id[i]] = size_;
+    }
+    for (const std::array<int, 3>& t : triangles) {
+      const dpoint3 &A = points[t[0]], &B = points[t[1]], &C = points[t[2]];
+      const bool inward = dot(cross(B - A, C - A), inside - (A + B + C) / 3) > 0;
+      m->new_tri(id[t[0]], id[inward ? t[1] : t[2]], id[inward ? t[2] : t[1]], 1);
+    }
     faces.push_back(std::move(m));
   }
 
@@ -113,14 +144,33 @@ class shape {
     add_face({lo + X, Z, Y, n, n});
   }
 
+  // One face entered into a front: its number among the faces, and whether its
+  // triangles are entered the other way round.
+  struct entered {
+    int face;
+    bool reversed;
+  };
+
   // Makes the front and enters every face, as the layer mesher does before growth.
-  void activate() {
+  void activate(bool vaporize = false) {
+    std::vector<entered> all;
+    for (size_t k = 0; k < faces.size(); ++k) all.push_back({static_cast<int>(k) + 1, false});
+    activate(all, vaporize);
+  }
+
+  // Makes a new front (the last one goes) and enters the listed faces; the region's two
+  // surfaces are the faces numbered surface1 and surface2 (0: none).
+  void activate(const std::vector<entered>& list, bool vaporize = false, int surface1 = 0, int surface2 = 0) {
     dom->bounds.quanta = dpoint3{1e-9 * size_, 1e-9 * size_, 1e-9 * size_};
+    sync_domain();
+    front.reset();
     front = std::make_unique<nodefront3>(problem.get(), target.get(), dom.get(), 1e36, 4.0);
+    front->surface_face1 = surface1;
+    front->surface_face2 = surface2;
     front->feature_nodes.resize(1);
     front->feature_sizes.resize(1);
-    for (size_t k = 0; k < faces.size(); ++k) front->activate_face(*faces[k], 0, static_cast<int>(k) + 1, false);
-    front->bifurcate(false);
+    for (const entered& e : list) front->activate_face(*faces[e.face - 1], 0, e.face, e.reversed);
+    front->bifurcate(vaporize);
     front->front_mesh->resolve_nabors2();
   }
 
@@ -130,6 +180,19 @@ class shape {
     activate();
     front->use_queues = queues;
     const bool grown = front->growfront3("", 1, 1);
+    take_in_spacing_nodes();
+    return grown;
+  }
+
+  // Grows a front of the listed faces as the given region and layer.
+  bool grow_layer(const std::vector<entered>& list, int region, int layer) {
+    activate(list);
+    const bool grown = front->growfront3("", region, layer);
+    take_in_spacing_nodes();
+    return grown;
+  }
+
+  void take_in_spacing_nodes() {
     lvector& left = dom->spacing_nodes;
     for (int k = 1; k <= left.length(); ++k) {
       const int x = left[k];
@@ -144,7 +207,6 @@ class shape {
       }
     }
     left.resize(0);
-    return grown;
   }
 
   // The front node at a place, 0 when none.
@@ -170,27 +232,113 @@ class shape {
   std::unique_ptr<nodefront3> front;
 
  private:
+  // Joints and edges are numbered by position; each notes the faces it lies on, so
+  // that the domain tells which nodes share a face.
   int joint_of(const dpoint3& p) {
     auto key = std::make_tuple(std::llround(p.x * 1e9), std::llround(p.y * 1e9), std::llround(p.z * 1e9));
     auto it = joints_.find(key);
-    if (it != joints_.end()) return it->second;
-    const int id = static_cast<int>(joints_.size()) + 1;
-    joints_[key] = id;
+    int id;
+    if (it != joints_.end()) {
+      id = it->second;
+    } else {
+      id = static_cast<int>(joints_.size()) + 1;
+      joints_[key] = id;
+      joint_at_.push_back(p);
+      joint_faces_.emplace_back();
+    }
+    if (face_ > 0) joint_faces_[id - 1].push_back(face_);
     return id;
   }
   int edge_of(int a, int b) {
     auto key = std::make_pair(std::min(a, b), std::max(a, b));
     auto it = edges_.find(key);
-    if (it != edges_.end()) return it->second;
-    const int id = static_cast<int>(edges_.size()) + 1;
-    edges_[key] = id;
+    int id;
+    if (it != edges_.end()) {
+      id = it->second;
+    } else {
+      id = static_cast<int>(edges_.size()) + 1;
+      edges_[key] = id;
+      edge_ends_.push_back(key);
+      edge_faces_.emplace_back();
+    }
+    if (face_ > 0) edge_faces_[id - 1].push_back(face_);
     return id;
   }
+
+  // The domain's faces, joints and edges, with the faces each joint and edge lies on.
+  void sync_domain() {
+    while (dom->faces.used < static_cast<int>(faces.size())) dom->faces.new_face(surface_face);
+    while (dom->joints.used < static_cast<int>(joint_at_.size())) dom->joints.new_joint(joint_at_[dom->joints.used]);
+    while (dom->edges.used < static_cast<int>(edge_ends_.size())) {
+      const auto& ends = edge_ends_[dom->edges.used];
+      dom->edges.new_edge(ends.first, ends.second);
+    }
+    for (size_t j = 0; j < joint_faces_.size(); ++j)
+      for (int f : joint_faces_[j]) dom->joints(static_cast<int>(j) + 1).faces.push_unique(f);
+    for (size_t e = 0; e < edge_faces_.size(); ++e)
+      for (int f : edge_faces_[e]) dom->edges(static_cast<int>(e) + 1).faces.push_unique(f);
+  }
+
+  int face_ = 0;
+  std::vector<dpoint3> joint_at_;
+  std::vector<std::vector<int>> joint_faces_;
+  std::vector<std::pair<int, int>> edge_ends_;
+  std::vector<std::vector<int>> edge_faces_;
 
   double size_;
   std::map<std::tuple<long long, long long, long long>, int> joints_;
   std::map<std::pair<int, int>, int> edges_;
 };
+
+// A triangulated polygon of `outer` corners on the unit circle in the plane z = 0:
+// rings at radii k / rings, ring k with about outer k / rings corners, each strip
+// between two rings cut by walking both rings around in step.
+inline void disk(int rings, int outer, std::vector<dpoint3>& points, std::vector<std::array<int, 3>>& triangles) {
+  points.assign(1, dpoint3{0, 0, 0});
+  triangles.clear();
+  std::vector<int> first{0}, count{1};
+  for (int k = 1; k <= rings; ++k) {
+    const int n = k == rings ? outer : std::max(3, static_cast<int>(std::lround(double(outer) * k / rings)));
+    first.push_back(static_cast<int>(points.size()));
+    count.push_back(n);
+    const double r = double(k) / rings;
+    for (int i = 0; i < n; ++i) {
+      const double t = 2 * 3.141592653589793 * i / n;
+      points.push_back(dpoint3{r * std::cos(t), r * std::sin(t), 0});
+    }
+  }
+  for (int k = 1; k <= rings; ++k) {
+    const int na = count[k - 1], nb = count[k];
+    auto A = [&](int i) { return first[k - 1] + i % na; };
+    auto B = [&](int i) { return first[k] + i % nb; };
+    if (na == 1) {
+      for (int i = 0; i < nb; ++i) triangles.push_back({A(0), B(i), B(i + 1)});
+      continue;
+    }
+    int ia = 0, ib = 0;
+    while (ia < na || ib < nb) {
+      const double ta = double(ia + 1) / na, tb = double(ib + 1) / nb;
+      if (ib == nb || (ia < na && ta < tb)) {
+        triangles.push_back({A(ia), A(ia + 1), B(ib)});
+        ++ia;
+      } else {
+        triangles.push_back({A(ia), B(ib), B(ib + 1)});
+        ++ib;
+      }
+    }
+  }
+}
+
+// The volume the faces' triangles enclose, their normals pointing inward.
+inline double enclosed_volume(const shape& s) {
+  double v = 0;
+  for (const auto& m : s.faces)
+    for (int c = 1; c <= m->NCELLS; ++c) {
+      const dpoint3 &a = m->POS[m->NODIX(c, 1)], &b = m->POS[m->NODIX(c, 2)], &d = m->POS[m->NODIX(c, 3)];
+      v -= dot(a, cross(b, d)) / 6;
+    }
+  return v;
+}
 
 // Quality of the live tetrahedra: the smallest dihedral angle in degrees and the
 // quartiles of the radius ratio 3 r / R (1 for the regular tetrahedron).

@@ -354,7 +354,8 @@ TEST(Front3, AThinSlabIsFilledByPrisms) {
     const rt_exception e = raised([&] { made = f.sheet_links(); });
     ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
     front3::quiet_mesh& t = *s.target;
-    EXPECT_EQ(t.NCELLS, made);
+    // A front edge split through the slab also halves the tetrahedra already around it.
+    EXPECT_GE(t.NCELLS, made);
     double sum = 0;
     for (int c = 1; c <= t.NCELLS; ++c) {
       EXPECT_GT(t.cell_volume(c), 0) << c;
