@@ -7,12 +7,12 @@
 
 namespace {
 
-// (1 + v) - 1 in single precision: coordinates within about 6e-8 of 0 become exactly
-// 0, so points on a side lie exactly on it.
+// Coordinates within about 6e-8 of 0 (where 1 + v rounds to 1 in single precision)
+// become exactly 0, so points on a side lie exactly on it; all others keep their full
+// precision, so values interpolated inside a cell keep theirs.
 double snap(double v) {
-  float one = 1.0f;
-  float sum = one + static_cast<float>(v);
-  return static_cast<double>(sum - one);
+  const float one = 1.0f;
+  return one + static_cast<float>(v) == one ? 0.0 : v;
 }
 
 }  // namespace

@@ -100,15 +100,14 @@ struct basis_case {
   const char* select;
   int basis;
   poly f;
-  // Relative tolerance: the locator rounds local coordinates through single precision
-  // (about 6e-8), and cubic cells are located by Newton iteration.
+  // Relative tolerance.
   double tol;
 };
 
 const basis_case kBases[] = {
-    {"order=1", tri3, [](const dpoint3& p) { return 1 + p.x + 2 * p.y; }, 1e-7},
-    {"order=2", tri6, [](const dpoint3& p) { return p.x * p.x + p.x * p.y - 0.5 * p.y * p.y; }, 1e-7},
-    {"order=3", tri9, [](const dpoint3& p) { return p.x * p.x - 2 * p.x * p.y + 0.25 * p.y * p.y + p.x; }, 1e-6},
+    {"order=1", tri3, [](const dpoint3& p) { return 1 + p.x + 2 * p.y; }, 1e-12},
+    {"order=2", tri6, [](const dpoint3& p) { return p.x * p.x + p.x * p.y - 0.5 * p.y * p.y; }, 1e-12},
+    {"order=3", tri9, [](const dpoint3& p) { return p.x * p.x - 2 * p.x * p.y + 0.25 * p.y * p.y + p.x; }, 1e-12},
 };
 
 TEST_F(PlotData, ContourValuesAreTheFieldAtTheirPulledPlaces) {

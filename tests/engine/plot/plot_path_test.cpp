@@ -126,7 +126,7 @@ TEST_F(PlotPath, StraightPathsThroughTwoDimensionalDomains) {
     treevector* lists[1] = {&plot(1).regiontrees[1]};
     ASSERT_EQ(g.build_line_data(values, range, lists, 1), 1);
     for (int n = 1; n <= m.NODES; ++n) {
-      EXPECT_NEAR(values[1][n], 1 + m.MODELPOS[n].x - 2 * m.MODELPOS[n].y, 1e-6) << "node " << n;
+      EXPECT_NEAR(values[1][n], 1 + m.MODELPOS[n].x - 2 * m.MODELPOS[n].y, 1e-12) << "node " << n;
     }
   }
 }
