@@ -9,19 +9,17 @@
 #include "gui/gui_frontend.h"
 #include "gui/guipage.h"
 #include "gui/pagestack.h"
+#include "gui/plotpanel.h"
 
 bool GuiFrontend::run_task(taskrec& t) {
   PageStack* stack = page_stack();
   auto* job = static_cast<jobrec*>(t.p);
   if (run_drawing_task(t.code, t.p, t.a, t.q)) return true;
+  if (run_panel_task(t.code, t.p, t.a, t.q, t.b)) return true;
   switch (t.code) {
-    case 36:
-      // The caption's copied text is the task's to free.
-      std::free(t.q);
-      return true;
-    case 12: case 13: case 14: case 17: case 18: case 20: case 21: case 22: case 23:
-    case 25: case 28: case 34: case 35:
-      // The plot display is not there yet: its pushers are only released.
+    case 28: case 34: case 35:
+      // Rotation, the viewer's time list and the side panel's layout are not there yet:
+      // their pushers are only released.
       return true;
     case 19:
       if (t.p) static_cast<QWidget*>(t.p)->update();

@@ -3,6 +3,7 @@
 
 #include "gui/about.h"
 #include "gui/panels.h"
+#include "gui/plotpanel.h"
 
 GUIPage::GUIPage(jobrec* owner, const bstring& file, QWidget* parent) : QFrame(parent), job(owner) {
   setObjectName(QString::fromUtf8(file.c_str()));
@@ -10,7 +11,7 @@ GUIPage::GUIPage(jobrec* owner, const bstring& file, QWidget* parent) : QFrame(p
   split_path(file.c_str(), dir, name, ext, '/');
   if (parent) setGeometry(parent->rect());
   status = new SidePanelFrame(this);
-  plots = new PDEPanelFrame(this);
+  plots = new PDEPanelFrame(this, "PDEPanel");
   bottom = new BottomPanel(this);
 }
 

@@ -15,11 +15,6 @@ int SidePanelFrame::report(int line, const char*, const char*) {
 
 void SidePanelFrame::clear_from(int line) { lines_.store(line > 0 ? line - 1 : 0); }
 
-PDEPanelFrame::PDEPanelFrame(QWidget* parent) : QFrame(parent) {
-  setObjectName("PDEPanel");
-  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-}
-
 RotateWindow::RotateWindow(QWidget* parent) : QFrame(parent) {
   setObjectName("RotateWindow");
   setWindowTitle("Rotate");

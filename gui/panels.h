@@ -1,4 +1,4 @@
-// Stand-ins for the run page's status panel, plot panel and rotation box, with their
+// Stand-ins for the run page's status panel and rotation box, with their
 // names and places, until the plot display takes them over; and the empty bottom panel.
 #pragma once
 #include <atomic>
@@ -20,14 +20,6 @@ class SidePanelFrame : public QFrame, public SidePanel {
 
  private:
   std::atomic<int> lines_{0};
-};
-
-// The plot panes' place; plots go to the plot file meanwhile.
-class PDEPanelFrame : public QFrame, public PDEPanel {
-  Q_OBJECT
- public:
-  explicit PDEPanelFrame(QWidget* parent);
-  void set_problem(pderec*) override {}
 };
 
 // The 3-D rotation box's place: it opens and closes.

@@ -17,6 +17,7 @@
 #include "gui/pagestack.h"
 #include "gui/textwindow.h"
 #include "gui/panels.h"
+#include "gui/plotpanel.h"
 
 namespace {
 
