@@ -1,6 +1,6 @@
 // Midside nodes of boundary edges of tetrahedra placed on the curved boundary: the
 // boundary traced between the edge's two vertices, the node put at its arc-length middle
-// (or its thirds).
+// (or its thirds); the centre nodes of boundary faces moved onto their face.
 #include <array>
 #include <cmath>
 
@@ -100,6 +100,20 @@ void push_nodes(compmesh& m) {
       const bool from_a = distance(m.POS[first], m.POS[a]) <= distance(m.POS[first], m.POS[b]);
       place(first, (from_a ? 1.0 : 2.0) / 3.0 * total);
       if (second > 0) place(second, (from_a ? 2.0 : 1.0) / 3.0 * total);
+    }
+    if (c % 4096 == 0) m.test_interrupt();
+  }
+  if (!twenty) return;
+  // A face centre left at the flat centroid of a curved wall would dent the cubic
+  // surface there: it goes onto its face too.
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int n = m.NODIX(c, 16 + k);
+      if (n <= 0 || done.test(n) || m.NODEKIND[n] != ::face_node) continue;
+      done.set(n);
+      const double step = m.scale_on && m.SCALE[n] > 0 ? m.SCALE[n] : 1;
+      onto_boundary(m, ::face_node, m.KINDEX[n], step, m.POS[n]);
     }
     if (c % 4096 == 0) m.test_interrupt();
   }

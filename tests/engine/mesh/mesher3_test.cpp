@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "baselib/runtime/threadrec.h"
@@ -266,6 +267,103 @@ TEST_F(Grid3, ACylinderKeepsItsWallNodesOnTheCircle) {
     }
   }
   EXPECT_GT(walls, 0);
+}
+
+// The cylinder of radius 1 and height 2 in every tetrahedral basis: each cell positive
+// and their measures adding to 2 pi, the inscribed solid's for straight tet4 cells and
+// the curved cylinder's once the cells with an edge on the wall are bent.
+TEST_F(Grid3, CylinderMeasuresAddToItsVolumeInEveryTetrahedralBasis) {
+  struct row {
+    int order, basis;
+    double limit;
+  };
+  for (const row r : {row{1, tet4, 0.02}, row{2, tet10, 1e-4}, row{3, tet20, 1e-4}}) {
+    SCOPED_TRACE(r.basis);
+    staged s = run("TITLE 'cylinder'\nSELECT\n  order = " + std::to_string(r.order) +
+                   "\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
+                   "EXTRUSION\n  z = 0, 2\nBOUNDARIES\n  REGION 1\n    START(1,0) ARC(CENTER=0,0) ANGLE=360\nEND\n");
+    ASSERT_EQ(s.error.kind, 0) << s.error.text();
+    compmesh& m = *s.mesh;
+    EXPECT_EQ(m.basis, r.basis);
+    double sum = 0;
+    int curved = 0;
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      if (!m.cell_in_use(c)) continue;
+      const double v = m.cell_size(c);
+      EXPECT_GT(v, 0) << "tetrahedron " << c;
+      sum += v;
+      curved += m.XBASIS[c] != tet4 ? 1 : 0;
+    }
+    EXPECT_NEAR(sum / (2 * kPi), 1, r.limit);
+    EXPECT_EQ(curved > 0, r.basis != tet4);
+    // Every node of the wall, edge thirds and face centres too, lies on the circle.
+    const domain& d = *m.domain;
+    auto on_wall = [&](int f) { return d.faces(std::abs(f)).kind == sidewall_face; };
+    for (int n = 1; n <= m.NODES; ++n) {
+      if (!m.node_in_use(n) || m.NODEKIND[n] == interior_node) continue;
+      bool wall = m.NODEKIND[n] == joint_node || (m.NODEKIND[n] == face_node && on_wall(m.KINDEX[n]));
+      if (m.NODEKIND[n] == edge_node) {
+        const lvector& faces = d.edges(m.KINDEX[n]).faces;
+        for (int i = 1; i <= faces.length(); ++i) wall = wall || on_wall(faces[i]);
+      }
+      if (wall) {
+        EXPECT_NEAR(std::hypot(m.POS[n].x, m.POS[n].y), 1, 1e-6) << "node " << n;
+      }
+    }
+  }
+}
+
+// Two unit squares sharing a CONTACT side, extruded: every node of the shared wall, its
+// edges and corners too, has one copy; each keeps the other as IMAGE and both carry the
+// jump flag; one region's cells use only the copies; sides across link negatively.
+TEST_F(Grid3, AnExtrudedContactWallDoublesEachOfItsNodesOnce) {
+  staged s = run(script("z = 0, 1",
+                        "  REGION 1 START(0,0) LINE TO (1,0) CONTACT(u)=0 LINE TO (1,1) NATURAL(u)=0 LINE TO (0,1) "
+                        "TO CLOSE\n  REGION 2 START(1,0) VALUE(u)=1 LINE TO (2,0) NATURAL(u)=0 LINE TO (2,1) TO (1,1) "
+                        "CONTACT(u)=0 LINE TO CLOSE"));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  compmesh& m = *s.mesh;
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), 2, 1e-9);
+  ASSERT_TRUE(m.image_on);
+  int originals = 0, on_wall = 0, flagged = 0;
+  std::set<int> copy_regions;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n)) continue;
+    flagged += m.NODEFLAGS[n] & kJumpNode ? 1 : 0;
+    const dpoint3& p = m.POS[n];
+    if (std::fabs(p.x - 1) > 1e-12) continue;
+    ++on_wall;
+    ASSERT_TRUE(m.NODEFLAGS[n] & kJumpNode) << n;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << n;
+    EXPECT_EQ(m.IMAGE[i], n);
+    EXPECT_TRUE(m.NODEFLAGS[i] & kJumpNode);
+    EXPECT_EQ(m.POS[i].distance(p), 0);
+    std::set<int> regions;
+    for (int k = 1; k <= m.NODECELLS[n].length(); ++k) regions.insert(m.CELLREG[m.NODECELLS[n][k]]);
+    EXPECT_EQ(regions.size(), 1u) << "node " << n;
+    if (n > i && !regions.empty()) copy_regions.insert(*regions.begin());
+    if (n < i) ++originals;
+  }
+  EXPECT_GE(originals, 4);
+  EXPECT_EQ(on_wall, 2 * originals);
+  EXPECT_EQ(flagged, on_wall);
+  EXPECT_EQ(copy_regions.size(), 1u);
+  int across = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    for (int k = 1; k <= 4; ++k) {
+      const int b = m.NABOR(c, k);
+      if (b > 0) {
+        EXPECT_EQ(m.CELLREG[b], m.CELLREG[c]);
+      } else if (b < 0) {
+        EXPECT_NE(m.CELLREG[-b], m.CELLREG[c]);
+        EXPECT_GT(m.nabor_index(-b, -c), 0);
+        ++across;
+      }
+    }
+  }
+  EXPECT_GT(across, 0);
 }
 
 TEST_F(Grid3, ALayerThatPinchesOutMeshesNoVolumeThere) {
