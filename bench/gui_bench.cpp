@@ -1,5 +1,6 @@
 // GUI program: loading and colouring a long script in an editor page, and a start of
-// the program with a script that it runs and closes (-Q), to the end of the process.
+// the program with a script that it runs and closes (-Q), to the end of the process; painting
+// and exporting plot pages, and the counts and history points of the status panel.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -11,13 +12,19 @@
 #include <string>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
+#include "drawing/drawlist.h"
+#include "drawing/qt/qplaylist.h"
 #include "gui/editpage.h"
 #include "gui/gui_frontend.h"
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
+#include "gui/progress.h"
+#include "gui/statusplot.h"
 
 namespace {
 
@@ -82,6 +89,76 @@ void BM_StartRunAndEnd(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_StartRunAndEnd)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A page of n filled triangles and lines in the spectrum colours, in view.
+void fill_primitives(PageList& page, int n) {
+  spointvector tri;
+  for (int i = 0; i < n; ++i) {
+    float x = static_cast<float>((i * 37) % 1000) / 1000.0f, y = static_cast<float>((i * 91) % 1000) / 1000.0f;
+    page.PlotList->color(10 + i % 64, 1, 0);
+    if (i % 2) {
+      tri.len = 0;
+      tri.push(spoint{x, y});
+      tri.push(spoint{x + 0.01f, y});
+      tri.push(spoint{x, y + 0.01f});
+      page.PlotList->poly(tri, DLpolyfill);
+    } else {
+      page.PlotList->line(spoint{x, y}, spoint{x + 0.02f, y + 0.01f});
+    }
+  }
+  page.swap();
+}
+
+// Frames a second of a pane painting 10^5 primitives at 800 x 600 (one frame an iteration).
+void BM_ReplayPane100kPrimitives(benchmark::State& state) {
+  window();
+  PageList page;
+  fill_primitives(page, 100000);
+  QImage image(800, 600, QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    qplaylist q(6);
+    q.replay(page.PlotList, painter, 0, 0, 799, 599, dbox{{0, 0, 1, 1}}, false);
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayPane100kPrimitives)->Unit(benchmark::kMillisecond);
+
+// PNG export of a page of 10^4 primitives at the given width (height 3/4 of it).
+void BM_ExportPng(benchmark::State& state) {
+  window();
+  PageList page;
+  fill_primitives(page, 10000);
+  std::string dir = temp_folder();
+  std::string name = dir + "/plot";
+  int w = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    qplaylist q(6);
+    q.exporteps(name.c_str(), 1, w, 3 * w / 4, page.PlotList, page.GridList, page.LabelList);
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ExportPng)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// One count of the progress box from an engine thread: a lock and a few stores.
+void BM_ProgressIncrement(benchmark::State& state) {
+  window();
+  static ProgressBox* box = new ProgressBox(nullptr);
+  box->start("Build Matrix", 1 << 30, 0);
+  for (auto _ : state) box->increment(1);
+}
+BENCHMARK(BM_ProgressIncrement);
+
+// One step of a history plot: the appends of three traces and the trim to the window.
+void BM_StatusPlotPush(benchmark::State& state) {
+  window();
+  static ErrorStatus* plot = new ErrorStatus(nullptr, false);
+  plot->restart(1e-3, 1e-6, 3);
+  const double values[] = {1e-2, 3e-3, 5e-4};
+  for (auto _ : state) plot->push(values, 3);
+}
+BENCHMARK(BM_StatusPlotPush);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "gui/guipage.h"
 #include "gui/pagestack.h"
 #include "gui/plotpanel.h"
+#include "gui/sidepanel.h"
 
 bool GuiFrontend::run_task(taskrec& t) {
   PageStack* stack = page_stack();
@@ -17,9 +18,11 @@ bool GuiFrontend::run_task(taskrec& t) {
   if (run_drawing_task(t.code, t.p, t.a, t.q)) return true;
   if (run_panel_task(t.code, t.p, t.a, t.q, t.b)) return true;
   switch (t.code) {
-    case 28: case 34: case 35:
-      // Rotation, the viewer's time list and the side panel's layout are not there yet:
-      // their pushers are only released.
+    case 35:
+      if (t.p) static_cast<SidePanelFrame*>(t.p)->GUIresize();
+      return true;
+    case 28: case 34:
+      // Rotation and the viewer's time list are not there yet: their pushers are only released.
       return true;
     case 19:
       if (t.p) static_cast<QWidget*>(t.p)->update();

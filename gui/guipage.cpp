@@ -4,13 +4,14 @@
 #include "gui/about.h"
 #include "gui/panels.h"
 #include "gui/plotpanel.h"
+#include "gui/sidepanel.h"
 
 GUIPage::GUIPage(jobrec* owner, const bstring& file, QWidget* parent) : QFrame(parent), job(owner) {
   setObjectName(QString::fromUtf8(file.c_str()));
   bstring dir, ext;
   split_path(file.c_str(), dir, name, ext, '/');
   if (parent) setGeometry(parent->rect());
-  status = new SidePanelFrame(this);
+  status = new SidePanelFrame(this, this);
   plots = new PDEPanelFrame(this, "PDEPanel");
   bottom = new BottomPanel(this);
 }

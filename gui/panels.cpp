@@ -3,18 +3,6 @@
 
 #include "baselib/runtime/trace.h"
 
-SidePanelFrame::SidePanelFrame(QWidget* parent) : QFrame(parent) {
-  setObjectName("SidePanel");
-  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-}
-
-int SidePanelFrame::report(int line, const char*, const char*) {
-  if (line == 0) return ++lines_;
-  return line <= lines_.load() ? line : 0;
-}
-
-void SidePanelFrame::clear_from(int line) { lines_.store(line > 0 ? line - 1 : 0); }
-
 RotateWindow::RotateWindow(QWidget* parent) : QFrame(parent) {
   setObjectName("RotateWindow");
   setWindowTitle("Rotate");

@@ -1,26 +1,7 @@
-// Stand-ins for the run page's status panel and rotation box, with their
-// names and places, until the plot display takes them over; and the empty bottom panel.
+// Stand-in for the run page's rotation box, with its name and place, until the rotation
+// window takes it over; and the empty bottom panel.
 #pragma once
-#include <atomic>
-
 #include <QFrame>
-
-#include "engine/record/runpage.h"
-
-// Takes the engine's report lines and shows nothing yet.
-class SidePanelFrame : public QFrame, public SidePanel {
-  Q_OBJECT
- public:
-  explicit SidePanelFrame(QWidget* parent);
-  int report(int line, const char* label, const char* text) override;
-  void clear_from(int line) override;
-  int line_count() const override { return lines_.load(); }
-  void post_resize() override {}
-  void show_threads(int) override {}
-
- private:
-  std::atomic<int> lines_{0};
-};
 
 // The 3-D rotation box's place: it opens and closes.
 class RotateWindow : public QFrame {

@@ -18,6 +18,8 @@
 #include "gui/textwindow.h"
 #include "gui/panels.h"
 #include "gui/plotpanel.h"
+#include "gui/progress.h"
+#include "gui/sidepanel.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ PDEPage::PDEPage(jobrec* owner, PDEThread* solver, QWidget* parent)
   folder.assign(solver->folder.c_str());
   name.assign(solver->base_name.c_str());
   extension.assign(solver->extension.c_str());
-  solver->attach_page(this, plots, status, nullptr);
+  solver->attach_page(this, plots, status, status->progress);
   meshframe->show();
   rotation->close_box();
   show();

@@ -40,7 +40,7 @@ class ProgressBox : public QGroupBox, public Progress {
 
   ProgBar* bar = nullptr;
   uint8_t active = 1;
-  uint8_t changed = 0;
+  std::atomic<uint8_t> changed{0};
   uint8_t caption_pending = 0;
   int margin = 5;
   std::atomic<int> total{0};

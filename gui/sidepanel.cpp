@@ -1,0 +1,248 @@
+// The status side panel: report lines, layout pass, painting and the repaint timer.
+#include "gui/sidepanel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
+#include <QTimer>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "gui/guipage.h"
+#include "gui/progress.h"
+#include "gui/statusplot.h"
+
+namespace {
+QFont& status_font() {
+  static QFont f;
+  return f;
+}
+QFont& header_font() {
+  static QFont f;
+  return f;
+}
+
+// Lightning marks, 16 pixels a mark: 1 to 8 marks, or seven and three dots for any other count.
+QPixmap thread_marks(int count) {
+  int marks = count >= 1 && count <= 8 ? count : 7;
+  int width = count >= 1 && count <= 8 ? 16 * count : 128;
+  QPixmap image(width, 16);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 40, 0), 1));
+  p.setBrush(QColor(255, 220, 0));
+  for (int i = 0; i < marks; ++i) {
+    int x = 16 * i;
+    QPolygon bolt;
+    bolt << QPoint(x + 9, 1) << QPoint(x + 3, 9) << QPoint(x + 7, 9) << QPoint(x + 5, 15) << QPoint(x + 13, 6)
+         << QPoint(x + 9, 6) << QPoint(x + 12, 1);
+    p.drawPolygon(bolt);
+  }
+  if (marks != count || count < 1) {
+    p.setBrush(QColor(60, 40, 0));
+    for (int d = 0; d < 3; ++d) p.drawEllipse(QPoint(116 + 4 * d, 12), 1, 1);
+  }
+  return image;
+}
+}  // namespace
+
+SidePanelFrame::SidePanelFrame(GUIPage* owner, QWidget* parent) : QFrame(parent), page(owner) {
+  setObjectName("SidePanel");
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  progress = new ProgressBox(this);
+  progress->hide();
+  threadstars = new QLabel(this);
+  threadstars->setObjectName("threadstars");
+  threadstars->hide();
+  conv = new ConvStatus(this, true);
+  nodes = new NodeStatus(this, true);
+  errors = new ErrorStatus(this, true);
+  steps = new TimeStatus(this, true);
+  plots[conv_plot] = conv;
+  plots[nodes_plot] = nodes;
+  plots[error_plot] = errors;
+  plots[timestep_plot] = steps;
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &SidePanelFrame::timertick);
+  timer_->start(200);
+}
+
+SidePanelFrame::~SidePanelFrame() { timer_->stop(); }
+
+int SidePanelFrame::report(int line, const char* label, const char* text) {
+  MutexLock hold(&lock_, "SidePanel::report");
+  int n = static_cast<int>(labels_.size());
+  if (line == 0) {
+    labels_.emplace_back(label ? label : "");
+    values_.emplace_back(text ? text : "");
+    return n + 1;
+  }
+  if (line < 1 || line > n) return 0;
+  if (label) labels_[line - 1].assign(label);
+  if (text) values_[line - 1].assign(text);
+  return line;
+}
+
+void SidePanelFrame::clear_from(int line) {
+  MutexLock hold(&lock_, "SidePanel::report");
+  size_t keep = static_cast<size_t>(std::max(line, 1) - 1);
+  if (keep < labels_.size()) {
+    labels_.resize(keep);
+    values_.resize(keep);
+  }
+}
+
+int SidePanelFrame::line_count() const {
+  MutexLock hold(&lock_, "SidePanel::line_count");
+  return static_cast<int>(labels_.size());
+}
+
+void SidePanelFrame::show_threads(int count) {
+  MutexLock hold(&lock_, "SidePanel::show_threads");
+  threads_wanted = count;
+}
+
+void SidePanelFrame::plotwindow(double points) {
+  int n = static_cast<int>(std::clamp(points, 1.0, 32767.0));
+  for (StatusPlot* p : plots) static_cast<StatusPlotBox*>(p)->plotwindow(n);
+}
+
+void SidePanelFrame::post_resize() {
+  if (is_current_thread(gui_thread_slot)) return GUIresize();
+  task_list().push(35, this);
+}
+
+void SidePanelFrame::timertick() {
+  if (countdown.load() == 0) return;
+  update();
+  if (countdown.load() != 0x7FFFFFFF) --countdown;
+}
+
+void SidePanelFrame::GUIresize() {
+  TRACE("SidePanel::GUIresize");
+  MutexLock hold(&lock_, "SidePanel::GUIresize");
+  int a = margin, W = width(), H = height();
+  int b = W - 2 * a, d = 16, g = 12, h = 3 * b / 4, e = 50;
+  int m = max_lines, p = progress->active ? 1 : 0, s = 0;
+  for (StatusPlot* plot : plots) s += plot->shown ? 1 : 0;
+  for (int pass = 0; pass < 4; ++pass)
+    if (H - 2 * a < a + 16 + d + (m + 2) * g + p * (a + e) + s * (a + h)) {
+      d = std::max(d - 1, 11);
+      g = std::max(g - 1, 9);
+      h = h * 85 / 100;
+      e = std::max(e - 2, 30);
+    }
+  left = a;
+  inner = b;
+  header = d;
+  line_height = g;
+  plot_height = h;
+  int R = d + g * (m + 3);
+  status_font().setPixelSize(g);
+  header_font().setPixelSize(d);
+  threadstars->setGeometry(a, a + R, b, 16);
+  int y = R + a + 16;
+  if (progress->active) {
+    progress->setGeometry(a, y + a, b, e);
+    progress->setFont(status_font());
+    y += e + a;
+  } else {
+    progress->hide();
+  }
+  for (StatusPlotBox* plot : {static_cast<StatusPlotBox*>(nodes), static_cast<StatusPlotBox*>(conv),
+                              static_cast<StatusPlotBox*>(errors), static_cast<StatusPlotBox*>(steps)}) {
+    if (plot->shown) {
+      plot->setGeometry(a, y + a, b, h);
+      plot->setFont(status_font());
+      plot->show();
+      y += a + h;
+    } else {
+      plot->hide();
+    }
+  }
+}
+
+void SidePanelFrame::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  GUIresize();
+}
+
+void SidePanelFrame::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  try {
+    paintpanel();
+  } catch (const rt_exception& e) {
+    std::printf("SidePanel Exception: %s\n", e.text() ? e.text() : "");
+  }
+}
+
+void SidePanelFrame::paintpanel() {
+  TRACE("SidePanel::paintpanel");
+  MutexLock hold(&lock_, "SidePanel::paintpanel");
+  if (labels_.empty()) return;
+  QPainter painter(this);
+  painter.setBackground(Qt::white);
+  QFont bold = header_font();
+  bold.setBold(true);
+  painter.setFont(bold);
+  painter.setPen(Qt::black);
+  painter.drawText(left, margin + header, QString::fromLocal8Bit(page ? page->name.c_str() : ""));
+  painter.setFont(status_font());
+  bool values = false;
+  for (const std::string& v : values_) values = values || !v.empty();
+  for (size_t i = 1; i <= labels_.size(); ++i) {
+    QRect r(left, static_cast<int>(i) * line_height + header, inner, line_height);
+    painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLocal8Bit(labels_[i - 1].c_str()));
+    if (values) painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromLocal8Bit(values_[i - 1].c_str()));
+  }
+  // The thread marks, progress box and plots change widgets: that is done after this
+  // paint, never inside it.
+  if (!parts_pending_) {
+    parts_pending_ = true;
+    QMetaObject::invokeMethod(this, [this] { refresh_parts(); }, Qt::QueuedConnection);
+  }
+}
+
+void SidePanelFrame::refresh_parts() {
+  MutexLock hold(&lock_, "SidePanel::paintpanel");
+  parts_pending_ = false;
+  if (threads_wanted != threads_shown) {
+    threadstars->setPixmap(thread_marks(threads_wanted));
+    threadstars->show();
+    threads_shown = threads_wanted;
+  }
+  if (progress->changed) {
+    if (progress->active)
+      progress->redisplay();
+    else
+      progress->hide();
+    progress->changed = 0;
+  }
+  for (StatusPlot* p : plots) {
+    auto* box = static_cast<StatusPlotBox*>(p);
+    if (box->shown && box->changed) box->update();
+  }
+}
+
+void SidePanelFrame::get_statusfont(int& size, int& weight, bool& italic, std::string& family) {
+  const QFont& f = status_font();
+  size = f.pixelSize() > 0 ? f.pixelSize() : 12;
+  weight = f.weight();
+  italic = f.italic();
+  family = f.family().toStdString();
+}
+
+void SidePanelFrame::set_statusfont(const char* family, int size, int weight, bool italic) {
+  QFont& f = status_font();
+  f.setFamily(QString::fromLocal8Bit(family ? family : ""));
+  f.setPixelSize(std::max(size, 1));
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  f.setItalic(italic);
+}

@@ -1,0 +1,69 @@
+// The status side panel of a page: the script's name, labelled status lines, thread marks,
+// the progress box and the four history plots, fitted into the panel's height.
+#pragma once
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QFrame>
+
+#include "baselib/runtime/mutex.h"
+#include "engine/record/runpage.h"
+
+class ConvStatus;
+class ErrorStatus;
+class GUIPage;
+class NodeStatus;
+class ProgressBox;
+class QLabel;
+class QTimer;
+class TimeStatus;
+
+class SidePanelFrame : public QFrame, public SidePanel {
+  Q_OBJECT
+ public:
+  SidePanelFrame(GUIPage* page, QWidget* parent);
+  ~SidePanelFrame() override;
+
+  // Engine threads, under the panel's lock.
+  int report(int line, const char* label, const char* text) override;
+  void clear_from(int line) override;
+  int line_count() const override;
+  void show_threads(int count) override;
+  void post_resize() override;
+  void refresh_on() override { countdown = 0x7FFFFFFF; }
+  void refresh_off() override { countdown = 2; }
+  void plotwindow(double points) override;
+
+  // GUI thread.
+  void GUIresize();
+  void timertick();
+  void paintpanel();
+  // What a paint found changed: thread marks, progress box, history plots (run after the paint).
+  void refresh_parts();
+  static void get_statusfont(int& size, int& weight, bool& italic, std::string& family);
+  static void set_statusfont(const char* family, int size, int weight, bool italic);
+
+  int margin = 5;
+  int left = 5, inner = 0, header = 16, line_height = 12, plot_height = 0;
+  int threads_wanted = 0, threads_shown = 0;
+  std::atomic<int> countdown{0};
+  GUIPage* page = nullptr;
+  ProgressBox* progress = nullptr;
+  QLabel* threadstars = nullptr;
+  ConvStatus* conv = nullptr;
+  NodeStatus* nodes = nullptr;
+  ErrorStatus* errors = nullptr;
+  TimeStatus* steps = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<std::string> labels_, values_;
+  QTimer* timer_ = nullptr;
+  bool parts_pending_ = false;
+  mutable Mutex lock_;
+};

@@ -1,0 +1,180 @@
+// The status side panel and its history plots: layout of lines, progress box and plots,
+// report lines, thread marks, the repaint countdown, the sliding window and restarts.
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include <QLabel>
+
+#include "gui/guipage.h"
+#include "gui/progress.h"
+#include "gui/sidepanel.h"
+#include "gui/statusplot.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+class Side : public ::testing::Test {
+ protected:
+  Side() {
+    gui_window();
+    page = std::make_unique<GUIPage>(nullptr, bstring("/work/heat.pde"), nullptr);
+    page->name.assign("heat");
+    side = page->status;
+  }
+  std::unique_ptr<GUIPage> page;
+  SidePanelFrame* side = nullptr;
+};
+
+TEST_F(Side, LayoutShrinksLinesAndPlotsUntilTheyFit) {
+  side->max_lines = 10;
+  side->progress->active = 1;
+  side->steps->shown = 0;
+  side->resize(200, 600);
+  side->GUIresize();
+  EXPECT_EQ(side->header, 14);
+  EXPECT_EQ(side->line_height, 10);
+  EXPECT_EQ(side->plot_height, 102);
+  EXPECT_EQ(side->threadstars->geometry(), QRect(5, 149, 190, 16));
+  EXPECT_EQ(side->progress->geometry(), QRect(5, 170, 190, 46));
+  EXPECT_EQ(side->nodes->geometry(), QRect(5, 221, 190, 102));
+  EXPECT_EQ(side->conv->geometry(), QRect(5, 328, 190, 102));
+  EXPECT_EQ(side->errors->geometry(), QRect(5, 435, 190, 102));
+  EXPECT_TRUE(side->steps->isHidden());
+  int size = 0, weight = 0;
+  bool italic = true;
+  std::string family;
+  SidePanelFrame::get_statusfont(size, weight, italic, family);
+  EXPECT_EQ(size, 10);
+}
+
+TEST_F(Side, ReportsAppendReplaceAndRemoveLines) {
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(side->report(0, "Stage", "1"), i + 1);
+  EXPECT_EQ(side->report(0, "Nodes", "120"), 5);
+  EXPECT_EQ(side->report(2, nullptr, "7"), 2);
+  EXPECT_EQ(side->report(9, "Far", "x"), 0);
+  EXPECT_EQ(side->report_int(5, "Nodes", 340), 5);
+  side->clear_from(3);
+  EXPECT_EQ(side->line_count(), 2);
+  side->clear_from(0);
+  EXPECT_EQ(side->line_count(), 0);
+}
+
+TEST_F(Side, PaintShowsLinesThreadMarksAndTheProgressCount) {
+  side->max_lines = 3;
+  side->progress->active = 1;
+  side->resize(200, 600);
+  side->GUIresize();
+  std::thread engine([&] {
+    side->report(0, "Stage", "1");
+    side->report_int(0, "Nodes", 1234);
+    side->show_threads(3);
+    side->progress->start("Build Matrix", 200, 0);
+    side->progress->increment(50);
+  });
+  engine.join();
+  page->resize(400, 700);
+  page->show();
+  side->grab();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(screenshot(side, "sidepanel"));
+  EXPECT_EQ(side->threads_shown, 3);
+  EXPECT_FALSE(side->threadstars->isHidden());
+  EXPECT_EQ(side->threadstars->pixmap().width(), 48);
+  EXPECT_EQ(side->progress->bar->value(), 25);
+  EXPECT_EQ(side->progress->bar->text(), "50");
+  side->show_threads(12);
+  side->grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(side->threadstars->pixmap().width(), 128);
+}
+
+TEST_F(Side, WithoutLinesNothingOfThePanelsOwnIsPainted) {
+  side->progress->start("Build Matrix", 10, 0);
+  side->show_threads(2);
+  side->grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(side->threads_shown, 0);
+  EXPECT_TRUE(side->progress->changed);
+}
+
+TEST_F(Side, TimerRepaintsTwiceMoreAfterTheRunGoesIdle) {
+  side->refresh_on();
+  for (int i = 0; i < 5; ++i) side->timertick();
+  EXPECT_EQ(side->countdown.load(), 0x7FFFFFFF);
+  side->refresh_off();
+  side->timertick();
+  side->timertick();
+  EXPECT_EQ(side->countdown.load(), 0);
+  side->timertick();
+  EXPECT_EQ(side->countdown.load(), 0);
+}
+
+TEST_F(Side, WindowKeepsTheMostRecentPointsOfEveryTrace) {
+  NodeStatus& plot = *side->nodes;
+  plot.restart(2);
+  plot.plotwindow(200);
+  for (int j = 1; j <= 250; ++j) plot.push_xy(0, j, 10.0 * j);
+  // The shorter trace lies between the longer one's points: its first kept point is
+  // moved onto the cut along its segment.
+  for (int j = 1; j <= 120; ++j) plot.push_xy(1, 2.0 * j - 1.5, 2.0 * j - 1.5);
+  plot.sync();
+  EXPECT_FLOAT_EQ(plot.xmin, 50);
+  ASSERT_EQ(plot.xs[0].len, 201);
+  EXPECT_FLOAT_EQ(plot.xs[0].buf[1], 50);
+  EXPECT_FLOAT_EQ(plot.ys[0].buf[1], 500);
+  ASSERT_EQ(plot.xs[1].len, 96);
+  EXPECT_FLOAT_EQ(plot.xs[1].buf[1], 50);
+  EXPECT_FLOAT_EQ(plot.ys[1].buf[1], 50);
+  EXPECT_FLOAT_EQ(plot.xs[1].buf[2], 50.5);
+  EXPECT_FLOAT_EQ(plot.xmax, 250);
+}
+
+TEST_F(Side, SinglePointIsNeverTrimmed) {
+  NodeStatus& plot = *side->nodes;
+  plot.restart(2);
+  plot.plotwindow(3);
+  for (int j = 1; j <= 10; ++j) plot.push_xy(0, j, j);
+  plot.push_xy(1, 1, 5);
+  plot.sync();
+  EXPECT_EQ(plot.xs[0].len, 4);
+  EXPECT_EQ(plot.xs[1].len, 1);
+}
+
+TEST_F(Side, ErrorRestartFixesTheRangeAndTheTarget) {
+  ErrorStatus& plot = *side->errors;
+  plot.restart(1e-3, 1e-6, 3);
+  EXPECT_TRUE(plot.fixed_min);
+  EXPECT_TRUE(plot.fixed_max);
+  EXPECT_FLOAT_EQ(plot.ymin, static_cast<float>(std::log(1e-6)));
+  EXPECT_FLOAT_EQ(plot.ymax, static_cast<float>(std::log(10.0)));
+  EXPECT_TRUE(plot.target);
+  EXPECT_FLOAT_EQ(plot.target_value, static_cast<float>(std::log(1e-3)));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(plot.xs[i].len, 1);
+    EXPECT_FLOAT_EQ(plot.xs[i].buf[1], 1);
+    EXPECT_FLOAT_EQ(plot.ys[i].buf[1], 0);
+  }
+  EXPECT_EQ(plot.xs[3].len, 0);
+  // A value at or below 0 on a log axis lies at -50.
+  plot.push_xy(0, 2, 0);
+  EXPECT_FLOAT_EQ(plot.ys[0].buf[2], -50);
+}
+
+TEST_F(Side, PushStepsEachTraceFromItsLastX) {
+  TimeStatus& plot = *side->steps;
+  plot.restart(2);
+  const double values[] = {0.5, 2.0, 9.0};
+  plot.push(values, 3);
+  plot.push(values, 3);
+  EXPECT_EQ(plot.xs[0].len, 2);
+  EXPECT_EQ(plot.xs[2].len, 0);
+  EXPECT_FLOAT_EQ(plot.xs[1].buf[2], 2);
+  EXPECT_FLOAT_EQ(plot.ys[0].buf[1], static_cast<float>(std::log(0.5)));
+  EXPECT_DOUBLE_EQ(plot.last_x(), 2);
+  side->resize(200, 600);
+  side->GUIresize();
+  page->show();
+  EXPECT_TRUE(screenshot(&plot, "status_timestep"));
+}
+}  // namespace
