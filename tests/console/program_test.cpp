@@ -178,6 +178,19 @@ TEST_F(ConsoleProgram, AnExtrusionPassesTheGridStageIntoItsSolution) {
   }
 }
 
+TEST_F(ConsoleProgram, APeriodicExtrusionSolvesPastTheGridStage) {
+  example("periodic_box.pde", "periodic_box.pde");
+  program_run r = run({"periodic_box"});
+  const std::string log = work.read("periodic_box.log");
+  EXPECT_NE(log.find("GRID 1 Nodes="), std::string::npos) << log;
+  EXPECT_EQ(r.output.find("Periodic"), std::string::npos) << r.output;
+  // It ends done, or at its plots while this version has none for solids.
+  const std::string plots = "Plots and exports are not available in this version.\n";
+  const bool done = r.output.find("--DONE-- ") != std::string::npos;
+  const bool at_plots = r.output.size() >= plots.size() && r.output.substr(r.output.size() - plots.size()) == plots;
+  EXPECT_TRUE(done || at_plots) << r.output;
+}
+
 TEST_F(ConsoleProgram, CrossingSurfacesAreLoggedAndEndASilentRun) {
   work.write("crossed.pde",
              "TITLE 'crossed'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"

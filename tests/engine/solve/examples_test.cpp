@@ -104,6 +104,8 @@ TEST_F(Examples, SmallClosedFormsHoldAtEveryNode) {
       {"integral_constraint.pde", "cosine", 1, [&](const dpoint3& q) { return std::cos(pi * q.x); }, 2},
       {"periodic_strip.pde", "periodic", 1,
        [&](const dpoint3& q) { return q.y * (1 - q.y) * (1 + std::sin(2 * pi * q.x) / 2); }, 0.375},
+      {"periodic_box.pde", "3-D periodic", 1,
+       [&](const dpoint3& q) { return q.z * (1 - q.z) * (1 + std::sin(2 * pi * q.x) / 2); }, 0.375},
       {"point_equation.pde", "field of the point equation", 1, [](const dpoint3& q) { return 1 - q.x * q.x - q.y * q.y; },
        1},
       {"vertex_variable.pde", "vertex-only variable", 2, [](const dpoint3& q) { return q.x + q.y; }, 2},
