@@ -26,7 +26,8 @@
 
 namespace {
 
-// A heat problem run through one fixed step, so that every level and matrix is in place.
+// A heat problem run through four fixed steps, so that every matrix is in place and the
+// older levels hold distinct times (the second-order guess divides by their spacing).
 struct heat_problem {
   explicit heat_problem(int ngrid) {
     quadrature::init_tables();
@@ -39,7 +40,7 @@ struct heat_problem {
                  "TITLE 'heat'\nSELECT\n  ngrid = %d\n  regrid = off\n  smoothinit = off\n  fixdt = 1e-4\n"
                  "VARIABLES\n  u\nINITIAL VALUES\n  u = sin(pi*x)*sin(pi*y)\nEQUATIONS\n  dt(u) = div(grad(u))\n"
                  "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
-                 "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 1e-4\nEND\n",
+                 "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 4e-4\nEND\n",
                  ngrid);
     std::fclose(f);
     rec = std::make_unique<pderec>(&owner, bstring("heat"), bstring((dir + "/").c_str()), 1, true);

@@ -118,6 +118,35 @@ TEST_F(Examples, SmallClosedFormsHoldAtEveryNode) {
   }
 }
 
+TEST_F(Examples, TheUnitCubeHoldsItsClosedForms) {
+  {
+    SCOPED_TRACE("quadratic");
+    auto rec = solve(example("cube_quadratic.pde"));
+    ASSERT_EQ(mesh_of(*rec).dim, 3);
+    // Quadratic cells hold x^2 + y^2 + z^2 exactly: only the solver's tolerance is left.
+    EXPECT_LE(worst(*rec, 1, [](const dpoint3& q) { return q.x * q.x + q.y * q.y + q.z * q.z; }), 1e-6);
+  }
+  // Refinement brings the sine mode to its closed form (range 1). The estimate weighs
+  // each cell's residual, not the nodal error, which on these refined grids runs up to
+  // four times the limit: a tighter limit must still close in on the answer.
+  const double pi = std::acos(-1.0);
+  auto sine = [&](const dpoint3& q) { return std::sin(pi * q.x) * std::sin(pi * q.y) * std::sin(pi * q.z); };
+  const std::string text = example("cube_sine.pde");
+  std::string loose = text;
+  loose.replace(loose.find("errlim = 3e-3"), 13, "errlim = 1e-2");
+  double errors[2] = {0, 0};
+  int k = 0;
+  for (const std::string& script : {loose, text}) {
+    SCOPED_TRACE(k);
+    auto rec = solve(script);
+    EXPECT_GE(rec->grid, 2);
+    errors[k] = worst(*rec, 1, sine);
+    EXPECT_LE(errors[k], 4 * errlim(*rec));
+    ++k;
+  }
+  EXPECT_LT(errors[1], errors[0] / 1.5);
+}
+
 TEST_F(Examples, APointEquationHoldsAtEveryNode) {
   auto rec = solve(example("point_equation.pde"));
   const compmesh& m = mesh_of(*rec);
