@@ -39,6 +39,16 @@ bool stopped(const pderec* p) { return p->stoplevel.load() > 102; }
 
 StatusPlot* status_plot(pderec* p, int which) { return p->sidepanel ? p->sidepanel->plots[which] : nullptr; }
 
+// The status panel tells of a step being retried until the step is taken: one line,
+// appended at the first retry and cleared with the lines after it.
+int report_retry(pderec* p, int line) {
+  if (!p->sidepanel || line > 0) return line;
+  return p->sidepanel->report(0, kRetry, "");
+}
+void clear_retry(pderec* p, int line) {
+  if (p->sidepanel && line > 0) p->sidepanel->clear_from(line);
+}
+
 void push(pderec* p, int which, int trace, double x, double y) {
   if (StatusPlot* s = status_plot(p, which)) {
     s->push_xy(trace, x, y);
@@ -156,12 +166,14 @@ void startup(pderec* p) {
   if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->clear();
   if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) t->clear();
   const double t0 = p->time_levels[2];
+  int retry_line = 0;
   for (int attempt = 0;; ++attempt) {
     p->time_levels[3] = t0;
     p->time = t0 + K;
     p->dt = K;
     push(p, SidePanel::timestep_plot, 0, p->time, K);
     if (attempt > 0) {
+      retry_line = report_retry(p, retry_line);
       std::fprintf(out, "%s\n", kRetry);
       log_retry(p);
       ++s.retries;
@@ -210,6 +222,7 @@ void startup(pderec* p) {
     }
     break;
   }
+  clear_retry(p, retry_line);
   tmeasure(p);
   s.phase = 2;
   s.step_count = 2;
@@ -243,11 +256,13 @@ double gearstep(pderec* p, double dt, bool rematrix) {
   const double tn = p->time_levels[3];
   const double terrlim = p->time_params[2];
   double result = dt;
+  int retry_line = 0;
   for (int attempt = 0;; ++attempt) {
     p->dt = dt;
     // A step that lands ends on the time it lands on, not on a rounding of it.
     p->time = attempt == 0 && s.land_at > tn ? s.land_at : tn + dt;
     if (attempt > 0) {
+      retry_line = report_retry(p, retry_line);
       std::fprintf(out, "Step Failed - Retry at DT=%g\n", dt);
       log_retry(p);
       ++s.retries;
@@ -282,6 +297,7 @@ double gearstep(pderec* p, double dt, bool rematrix) {
     result = accepted_step(dt, P, attempt == 0, p->LIMIT_step);
     break;
   }
+  clear_retry(p, retry_line);
   ++s.step_count;
   return result;
 }

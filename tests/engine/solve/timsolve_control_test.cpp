@@ -4,9 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/containers/dpointvector.h"
@@ -91,6 +93,38 @@ TEST_F(TimeRun, AFailedLinearSolveRepeatsTheStepSmaller) {
       << owner.log;
   EXPECT_EQ(m[1], m[2]);
   for (int k = 1; k <= mesh().NODES; ++k) EXPECT_NEAR(p.solution[1][k], std::exp(-0.5), 2e-3);
+}
+
+// How often the retry line was written, and the most such lines shown at once.
+class retry_panel : public recording_panel {
+ public:
+  int report(int line, const char* label, const char* text) override {
+    const int out = recording_panel::report(line, label, text);
+    if (label && std::string(label) == "STEP FAILED. RETRY") ++written;
+    shown = std::max(shown, std::count_if(lines.begin(), lines.end(),
+                                          [](const auto& l) { return l.first == "STEP FAILED. RETRY"; }));
+    return out;
+  }
+  int written = 0;
+  long shown = 0;
+};
+
+TEST_F(TimeRun, TheStatusPanelTellsOfARetryUntilTheStepIsTaken) {
+  retry_panel panel;
+  owner.panel = &panel;
+  prepare(decay("errlim = 1e-4", "TIME 0 TO 0.5"));
+  fail_at = 5;
+  cgsolve::linear_solve old = cgsolve::set_linear_solve(failing_solve);
+  const int state = solve();
+  cgsolve::set_linear_solve(old);
+  // The panel goes before the problem does.
+  owner.panel = rec->sidepanel = nullptr;
+  ASSERT_EQ(state, control::state_final_plots) << message;
+  // One line for the retries of a step, gone once the step is taken.
+  EXPECT_GE(panel.written, 1);
+  EXPECT_LE(panel.written, rec->tstate.retries);
+  EXPECT_EQ(panel.shown, 1);
+  EXPECT_EQ(panel.text_of("STEP FAILED. RETRY"), "<none>");
 }
 
 TEST_F(TimeRun, HaltTestsStopShrinkingSteps) {
