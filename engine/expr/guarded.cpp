@@ -176,9 +176,34 @@ std::string message(fault f, double a, double b) {
   }
 }
 
+namespace {
+thread_local bool deferring = false;
+thread_local tree* deferred_node = nullptr;
+}  // namespace
+
+deferred_faults::deferred_faults() : prior_(deferring), prior_node_(deferred_node) {
+  deferring = true;
+  deferred_node = nullptr;
+}
+
+deferred_faults::~deferred_faults() {
+  deferring = prior_;
+  deferred_node = prior_node_;
+}
+
+tree* deferred_faults::node() const { return deferred_node; }
+
 void raise(tree* node, fault f, double a, double b) {
   const std::string text = message(f, a, b);
   if (f == illegal_argument) raise_trap(text.c_str());
+  if (deferring) {
+    // Quietly: the caller writes the one report of it.
+    deferred_node = node;
+    rt_exception held;
+    held.kind = 1;
+    held.set_text(text);
+    throw held;
+  }
   Thrower::tree_error(node, text.c_str());
 }
 

@@ -59,4 +59,21 @@ std::string message(fault f, double a, double b);
 // Raises a fault at the node: a tree error, or the trap of an illegal argument.
 [[noreturn]] void raise(tree* node, fault f, double a, double b);
 
+// While one lives on a thread, a fault raised there is not shown: it is thrown as a
+// plain failure with its node kept, so that a pool pass, whose workers may all meet
+// it, shows it once from the calling thread at the node's script position.
+class deferred_faults {
+ public:
+  deferred_faults();
+  ~deferred_faults();
+  deferred_faults(const deferred_faults&) = delete;
+  deferred_faults& operator=(const deferred_faults&) = delete;
+  // The node of the fault raised in this scope, or none.
+  tree* node() const;
+
+ private:
+  bool prior_;
+  tree* prior_node_;
+};
+
 }  // namespace guarded

@@ -113,14 +113,8 @@ void record_failure(pderec* p, evaluator& ev, tree* current, const char* title) 
   std::fflush(out);
 }
 
-bool is_request(const rt_exception& e) { return e.kind == 101 || e.kind == 107 || e.kind == 255; }
+bool is_request(const rt_exception& e) { return pdedat::is_request(e); }
 
-void rethrow(pderec* p, const rt_exception& e) {
-  // An error already raised at its script position was shown there: raising it again
-  // would show it twice, the position written twice.
-  if (p->error_tree && !is_request(e) && !e.location())
-    Thrower::tree_error(p->error_tree, e.text() ? e.text() : "Evaluation Error");
-  throw e;
-}
+void rethrow(pderec* p, const rt_exception& e) { pdedat::raise_pass_failure(p, e); }
 
 }  // namespace cellpass

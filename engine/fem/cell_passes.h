@@ -5,6 +5,7 @@
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/exception.h"
 #include "engine/record/pdeowner.h"
+#include "engine/record/pass_faults.h"
 #include "engine/record/pderec.h"
 
 class element;
@@ -21,13 +22,16 @@ mrvnTLS& bound_engine(pderec* p);
 
 // Runs f(first, last, worker) over 1..n on the run's worker pool, or on the caller
 // (as worker 0) when the run has none.
+// An evaluation fault is held back in the workers (see pdedat::pass_range); the caller
+// raises it through `rethrow`.
 template <class F>
 void run(pderec* p, int n, const char* job, F&& f) {
   ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
   if (pool) {
-    pool->for_ranges(n, job, [&f](int first, int last, int worker) { f(first, last, worker); });
+    pool->for_ranges(n, job,
+                     [&f, p](int first, int last, int worker) { pdedat::pass_range(p, f, first, last, worker); });
   } else if (n > 0) {
-    f(1, n, 0);
+    pdedat::pass_range(p, f, 1, n, 0);
   }
 }
 

@@ -1,12 +1,14 @@
 // Pool jobs of a problem: a callable run over 1..n on the run's worker pool (or in the
-// caller as slot 0 when the run has no pool or only one worker), and the calling
-// worker's own evaluator bound for such a job.
+// caller as slot 0 when the run has no pool or only one worker), the evaluation faults
+// of its workers shown once by the caller, and the calling worker's own evaluator
+// bound for such a job.
 #pragma once
 #include "baselib/runtime/bthread.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/record/pdeowner.h"
+#include "engine/record/pass_faults.h"
 #include "engine/record/pderec.h"
 
 namespace pdedat {
@@ -18,12 +20,19 @@ inline int pool_slots(const pderec* p) {
 }
 
 // f(first, last, slot) over consecutive ranges of 1..n, slot 0 .. pool_slots(p) - 1;
-// workers' failures are rethrown here by the pool.
+// workers' failures are rethrown here by the pool, an evaluation fault shown once.
 template <class F>
 void run_pool(pderec* p, int n, const char* job, F&& f) {
   ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  if (pool && pool->count() > 1) pool->for_ranges(n, job, [&](int a, int b, int worker) { f(a, b, worker - 1); });
-  else if (n > 0) f(1, n, 0);
+  p->error_tree = p->error_context = nullptr;
+  try {
+    if (pool && pool->count() > 1)
+      pool->for_ranges(n, job, [&](int a, int b, int worker) { pass_range(p, f, a, b, worker - 1); });
+    else if (n > 0)
+      pass_range(p, f, 1, n, 0);
+  } catch (const rt_exception& e) {
+    raise_pass_failure(p, e);
+  }
 }
 
 // The calling thread's first evaluator, its element in the mesh basis, bound to the

@@ -1,0 +1,56 @@
+// A script whose expression cannot be evaluated anywhere in the domain: every worker of
+// the pool meets the fault, yet the program tells it once, at its place in the script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// ln(x - 2) is the log of a negative number on the whole unit square.
+std::string script(const std::string& equation, const std::string& rest) {
+  return "TITLE 'fault'\nSELECT\n  ngrid = 10\nVARIABLES\n  u(threshold = 1)\nDEFINITIONS\n  k = ln(x - 2)\n" + rest +
+         "EQUATIONS\n  " + equation +
+         "\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+         "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+}
+
+TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
+  struct row {
+    const char* pass;
+    std::string text;
+    const char* where;
+  };
+  const std::vector<row> rows = {
+      {"matrix", script("div(k*grad(u)) + 1 = 0", "") + "END\n", "***** Line 9 Col "},
+      {"source", script("div(grad(u)) + k = 0", "") + "END\n", "***** Line 9 Col "},
+      {"time step", script("dt(u) = div(grad(u)) + (if t < 0.01 then 1 else k)", "INITIAL VALUES\n  u = 0\n") +
+                        "TIME 0 TO 1\nEND\n",
+       "***** Line 11 Col "},
+  };
+  TempFolder home;
+  TempFolder work;
+  for (const row& r : rows) {
+    for (const char* threads : {"-T1", "-T4"}) {
+      SCOPED_TRACE(std::string(r.pass) + " " + threads);
+      work.write("fault.pde", r.text);
+      const program_run run = run_program(MORVANE6C, {threads, "fault"}, home.path(), work.path());
+      EXPECT_EQ(count(run.output, "Log of negative number"), 1u) << run.output;
+      EXPECT_EQ(count(run.output, r.where), 1u) << run.output;
+      const std::string log = work.read("fault.log");
+      EXPECT_EQ(count(log, "Log of negative number"), 1u) << log;
+      EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+    }
+  }
+}
+
+}  // namespace
