@@ -44,7 +44,7 @@ borrowed<dvectorpool, dvector> work_vector(dvectorpool& pool) { return {pool, po
 borrowed<dmatrixpool, dmatrix> work_matrix(dmatrixpool& pool) { return {pool, pool.get_work(1, 1)}; }
 
 [[noreturn]] void raise_value(tree* at, const char* message, double x) {
-  Thrower::tree_error(at, message, format_text("(%g)", x).c_str());
+  guarded::tree_fault(at, message, format_text("(%g)", x).c_str());
 }
 
 bool is_integer(double x) { return std::nearbyint(x) == x; }
@@ -67,14 +67,14 @@ bool element_binary(int op, double a, double b, double& r, tree* at, divisor_tes
       r = a * b;
       return true;
     case divop:
-      if (test == divisor_test::zero && b == 0) Thrower::tree_error(at, "Divide by zero");
+      if (test == divisor_test::zero && b == 0) guarded::tree_fault(at, "Divide by zero");
       r = a / b;
       return true;
     case modop:
       r = std::fmod(a, b);
       return true;
     case powerop:
-      if (a < 0 && !is_integer(b)) Thrower::tree_error(at, "Fractional Power of Negative Number");
+      if (a < 0 && !is_integer(b)) guarded::tree_fault(at, "Fractional Power of Negative Number");
       r = std::pow(a, b);
       return true;
     case atan2op: {
@@ -92,7 +92,7 @@ bool element_binary(int op, double a, double b, double& r, tree* at, divisor_tes
       r = a < 0 ? 0 : (b < 0 ? a / (a - b) : 1);
       return true;
     case gammai:
-      if (!(a > 0)) Thrower::tree_error(at, "GAMMA Argument Out of Range");
+      if (!(a > 0)) guarded::tree_fault(at, "GAMMA Argument Out of Range");
       r = Gammaq1(a, b > 0 ? b : 0);
       return true;
     default:
@@ -108,7 +108,7 @@ bool element_unary(int op, int ivalue, double x, double& r, tree* at) {
       break;
     case expop:
       if (x > guarded::kMaxExponent) {
-        Thrower::tree_error(at, "Argument of EXP is too large ", format_text("(%g)", x).c_str(),
+        guarded::tree_fault(at, "Argument of EXP is too large ", format_text("(%g)", x).c_str(),
                             "\nMaximum allowed is 690");
       }
       break;
@@ -119,14 +119,14 @@ bool element_unary(int op, int ivalue, double x, double& r, tree* at) {
       if (x < 0) raise_value(at, "Log10 of Negative Number ", x);
       break;
     case recipop:
-      if (x == 0) Thrower::tree_error(at, "Reciprocal of Zero");
+      if (x == 0) guarded::tree_fault(at, "Reciprocal of Zero");
       break;
     case gammaop:
-      if (!(x > 0)) Thrower::tree_error(at, "GAMMA Argument Out of Range");
+      if (!(x > 0)) guarded::tree_fault(at, "GAMMA Argument Out of Range");
       break;
     case eifun:
     case expint:
-      if (!(x > 0)) Thrower::tree_error(at, "EXPINT Argument Out of Range");
+      if (!(x > 0)) guarded::tree_fault(at, "EXPINT Argument Out of Range");
       break;
     case negateop:
     case intpower:
@@ -227,7 +227,7 @@ int evaluator::eval_array(dvector& out, tree* t) {
 int evaluator::array_unary(dvector& out, tree* t) {
   const int c = eval_array(out, t->child1);
   each_element(out, [&](double& x) {
-    if (!element_unary(t->op, t->ivalue, x, x, t)) Thrower::tree_error(t, "Illegal ARRAY Operator");
+    if (!element_unary(t->op, t->ivalue, x, x, t)) guarded::tree_fault(t, "Illegal ARRAY Operator");
   });
   return c;
 }
@@ -238,22 +238,22 @@ int evaluator::array_binary(dvector& out, tree* t) {
   const int lc = L ? int(L->valueclass) : int(BADVALUE);
   const int rc = R ? int(R->valueclass) : int(BADVALUE);
   auto apply = [&](double& a, double b) {
-    if (!element_binary(t->op, a, b, a, R, divisor_test::zero)) Thrower::tree_error(R, "Illegal ARRAY Operator");
+    if (!element_binary(t->op, a, b, a, R, divisor_test::zero)) guarded::tree_fault(R, "Illegal ARRAY Operator");
   };
   if (lc == Array) {
     eval_array(out, L);
     if (rc == Matrix) {
-      if (t->op != divdivop) Thrower::tree_error(R, "Illegal ARRAY Operator");
+      if (t->op != divdivop) guarded::tree_fault(R, "Illegal ARRAY Operator");
       borrowed W = work_matrix(mx_pool);
       eval_matrix(*W, R);
-      if ((*W).rows != (*W).cols) Thrower::tree_error(R, "Matrix must be square");
-      if ((*W).rows != out.length()) Thrower::tree_error(R, "Array Length Mismatch");
+      if ((*W).rows != (*W).cols) guarded::tree_fault(R, "Matrix must be square");
+      if ((*W).rows != out.length()) guarded::tree_fault(R, "Array Length Mismatch");
       borrowed pivots{ivec_pool, ivec_pool.get_work(1, 0)};
       (*W).solve(out, out, *pivots);
     } else if (rc == Array) {
       borrowed b = work_vector(vec_pool);
       eval_array(*b, R);
-      if ((*b).length() != out.length()) Thrower::tree_error(R, "Array Length Mismatch");
+      if ((*b).length() != out.length()) guarded::tree_fault(R, "Array Length Mismatch");
       for (int i = 1; i <= out.length(); ++i) apply(out[i], (*b)[i]);
     } else if (rc == Scalar) {
       const double b = eval(R);
@@ -262,13 +262,13 @@ int evaluator::array_binary(dvector& out, tree* t) {
     return lc;
   }
   if (lc == Matrix) {
-    if (rc != Array) Thrower::tree_error(t, "unimplemented");
-    if (t->op != mulmulop) Thrower::tree_error(R, "Illegal ARRAY Operator");
+    if (rc != Array) guarded::tree_fault(t, "unimplemented");
+    if (t->op != mulmulop) guarded::tree_fault(R, "Illegal ARRAY Operator");
     borrowed M = work_matrix(mx_pool);
     borrowed x = work_vector(vec_pool);
     eval_matrix(*M, L);
     eval_array(*x, R);
-    if ((*M).cols != (*x).length()) Thrower::tree_error(R, "Array Length Mismatch");
+    if ((*M).cols != (*x).length()) guarded::tree_fault(R, "Array Length Mismatch");
     (*M).mv(out, *x);
     return lc;
   }
@@ -277,7 +277,7 @@ int evaluator::array_binary(dvector& out, tree* t) {
     const double a = eval(L);
     eval_array(out, R);
     each_element(out, [&](double& b) {
-      if (!element_binary(t->op, a, b, b, R, divisor_test::zero)) Thrower::tree_error(R, "Illegal ARRAY Operator");
+      if (!element_binary(t->op, a, b, b, R, divisor_test::zero)) guarded::tree_fault(R, "Illegal ARRAY Operator");
     });
     return lc;
   }
@@ -337,12 +337,12 @@ int evaluator::matrix_unary(dmatrix& out, tree* t) {
   }
   if (t->op == invertop) {
     // The inversion reads the matrix as square; any other shape has no inverse.
-    if (out.rows != out.cols) Thrower::tree_error(t, "Matrix must be square");
-    if (!out.invert(*dmworkspace_get())) Thrower::tree_error(t, "Matrix inverse failed.");
+    if (out.rows != out.cols) guarded::tree_fault(t, "Matrix must be square");
+    if (!out.invert(*dmworkspace_get())) guarded::tree_fault(t, "Matrix inverse failed.");
     return Matrix;
   }
   each_element(out, [&](double& x) {
-    if (!element_unary(t->op, t->ivalue, x, x, t)) Thrower::tree_error(t, "Illegal MATRIX Operator");
+    if (!element_unary(t->op, t->ivalue, x, x, t)) guarded::tree_fault(t, "Illegal MATRIX Operator");
   });
   return Matrix;
 }
@@ -358,7 +358,7 @@ int evaluator::matrix_binary(dmatrix& out, tree* t) {
       borrowed W = work_matrix(mx_pool);
       eval_matrix(*W, R);
       if (t->op == mulmulop) {
-        if (out.cols != (*W).rows) Thrower::tree_error(R, "Matrix Dimension Mismatch");
+        if (out.cols != (*W).rows) guarded::tree_fault(R, "Matrix Dimension Mismatch");
         borrowed P = work_matrix(mx_pool);
         evalarrays::fit_matrix(*P, out.rows, (*W).cols);
         (*P).matmul(out, *W);
@@ -368,16 +368,16 @@ int evaluator::matrix_binary(dmatrix& out, tree* t) {
       }
       if (t->op == divdivop) {
         // W^-1 L: the divisor must be square and as large as L has rows.
-        if ((*W).rows != (*W).cols || (*W).rows != out.rows) Thrower::tree_error(R, "Matrix Dimension Mismatch");
-        if (!(*W).invert(*dmworkspace_get())) Thrower::tree_error(t, "Matrix inverse failed");
+        if ((*W).rows != (*W).cols || (*W).rows != out.rows) guarded::tree_fault(R, "Matrix Dimension Mismatch");
+        if (!(*W).invert(*dmworkspace_get())) guarded::tree_fault(t, "Matrix inverse failed");
         borrowed P = work_matrix(mx_pool);
         evalarrays::fit_matrix(*P, (*W).rows, out.cols);
         (*P).matmul(*W, out);
         out.copy(*P);
         return lc;
       }
-      if (out.rows != (*W).rows || out.cols != (*W).cols) Thrower::tree_error(R, "Matrix Dimension Mismatch");
-      if (!matrix_pair_op(t->op)) Thrower::tree_error(R, "Illegal MATRIX Operator");
+      if (out.rows != (*W).rows || out.cols != (*W).cols) guarded::tree_fault(R, "Matrix Dimension Mismatch");
+      if (!matrix_pair_op(t->op)) guarded::tree_fault(R, "Illegal MATRIX Operator");
       // Element by element without a zero test: a zero divisor gives the IEEE result.
       for (int i = 1; i <= out.rows; ++i)
         for (int j = 1; j <= out.cols; ++j)
@@ -386,7 +386,7 @@ int evaluator::matrix_binary(dmatrix& out, tree* t) {
     }
     if (rc == Scalar) {
       const double s = eval(R);
-      if (!matrix_pair_op(t->op) || t->op == atan2op) Thrower::tree_error(R, "Illegal MATRIX Operator");
+      if (!matrix_pair_op(t->op) || t->op == atan2op) guarded::tree_fault(R, "Illegal MATRIX Operator");
       each_element(out, [&](double& a) { element_binary(t->op, a, s, a, R, divisor_test::zero); });
     }
     return lc;
@@ -395,10 +395,10 @@ int evaluator::matrix_binary(dmatrix& out, tree* t) {
     const double s = eval(L);
     eval_matrix(out, R);
     if (t->op != addop && t->op != subop && t->op != mulop && t->op != divop)
-      Thrower::tree_error(R, "Illegal MATRIX Operator");
+      guarded::tree_fault(R, "Illegal MATRIX Operator");
     each_element(out, [&](double& m) { element_binary(t->op, s, m, m, R, divisor_test::none); });
     return lc;
   }
-  if (lc == Array) Thrower::tree_error(L, "What?");
+  if (lc == Array) guarded::tree_fault(L, "What?");
   return 0;
 }

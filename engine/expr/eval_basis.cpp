@@ -11,6 +11,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
@@ -81,7 +82,7 @@ void evaluator::vector_mismatch_test(tree* t, const dvector& v1, int test) {
 
 void evaluator::basis_divide_error(double y, double x) {
   std::fprintf(thread_out(), "DIVIDE %g / %g : %g\n", std::fabs(y), std::fabs(x), numconst::tiny);
-  Thrower::tree_error(node, "DIVIDE BY ZERO");
+  guarded::tree_fault(node, "DIVIDE BY ZERO");
 }
 
 void evaluator::eval_basis_array(dvector& out, tree* t) {

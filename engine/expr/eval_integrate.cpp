@@ -9,6 +9,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/fem/basisinfo.h"
@@ -288,7 +289,7 @@ void evaluator::element_matrix(dmatrix& out, tree* t) {
     std::fprintf(f, "VOL_JACOBIAN Array size mismatch\n");
     out.print(f, "JM", 10, 10);
     B.print(f, "JW", 10, 10);
-    Thrower::tree_error(t, "VOL_JACOBIAN Array size mismatch");
+    guarded::tree_fault(t, "VOL_JACOBIAN Array size mismatch");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
@@ -70,7 +71,7 @@ int evaluator::eval_matrix_at(dmatrix& out, tree* t, const dpoint3& p) {
 
 void evaluator::eval_point(dpoint3& p, tree* t, int n) {
   // Points tied to mesh nodes are read from the mesh, which supplies them.
-  if (!t || t->op != pointval) Thrower::tree_error(t, "Coordinate Point Expected");
+  if (!t || t->op != pointval) guarded::tree_fault(t, "Coordinate Point Expected");
   double x = eval(t->child1);
   double y = n >= 2 ? eval(t->child2) : 0;
   double z = n >= 3 ? eval(t->child3) : 0;
@@ -113,7 +114,7 @@ double evalat(evaluator& ev, tree* t) {
     ev4.locate(e4, l4, mesh);
   }
   if (!place(mesh, e4, l4, p))
-    Thrower::tree_error(t, format_text("EVAL Point (%g, %g, %g)\nlies in no cell of the mesh", p.x, p.y, p.z).c_str());
+    guarded::tree_fault(t, format_text("EVAL Point (%g, %g, %g)\nlies in no cell of the mesh", p.x, p.y, p.z).c_str());
   ev4.cur_elem = &e4;
   ev4.cur_loc = &l4;
   ev4.time = ev.time;

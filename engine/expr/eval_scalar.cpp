@@ -18,10 +18,10 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/pass_support.h"
 #include "engine/expr/eval_xfer.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
@@ -166,7 +166,7 @@ double evaluator::eval_leaf(tree* t) {
     case eigvec: {
       int m = problem->mode;
       if (m == 0)
-        Thrower::tree_error(
+        guarded::tree_fault(
             t, "the Evaluator has referenced an Eigenfunction\nbut no mode number has been specified.");
       dvector3& eig = problem->eigvectors;
       if (m > eig.length() || t->ivalue < 1 || t->ivalue > eig[m].length())
@@ -301,7 +301,7 @@ double evaluator::eval_binary(tree* t, double l, double r) {
       const guarded::value v = guarded::divide(l, r);
       if (v.f == guarded::divide_guard) {
         status |= static_cast<uint8_t>(guarded::status_bits(v.f));
-        if (problem && problem->divtrap) Thrower::tree_error(t, "Divide by Zero");
+        if (problem && problem->divtrap) guarded::tree_fault(t, "Divide by Zero");
       }
       return v.v;
     }
@@ -455,7 +455,7 @@ double evaluator::eval_weird(tree* t) {
 
 double evaluator::call_function(tree* t) {
   int level = arg_frames.length() + 1;
-  if (level > kMaxCalls) Thrower::tree_error(t, "Recursive Evaluation");
+  if (level > kMaxCalls) guarded::tree_fault(t, "Recursive Evaluation");
   int f = t->ivalue;
   call_ids.push(static_cast<uint16_t>(f));
   arg_frames.resize(call_ids.length());
@@ -513,7 +513,7 @@ double evaluator::array_element(tree* t, double x) {
   int n = list->length();
   if (n == 0) return 0;
   int64_t i = truncated(x);
-  if (i < 1 || i > n) Thrower::tree_error(t, "Index out of range");
+  if (i < 1 || i > n) guarded::tree_fault(t, "Index out of range");
   return eval((*list)[static_cast<int>(i)]);
 }
 
@@ -528,9 +528,9 @@ double evaluator::matrix_element(tree* t, double row, double col) {
     formulas->lock_matrix_param(*rec);
   }
   int64_t i = truncated(row), j = truncated(col);
-  if (i < 1 || i > rows->length()) Thrower::tree_error(t, "Index out of range");
+  if (i < 1 || i > rows->length()) guarded::tree_fault(t, "Index out of range");
   const treevector& r = (*rows)[static_cast<int>(i)];
-  if (j < 1 || j > r.length()) Thrower::tree_error(t, "Index out of range");
+  if (j < 1 || j > r.length()) guarded::tree_fault(t, "Index out of range");
   return eval(r[static_cast<int>(j)]);
 }
 
@@ -571,6 +571,6 @@ double evaluator::table_value(tree* t) {
     if (ox > order || oy > order) return 0;
     return spline_work.m(ox * (order + 1) + oy + 1, 1);
   }
-  if (tab.spline && tab.dimension >= 3) Thrower::tree_error(t, "3D Spline not implemented");
+  if (tab.spline && tab.dimension >= 3) guarded::tree_fault(t, "3D Spline not implemented");
   Thrower::internal_error("Illegal");
 }

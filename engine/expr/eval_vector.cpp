@@ -5,6 +5,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
@@ -19,7 +20,7 @@ void grow_points(dpoint3vector& v, int n) {
   v.resize(n, cap > v.capacity() ? cap : v.capacity());
 }
 
-[[noreturn]] void scalar_components(tree* t) { Thrower::tree_error(t, "Vector requires scalar components"); }
+[[noreturn]] void scalar_components(tree* t) { guarded::tree_fault(t, "Vector requires scalar components"); }
 
 }  // namespace
 
@@ -377,14 +378,14 @@ double evaluator::vector_scalar_3d(tree* t) {
       vector_operand(u, t->child1, t->child1);
       if (!cur_loc->normal_valid) {
         if (cur_loc->side == 0)
-          Thrower::tree_error(t, "NORMAL() has been called, but it is unclear\nwhat reference surface is intended.");
+          guarded::tree_fault(t, "NORMAL() has been called, but it is unclear\nwhat reference surface is intended.");
         if (!cur_loc->face_normal()) trap(t, kNormalOffBoundary);
       }
       return dot(cur_loc->normal, u);
     case vtcomp:
       vector_operand(u, t->child1, t->child1);
       if (cur_loc->tangent_valid || cur_loc->edge_tangent()) return dot(cur_loc->tangent, u);
-      if (!cur_loc->normal_valid && !cur_loc->face_normal()) Thrower::tree_error(t, "Tangential is Ambiguous");
+      if (!cur_loc->normal_valid && !cur_loc->face_normal()) guarded::tree_fault(t, "Tangential is Ambiguous");
       n = cur_loc->normal;
       w = u - dot(u, n) * n;
       return std::sqrt(dot(w, w));

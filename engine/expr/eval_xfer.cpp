@@ -10,6 +10,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
@@ -47,7 +48,7 @@ double eval_xfer(evaluator& ev, tree* t) {
                loc.local.L[2], loc.local.L[3], p.x, p.y, p.z);
   char text[200];
   std::snprintf(text, sizeof text, "Evaluation Point (%g, %g, %g)\n is Outside TRANSFER Mesh", p.x, p.y, p.z);
-  Thrower::tree_error(t, text);
+  guarded::tree_fault(t, text);
 }
 
 }  // namespace treeval

@@ -9,6 +9,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/fem/element.h"
@@ -110,7 +111,7 @@ void evaluator::trap(tree* at, const char* message) {
   if (TBtable* tb = thread_trace()) tb->print_traceback(out);
   tree* shown = root ? root : at;
   trees::print_tree(shown, out, text.c_str());
-  Thrower::tree_error(shown, text.c_str());
+  guarded::tree_fault(shown, text.c_str());
 }
 
 void evaluator::illegal_op(tree* at) {

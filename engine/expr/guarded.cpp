@@ -193,18 +193,22 @@ deferred_faults::~deferred_faults() {
 
 tree* deferred_faults::node() const { return deferred_node; }
 
-void raise(tree* node, fault f, double a, double b) {
-  const std::string text = message(f, a, b);
-  if (f == illegal_argument) raise_trap(text.c_str());
+void tree_fault(tree* node, const char* text, const char* extra1, const char* extra2) {
   if (deferring) {
     // Quietly: the caller writes the one report of it.
     deferred_node = node;
     rt_exception held;
     held.kind = 1;
-    held.set_text(text);
+    held.set_text(text ? text : "");
     throw held;
   }
-  Thrower::tree_error(node, text.c_str());
+  Thrower::tree_error(node, text, extra1, extra2);
+}
+
+void raise(tree* node, fault f, double a, double b) {
+  const std::string text = message(f, a, b);
+  if (f == illegal_argument) raise_trap(text.c_str());
+  tree_fault(node, text.c_str());
 }
 
 }  // namespace guarded

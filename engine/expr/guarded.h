@@ -58,6 +58,10 @@ value divide(double l, double r);
 std::string message(fault f, double a, double b);
 // Raises a fault at the node: a tree error, or the trap of an illegal argument.
 [[noreturn]] void raise(tree* node, fault f, double a, double b);
+// An evaluation error at the node: a tree error, or held back under deferred_faults
+// (where the extra texts are left out).
+[[noreturn]] void tree_fault(tree* node, const char* message, const char* extra1 = nullptr,
+                             const char* extra2 = nullptr);
 
 // While one lives on a thread, a fault raised there is not shown: it is thrown as a
 // plain failure with its node kept, so that a pool pass, whose workers may all meet

@@ -1,5 +1,6 @@
 // A script whose expression cannot be evaluated anywhere in the domain: every worker of
 // the pool meets the fault, yet the program tells it once, at its place in the script.
+// The faults: a function outside its domain, and a derivative without a value.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,7 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
     const char* pass;
     std::string text;
     const char* where;
+    const char* what = "Log of negative number";
   };
   const std::vector<row> rows = {
       {"matrix", script("div(k*grad(u)) + 1 = 0", "") + "END\n", "***** Line 9 Col "},
@@ -36,6 +38,8 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
       {"time step", script("dt(u) = div(grad(u)) + (if t < 0.01 then 1 else k)", "INITIAL VALUES\n  u = 0\n") +
                         "TIME 0 TO 1\nEND\n",
        "***** Line 11 Col "},
+      // The Jacobian of sqrt(u) where u = 0.
+      {"derivative", script("div(grad(u)) + sqrt(u) + 1 = 0", "") + "END\n", "***** Line 9 Col ", "DIVIDE BY ZERO"},
   };
   TempFolder home;
   TempFolder work;
@@ -44,10 +48,10 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
       SCOPED_TRACE(std::string(r.pass) + " " + threads);
       work.write("fault.pde", r.text);
       const program_run run = run_program(MORVANE6C, {threads, "fault"}, home.path(), work.path());
-      EXPECT_EQ(count(run.output, "Log of negative number"), 1u) << run.output;
+      EXPECT_EQ(count(run.output, r.what), 1u) << run.output;
       EXPECT_EQ(count(run.output, r.where), 1u) << run.output;
       const std::string log = work.read("fault.log");
-      EXPECT_EQ(count(log, "Log of negative number"), 1u) << log;
+      EXPECT_EQ(count(log, r.what), 1u) << log;
       EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
     }
   }
