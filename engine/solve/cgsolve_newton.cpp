@@ -46,6 +46,12 @@ double checked(pderec* p, double norm) {
   check_residual(p);
   return norm;
 }
+// The residual is looked at first: an overflowing coefficient leaves it, and the error
+// factors the norm solves with, not finite, and that solve would tell a singular matrix.
+double checked_norm(pderec* p) {
+  check_residual(p);
+  return checked(p, measures::res_norm(p, p->res_norms, false));
+}
 
 // Monitors at most every interval; the interval grows to ten times a slow display.
 void monitors(pderec* p, int interval) {
@@ -191,7 +197,7 @@ double update(pderec* p, double& change) {
 void do_linear(pderec* p, bool first) {
   TRACE("cgsolve::do_linear");
   assemble(p);
-  double r = checked(p, measures::res_norm(p, p->res_norms, false));
+  double r = checked_norm(p);
   const double tol = p->OVERSHOOT * p->time_params[3];
   if (first) {
     solve(p, 10 * tol, 0, 4);
@@ -227,7 +233,7 @@ void do_nonlinear(pderec* p) {
   double change = 0;
   double step = update(p, change);
   measures::get_range(p, p->solution);
-  double norm = checked(p, measures::res_norm(p, p->res_norms, false));
+  double norm = checked_norm(p);
   log_step(p, 1, norm);
   plot_norm(p, 0, norm);
   for (int k = 1;;) {
@@ -247,7 +253,7 @@ void do_nonlinear(pderec* p) {
       solve(p, std::max(tol * p->DEGRADECG / norm, tol), 0, 1);
       step = update(p, change);
       measures::get_range(p, p->solution);
-      norm = checked(p, measures::res_norm(p, p->res_norms, false));
+      norm = checked_norm(p);
       plot_norm(p, 0, norm);
     }
     pdedat::elapsed_status(p, 0);

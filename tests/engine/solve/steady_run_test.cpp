@@ -66,8 +66,9 @@ TEST_F(SteadyRun, MonitorsOncePerGridAndTheStatusRedrawnAfterEachRefinement) {
 namespace {
 
 TEST_F(SteadyRun, AResidualThatIsNotFiniteEndsTheRun) {
-  // Linear and nonlinear groups alike: not "Solver Failed.", not a grid line.
-  for (const char* source : {"1e300*1e300*x", "1e300*1e300*u^2"}) {
+  // Linear and nonlinear groups alike: not "Solver Failed.", not "Singular Matrix" from
+  // the error factors of an overflowing coefficient, not a grid line.
+  for (const char* source : {"1e300*1e300*x", "1e300*1e300*u^2", "1e300*1e300*u + 1"}) {
     SCOPED_TRACE(source);
     must_succeed = false;
     solve(std::string("COORDINATES cartesian1\nVARIABLES u\nEQUATIONS\n  u: dxx(u) + ") + source +
