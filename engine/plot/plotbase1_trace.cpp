@@ -142,7 +142,10 @@ int plotbase::walk_line(int v) {
   plotmesh& L = *pmesh1;
   dpoint3 c = P.POS[v];
   int q = 0, m = 0, r = 0;
-  const double limit = 0.01 * cellsize + eleng;
+  // Any exit ahead counts however far its cell reaches beyond the end, so that a path
+  // ending inside a cell keeps its last stretch; the step that reaches the end is cut
+  // there and is the walk's last.
+  const double limit = kHuge;
   // Each step moves strictly ahead; the bound only guards a tangled cut mesh.
   for (int steps = 0; steps <= 4 * P.NCELLS + 16; ++steps) {
     walk_points_.resize(0);
@@ -213,6 +216,7 @@ int plotbase::walk_line(int v) {
     edist = emax = e;
     boxer1(e, E);
     q = T;
+    if (dist >= eleng) break;
   }
   if (m > 0 && marknodes.find(m) == 0) marknodes.push(m);
   return v;

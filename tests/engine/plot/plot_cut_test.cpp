@@ -6,8 +6,10 @@
 #include <cmath>
 #include <memory>
 
+#include "baselib/containers/dvector2.h"
 #include "baselib/runtime/threadrec.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/tree.h"
 #include "engine/fem/basisfun.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/quadrature.h"
@@ -203,6 +205,69 @@ TEST_F(PlotCut, ANormalThatIsNoneIsRefused) {
     EXPECT_STREQ(raised([&] { b.validate_plot_mesh(*mesh); }).what(), "Planar Surface Required");
     EXPECT_EQ(b.pvalid, 0);
   }
+}
+
+// A point expression, as FROM and TO give one.
+tree* point_tree(const dpoint3& p) {
+  tree* t = new tree(pointval, 0);
+  t->child1 = tb::num(p.x);
+  t->child2 = tb::num(p.y);
+  t->child3 = tb::num(p.z);
+  return t;
+}
+
+// Straight paths through the cube: each node's x is its distance from FROM and its place
+// lies on the segment, the path runs from where it enters the cube to where it leaves,
+// the integral of 1 is the length inside, and a field's values are those at the places.
+TEST_F(PlotCut, StraightPathsThroughTheCube) {
+  struct row {
+    const char* name;
+    dpoint3 from, to;
+    double first, last;  // fractions of the segment where the path starts and ends
+  };
+  const row rows[] = {
+      {"across", {-0.5, 0.2, 0.3}, {1.5, 0.6, 0.9}, 0.25, 0.75},
+      {"starts inside", {0.2, 0.3, 0.4}, {0.8, 0.7, 0.5}, 0, 1},
+      {"ends inside", {0.5, 0.4, -1}, {0.5, 0.4, 0.5}, 2.0 / 3, 1},
+  };
+  auto f = [](const dpoint3& p) { return 1 + p.x + 2 * p.y - 3 * p.z; };
+  // The cut mesh as it is, and refined to twenty points along the path.
+  for (int density : {0, 20})
+    for (int basis : {tet4, tet10})
+      for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.name << " basis " << basis << " density " << density);
+        cube(4, basis);
+        g = std::make_unique<plotbase>(rec.get());
+        g->init(1, density, 1, textlocator{});
+        g->fromto = 1;
+        g->fromtree = point_tree(r.from);
+        g->totree = point_tree(r.to);
+        ASSERT_EQ(g->validate_1dplot_mesh(*mesh), 1);
+        const plotmesh& m = *g->pmesh;
+        const double L = distance(r.from, r.to);
+        const dpoint3 dir = (r.to - r.from) / L;
+        for (int n = 1; n <= m.NODES; ++n) {
+          const dpoint3& p = m.MODELPOS[n];
+          EXPECT_NEAR(m.POS[n].x, distance(p, r.from), 1e-12) << n;
+          EXPECT_NEAR(distance(r.from + m.POS[n].x * dir, p), 0, 1e-12) << n;
+        }
+        EXPECT_NEAR(m.POS[1].x, r.first * L, 1e-12);
+        EXPECT_NEAR(m.POS[m.NODES].x, r.last * L, 1e-12);
+        // One line cell per crossed cell, none past the end.
+        for (int c = 1; c <= m.NCELLS; ++c) EXPECT_GT(m.POS[m.NODIX(c, 2)].x, m.POS[m.NODIX(c, 1)].x) << c;
+        dvector one;
+        one.resize(m.NODES);
+        one.fill(1.0);
+        EXPECT_NEAR(m.plot_integrate(one), (r.last - r.first) * L, 1e-12);
+        treevector field;
+        field.push(tb::add(tb::add(tb::num(1), tb::coord(1)),
+                           tb::add(tb::mul(tb::num(2), tb::coord(2)), tb::mul(tb::num(-3), tb::coord(3)))));
+        treevector* lists[1] = {&field};
+        dvector2 values;
+        rangeinfo range;
+        ASSERT_EQ(g->build_line_data(values, range, lists, 1), 1);
+        for (int n = 1; n <= m.NODES; ++n) EXPECT_NEAR(values[1][n], f(m.MODELPOS[n]), 1e-12) << n;
+      }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // distances, places, pieces, doubled nodes and lengths compared with the geometry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "baselib/containers/dvector2.h"
 #include "engine/fem/basisfun.h"
@@ -32,12 +34,13 @@ class PlotPath : public testing::Test {
     basisfun::node_coords();
   }
 
-  void load(const std::string& boundaries, const std::string& plots, const char* coords = "") {
+  void load(const std::string& boundaries, const std::string& plots, const char* coords = "",
+            const char* select = "order=1 elevationgrid=20") {
     rec = std::make_unique<pderec>(nullptr, bstring("path"), bstring((folder.path() + "/").c_str()), 1, true);
     pderec& p = *rec;
     p.parser = new parse_pde(&p);
     const std::string text = std::string("TITLE 'paths'\n") + coords +
-                             "SELECT ngrid=4 order=1 elevationgrid=20\nVARIABLES\n  u\nDEFINITIONS\n  k = 1\n"
+                             "SELECT ngrid=4 " + select + "\nVARIABLES\n  u\nDEFINITIONS\n  k = 1\n"
                              "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n" +
                              boundaries + "PLOTS\n" + plots + "\nEND\n";
     const std::string path = folder.write("path.pde", text);
@@ -68,6 +71,8 @@ class PlotPath : public testing::Test {
   RecordingFrontend front_end;
   TempFolder folder;
 };
+
+constexpr double kPi = 3.141592653589793;
 
 const char* const kSquare = "  REGION 1\n    START(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
 const char* const kLShape =
@@ -248,6 +253,44 @@ TEST_F(PlotPath, TheOuterLoopOfASquare) {
   g.pvalid = 0;
   g.OnRegion.push(7);
   EXPECT_STREQ(raised([&] { g.validate_1dplot_mesh(*mesh); }).what(), "No Edges on Requested Elevation");
+}
+
+TEST_F(PlotPath, APeriodicEndEndsTheLine) {
+  load("  REGION 1\n    START(0) LINE TO (2) POINT PERIODIC(x-2)\n", "ELEVATION(u)", "COORDINATES cartesian1\n");
+  plotbase& g = base(1);
+  ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+  const plotmesh& m = *g.pmesh;
+  // The chain stops at x = 2 instead of going on to the periodic image at x = 0.
+  EXPECT_EQ(m.POS[1].x, 0);
+  EXPECT_EQ(m.POS[m.NODES].x, 2);
+  for (int n = 2; n <= m.NODES; ++n) EXPECT_GT(m.POS[n].x, m.POS[n - 1].x) << n;
+  EXPECT_EQ(m.NCELLS, m.NODES - 1);
+  EXPECT_EQ(count_marks(m, 2), 1);
+  EXPECT_EQ(count_marks(m, 3), 1);
+}
+
+// A disc's loop follows the curved sides: refined finer than the mesh, its length lies
+// between the sum of the mesh's boundary chords through the side nodes and the circle's.
+TEST_F(PlotPath, ADiscLoopLiesBetweenItsChordsAndTheCircle) {
+  load("  REGION 1\n    START 'rim' (1, 0) ARC(CENTER=0, 0) ANGLE=360\n", "ELEVATION(u) ON 'rim'", "",
+       "order=2 elevationgrid=400");
+  plotbase& g = base(1);
+  ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+  const plotmesh& m = *g.pmesh;
+  for (int n = 1; n <= m.NODES; ++n) EXPECT_NEAR(m.MODELPOS[n].magnitude(), 1, 1e-3) << n;
+  std::vector<double> angles;
+  for (int n = 1; n <= mesh->NODES; ++n)
+    if (std::fabs(mesh->POS[n].magnitude() - 1) < 1e-9) angles.push_back(std::atan2(mesh->POS[n].y, mesh->POS[n].x));
+  std::sort(angles.begin(), angles.end());
+  ASSERT_GT(angles.size(), 8u);
+  double chords = 0;
+  for (size_t i = 0; i < angles.size(); ++i) {
+    const double step = (i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * kPi) - angles[i];
+    chords += 2 * std::sin(step / 2);
+  }
+  const double length = m.POS[m.NODES].x;
+  EXPECT_GT(length, chords);
+  EXPECT_LE(length, 2 * kPi);
 }
 
 }  // namespace

@@ -281,6 +281,41 @@ TEST_F(PlotMesh, LabelsAndBoundariesOnTheCanvas) {
   EXPECT_EQ(d.count(DLline), 6);
 }
 
+// Colour fill: every plot cell is painted in the bands between the levels from its own
+// node values, then the boundary drawn. On u = x over [0, 2] x [0, 2] the band between
+// 0.5 and 1.5 covers half the square; with the part below the lowest level, three quarters.
+TEST_F(PlotMesh, PaintedBandsCoverTheirShareOfTheMesh) {
+  plotbase b;
+  b.pmesh = new plotmesh(tri3, nullptr);
+  meshes::tri_grid(*b.pmesh, 20, 20, 2, 2);
+  std::unique_ptr<dvector> vp = field(*b.pmesh, [](const dpoint3& p, int) { return p.x; });
+  auto painted = [&](std::initializer_list<double> list, bool fill) {
+    dvector levels;
+    for (double v : list) levels.push(v);
+    RecordingCanvas d;
+    b.paint_contours(d, *vp, levels, fill);
+    // 20 boundary sides a side.
+    EXPECT_EQ(d.count(DLline), 80);
+    double area = 0;
+    for (const dlcommand& c : d.cmds()) {
+      if (c.op != DLpolyfill) continue;
+      // Shoelace over the polygon, closed whether or not it repeats its first point.
+      const int k = c.count() / 2;
+      double twice = 0;
+      for (int i = 0; i < k; ++i) {
+        const int j = (i + 1) % k;
+        twice += double(c.f(2 * i)) * c.f(2 * j + 1) - double(c.f(2 * j)) * c.f(2 * i + 1);
+      }
+      area += std::fabs(0.5 * twice);
+    }
+    return area;
+  };
+  const double whole = painted({-1, 10}, true);
+  ASSERT_GT(whole, 0);
+  EXPECT_NEAR(painted({0.5, 1.5}, true) / whole, 0.5, 1e-5);
+  EXPECT_NEAR(painted({0.5, 1.5}, false) / whole, 0.75, 1e-5);
+}
+
 TEST_F(PlotMesh, NewNodesKeepTheirPlaceAndCellsTheirSource) {
   plotmesh m(tri3, nullptr);
   meshes::tri_grid(m, 2, 2);
