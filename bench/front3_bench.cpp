@@ -29,6 +29,8 @@ std::map<std::string, double> grid3_times(FILE* log) {
     std::string label(line, static_cast<size_t>(at - line));
     const size_t cut = label.find(" NACTIVE");
     if (cut != std::string::npos) label.resize(cut);
+    // The smoothing's own line times a part of PULL_APART/STRETCH.
+    if (label == "STRETCH_MESH3") continue;
     times[label] += ms;
   }
   return times;

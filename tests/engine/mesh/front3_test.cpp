@@ -11,6 +11,8 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/record/pdeowner.h"
+#include "engine/record/program_switches.h"
+#include "tests/support/capture_log.h"
 #include "tests/support/front3_shapes.h"
 #include "tests/support/problem_stand_ins.h"
 #include "tests/support/raised.h"
@@ -82,7 +84,14 @@ TEST(Front3, TheUnitCubeIsFilled) {
     SCOPED_TRACE(n);
     front3::shape cube(1.0 / n);
     cube.add_box({0, 0, 0}, {1, 1, 1}, n);
-    EXPECT_TRUE(cube.grow());
+    // The link check on the coarse cube: no front node inside a tetrahedron after any step.
+    program_switches.LINKCHECK = n == 4;
+    {
+      CaptureLog log;
+      EXPECT_TRUE(cube.grow());
+      program_switches.LINKCHECK = 0;
+      EXPECT_EQ(log.text().find("ILLEGAL LINK!"), std::string::npos) << log.text().substr(0, 2000);
+    }
     expect_closed_mesh(cube, 1.0);
     front3::quality q = front3::measure(*cube.target);
     std::printf("cube %d: %d tetrahedra, worst dihedral %.2f deg, radius ratio quartiles %.3f %.3f %.3f %.3f %.3f\n", n,

@@ -268,3 +268,43 @@ TEST_F(PlotData, ErrorsInTheSystemsOwnWords) {
 }
 
 }  // namespace
+
+// Cut planes through an extruded unit cube: every value is the field at its node's
+// place pulled toward its flat cell, in tet4 with a linear field and tet10 with a
+// quadratic one.
+TEST_F(PlotData, CutPlaneValuesAreTheFieldAtTheirPulledPlaces) {
+  struct row {
+    const char* order;
+    int basis;
+    poly f;
+  };
+  const row rows[] = {
+      {"order=1", tet4, [](const dpoint3& p) { return 1 + p.x + 2 * p.y - 3 * p.z; }},
+      {"order=2", tet10, [](const dpoint3& p) { return p.x * p.x + p.y * p.z - 0.5 * p.z * p.z + p.x; }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.order);
+    load(std::string("TITLE 'cuts'\nCOORDINATES cartesian3\nSELECT ngrid=3 ") + r.order +
+             "\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION\n  z = 0, 1\nBOUNDARIES\n"
+             "  REGION 1\n    START(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+             "  CONTOUR(u) ON x = 0.3  CONTOUR(u) ON x + y + z = 1.5\nEND\n",
+         r.f);
+    ASSERT_EQ(mesh->basis, r.basis);
+    double lo = 1e300, hi = -1e300;
+    for (int n = 1; n <= mesh->NODES; ++n) {
+      lo = std::min(lo, r.f(mesh->POS[n]));
+      hi = std::max(hi, r.f(mesh->POS[n]));
+    }
+    for (int i = 1; i <= 2; ++i) {
+      SCOPED_TRACE(i);
+      plotbase& g = base(i);
+      ASSERT_EQ(g.validate_plot_mesh(*mesh), 1);
+      const plotmesh& m = *g.pmesh;
+      dvector values;
+      rangeinfo range;
+      ASSERT_EQ(g.build_contour_data(values, range, plot(i).regiontrees[1], false, false), 1);
+      const std::vector<dpoint3> at = pulled(m);
+      for (int n = 1; n <= m.NODES; ++n) EXPECT_NEAR(values[n], r.f(at[n]), 1e-12 * (hi - lo)) << "node " << n;
+    }
+  }
+}
