@@ -318,7 +318,10 @@ int evolve(pderec* p) {
     if (p->transfers(i).deltat > 0) dt = p->transfers(i).deltat;
   if (!(dt > 0)) dt = (p->ENDTIME - p->STARTTIME) * 1e-4;
   if (!(dt > 0)) dt = 1e-4;
-  const double t0 = p->STARTTIME;
+  // A restart from a dump read with its time goes on from that time, not from the
+  // start of the TIME section again.
+  const xfer* restart = p->mesh_xfer;
+  const double t0 = restart && restart->timegiven ? restart->time : p->STARTTIME;
   p->dt = s.dt_next = s.dt_initial = dt;
   s.dt_previous = 0;
   for (double& t : p->time_levels) t = t0;

@@ -127,6 +127,23 @@ TEST_F(TimeRun, TheStatusPanelTellsOfARetryUntilTheStepIsTaken) {
   EXPECT_EQ(panel.text_of("STEP FAILED. RETRY"), "<none>");
 }
 
+TEST_F(TimeRun, ARestartGoesOnFromTheTimeAndStepOfItsDump) {
+  pderec& p = prepare(decay("errlim = 1e-4", "TIME 0 TO 0.5"));
+  // What reading a dump with TRANSFERMESHTIME leaves: its time and step with the mesh.
+  xfer dump(&p);
+  dump.timewanted = dump.timegiven = dump.deltatgiven = 1;
+  dump.time = 0.3;
+  dump.deltat = p.DELTAT = 0.0125;
+  p.mesh_xfer = &dump;
+  const int state = solve();
+  p.mesh_xfer = nullptr;
+  ASSERT_EQ(state, control::state_final_plots) << message;
+  EXPECT_EQ(p.tstate.dt_initial, 0.0125);
+  EXPECT_NEAR(p.time, 0.5, 1e-12);
+  // u = 1 at the restart decays for 0.2, not for the whole TIME range.
+  for (int k = 1; k <= mesh().NODES; ++k) EXPECT_NEAR(p.solution[1][k], std::exp(-0.2), 1e-3);
+}
+
 TEST_F(TimeRun, HaltTestsStopShrinkingSteps) {
   pderec& p = prepare(decay("errlim = 1e-4", "TIME 0 TO 1 HALT 0.01"));
   CaptureLog log;
