@@ -10,7 +10,9 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/fitting.h"
+#include "engine/plot/eiglist.h"
 #include "engine/plot/plot_hold.h"
+#include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -47,6 +49,28 @@ void close_group(pderec* p) {
   if (!p->pg_stream) return;
   p->pg_stream->putshort(0);
   p->pg_stream->flush();
+}
+
+// The items of an eigenvalue display: each mode's copies in mode order, every one with
+// fits and ON GRID values of its own mode, then the items tied to no mode.
+void eig_items(pderec* p, const nvector& list, bool write) {
+  for (int m = 1; m <= p->MODES; ++m) {
+    p->mode = m;
+    fitting::invalidate_fits(p, 3, 0);
+    p->plotbases.invalidate_ongrids();
+    for (int k = 1; k <= list.length(); ++k) {
+      plotrec& r = *p->plots[list[k]];
+      if (r.mode != m) continue;
+      do_plot(r, write, write);
+      progress_step(p);
+    }
+  }
+  for (int k = 1; k <= list.length(); ++k) {
+    plotrec& r = *p->plots[list[k]];
+    if (r.mode != 0) continue;
+    do_plot(r, write, write);
+    progress_step(p);
+  }
 }
 
 }  // namespace
@@ -92,6 +116,34 @@ void show_plots(pderec* p, const nvector& list) {
   if (graphics > 0) close_group(p);
   // The group is in the file before the run waits on the box.
   if (p->PAUSEPLOTS) frontend().infomsg(product_name.c_str(), "Pause");
+}
+
+void show_eig_plots(pderec* p) {
+  TRACE("doplot::show_eig_plots");
+  const nvector& list = p->plot_lists[pderec::kPlotItems];
+  plot_hold hold(p, "show_eig_plots", list.length());
+  progress_start(p, "Plots", list.length());
+  show_panes(p, false);
+  // The group counts the panes; the mode list opens it.
+  pdedat::put_group(p, p->plot_lists[pderec::kPlotPanes].length());
+  eig_list(p, 1);
+  eig_items(p, list, true);
+  close_group(p);
+  if (p->PAUSEPLOTS) frontend().infomsg(product_name.c_str(), "Pause");
+}
+
+void show_eig_monitors(pderec* p) {
+  TRACE("doplot::show_eig_monitors");
+  const nvector& list = p->plot_lists[pderec::kMonitorItems];
+  plot_hold hold(p, "show_eig_monitors", list.length());
+  if (list.length() == 0) return;
+  progress_start(p, "Monitors", list.length());
+  const bool hard = p->HARDMONITOR != 0;
+  if (hard) pdedat::put_group(p, p->plot_lists[pderec::kMonitorPanes].length());
+  show_panes(p, true);
+  eig_list(p, 0);
+  eig_items(p, list, hard);
+  if (hard) close_group(p);
 }
 
 void do_exports(pderec* p, const nvector& list) {

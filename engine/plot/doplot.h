@@ -24,6 +24,10 @@ enum attribute { kGridAttr, kElevationAttr, kContourAttr, kSurfaceAttr, kHistory
 int show_monitors(pderec* p, const nvector& list, uint32_t interval);
 // Shows the items of a plot event and stores them as one group in the plot file.
 void show_plots(pderec* p, const nvector& list);
+// The eigenvalue forms: the mode list, then every mode's items, then those of no mode;
+// the plots go into the plot file as one group, the monitors only under HARDMONITOR.
+void show_eig_plots(pderec* p);
+void show_eig_monitors(pderec* p);
 // Runs the export items of a plot event.
 void do_exports(pderec* p, const nvector& list);
 // Produces one item: with `write` a graphic item goes into the plot file, with

@@ -21,7 +21,9 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
   bstring base(p ? p->pdename : bstring());
   bstring ext(extension ? extension : "");
   char item[16];
-  std::snprintf(item, sizeof item, "%2d", static_cast<int>(r.section_pos));
+  // The copies of an item for further modes are the script's one item: they take its number.
+  const plotrec& item_of = r.parent ? *r.parent : r;
+  std::snprintf(item, sizeof item, "%2d", static_cast<int>(item_of.section_pos));
   if (item[0] == ' ') item[0] = '0';
   if (r.file_given) {
     bstring fdir, fname, fext;

@@ -17,6 +17,7 @@ class production : public time_display {
     doplot::show_monitors(p, p->plot_lists[pderec::kMonitorItems], static_cast<uint32_t>(interval < 0 ? 0 : interval));
   }
   void show_error_plots(pderec* p) override { doplot::show_monitors(p, p->plot_lists[pderec::kErrorPlots], 0); }
+  void show_eig_monitors(pderec* p) override { doplot::show_eig_monitors(p); }
 
   // A time selector's monitors are due at their time: no throttle.
   void show_monitor_items(pderec* p, const nvector& items) override { doplot::show_monitors(p, items, 0); }

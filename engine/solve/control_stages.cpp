@@ -154,18 +154,17 @@ int do_runjob(pderec* p) {
 
 int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
-  // An eigenvalue run always shows its mode list, which cannot be drawn yet; its
-  // eigenvalue file stands.
-  if (p->eigen) {
-    eig_write(p);
+  // The solution stands, but what the script asks to see of it may not be drawable yet;
+  // an eigenvalue run's file of eigenvalues stands all the same.
+  if (!all_producible(p)) {
+    if (p->eigen) eig_write(p);
     return stage_unavailable(p, kNoPlots);
   }
-  // The solution stands, but what the script asks to see of it may not be drawable yet.
-  if (!all_producible(p)) return stage_unavailable(p, kNoPlots);
   // Time-dependent runs drew their plots at their times inside the integrator.
   if (p->timedep) return state_next_stage;
   if (p->STAGES > 1) doplot::history_point(p, p->solution, p->stage);
-  doplot::show_plots(p, p->plot_lists[pderec::kPlotItems]);
+  if (p->eigen) doplot::show_eig_plots(p);
+  else doplot::show_plots(p, p->plot_lists[pderec::kPlotItems]);
   doplot::do_exports(p, p->plot_lists[pderec::kExportItems]);
   return state_next_stage;
 }

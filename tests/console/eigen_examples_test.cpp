@@ -1,15 +1,14 @@
 // Eigenvalue examples run through the console program: their eigenvalue files hold
-// the known spectra of the square membrane and of the string.
+// the known spectra of the square membrane and of the string, and their plot files
+// the mode list.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
@@ -63,14 +62,18 @@ TEST(EigenExamples, TheSquareDrumAndTheStringGiveTheirKnownEigenvalues) {
     const std::string name = std::string(r.script) + ".pde";
     work.write(name, read_test_source("../examples/" + name));
     program_run run = run_program(MORVANE6C, {r.script}, home.path(), work.path());
-    // The mode list is a plot: the run stops after its solution and result files.
-    EXPECT_EQ(run.output, "Plots and exports are not available in this version.\n");
-    EXPECT_EQ(run.exit_code, console::kExitUnavailableStage);
+    // The mode list is drawn and stored: the run ends done.
+    EXPECT_EQ(run.output.rfind("--DONE-- ", 0), 0u) << run.output;
+    EXPECT_EQ(run.exit_code, 0);
     const eig_file f = read_eig(work.read(std::string(r.script) + ".eig"));
     EXPECT_TRUE(std::regex_match(f.header, std::regex(name + R"(  \d\d:\d\d:\d\d \d{1,2}/\d{1,2}/\d\d)"))) << f.header;
     ASSERT_EQ(f.values.size(), r.exact.size());
     for (size_t i = 0; i < r.exact.size(); ++i)
       EXPECT_NEAR(f.values[i], r.exact[i], r.tolerance * r.exact[i]) << "mode " << i + 1;
-    EXPECT_FALSE(std::filesystem::exists(work.file(std::string(r.script) + ".pg6")));
+    // The plot file holds the mode list with a line per mode.
+    const std::string plots = work.read(std::string(r.script) + ".pg6");
+    EXPECT_NE(plots.find("Eigenvalues:"), std::string::npos);
+    EXPECT_NE(plots.find("Mode " + std::string(r.exact.size() >= 10 ? "" : "  ") + std::to_string(r.exact.size()) + ": "),
+              std::string::npos);
   }
 }
