@@ -69,6 +69,8 @@ bool producible(int kind) {
     case summaryplot:
     case modesummaryplot:
     case tblexport:
+    case xferexport:
+    case vtkexport:
       return true;
     default:
       return false;
@@ -147,6 +149,12 @@ void do_plot(plotrec& r, bool write, bool frame) {
       break;
     case tblexport:
       exporter::table_export(r, exporter::kTableFile);
+      break;
+    case xferexport:
+      exporter::transfer_export(r);
+      break;
+    case vtkexport:
+      exporter::vtk_export(r);
       break;
     default:
       break;

@@ -45,6 +45,11 @@ void print_point(plotrec& r, FILE* f, const dpoint& plot, const dpoint3& space, 
 void put_real(FILE* f, double x);
 // The TABLE export of the record (kind kTableFile) on its grid of points.
 void table_export(plotrec& r, int kind);
+// The TRANSFER file of the record; a record without plot geometry (the restart dump)
+// gets a name without stage, mode or output number.
+void transfer_export(plotrec& r);
+// The VTK file of the record on the computational mesh's own cells.
+void vtk_export(plotrec& r);
 
 // Plain numbers five to a line: a line break after every fifth and after the last.
 class number_rows {

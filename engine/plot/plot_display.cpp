@@ -3,6 +3,7 @@
 #include "engine/plot/plot_display.h"
 
 #include "engine/plot/doplot.h"
+#include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/time_display.h"
@@ -18,6 +19,10 @@ class production : public time_display {
   }
   void show_error_plots(pderec* p) override { doplot::show_monitors(p, p->plot_lists[pderec::kErrorPlots], 0); }
   void show_eig_monitors(pderec* p) override { doplot::show_eig_monitors(p); }
+  bool transfer_export(plotrec* r) override {
+    exporter::transfer_export(*r);
+    return true;
+  }
 
   // A time selector's monitors are due at their time: no throttle.
   void show_monitor_items(pderec* p, const nvector& items) override { doplot::show_monitors(p, items, 0); }

@@ -38,7 +38,8 @@ void check_interrupt(pderec* p) {
 void pause_quit(pderec* p, const char* message, int go_on) {
   TRACE("pdedat::pause_quit");
   if (p->batch || option_silent) {
-    if (p->owner) p->owner->log_elapsed_time(message, nullptr);
+    // Report lines carry their own newline; the message is a box text without one.
+    if (p->owner) p->owner->log_elapsed_time(message, "\n");
     // Nobody is there to answer: the run ends at the next traced call.
     if (!go_on)
       if (TBtable* tb = thread_trace()) tb->set_pending(1);

@@ -70,7 +70,7 @@ TEST(Pause, ABatchChildLogsTheMessageAndEndsAtTheNextTracedCall) {
   owner.now = owner.start + 7;
   pderec rec(&owner, bstring("p"), bstring("."), 1, true);
   pdedat::pause_quit(&rec, "Final Mesh", 0);
-  EXPECT_EQ(owner.log, " +0:07| Final Mesh");
+  EXPECT_EQ(owner.log, " +0:07| Final Mesh\n");
   rt_exception e = raised([] { traced_call(); });
   EXPECT_EQ(e.kind, 1);
   traced_call();  // the pending code is spent

@@ -1,0 +1,31 @@
+// The items of an export record evaluated at mesh nodes, each node seen from a given
+// cell of the computational mesh, on the solver thread's plot evaluation context.
+#pragma once
+#include "baselib/containers/bvector.h"
+#include "baselib/containers/dvector.h"
+#include "engine/plot/export_source.h"
+#include "engine/plot/point_probe.h"
+
+class coremesh;
+class plotrec;
+
+class item_source : public export_source {
+ public:
+  // `constant` marks items written once instead of per node (null: none).
+  item_source(plotrec& r, coremesh& mesh, const bvector* constant);
+  void node_values(int cell, int node, double* out) override;
+  // A pause, stop or close request takes effect between blocks.
+  void block_done() override;
+
+ private:
+  plotrec& rec_;
+  coremesh& mesh_;
+  const bvector* constant_;
+  point_probe probe_;
+};
+
+namespace exporter {
+// Marks the items whose expression is one constant in every region (those are written
+// once, with `values`); true when there is at least one.
+bool constant_items(plotrec& r, bvector& constant, dvector& values);
+}  // namespace exporter

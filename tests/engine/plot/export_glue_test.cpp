@@ -1,0 +1,195 @@
+// Export items of a solved problem through plot production: TRANSFER files and the
+// restart dump read back by the TRANSFER reader, VTK files read by a small parser here,
+// and a file that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/textfile.h"
+#include "engine/fem/compmesh.h"
+#include "engine/plot/doplot.h"
+#include "engine/plot/transfer_read.h"
+#include "engine/plot/xfer.h"
+#include "engine/reader/ftoken.h"
+#include "production_fixture.h"
+#include "support/mesh_builders.h"
+#include "support/recording_mesh.h"
+
+namespace {
+
+std::string plate_script(const std::string& select, const std::string& plots) {
+  return "TITLE 'plate'\nSELECT\n  errlim = 1e-3\n" + select +
+         "VARIABLES\n  u\nDEFINITIONS\n  c = 2.5\nEQUATIONS\n"
+         "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
+         "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n" +
+         plots + "END\n";
+}
+
+// The heat plate integrated a few steps.
+const char* const kHeat =
+    "TITLE 'heat'\nSELECT\n  errlim = 1e-3\n  smoothinit = off\nVARIABLES\n  u\nINITIAL VALUES\n"
+    "  u = sin(pi*x)*sin(pi*y)\nEQUATIONS\n  dt(u) = div(grad(u))\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+    "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 0.01\nEND\n";
+
+coremesh* stand_in(pderec*) { return new recording_mesh(0); }
+
+class ExportGlue : public ProductionTest {
+ protected:
+  void SetUp() override {
+    ProductionTest::SetUp();
+    meshes::startup_tables();
+  }
+  // Reads a TRANSFER file as a script's TRANSFERMESHTIME does.
+  bool load(const std::string& path, std::string& error) {
+    const xfer::mesh_maker before = xfer::set_mesh_maker(stand_in);
+    x.reset(new xfer(nullptr));
+    m.reset(new mesh_transfer_rec());
+    x->meshwanted = true;
+    x->timewanted = true;
+    x->filename.assign(path.c_str());
+    textfile file;
+    file.load_text(folder.read(path).c_str());
+    ttoken tokens;
+    tokens.file = &file;
+    x->tokenizer = &tokens;
+    bool ok = false;
+    try {
+      transfer::load_transfer(*x, textlocator{nullptr, 1, 1}, *m);
+      ok = true;
+    } catch (const rt_exception& e) {
+      error = e.text() ? e.text() : "";
+    }
+    x->tokenizer = nullptr;
+    xfer::set_mesh_maker(before);
+    return ok;
+  }
+  std::unique_ptr<xfer> x;
+  std::unique_ptr<mesh_transfer_rec> m;
+};
+
+TEST_F(ExportGlue, ATransferExportComesBackThroughTheReader) {
+  pderec& p = solve("plate", plate_script("", "  TRANSFER(u, c, u/2)\n"));
+  doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
+  const std::string text = folder.read("plate_01.dat");
+  ASSERT_FALSE(text.empty());
+  // A name that is no identifier is quoted; the constant is written once.
+  EXPECT_NE(text.find("\n 3 VARIABLES\nu\nc = 2.5 \n\"u/2\"\n"), std::string::npos) << text.substr(0, 400);
+  std::string error;
+  ASSERT_TRUE(load("plate_01.dat", error)) << error;
+  const compmesh& mesh = problem_mesh(&p);
+  ASSERT_GE(x->varvalues.length(), 3);
+  EXPECT_EQ(x->varnodal[2], 0);
+  EXPECT_EQ(x->varvalues[2][1], 2.5);
+  for (int n = 1; n <= m->nodeids.length(); ++n) {
+    const int id = m->nodeids[n];
+    ASSERT_GE(id, 1);
+    ASSERT_LE(id, mesh.NODES);
+    const double u = p.solution[1][id];
+    EXPECT_NEAR(x->varvalues[1][n], u, 1e-11 * std::max(1.0, std::fabs(u))) << id;
+    EXPECT_NEAR(x->varvalues[3][n], u / 2, 1e-11 * std::max(1.0, std::fabs(u))) << id;
+  }
+}
+
+TEST_F(ExportGlue, TheRestartDumpKeepsValuesTimeAndStep) {
+  pderec& p = solve("heat", kHeat);
+  control::restart_dump(&p);
+  ASSERT_TRUE(std::filesystem::exists(folder.file("heat.rst")));
+  std::string error;
+  ASSERT_TRUE(load("heat.rst", error)) << error;
+  EXPECT_NEAR(x->time, p.time, 1e-11 * std::fabs(p.time));
+  EXPECT_NEAR(x->deltat, p.dt, 1e-11 * std::fabs(p.dt));
+  const compmesh& mesh = problem_mesh(&p);
+  int checked = 0;
+  for (int n = 1; n <= m->nodeids.length(); ++n) {
+    const int id = m->nodeids[n];
+    ASSERT_GE(id, 1);
+    ASSERT_LE(id, mesh.NODES);
+    EXPECT_NEAR(x->varvalues[1][n], p.solution[1][id], 1e-11) << id;
+    ++checked;
+  }
+  EXPECT_GE(checked, mesh.NODES);
+  EXPECT_NEAR(p.time, 0.01, 1e-12);
+}
+
+// A VTK legacy file as an outside program reads it: points, cells and point arrays.
+struct vtk_file {
+  std::vector<double> xyz;
+  std::vector<int> types;
+  std::map<std::string, std::vector<double>> arrays;
+};
+
+vtk_file read_vtk(const std::string& text) {
+  vtk_file v;
+  std::istringstream in(text);
+  std::string word;
+  while (in >> word) {
+    int n = 0;
+    if (word == "POINTS") {
+      std::string kind;
+      in >> n >> kind;
+      v.xyz.resize(size_t(3 * n));
+      for (double& d : v.xyz) in >> d;
+    } else if (word == "CELL_TYPES") {
+      in >> n;
+      v.types.resize(size_t(n));
+      for (int& t : v.types) in >> t;
+    } else if (word == "SCALARS") {
+      std::string name, kind, lookup, table;
+      in >> name >> kind >> lookup >> table;
+      if (kind != "FLOAT") continue;
+      std::vector<double>& a = v.arrays[name];
+      a.resize(v.xyz.size() / 3);
+      for (double& d : a) in >> d;
+    }
+  }
+  return v;
+}
+
+TEST_F(ExportGlue, AVtkExportHoldsTheSolutionAtItsPoints) {
+  pderec& p = solve("plate", plate_script("", "  VTK(u, x+2*y)\n"));
+  doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
+  const vtk_file v = read_vtk(folder.read("plate_01.vtk"));
+  const size_t points = v.xyz.size() / 3;
+  ASSERT_GT(points, 3u);
+  ASSERT_EQ(v.arrays.count("u"), 1u);
+  // The blank-free name keeps its characters.
+  ASSERT_EQ(v.arrays.count("x+2*y"), 1u);
+  for (int t : v.types) EXPECT_EQ(t, 22);  // quadratic triangles
+  for (size_t i = 0; i < points; ++i) {
+    const double x = v.xyz[3 * i], y = v.xyz[3 * i + 1];
+    EXPECT_NEAR(v.arrays.at("u")[i], x * (1 - x) * y * (1 - y), 1e-3) << x << " " << y;
+    EXPECT_NEAR(v.arrays.at("x+2*y")[i], x + 2 * y, 1e-5 * (1 + std::fabs(x + 2 * y))) << x << " " << y;
+  }
+}
+
+TEST_F(ExportGlue, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
+  struct row {
+    const char* select;
+    const char* plots;
+    const char* message;
+    const char* absent;
+  };
+  const row rows[] = {
+      {"", "  TRANSFER(u) FILE 'no/such/folder/res.dat'\n", "Can't Open TRANSFER Output File", "no/such/folder/res.dat"},
+      {"", "  VTK(u) FILE 'no/such/folder/res.vtk'\n", "Can't Open VTK Output File", "no/such/folder/res.vtk"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.plots);
+    pderec& p = solve("plate", plate_script(w.select, w.plots));
+    // Someone is there to answer: the report is a Continue/Edit box.
+    p.batch = 0;
+    const size_t before = front.messages_copy().size();
+    doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
+    const auto messages = front.messages_copy();
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_EQ(messages.back().text, w.message);
+    EXPECT_FALSE(std::filesystem::exists(folder.file(w.absent)));
+  }
+}
+
+}  // namespace
