@@ -116,11 +116,13 @@ bool nodefront3::advance(int p) {
     if (0.11785 * a * a * a * 0.01 > v) return false;
   }
 
-  // Clearance from the triangles near the ideal point, through the boxes of the hits.
+  // Clearance from the triangles near the ideal point, through the boxes of the hits:
+  // the distance to the whole triangle, its sides included, so that no apex lands
+  // against a front edge beside which it does not project.
   const bool blocked = any_box_cell([&](int C) {
     if (cells.find(C) != 0) return false;
     dpoint3 nearest_point;
-    return b * clearance > patches[C].nearest_point(nearest_point, Q, true, false);
+    return b * clearance > patches[C].nearest_point(nearest_point, Q, true, true);
   });
   if (blocked) return false;
 

@@ -84,8 +84,8 @@ TEST(Front3, TheUnitCubeIsFilled) {
     SCOPED_TRACE(n);
     front3::shape cube(1.0 / n);
     cube.add_box({0, 0, 0}, {1, 1, 1}, n);
-    // The link check on the coarse cube: no front node inside a tetrahedron after any step.
-    program_switches.LINKCHECK = n == 4;
+    // The link check: no front node inside a tetrahedron after any step.
+    program_switches.LINKCHECK = 1;
     {
       CaptureLog log;
       EXPECT_TRUE(cube.grow());
