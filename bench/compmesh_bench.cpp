@@ -1,6 +1,7 @@
 // Computational mesh speed: midside nodes of a triangle grid of 10^5 and 10^6 nodes, edge
 // nodes of 10^6 tetrahedra, periodic pairing and jump doubling on grids of 10^5 and 10^6
-// nodes, and the unknowns and system structure of 10^5 and 10^6 nodes with and without
+// nodes, periodic matching of box grids of 10^5 and 10^6 nodes, the tetrahedral quality
+// scans, and the unknowns and system structure of 10^5 and 10^6 nodes with and without
 // renumbering (time, bytes of the structure, bandwidth).
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "engine/fem/compmesh3.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/loading.h"
+#include "tests/engine/fem/box_mesh.h"
 #include "tests/support/mesh_builders.h"
 
 namespace {
@@ -158,6 +160,54 @@ void BM_SplitJumps(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SplitJumps)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The unit box periodic in x on an n x n x n tet4 grid: every node of the wall x = 1
+// paired with its image and the facing cells linked.
+void BM_MatchPeriodics3(benchmark::State& state) {
+  auto p = problem();
+  box_domain box;
+  make_periodic_x(box);
+  const int n = static_cast<int>(std::cbrt(static_cast<double>(state.range(0)))) - 1;
+  compmesh m(*p, tet4, true, true);
+  box_grid(m, box, n);
+  int paired = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    m.IMAGE.fill(0);
+    state.ResumeTiming();
+    m.match_periodics();
+    state.PauseTiming();
+    paired = 0;
+    for (int k = 1; k <= m.NODES; ++k) paired += m.IMAGE[k] > 0 ? 1 : 0;
+    state.ResumeTiming();
+  }
+  state.counters["nodes"] = m.NODES;
+  state.counters["paired"] = paired;
+}
+BENCHMARK(BM_MatchPeriodics3)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The sliver and long-edge scans of the smoothing hooks over a box grid of about 10^5
+// tetrahedra whose target sizes are half the grid step: every interior node offers its
+// longest leg (a cube diagonal, which no ring triangulation removes).
+void BM_QualityScans3(benchmark::State& state) {
+  auto p = problem();
+  box_domain box;
+  const int n = static_cast<int>(std::cbrt(state.range(0) / 6.0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto m = std::make_unique<compmesh>(*p, tet4, true, true);
+    box_grid(*m, box, n);
+    for (int k = 1; k <= m->NODES; ++k) m->SCALE[k] = 0.5 / n;
+    m->removed_from.resize(0);
+    m->removed_to.resize(0);
+    state.ResumeTiming();
+    const int f = compmesh3::scan_flat_cells(*m, 0, 0);
+    const int g = compmesh3::scan_legs3(*m, 1.4, 0);
+    state.counters["cells"] = m->NCELLS;
+    state.counters["changes"] = f + g;
+  }
+}
+BENCHMARK(BM_QualityScans3)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_MapMatrix(benchmark::State& state) {
   auto p = problem();

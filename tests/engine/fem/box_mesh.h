@@ -1,5 +1,6 @@
 // Test helper: a unit box domain by hand (six walls, twelve edges, eight corners) and a
-// tetrahedral grid on it whose nodes know the wall, edge or corner they lie on.
+// tetrahedral grid on it whose nodes know the wall, edge or corner they lie on; the box made
+// periodic in x.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@
 #include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/celltables.h"
-#include "support/mesh_builders.h"
+#include "tests/support/mesh_builders.h"
 
 struct box_domain {
   ::domain d{nullptr};
@@ -106,4 +107,33 @@ inline std::vector<double> wall_areas(const compmesh& m) {
     }
   }
   return areas;
+}
+
+// The box periodic in x: wall 2 (x = 1) is the image side of wall 1.
+inline void make_periodic_x(box_domain& box) {
+  ::domain& d = box.d;
+  const int r = d.periodics.one_more();
+  periodrec& map = d.periodics(r);
+  map.sign = 1;
+  map.warp_to.identity();
+  map.warp_to.translate(-1, 0, 0);
+  map.warp_from.identity();
+  map.warp_from.translate(1, 0, 0);
+  map.FromFace.resize(1);
+  map.ToFace.resize(1);
+  map.FromFace[1] = 1;
+  map.ToFace[1] = 2;
+  d.faces(2).periodic = r;
+  d.faces(2).pimage = 1;
+  d.faces(1).rimage = 2;
+  for (const auto& [walls, e] : box.edge_of) {
+    if (walls[0] != 2) continue;
+    d.edges(e).periodic = r;
+    d.edges(e).pimage = box.edge_of[{1, walls[1]}];
+  }
+  for (const auto& [walls, j] : box.joint_of) {
+    if (walls[0] != 2) continue;
+    d.joints(j).periodic = r;
+    d.joints(j).pimage = box.joint_of[{1, walls[1], walls[2]}];
+  }
 }

@@ -258,35 +258,6 @@ TEST_F(Tets, AFlatCellNoRemovalFixesIsSplitAndCollapsedWhenItsEdgesNearlyTouch) 
   }
 }
 
-// The box periodic in x: wall 2 (x = 1) is the image side of wall 1.
-void make_periodic_x(box_domain& box) {
-  ::domain& d = box.d;
-  const int r = d.periodics.one_more();
-  periodrec& map = d.periodics(r);
-  map.sign = 1;
-  map.warp_to.identity();
-  map.warp_to.translate(-1, 0, 0);
-  map.warp_from.identity();
-  map.warp_from.translate(1, 0, 0);
-  map.FromFace.resize(1);
-  map.ToFace.resize(1);
-  map.FromFace[1] = 1;
-  map.ToFace[1] = 2;
-  d.faces(2).periodic = r;
-  d.faces(2).pimage = 1;
-  d.faces(1).rimage = 2;
-  for (const auto& [walls, e] : box.edge_of) {
-    if (walls[0] != 2) continue;
-    d.edges(e).periodic = r;
-    d.edges(e).pimage = box.edge_of[{1, walls[1]}];
-  }
-  for (const auto& [walls, j] : box.joint_of) {
-    if (walls[0] != 2) continue;
-    d.joints(j).periodic = r;
-    d.joints(j).pimage = box.joint_of[{1, walls[1], walls[2]}];
-  }
-}
-
 TEST_F(Tets, APeriodicBoxPairsEveryNodeOfItsDeclaredWall) {
   for (int basis : {tet4, tet10}) {
     auto m = box_mesh(2);
