@@ -38,6 +38,8 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
       {"time step", script("dt(u) = div(grad(u)) + (if t < 0.01 then 1 else k)", "INITIAL VALUES\n  u = 0\n") +
                         "TIME 0 TO 1\nEND\n",
        "***** Line 11 Col "},
+      // The nodal values of a SAVE, found by a pass of their own.
+      {"save", script("div(grad(u)) + save(k) + 1 = 0", "") + "END\n", "***** Line 9 Col "},
       // The Jacobian of sqrt(u) where u = 0.
       {"derivative", script("div(grad(u)) + sqrt(u) + 1 = 0", "") + "END\n", "***** Line 9 Col ", "DIVIDE BY ZERO"},
   };
