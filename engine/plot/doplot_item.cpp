@@ -71,6 +71,8 @@ bool producible(int kind) {
     case tblexport:
     case xferexport:
     case vtkexport:
+    case vtklinexport:
+    case tecpexport:
       return true;
     default:
       return false;
@@ -155,6 +157,12 @@ void do_plot(plotrec& r, bool write, bool frame) {
       break;
     case vtkexport:
       exporter::vtk_export(r);
+      break;
+    case vtklinexport:
+      exporter::vtklin_export(r);
+      break;
+    case tecpexport:
+      exporter::tecp_export(r);
       break;
     default:
       break;

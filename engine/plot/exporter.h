@@ -50,6 +50,10 @@ void table_export(plotrec& r, int kind);
 void transfer_export(plotrec& r);
 // The VTK file of the record on the computational mesh's own cells.
 void vtk_export(plotrec& r);
+// The TecPlot (or AcuMesh) file and the linear VTK file of the record, over the mesh's
+// cells split into straight ones.
+void tecp_export(plotrec& r);
+void vtklin_export(plotrec& r);
 
 // Plain numbers five to a line: a line break after every fifth and after the last.
 class number_rows {

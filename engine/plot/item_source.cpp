@@ -15,13 +15,14 @@
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
 
-item_source::item_source(plotrec& r, coremesh& mesh, const bvector* constant)
-    : rec_(r), mesh_(mesh), constant_(constant), probe_(r.owner) {
+item_source::item_source(plotrec& r, coremesh& mesh, const bvector* constant, const lvector* parents)
+    : rec_(r), mesh_(mesh), constant_(constant), parents_(parents), probe_(r.owner) {
   if (probe_.elem.basis != mesh.basis) probe_.elem.set_basis(mesh.basis);
   probe_.loc.set_element(probe_.elem);
 }
 
 void item_source::node_values(int cell, int node, double* out) {
+  if (parents_) cell = cell >= 1 && cell <= parents_->length() ? (*parents_)[cell] : 0;
   mesh_.locate_node(probe_.loc, node, cell);
   probe_.ev.cur_elem = &probe_.elem;
   probe_.ev.cur_loc = &probe_.loc;

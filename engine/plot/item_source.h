@@ -3,6 +3,7 @@
 #pragma once
 #include "baselib/containers/bvector.h"
 #include "baselib/containers/dvector.h"
+#include "baselib/containers/lvector.h"
 #include "engine/plot/export_source.h"
 #include "engine/plot/point_probe.h"
 
@@ -11,8 +12,10 @@ class plotrec;
 
 class item_source : public export_source {
  public:
-  // `constant` marks items written once instead of per node (null: none).
-  item_source(plotrec& r, coremesh& mesh, const bvector* constant);
+  // `constant` marks items written once instead of per node (null: none). With
+  // `parents`, the cells asked about are sub-cells of a split copy of `mesh` that share
+  // its node numbers, and parents[cell] is the mesh's cell each was split from.
+  item_source(plotrec& r, coremesh& mesh, const bvector* constant, const lvector* parents = nullptr);
   void node_values(int cell, int node, double* out) override;
   // A pause, stop or close request takes effect between blocks.
   void block_done() override;
@@ -21,6 +24,7 @@ class item_source : public export_source {
   plotrec& rec_;
   coremesh& mesh_;
   const bvector* constant_;
+  const lvector* parents_;
   point_probe probe_;
 };
 

@@ -193,3 +193,97 @@ TEST_F(ExportGlue, AFileThatCannotBeOpenedIsReportedAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TecPlot point file as an outside program reads it: its title, variables and zones
+// with their node values and element rows.
+struct tec_zone {
+  std::string line;
+  int n = 0, e = 0;
+  std::vector<std::vector<double>> nodes;
+  std::vector<std::vector<int>> cells;
+};
+struct tec_file {
+  std::string title, variables;
+  std::vector<tec_zone> zones;
+};
+
+tec_file read_tecplot(const std::string& text, int columns, int corners) {
+  tec_file t;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("TITLE=", 0) == 0) t.title = line.substr(6);
+    else if (line.rfind("VARIABLES=", 0) == 0) t.variables = line.substr(10);
+    else if (line.rfind("ZONE ", 0) == 0) {
+      tec_zone z;
+      z.line = line;
+      std::sscanf(line.c_str(), "ZONE N=%d E=%d", &z.n, &z.e);
+      if (line.find("TIME=") != std::string::npos) std::getline(in, line), z.line += "\n" + line;
+      for (int i = 0; i < z.n && std::getline(in, line); ++i) {
+        std::istringstream row(line);
+        z.nodes.emplace_back(size_t(columns));
+        for (double& v : z.nodes.back()) row >> v;
+      }
+      for (int i = 0; i < z.e && std::getline(in, line); ++i) {
+        std::istringstream row(line);
+        z.cells.emplace_back(size_t(corners));
+        for (int& v : z.cells.back()) row >> v;
+      }
+      t.zones.push_back(z);
+    }
+  }
+  return t;
+}
+
+TEST_F(ExportGlue, TecPlotAndLinearVtkWriteStraightCells) {
+  pderec& p = solve("plate", plate_script("", "  TECPLOT(u, x+2*y)\n  VTKLIN(u)\n"));
+  doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
+  const compmesh& mesh = problem_mesh(&p);
+  int cells = 0;
+  for (int c = 1; c <= mesh.NCELLS; ++c) cells += mesh.cell_in_use(c) ? 1 : 0;
+  const tec_file t = read_tecplot(folder.read("plate_01.dat"), 4, 3);
+  EXPECT_EQ(t.title, "\"plate - u\"");
+  EXPECT_EQ(t.variables, "\"X\",\"Y\",\"u\",\"x+2*y\"");
+  ASSERT_EQ(t.zones.size(), 1u);
+  const tec_zone& z = t.zones[0];
+  // The region's name titles the zone; each quadratic cell is four triangles.
+  EXPECT_EQ(z.line, "ZONE N=" + std::to_string(z.n) + " E=" + std::to_string(4 * cells) +
+                        " ET=TRIANGLE F=FEPOINT T=\"plate\"");
+  ASSERT_EQ(z.nodes.size(), size_t(z.n));
+  ASSERT_EQ(z.cells.size(), size_t(z.e));
+  for (const auto& row : z.cells)
+    for (int k : row) {
+      EXPECT_GE(k, 1);
+      EXPECT_LE(k, z.n);
+    }
+  for (const auto& v : z.nodes) {
+    EXPECT_NEAR(v[2], v[0] * (1 - v[0]) * v[1] * (1 - v[1]), 1e-3);
+    EXPECT_NEAR(v[3], v[0] + 2 * v[1], 1e-5 * (1 + std::fabs(v[3])));
+  }
+  const vtk_file v = read_vtk(folder.read("plate_02.vtk"));
+  EXPECT_EQ(v.types, std::vector<int>(size_t(4 * cells), 5));
+}
+
+TEST_F(ExportGlue, AMergedTecPlotExportAppendsZonesWithTheirTimes) {
+  std::string script = kHeat;
+  script.replace(script.find("END\n"), 4, "PLOTS\n  FOR t = 0.005 BY 0.005 TO 0.01\n    TECPLOT(u)\nEND\n");
+  pderec& p = solve("heat", script);
+  (void)p;
+  const std::string text = folder.read("heat_01.dat");
+  const tec_file t = read_tecplot(text, 3, 3);
+  EXPECT_EQ(t.title, "\"heat - u\"");
+  // One header, then a zone per output.
+  EXPECT_EQ(text.find("TITLE="), text.rfind("TITLE="));
+  ASSERT_EQ(t.zones.size(), 2u) << text.substr(0, 300);
+  const char* times[] = {"0.005", "0.01"};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(t.zones[i].line.find(std::string(" TIME=") + times[i] + "\"\nSOLUTIONTIME=" + times[i] + " STRANDID=1"),
+              std::string::npos)
+        << t.zones[i].line;
+  }
+}
+
+}  // namespace
