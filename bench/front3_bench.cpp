@@ -73,7 +73,7 @@ void BM_FillUnitCube(benchmark::State& state) {
   for (const auto& [label, ms] : times)
     if (total > 0) state.counters["share " + label] = ms / total;
 }
-BENCHMARK(BM_FillUnitCube)->Arg(16)->Arg(36)->Arg(78)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillUnitCube)->Arg(16)->Arg(36)->Arg(98)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
