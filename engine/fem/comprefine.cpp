@@ -4,6 +4,7 @@
 
 #include "baselib/containers/index_heap_sort.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -54,6 +55,10 @@ int comprefine::count_splits(const compmesh& mesh, double T, double M) {
 
 int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge) {
   TRACE("comprefine::refine");
+  // A split on a periodic wall of a solid leaves its image wall unsplit and the new
+  // nodes without images, which loses the periodic condition there: such a mesh keeps
+  // the grid it has.
+  if (mesh.dim == 3 && mesh.image_on && mesh.domain && mesh.domain->periodics.count > 0) return 0;
   pderec* p = mesh.problem;
   Progress* progress = p ? p->progress : nullptr;
   mesh.split_fraction = kSplitFraction;

@@ -222,3 +222,26 @@ TEST_F(Examples, AnyNumberOfWorkersGivesTheSameGridsAndValues) {
 }
 
 }  // namespace
+
+// Asked for a finer answer than its first grid gives, the periodic box keeps that grid
+// and every node of its periodic wall keeps its image: a split there would leave the
+// image wall unsplit.
+TEST_F(Examples, APeriodicBoxKeepsItsWallsPairedWhenAskedForMore) {
+  std::string text = example("periodic_box.pde");
+  text.replace(text.find("errlim = 0.02"), 13, "errlim = 0.002");
+  auto rec = solve(text);
+  compmesh& m = mesh_of(*rec);
+  EXPECT_EQ(rec->grid, 1);
+  int wall = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 1) > 1e-12) continue;
+    ++wall;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << "node " << n;
+    EXPECT_LT(m.POS[i].distance(dpoint3{0, m.POS[n].y, m.POS[n].z}), 1e-12);
+  }
+  EXPECT_GT(wall, 0);
+  const double pi = 3.14159265358979323846;
+  EXPECT_LE(worst(*rec, 1, [&](const dpoint3& q) { return q.z * (1 - q.z) * (1 + std::sin(2 * pi * q.x) / 2); }),
+            0.02 * 0.375);
+}
