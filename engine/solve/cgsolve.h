@@ -24,6 +24,9 @@ bool checked_solve(pderec* p, SparseMx& A, dvector& x, dvector& b);
 bool solve(pderec* p, double tol, double atol, int divisor);
 // residual = (source - operator) x row scale.
 void residual(pderec* p);
+// Ends the run with "Solution is not finite" when the residual holds a value that is not:
+// nothing later can recover from it.
+void check_residual(pderec* p);
 // Applies the increment, updates the residual by A increment; the new residual norm.
 double lupdate(pderec* p);
 // The line search of a Newton step: the step length taken; the step's change measure

@@ -34,13 +34,8 @@ void plot_norm(pderec* p, int trace, double norm) {
   }
 }
 
-// A residual or norm that is not finite ends the run: nothing later can recover from
-// it. The norm alone does not tell: it caps an overflowing entry at a finite value.
-void check_residual(pderec* p) {
-  const dvector& r = p->residual;
-  for (int i = 1; i <= r.length(); ++i)
-    if (!std::isfinite(r[i])) Thrower::run_halted(steady::kNotFinite);
-}
+// A norm that is not finite ends the run as a residual that is not does. The norm alone
+// does not tell: it caps an overflowing entry at a finite value.
 double checked(pderec* p, double norm) {
   if (!std::isfinite(norm)) Thrower::run_halted(steady::kNotFinite);
   check_residual(p);
@@ -87,6 +82,12 @@ double half_square(const dvector& r) {
 }
 
 }  // namespace
+
+void check_residual(pderec* p) {
+  const dvector& r = p->residual;
+  for (int i = 1; i <= r.length(); ++i)
+    if (!std::isfinite(r[i])) Thrower::run_halted(steady::kNotFinite);
+}
 
 double res_test(pderec* p, double lambda, const dvector& u0, double limit, double& c) {
   TRACE("cgsolve::res_test");

@@ -159,6 +159,8 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
         coupling::build_matrix(p, p->solution, p->time, false);
       operate::operate(p, p->time, 0);
       tresidual(p, true);
+      // An overflowing operator is not mended by a smaller step.
+      cgsolve::check_residual(p);
       p->increment.fill(0.0);
       if (!tsolve(p, w0, 1.0, tolerance, 0, true)) return 100;
       double pass_total = 0;

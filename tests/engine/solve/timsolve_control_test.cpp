@@ -144,6 +144,15 @@ TEST_F(TimeRun, ARestartGoesOnFromTheTimeAndStepOfItsDump) {
   for (int k = 1; k <= mesh().NODES; ++k) EXPECT_NEAR(p.solution[1][k], std::exp(-0.2), 1e-3);
 }
 
+TEST_F(TimeRun, AnOverflowingOperatorEndsTheRunAsNotFinite) {
+  // Not "Singular Matrix" from the error factors of a start-up that went on regardless.
+  std::string text = decay("errlim = 1e-4", "TIME 0 TO 0.5");
+  text.replace(text.find("dt(u) = -u"), 10, "dt(u) = -1e300*1e300*u + 1");
+  prepare(text);
+  EXPECT_LT(solve(), 0);
+  EXPECT_THAT(message, HasSubstr("Solution is not finite"));
+}
+
 TEST_F(TimeRun, HaltTestsStopShrinkingSteps) {
   pderec& p = prepare(decay("errlim = 1e-4", "TIME 0 TO 1 HALT 0.01"));
   CaptureLog log;
