@@ -73,6 +73,7 @@ bool producible(int kind) {
     case vtkexport:
     case vtklinexport:
     case tecpexport:
+    case cdfexport:
       return true;
     default:
       return false;
@@ -163,6 +164,9 @@ void do_plot(plotrec& r, bool write, bool frame) {
       break;
     case tecpexport:
       exporter::tecp_export(r);
+      break;
+    case cdfexport:
+      exporter::cdf_export(r);
       break;
     default:
       break;

@@ -9,6 +9,7 @@
 #include "baselib/runtime/textlocator.h"
 
 class dvector;
+class pderec;
 class plotrec;
 
 namespace exporter {
@@ -54,6 +55,11 @@ void vtk_export(plotrec& r);
 // cells split into straight ones.
 void tecp_export(plotrec& r);
 void vtklin_export(plotrec& r);
+// The netCDF export of the record: the dataset is made at its first export and gains a
+// record at each export of a time-dependent, staged or eigenvalue run.
+void cdf_export(plotrec& r);
+// Closes the netCDF datasets of the problem's export records.
+void close_exports(pderec* p);
 
 // Plain numbers five to a line: a line break after every fifth and after the last.
 class number_rows {

@@ -7,6 +7,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/plot/exporter.h"
 #include "engine/plot/histsaves.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -64,6 +65,7 @@ int do_nextstage(pderec* p) {
   }
 
   if (p->eigen) eig_write(p);
+  exporter::close_exports(p);
   close_plot_file(p);
   if (p->timedep)
     pdedat::tr_status(p);
@@ -85,6 +87,7 @@ int do_stop(pderec* p, int state) {
   TRACE("control::do_stop");
   if (state == state_stopped || option_parse_only) return state;
   if (p->eigen) eig_write(p);
+  exporter::close_exports(p);
   pdedat::log_message(p, "--STOP--\n", nullptr);
   flush_logs();
   return state_next_stage;

@@ -1,0 +1,116 @@
+// The netCDF export of a plot record: its grid over the plot box, the dataset opened at
+// the first export and kept in the record, one record per export of a time-dependent,
+// staged or eigenvalue run, and the closing of the datasets at the end of a stage.
+#include <algorithm>
+
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/fem/locator.h"
+#include "engine/plot/cdf_export.h"
+#include "engine/plot/cdfdataset.h"
+#include "engine/plot/exporter.h"
+#include "engine/plot/plotbase.h"
+#include "engine/plot/plotrec.h"
+#include "engine/plot/point_probe.h"
+#include "engine/record/pderec.h"
+
+namespace exporter {
+
+namespace {
+
+constexpr double kFindTolerance = 0.1;
+
+// Items at grid points: the cell that holds the point (or lies next to it), its region's tree.
+class grid_sampler : public cdf_sampler {
+ public:
+  grid_sampler(plotrec& r, const plotbase& b) : rec_(r), base_(b), probe_(r.owner) {}
+  bool value(int item, const dpoint3& p, double& out) override {
+    if (probe_.place(p, kFindTolerance) == 0) return false;
+    if (base_.oncutplane) probe_.loc.set_normal(base_.cutplane.N);
+    out = probe_.value(rec_.regiontrees[item]);
+    return true;
+  }
+
+ private:
+  plotrec& rec_;
+  const plotbase& base_;
+  point_probe probe_;
+};
+
+int pick(int requested, int other) { return requested >= 1 ? requested : other; }
+
+// The grid over the ZOOM box (or the domain's bounds); the counts go back into the geometry.
+void grid_layout(pderec* p, plotbase& b, cdf_layout& L) {
+  b.zoom_box();
+  dbox3 box = b.zoombox;
+  if (!(box.xmax - box.xmin > 0) && p->domain) box = p->domain->bounds.BOX;
+  const int dim = p->dimension;
+  L.count[0] = std::max(1, static_cast<int>(b.npointx));
+  L.count[1] = dim >= 2 ? pick(b.npointy, L.count[0]) : 1;
+  L.count[2] = dim >= 3 ? pick(b.npointz, L.count[0]) : 1;
+  b.npointx = static_cast<int16_t>(L.count[0]);
+  if (dim >= 2) b.npointy = static_cast<int16_t>(L.count[1]);
+  if (dim >= 3) b.npointz = static_cast<int16_t>(L.count[2]);
+  L.low = dpoint3{box.xmin, dim >= 2 ? box.ymin : 0, dim >= 3 ? box.zmin : 0};
+  L.high = dpoint3{box.xmax, dim >= 2 ? box.ymax : 0, dim >= 3 ? box.zmax : 0};
+}
+
+void layout_of(plotrec& r, plotbase& b, cdf_layout& L) {
+  pderec* p = r.owner;
+  L.title.assign(p->title);
+  for (int d = 1; d <= p->dimension && d <= p->coord_names.length(); ++d) L.coordnames.append(p->coord_names[d]);
+  if (p->timedep) L.record_name.assign(p->coord_names.length() >= 4 ? p->coord_names[4].c_str() : "t");
+  else if (p->STAGES > 1) L.record_name.assign("Stage");
+  else if (p->eigen) L.record_name.assign("Mode");
+  for (int j = 1; j <= r.regiontrees.length(); ++j) L.names.append(j <= r.argnames.length() ? r.argnames[j] : bstring());
+  L.doubles = p->CDFDOUBLE ? 1 : 0;
+  grid_layout(p, b, L);
+}
+
+}  // namespace
+
+void cdf_export(plotrec& r) {
+  TRACE("exporter::cdf_export");
+  pderec* p = r.owner;
+  plotbase& b = *p->plotbases[r.base];
+  if (p->dimension == 3 && (b.onsurface > 0 || b.oncutplane)) Thrower::internal_error("UNDER CONSTRUCTION");
+  cdf_layout L;
+  layout_of(r, b, L);
+  if (!r.cdf) {
+    print_file_name(r, ".cdf", true, 2, r.frame);
+    auto* cdf = new CDFdataset();
+    if (!cdf_init(*cdf, L, r.exportname.c_str())) {
+      const bool opened = cdf->state != 0;
+      delete cdf;
+      pdedat::pause_quit(p, opened ? "CDF Initialization Failure" : "Can't open CDF output file", 1);
+      return;
+    }
+    r.cdf = cdf;
+    // Mode copies write into the one dataset of their first mode.
+    if (r.parent) r.parent->cdf = cdf;
+  }
+  const int line = report_filename(r);
+  const double record = p->timedep ? p->time : p->STAGES > 1 ? p->stage : p->mode;
+  grid_sampler sampler(r, b);
+  const bool ok = cdf_record(*r.cdf, L, record, r.frame, sampler);
+  clear_report(r, line);
+  if (!ok) pdedat::pause_quit(p, "CDF Header Error", 1);
+}
+
+void close_exports(pderec* p) {
+  TRACE("exporter::close_exports");
+  for (int k = 1; k <= p->plots.used; ++k) {
+    plotrec* r = p->plots[k];
+    if (!r || r->kind != cdfexport || r->parent) continue;
+    CDFdataset* cdf = r->cdf;
+    if (!cdf) continue;
+    cdf->close();
+    delete cdf;
+    // Every copy of the item let go of the dataset too.
+    for (int j = 1; j <= p->plots.used; ++j)
+      if (p->plots[j] && p->plots[j]->cdf == cdf) p->plots[j]->cdf = nullptr;
+  }
+}
+
+}  // namespace exporter
