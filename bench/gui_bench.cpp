@@ -1,6 +1,7 @@
 // GUI program: loading and colouring a long script in an editor page, and a start of
 // the program with a script that it runs and closes (-Q), to the end of the process; painting
-// and exporting plot pages, and the counts and history points of the status panel.
+// and exporting plot pages, the counts and history points of the status panel, and the viewer's
+// reading of a long plot file.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -15,7 +16,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "drawing/drawlist.h"
 #include "drawing/qt/qplaylist.h"
@@ -25,6 +28,7 @@
 #include "gui/pagestack.h"
 #include "gui/progress.h"
 #include "gui/statusplot.h"
+#include "gui/viewthread.h"
 
 namespace {
 
@@ -159,6 +163,55 @@ void BM_StatusPlotPush(benchmark::State& state) {
   for (auto _ : state) plot->push(values, 3);
 }
 BENCHMARK(BM_StatusPlotPush);
+
+// Reading speed of the viewer: a plot file of 1000 groups of two panes read to its end
+// and the first group shown (one whole first read an iteration).
+void BM_ViewerRead1000Groups(benchmark::State& state) {
+  window();
+  std::string dir = temp_folder();
+  std::string path = dir + "/long.pg6";
+  {
+    bfilio s;
+    s.openput(1 << 20, path.c_str());
+    s.putstring("Morvane 6.50");
+    s.putstring("bench");
+    for (int v : {2, 0, 1, 0, 0}) s.putshort(static_cast<int16_t>(v));
+    PageList page;
+    fill_primitives(page, 200);
+    for (int n = 1; n <= 1000; ++n) {
+      s.putint(1000);
+      s.putint(1900);
+      s.putdouble(1e-3);
+      s.putdouble(0.01 * n);
+      s.putint(n);
+      s.putint(n);
+      for (int v : {0, 0, 2, 0}) s.putshort(static_cast<int16_t>(v));
+      for (int pane = 1; pane <= 2; ++pane) {
+        for (int v : {pane, pane, 0, n}) s.putshort(static_cast<int16_t>(v));
+        s.putstring("Temperature");
+        s.putshort(0);
+        drawlist::write(page.PlotList, s, 4 * pane);
+        drawlist::write(page.GridList, s, 4 * pane + 1);
+        drawlist::write(page.LabelList, s, 4 * pane + 2);
+      }
+      s.putshort(0);
+    }
+    state.counters["MB"] = static_cast<double>(s.tell()) / 1048576.0;
+    s.closeput();
+  }
+  for (auto _ : state) {
+    auto* page = new ViewPage(nullptr, bstring(path.c_str()), nullptr);
+    ViewThread& t = *page->thread;
+    t.request(ViewThread::state_open);
+    while (t.passes.load() == 0 || t.command.available() != 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      task_list().task_loop();
+    }
+    delete page;
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ViewerRead1000Groups)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "gui/pagestack.h"
 #include "gui/plotpanel.h"
 #include "gui/sidepanel.h"
+#include "gui/viewthread.h"
 
 bool GuiFrontend::run_task(taskrec& t) {
   PageStack* stack = page_stack();
@@ -21,8 +22,11 @@ bool GuiFrontend::run_task(taskrec& t) {
     case 35:
       if (t.p) static_cast<SidePanelFrame*>(t.p)->GUIresize();
       return true;
-    case 28: case 34:
-      // Rotation and the viewer's time list are not there yet: their pushers are only released.
+    case 34:
+      if (t.p) static_cast<SelectList*>(t.p)->GUIshow();
+      return true;
+    case 28:
+      // Rotation is not there yet: its pusher is only released.
       return true;
     case 19:
       if (t.p) static_cast<QWidget*>(t.p)->update();

@@ -1,6 +1,7 @@
 // The job stack: creating, picking and closing jobs, their modes, masks and tab icons,
 // and the job tasks that the solver threads hand to the GUI thread.
 #include "gui/pagestack.h"
+#include "gui/viewthread.h"
 
 #include <chrono>
 #include <cstdio>
@@ -126,11 +127,6 @@ const QIcon& PageStack::tab_icon(jobrec* job, bool current) const {
 
 jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
   TRACE("PageStack::GUIcreatejob");
-  if (kind == VIEWJOB) {
-    // Stored plots come with the plot display; no job is opened for them.
-    Dialog::infomsg(product_name.c_str(), "Stored plots cannot be viewed in this version.");
-    return nullptr;
-  }
   auto* job = new jobrec(this);
   job->kind = kind;
   job->tabid = bar_->addtab(QString(), QIcon());
@@ -154,12 +150,21 @@ jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
       GUIeditmode(job, showplots ? (MODE_PLOT | MODE_IDLE) : (MODE_EDIT | MODE_IDLE));
       break;
     }
+    case VIEWJOB: {
+      auto* page = new ViewPage(job, path, parent);
+      job->viewpage = page;
+      job->name.concat(page->name.c_str(), page->extension.c_str());
+      job->editmode = MODE_PLOT;
+      page->thread->request(ViewThread::state_open);
+      break;
+    }
     default:
       Dialog::errormsg(nullptr, "Illegal Job Type");
       break;
   }
   QSize area = frame_->size();
-  for (QWidget* page : {static_cast<QWidget*>(job->pdepage), static_cast<QWidget*>(job->editpage)})
+  for (QWidget* page : {static_cast<QWidget*>(job->pdepage), static_cast<QWidget*>(job->editpage),
+                        static_cast<QWidget*>(job->viewpage)})
     if (page) page->setGeometry(0, 0, area.width(), area.height());
   bar_->set_tab_text(job->tabid, QString::fromUtf8(job->name.c_str()));
   bar_->set_current(job->tabid);
@@ -382,6 +387,8 @@ bool PageStack::GUIcloseall() {
         ++kept;
         result = false;
       }
+    } else if (j->kind == VIEWJOB && j->viewpage) {
+      static_cast<ViewPage*>(j->viewpage)->requestclose();
     } else if (j->kind == RUNJOB && j->pdepage) {
       PDEThread* t = j->pdepage->thread;
       if (ask_run_close(j)) {

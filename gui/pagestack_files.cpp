@@ -25,6 +25,7 @@
 #include "gui/mainwindow.h"
 #include "gui/pagebar.h"
 #include "gui/pagestack.h"
+#include "gui/viewthread.h"
 
 namespace {
 
@@ -228,5 +229,7 @@ void PageStack::closefile(jobrec* job) {
     if (ask_edit_close(job)) GUIclosejob(job);
   } else if (job->kind == RUNJOB && job->pdepage) {
     if (ask_run_close(job)) job->pdepage->requestclose();
+  } else if (job->kind == VIEWJOB && job->viewpage) {
+    static_cast<ViewPage*>(job->viewpage)->requestclose();
   }
 }

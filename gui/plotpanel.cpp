@@ -8,6 +8,7 @@
 
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/tasklist.h"
@@ -20,6 +21,13 @@
 #include "gui/plotwindow.h"
 
 namespace {
+// A stored pane read for another thread: a failure goes back to the reader, not into the task loop.
+struct readplot_request {
+  bfilio* stream;
+  rt_exception error;
+  bool failed = false;
+};
+
 bool on_gui() { return is_current_thread(gui_thread_slot) != 0; }
 
 // Pushes a task and, when asked, waits until the task loop has run it.
@@ -318,7 +326,9 @@ void PDEPanelFrame::post_clearplotpanel(bool relayout) {
 
 void PDEPanelFrame::post_readplot(bfilio& stream, int k, bool repaint) {
   if (on_gui()) return GUIreadplot(stream, k, repaint);
-  push_task(23, this, k, &stream, repaint ? 1 : 0, true);
+  readplot_request request{&stream, rt_exception(), false};
+  push_task(23, this, k, &request, repaint ? 1 : 0, true);
+  if (request.failed) throw request.error;
 }
 
 void PDEPanelFrame::post_setcaption(int k, const char* text) {
@@ -372,7 +382,17 @@ bool run_panel_task(int code, void* p, int a, void* q, int b) {
     case 20: if (panel) panel->redraw(a); return true;
     case 21: if (panel) panel->showlayout(); return true;
     case 22: if (panel) panel->clearplotpanel(a > 0); return true;
-    case 23: if (panel && q) panel->GUIreadplot(*static_cast<bfilio*>(q), a, b > 0); return true;
+    case 23: {
+      auto* request = static_cast<readplot_request*>(q);
+      if (!panel || !request) return true;
+      try {
+        panel->GUIreadplot(*request->stream, a, b > 0);
+      } catch (const rt_exception& e) {
+        request->error = e;
+        request->failed = true;
+      }
+      return true;
+    }
     case 25:
       if (p) static_cast<PlotWindow*>(p)->GUIexportplot(static_cast<const char*>(q), a, b >> 8, b & 255);
       return true;

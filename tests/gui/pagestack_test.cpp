@@ -319,12 +319,17 @@ TEST_F(Jobs, OpenFileChoosesTheJobByTheName) {
   ASSERT_EQ(stack->jobcount(), 1);
   EXPECT_EQ(stack->firstjob()->kind, EDITJOB);
   EXPECT_EQ(std::string(program_settings.directory.c_str()), dir.path() + "/");
-  // Stored plots wait for the plot display: a message, no job.
+  // A stored plot file opens a view job; an empty one is refused by its viewer.
   std::string plots = dir.write("old.pg4", "");
   answer_file_dialog("openfile", plots);
-  answer_when("Stored plots cannot be viewed", "OK");
+  answer_when("Unsupported File Type", "OK");
   stack->openfile(1);
-  EXPECT_EQ(stack->jobcount(), 1);
+  ASSERT_EQ(stack->jobcount(), 2);
+  jobrec* view = nullptr;
+  for (jobrec* j = stack->firstjob(); j; j = j->next)
+    if (j->kind == VIEWJOB) view = j;
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(serve_until([] { return open_dialog() == nullptr; }));
 }
 
 TEST_F(Jobs, ExitAnsweredNoEndsTheProgramAndLeavesTheFile) {

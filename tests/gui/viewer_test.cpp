@@ -1,0 +1,325 @@
+// The stored-plot viewer on hand-made plot files: byte orders, stepping, the enlarged pane,
+// the time list, movies, refused files, files cut or damaged anywhere, and closing.
+#include <QListWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "baselib/containers/spoint.h"
+#include "baselib/runtime/bfilio.h"
+#include "drawing/drawlist.h"
+#include "gui/plotpane.h"
+#include "gui/plotpanel.h"
+#include "gui/progress.h"
+#include "gui/sidepanel.h"
+#include "gui/viewthread.h"
+#include "support/temp_folder.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+// The GUI front end with its boxes replaced by a record of what they would say.
+class QuietFrontend : public GuiFrontend {
+ public:
+  QuietFrontend() { previous_ = set_frontend(this); }
+  ~QuietFrontend() override { set_frontend(previous_); }
+  void infomsg(const char*, const char* message) override { note(message); }
+  void warningmsg(const char*, const char* message) override { note(message); }
+  void errormsg(const char*, const char* message) override { note(message); }
+  bool said(const std::string& fragment) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (const auto& m : messages_)
+      if (m.find(fragment) != std::string::npos) return true;
+    return false;
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return messages_.size();
+  }
+
+ private:
+  void note(const char* m) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    messages_.emplace_back(m ? m : "");
+  }
+  Frontend* previous_ = nullptr;
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+struct Group {
+  double time;
+  std::vector<int> panes;
+};
+
+// A plot file as runs write it: header, then each group with its panes' three lists.
+void write_plotfile(const std::string& path, const std::vector<Group>& groups, int plots, int order = 0,
+                    const char* identity = "Morvane 6.50") {
+  bfilio s;
+  ASSERT_TRUE(s.openput(65536, path.c_str()));
+  s.set_byteorder(order);
+  s.putstring(identity);
+  s.putstring("heat");
+  s.putshort(static_cast<int16_t>(plots));
+  s.putshort(0);
+  s.putshort(1);
+  s.putshort(0);
+  s.putshort(1);
+  s.putshort(77);  // an extra word the reader skips
+  int n = 0;
+  for (const Group& g : groups) {
+    ++n;
+    s.putint(100 + n);
+    s.putint(180 + n);
+    s.putdouble(1e-3 * n);
+    s.putdouble(g.time);
+    s.putint(n);
+    s.putint(n);
+    s.putshort(0);
+    s.putshort(0);
+    s.putshort(static_cast<int16_t>(g.panes.size()));
+    s.putshort(0);
+    for (int pane : g.panes) {
+      s.putshort(static_cast<int16_t>(pane));
+      s.putshort(static_cast<int16_t>(pane));
+      s.putshort(0);
+      s.putshort(static_cast<int16_t>(n));
+      s.putstring(("Plot " + std::to_string(pane)).c_str());
+      s.putshort(0);
+      PageList page;
+      page.PlotList->color(2 + pane, 1, 0);
+      page.PlotList->rect(srect{{0.1f, 0.1f, 0.9f, 0.9f}}, DLrectfill);
+      page.swap();
+      drawlist::write(page.PlotList, s, 4 * pane);
+      drawlist::write(page.GridList, s, 4 * pane + 1);
+      drawlist::write(page.LabelList, s, 4 * pane + 2);
+    }
+    s.putshort(0);
+  }
+  s.closeput();
+}
+
+class Viewer : public ::testing::Test {
+ protected:
+  Viewer() : ready((gui_window(), true)) { ViewThread::frame_delay_ms = 20; }
+  ~Viewer() override { page.reset(); }
+  // Opens the file and serves the GUI until the first read is over.
+  ViewThread& open(const std::string& path) {
+    page = std::make_unique<ViewPage>(nullptr, bstring(path.c_str()), nullptr);
+    page->resize(900, 600);
+    ViewThread& t = *page->thread;
+    EXPECT_TRUE(run(t, ViewThread::state_open));
+    return t;
+  }
+  // One pass of the loop in that state, served until it is over.
+  bool run(ViewThread& t, int state) {
+    int before = t.passes;
+    t.request(state);
+    return serve_until([&t, before] { return t.passes > before && t.command.available() == 0; });
+  }
+  bool settled(ViewThread& t) {
+    return serve_until([&t] { return t.command.available() == 0; });
+  }
+  // Steps one at a time, as the frame buttons do.
+  bool step(ViewThread& t, int forward, int backward) {
+    bool ok = true;
+    for (int i = 0; i < forward; ++i) {
+      t.forward = 1;
+      ok = ok && run(t, ViewThread::state_browse);
+    }
+    for (int i = 0; i < backward; ++i) {
+      t.backward = 1;
+      ok = ok && run(t, ViewThread::state_browse);
+    }
+    return ok;
+  }
+  bool ready;  // the application and its front end stand before ours replaces it
+  TempFolder dir;
+  QuietFrontend front;
+  std::unique_ptr<ViewPage> page;
+};
+
+const std::vector<Group> kThree = {{0.1, {1, 2}}, {0.2, {1, 2}}, {0.3, {1, 2}}};
+
+TEST_F(Viewer, ReadsEitherByteOrderAndStepsForwardAndBack) {
+  for (int order : {0, 1}) {
+    std::string path = dir.file("heat" + std::to_string(order) + ".pg6");
+    write_plotfile(path, kThree, 2, order);
+    ViewThread& t = open(path);
+    EXPECT_EQ(t.group_count, 3) << order;
+    EXPECT_EQ(t.current, 1);
+    EXPECT_DOUBLE_EQ(t.time, 0.1);
+    EXPECT_EQ(t.plots_per_group, 2);
+    EXPECT_EQ(page->plots->count, 2);
+    EXPECT_EQ(page->plots->pane(2)->title(), "Plot 2");
+    EXPECT_EQ(page->plots->pane(2)->frame_number, 1);
+    ASSERT_TRUE(step(t, 1, 0));
+    EXPECT_EQ(t.current, 2);
+    EXPECT_DOUBLE_EQ(t.time, 0.2);
+    EXPECT_EQ(page->plots->pane(2)->frame_number, 2);
+    size_t told = front.count();
+    ASSERT_TRUE(step(t, 0, 1));
+    EXPECT_EQ(t.current, 1);
+    EXPECT_DOUBLE_EQ(t.time, 0.1);
+    EXPECT_EQ(front.count(), told);
+    ASSERT_TRUE(step(t, 0, 1));
+    EXPECT_EQ(front.count(), told + 1);
+    EXPECT_TRUE(front.said("No Earlier Plot Data"));
+    EXPECT_EQ(t.current, 1);
+  }
+  page->show();
+  serve_until([] { return false; }, 1);
+  screenshot(page.get(), "viewer_group1");
+}
+
+TEST_F(Viewer, StatusLinesTellTheGroupShown) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  ASSERT_TRUE(step(t, 2, 0));
+  EXPECT_EQ(t.current, 3);
+  // Time-dependent file: STEP, TIME, NODES, CELLS and RMS Error.
+  EXPECT_EQ(page->status->line_count(), 5);
+  EXPECT_EQ(t.nodes, 103);
+  EXPECT_DOUBLE_EQ(t.time, 0.3);
+}
+
+TEST_F(Viewer, LastFrameOfASingleGroupSaysThereIsNoMore) {
+  std::string path = dir.file("one.pg6");
+  write_plotfile(path, {{0.5, {1}}}, 1);
+  ViewThread& t = open(path);
+  EXPECT_EQ(t.current, 1);
+  EXPECT_FALSE(front.said("No More Plot Data"));
+  ASSERT_TRUE(run(t, ViewThread::state_last));
+  EXPECT_TRUE(front.said("No More Plot Data"));
+  EXPECT_EQ(t.current, 1);
+}
+
+TEST_F(Viewer, LastFrameShowsTheLastGroup) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  ASSERT_TRUE(run(t, ViewThread::state_last));
+  EXPECT_EQ(t.current, 3);
+  EXPECT_FALSE(front.said("No More Plot Data"));
+}
+
+TEST_F(Viewer, EnlargedPaneSkipsGroupsWithoutIt) {
+  std::string path = dir.file("skip.pg6");
+  write_plotfile(path, {{0.1, {1, 2}}, {0.2, {1}}, {0.3, {1, 2}}}, 2);
+  ViewThread& t = open(path);
+  page->plots->explode(2);
+  ASSERT_EQ(page->plots->exploded, 2);
+  ASSERT_TRUE(step(t, 1, 0));
+  EXPECT_EQ(t.current, 3);
+  EXPECT_DOUBLE_EQ(t.time, 0.3);
+}
+
+TEST_F(Viewer, TimeListRowsChooseTheirGroup) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, {{0.1, {1}}, {0.2, {1}}, {0.3, {1}}, {0.4, {1}}}, 1);
+  ViewThread& t = open(path);
+  EXPECT_EQ(t.selector->list->count(), 3);
+  EXPECT_DOUBLE_EQ(t.selector->list->item(2)->text().trimmed().toDouble(), 0.3);
+  struct Case {
+    int row, group;
+  } cases[] = {{2, 3}, {0, 1}};
+  for (const Case& c : cases) {
+    t.selector->selectgroup(c.row);
+    ASSERT_TRUE(run(t, ViewThread::state_select));
+    EXPECT_EQ(t.current, c.group) << c.row;
+  }
+}
+
+TEST_F(Viewer, MovieStopsByItselfAtTheLastGroup) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  ASSERT_TRUE(run(t, ViewThread::state_movie));
+  EXPECT_EQ(t.current, 3);
+  EXPECT_EQ(t.frames, 3);
+  EXPECT_EQ(page->status->progress->active, 0);
+  EXPECT_FALSE(front.said("No More Plot Data"));
+}
+
+TEST_F(Viewer, RefusedFilesStopTheViewerWithTheirReason) {
+  struct Case {
+    const char* identity;
+    int plots;
+    const char* message;
+  } cases[] = {{"Morvane 7.00", 2, "Unsupported File Type"},
+               {"Morvane", 2, "Unsupported File Type"},
+               {"Morvane 6.50", 1, "GARBLED PLOTFILE"}};
+  for (const Case& c : cases) {
+    std::string path = dir.file("bad.pg6");
+    write_plotfile(path, kThree, c.plots, 0, c.identity);
+    ViewThread& t = open(path);
+    EXPECT_EQ(t.state(), ViewThread::state_idle) << c.identity;
+    EXPECT_TRUE(front.said(c.message)) << c.identity;
+  }
+  page.reset();
+  open(dir.file("missing.pg6"));
+  EXPECT_TRUE(front.said("Can't open file "));
+}
+
+// Every cut keeps exactly the groups that end before it; a group cut short is not one.
+TEST_F(Viewer, FileCutAnywhereKeepsItsCompleteGroups) {
+  std::string whole = dir.file("whole.pg6");
+  write_plotfile(whole, {{0.1, {1}}, {0.2, {1}}}, 1);
+  std::string bytes = dir.read("whole.pg6");
+  write_plotfile(dir.file("header.pg6"), {}, 1);
+  size_t header = dir.read("header.pg6").size();
+  size_t group_bytes = (bytes.size() - header) / 2;
+  ASSERT_EQ(header + 2 * group_bytes, bytes.size());
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    std::string path = dir.write("cut.pg6", bytes.substr(0, cut));
+    ViewThread& t = open(path);
+    int complete = cut < header ? 0 : static_cast<int>((cut - header) / group_bytes);
+    if (t.state() == ViewThread::state_idle) {
+      EXPECT_LT(cut, header) << cut;
+    } else {
+      EXPECT_EQ(t.group_count, complete) << cut;
+      EXPECT_EQ(t.current, std::min(complete, 1)) << cut;
+    }
+    page.reset();
+  }
+}
+
+TEST_F(Viewer, DamagedBytesNeitherCrashNorHang) {
+  std::string whole = dir.file("whole.pg6");
+  write_plotfile(whole, {{0.1, {1}}, {0.2, {1}}}, 1);
+  std::string bytes = dir.read("whole.pg6");
+  for (size_t at = 0; at < bytes.size(); at += 3) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+    std::string path = dir.write("damaged.pg6", damaged);
+    ViewThread& t = open(path);
+    EXPECT_LE(t.group_count, 2) << at;
+    page.reset();
+  }
+}
+
+TEST_F(Viewer, CloseWinsOverTheLoopsOwnStates) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  t.request(ViewThread::state_close);
+  t.set_state(ViewThread::state_browse);
+  EXPECT_EQ(t.state(), ViewThread::state_close);
+  EXPECT_TRUE(serve_until([&t] { return t.finished(); }));
+}
+
+TEST_F(Viewer, EmptyTraceLogIsDeletedWithTheJob) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  open(path);
+  std::string log = dir.file("heat_view.dbg");
+  EXPECT_TRUE(std::filesystem::exists(log));
+  page.reset();
+  EXPECT_FALSE(std::filesystem::exists(log));
+}
+}  // namespace
