@@ -4,7 +4,6 @@
 
 #include "baselib/containers/index_heap_sort.h"
 #include "baselib/runtime/trace.h"
-#include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -18,6 +17,14 @@ int dead_node_count(const compmesh& m) {
   for (int n = 1; n <= m.NODES; ++n)
     if (!m.node_in_use(n)) ++dead;
   return dead;
+}
+
+// A tetrahedral mesh with periodic or jump partners (IMAGE).
+bool paired_solid(const compmesh& m) {
+  if (m.dim != 3 || !m.image_on) return false;
+  for (int n = 1; n <= m.NODES && n <= m.IMAGE.length(); ++n)
+    if (m.IMAGE[n] > 0) return true;
+  return false;
 }
 
 int split_one(compmesh& m, int c) {
@@ -55,10 +62,10 @@ int comprefine::count_splits(const compmesh& mesh, double T, double M) {
 
 int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge) {
   TRACE("comprefine::refine");
-  // A split on a periodic wall of a solid leaves its image wall unsplit and the new
-  // nodes without images, which loses the periodic condition there: such a mesh keeps
-  // the grid it has.
-  if (mesh.dim == 3 && mesh.image_on && mesh.domain && mesh.domain->periodics.count > 0) return 0;
+  // A split on a periodic wall or a jump interface of a solid leaves the image side
+  // unsplit and the new nodes without images, which loses the condition there: such a
+  // mesh keeps the grid it has.
+  if (paired_solid(mesh)) return 0;
   pderec* p = mesh.problem;
   Progress* progress = p ? p->progress : nullptr;
   mesh.split_fraction = kSplitFraction;

@@ -245,3 +245,25 @@ TEST_F(Examples, APeriodicBoxKeepsItsWallsPairedWhenAskedForMore) {
   EXPECT_LE(worst(*rec, 1, [&](const dpoint3& q) { return q.z * (1 - q.z) * (1 + std::sin(2 * pi * q.x) / 2); }),
             0.02 * 0.375);
 }
+
+// Likewise two boxes in contact: every node of their shared wall keeps its copy.
+TEST_F(Examples, BoxesInContactKeepTheirWallPairedWhenAskedForMore) {
+  const std::string text =
+      "TITLE 'boxes in contact'\nSELECT\n  ngrid = 4\n  errlim = 0.002\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+      "EQUATIONS\n  div(grad(u)) + 1 = 0\nEXTRUSION\n  z = 0, 1\nBOUNDARIES\n  SURFACE 1 VALUE(u) = 0\n"
+      "  REGION 1 START(0,0) LINE TO (1,0) CONTACT(u)=0 LINE TO (1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\n"
+      "  REGION 2 START(1,0) VALUE(u)=1 LINE TO (2,0) NATURAL(u)=0 LINE TO (2,1) TO (1,1) CONTACT(u)=0 LINE TO CLOSE\n"
+      "END\n";
+  auto rec = solve(text);
+  compmesh& m = mesh_of(*rec);
+  EXPECT_EQ(rec->grid, 1);
+  int wall = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 1) > 1e-12) continue;
+    ++wall;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << "node " << n;
+    EXPECT_EQ(m.IMAGE[i], n);
+  }
+  EXPECT_GT(wall, 0);
+}
