@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "baselib/runtime/exception.h"
+#include "drawing/surfplot.h"
 #include "engine/expr/tree.h"
 #include "engine/record/pderec.h"
 
@@ -20,6 +21,7 @@ plotrec::~plotrec() {
   trees::destruct(range_low);
   trees::destruct(range_high);
   trees::destruct(vstree);
+  delete surface;
 }
 
 void plotrec::init(int i, int k, int paint, pderec* problem) {

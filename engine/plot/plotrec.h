@@ -21,6 +21,7 @@
 
 class CDFdataset;
 class pderec;
+class surfplot;
 class tree;
 
 class plotrec : counted<plotrec> {
@@ -161,6 +162,8 @@ class plotrec : counted<plotrec> {
   dvector vsvalues;
   dvector levelvalues;
   dpointvector tagspots;
+  // The faces of a 3-D grid plot, kept so that a rotation redraws them (owned).
+  surfplot* surface = nullptr;
 };
 
 class plotrecvector : public record_table<plotrec, 32> {
