@@ -41,6 +41,14 @@ void empty_frame(drawing& d, plotattr* attr);
 void message_frame(drawing& d, plotattr* attr, const char* message);
 void error_frame(drawing& d);
 void export_pictures(plotrec& r);
+// The colour map of the item on its attribute record.
+void colour_map(plotrec& r, pderec* p, plotattr& attr);
+// The caption block, the swap of the new lists into view and, with `frame`, the pictures.
+void finish(plotrec& r, pderec* p, bool frame);
+// The kinds drawn on a plot mesh or a path, and array plots; false for any other kind.
+bool draw_item(plotrec& r, rangeinfo& second, bool frame);
+// An ELEVATION of ARRAY values over the base array or the index.
+void array_plot(plotrec& r, pderec* p, const rangeinfo& range);
 
 // SUMMARY pages, the caption block of every graphic plot and its status line.
 void summary_plot(plotrec& r, pderec* p);

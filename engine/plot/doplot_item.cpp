@@ -49,6 +49,8 @@ void write_entry(plotrec& r, pderec* p) {
   r.draw.writeplot(*s, r.stored);
 }
 
+}  // namespace
+
 void colour_map(plotrec& r, pderec* p, plotattr& attr) {
   attr.setcolormap(r.color_mode, p->COLORCYCLE, p->THERMAL_COLORS);
 }
@@ -59,11 +61,16 @@ void finish(plotrec& r, pderec* p, bool frame) {
   if (frame) export_pictures(r);
 }
 
-}  // namespace
-
 bool producible(int kind) {
   switch (kind) {
     case noplot:
+    case lineout:
+    case gridplot1:
+    case gridplot:
+    case gridplot3:
+    case contourplot:
+    case surfaceplot:
+    case vectorplot:
     case flowplot:
     case historyplot:
     case summaryplot:
@@ -169,6 +176,7 @@ void do_plot(plotrec& r, bool write, bool frame) {
       exporter::cdf_export(r);
       break;
     default:
+      draw_item(r, fixed, frame);
       break;
   }
   if (is_export_kind(r.kind)) {

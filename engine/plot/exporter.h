@@ -10,7 +10,10 @@
 
 class dvector;
 class pderec;
+class dvector2;
+class dpointvector;
 class plotrec;
+struct dbox;
 
 namespace exporter {
 
@@ -60,6 +63,12 @@ void vtklin_export(plotrec& r);
 void cdf_export(plotrec& r);
 // Closes the netCDF datasets of the problem's export records.
 void close_exports(pderec* p);
+// The print file of a contour (one component row) or vector plot (rows first and
+// second) on a grid over the box; the second form takes the vectors as pairs.
+void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values, int first, int second);
+void print_2dplot(plotrec& r, int kind, const dbox& box, const dpointvector& vectors);
+// The print file of an elevation: the values of every item along the path.
+void print_lineout(plotrec& r, const dvector2& values, const dvector& integrals);
 
 // Plain numbers five to a line: a line break after every fifth and after the last.
 class number_rows {

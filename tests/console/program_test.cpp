@@ -110,8 +110,8 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
 }
 
 TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks) {
-  // Without plot items a steady run solves and ends done; with them it solves and stops
-  // at the plots, as a time-dependent run does after its steps.
+  // A steady run solves and ends done, with or without plot items to draw; a
+  // time-dependent run stops after its steps at the plots it cannot produce yet.
   work.write("bare.pde",
              "TITLE 'bare'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
              "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
@@ -130,7 +130,7 @@ TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks)
       R"(\n \+\d\d:\d\d:\d\d\| Step \d+ Time= ?\S+ Dt= ?\S+ Nodes=\d+ Cells=\d+ RMS ERR= ?\S+ MAX ERR= ?\S+ TIME ERR= ?\S+ MEM=\d+\n)";
   const row rows[] = {
       {"bare", "", "--DONE-- ", 0, grid},
-      {"plate", "", "Plots and exports are not available in this version.\n", console::kExitUnavailableStage, grid},
+      {"plate", "", "--DONE-- ", 0, grid},
       {"rod", R"(\.+(\n\(\d+\)\.*)*\n)", "Plots and exports are not available in this version.\n",
        console::kExitUnavailableStage, step},
   };
@@ -168,13 +168,11 @@ TEST_F(ConsoleProgram, AnExtrusionPassesTheGridStageIntoItsSolution) {
     EXPECT_NE(trace.find("3D MESH GENERATION TIME"), std::string::npos) << r.output;
     EXPECT_EQ(trace.find("MESHER3") != std::string::npos, std::string(name) == "box_report");
     // The run solves past the grid stage (the debug switch pauses once on the finished
-    // mesh) and ends at the first stage this version lacks.
-    const std::string last = "Plots and exports are not available in this version.\n";
-    ASSERT_GE(r.output.size(), last.size()) << r.output;
-    EXPECT_EQ(r.output.substr(r.output.size() - last.size()), last) << r.output;
+    // mesh), draws its section and ends done.
+    EXPECT_TRUE(std::regex_search(r.output, std::regex(std::string("--DONE-- ") + kDate + "\n$"))) << r.output;
     const std::string log = work.read(std::string(name) + ".log");
     EXPECT_NE(log.find("GRID 1 Nodes="), std::string::npos) << log;
-    EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
+    EXPECT_EQ(r.exit_code, 0);
   }
 }
 
@@ -232,11 +230,12 @@ TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
                                                 "first\\.pde " + start + "END " + kDate + "\n\nSTART " + folder +
                                                 "second\\.pde " + start + "END " + kDate + "\nEND " + kDate + "\n$")))
       << log;
-  // Without -P each child runs as far as this version goes.
+  // Without -P each child runs to its end.
   r = run({"batch"});
-  EXPECT_EQ(r.output, folder + "first.pde\nPlots and exports are not available in this version.\n" + folder +
-                          "second.pde\nPlots and exports are not available in this version.\n");
-  EXPECT_EQ(r.exit_code, console::kExitUnavailableStage);
+  EXPECT_TRUE(std::regex_match(r.output, std::regex(folder + "first\\.pde\n--DONE-- " + kDate + "\n" + folder +
+                                                        "second\\.pde\n--DONE-- " + kDate + "\n")))
+      << r.output;
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(ConsoleProgram, ThePlateExampleWritesItsTableAndSummaryToTheEnd) {

@@ -1,0 +1,207 @@
+// Print files of contour, vector and elevation plots: their values on a regular grid
+// of the plot box, or along the path, as a TABLE data file or one FORMAT line per point.
+#include <cstdio>
+
+#include "baselib/containers/dvector2.h"
+#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/finder.h"
+#include "engine/fem/element.h"
+#include "engine/fem/locator.h"
+#include "engine/plot/exporter.h"
+#include "engine/plot/plotbase.h"
+#include "engine/plot/plotmesh.h"
+#include "engine/plot/plotrec.h"
+#include "engine/record/pderec.h"
+
+namespace exporter {
+
+namespace {
+
+// A print grid finds cells a little outside the plot mesh.
+constexpr double kPrintTolerance = 0.1;
+
+// n points from x0 to x1; a count of 1 is the one point at x0.
+struct print_axis {
+  int n = 1;
+  double x0 = 0;
+  double dx = 0;
+  print_axis(double a, double b, int count) : n(count < 1 ? 1 : count), x0(a), dx(n > 1 ? (b - a) / (n - 1) : 0) {}
+  double at(int i) const { return x0 + (i - 1) * dx; }
+};
+
+// A requested count below 1 counts as not given.
+int pick(int requested, int other) { return requested >= 1 ? requested : other; }
+
+void axis_block(FILE* f, const bstring& label, const char* gap, int n, auto at) {
+  bstring quoted;
+  quote_name(quoted, label);
+  std::fprintf(f, "\n %s%s%d\n", quoted.c_str(), gap, n);
+  number_rows rows(f);
+  for (int i = 1; i <= n; ++i) rows.put(at(i));
+  rows.end();
+}
+
+}  // namespace
+
+void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values, int first, int second) {
+  TRACE("exporter::print_2dplot");
+  pderec* p = r.owner;
+  plotbase& g = *p->plotbases[r.base];
+  plotmesh& P = *g.pmesh;
+  P.work_element.set_basis(P.basis);
+  P.work_locator.set_element(P.work_element);
+  finder::build_finder(P.finder, &P, 0);
+  const bool pair = second > 0;
+  print_file out(r, kind, r.frame);
+  if (!out) return;
+  FILE* f = out.get();
+  int nx, ny;
+  if (g.arraygrid) {
+    nx = g.xgridvals.length();
+    ny = g.ygridvals.length();
+  } else {
+    nx = pick(r.printcounts[0], g.npointx);
+    ny = pick(r.printcounts[1], pick(g.npointy, nx));
+  }
+  const int items = r.args.length();
+  if (items > 1 && !r.format_given) Thrower::tree_error(r.args[items], "Too Many Table Functions");
+  if (pair && !r.format_given) {
+    r.format.assign("#x #y   #1 #2");
+    r.format_loc = r.source;
+    r.format_given = 1;
+  }
+  print_header(r, f, pair ? 2 : 0);
+  const print_axis ax(box.xmin, box.xmax, nx), ay(box.ymin, box.ymax, ny);
+  const bool plain = !r.format_given;
+  if (plain) {
+    g.fix_labels();
+    axis_block(f, g.axlabel, " ", ax.n, [&](int i) { return ax.at(i); });
+    axis_block(f, g.aylabel, " ", ay.n, [&](int i) { return ay.at(i); });
+    std::fprintf(f, "\n DATA \n");
+  }
+  const int comps = pair ? 2 : 1;
+  const int rows_of[2] = {first, second};
+  dvector& v = r.work2;
+  v.resize(comps);
+  locator& loc = P.work_locator;
+  const bool on_surface = g.onsurface > 0 && p->dimension == 3;
+  dvector heights;
+  if (on_surface && !plain) {
+    heights.resize(P.NODES);
+    for (int n = 1; n <= P.NODES; ++n) heights[n] = P.MODELPOS[n].z;
+  }
+  for (int j = 1; j <= ay.n; ++j) {
+    number_rows row(f);
+    for (int i = 1; i <= ax.n; ++i) {
+      const dpoint at{ax.at(i), ay.at(j)};
+      loc.point = dpoint3{at.x, at.y, 0};
+      const int cell = P.find_cell(loc, kPrintTolerance);
+      if (cell == 0) {
+        // A plain table keeps its shape: the point reads 0, as TABLE exports write it.
+        if (plain) row.put(0.0);
+        continue;
+      }
+      P.cell_element(P.work_element, cell < 0 ? -cell : cell);
+      loc.locate(dpoint3{at.x, at.y, 0});
+      for (int k = 1; k <= comps; ++k) v[k] = loc.value(values[rows_of[k - 1]]);
+      if (plain) {
+        row.put(v[1]);
+        continue;
+      }
+      dpoint3 space{at.x, at.y, 0};
+      if (g.oncutplane)
+        g.unproject(space, at);
+      else if (on_surface)
+        space.z = loc.value(heights);
+      print_point(r, f, at, space, 0, p->time, v, r.format, r.format_loc, cell < 0 && r.dropout);
+    }
+    if (plain) {
+      row.end();
+      std::fputc('\n', f);
+    }
+    pdedat::check_interrupt(p);
+  }
+}
+
+void print_2dplot(plotrec& r, int kind, const dbox& box, const dpointvector& vectors) {
+  dvector2& parts = r.gridvalues;
+  parts.resize(2);
+  parts[1].resize(vectors.length());
+  parts[2].resize(vectors.length());
+  for (int n = 1; n <= vectors.length(); ++n) {
+    parts[1][n] = vectors[n].x;
+    parts[2][n] = vectors[n].y;
+  }
+  print_2dplot(r, kind, box, parts, 1, 2);
+}
+
+void print_lineout(plotrec& r, const dvector2& values, const dvector& integrals) {
+  TRACE("exporter::print_lineout");
+  pderec* p = r.owner;
+  plotbase& g = *p->plotbases[r.base];
+  const plotmesh& P = *g.pmesh;
+  print_file out(r, kPrintFile, r.frame);
+  if (!out) return;
+  FILE* f = out.get();
+  print_header(r, f, 0);
+  const int items = values.length();
+  const int nodes = P.NODES;
+  if (nodes < 1) return;
+  // Point k lies between path nodes a and a + 1 at fraction t (t = 0 on a node).
+  const bool resample = r.printcounts[0] >= 1;
+  const int count = resample ? r.printcounts[0] : nodes;
+  const double d0 = P.POS[1].x, length = P.POS[nodes].x - d0;
+  const print_axis path(d0, d0 + length, count);
+  int a = 1;
+  auto locate = [&](int k, double& t) {
+    if (!resample) {
+      t = 0;
+      return k;
+    }
+    const double target = path.at(k);
+    while (a < nodes && target > P.POS[a + 1].x) ++a;
+    if (a >= nodes) {
+      t = 0;
+      return nodes;
+    }
+    const double span = P.POS[a + 1].x - P.POS[a].x;
+    t = span > 0 ? (target - P.POS[a].x) / span : 0;
+    return a;
+  };
+  auto mix = [&](int n, double t, auto of) { return t == 0 || n >= nodes ? of(n) : (1 - t) * of(n) + t * of(n + 1); };
+  if (r.format_given) {
+    dvector& v = r.work2;
+    v.resize(items);
+    for (int k = 1; k <= count; ++k) {
+      double t;
+      const int n = locate(k, t);
+      const dpoint3 at = t == 0 || n >= nodes ? P.MODELPOS[n] : (1 - t) * P.MODELPOS[n] + t * P.MODELPOS[n + 1];
+      for (int i = 1; i <= items; ++i) v[i] = mix(n, t, [&](int m) { return values[i][m]; });
+      const double dist = mix(n, t, [&](int m) { return P.POS[m].x; });
+      print_point(r, f, dpoint{at.x, at.y}, at, dist, p->time, v, r.format, r.format_loc, false);
+    }
+    return;
+  }
+  g.fix_labels();
+  a = 1;
+  axis_block(f, g.axlabel, "  ", count, [&](int k) {
+    double t;
+    const int n = locate(k, t);
+    return mix(n, t, [&](int m) { return g.plot_spot(m, false); });
+  });
+  for (int i = 1; i <= items; ++i) {
+    std::fprintf(f, "\n DATA { %s }\n", i <= r.argnames.length() ? r.argnames[i].c_str() : "");
+    if (r.integrate && i <= integrals.length()) std::fprintf(f, "{ Integral=%14.10e }\n", integrals[i]);
+    number_rows rows(f);
+    a = 1;
+    for (int k = 1; k <= count; ++k) {
+      double t;
+      const int n = locate(k, t);
+      rows.put(mix(n, t, [&](int m) { return values[i][m]; }));
+    }
+    rows.end();
+  }
+}
+
+}  // namespace exporter

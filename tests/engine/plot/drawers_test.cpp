@@ -1,0 +1,247 @@
+// The drawers on solved problems, through a recording of their display lists: value
+// scales, surface captions, contour prints over a disc, meshes drawn side by side,
+// 3-D face lists, and the plot-file group of two drawn plots.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "baselib/runtime/bfilio.h"
+#include "drawing/drawlist.h"
+#include "drawing/surfplot.h"
+#include "engine/fem/compmesh.h"
+#include "engine/plot/doplot.h"
+#include "engine/plot/doplot3.h"
+#include "engine/plot/plot_drawers.h"
+#include "engine/plot/plotbase.h"
+#include "engine/plot/plotmesh.h"
+#include "production_fixture.h"
+#include "support/drawlist_decoder.h"
+
+namespace {
+
+std::string plate_script(const std::string& plots) {
+  return "TITLE 'plate'\nSELECT\n  errlim = 1e-3\nVARIABLES\n  u\nEQUATIONS\n"
+         "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
+         "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n" +
+         plots + "END\n";
+}
+
+// The texts of a list as shown (after the swap).
+std::vector<std::string> texts(const drawlist& list) {
+  std::vector<std::string> out;
+  for (const dlcommand& c : decode_display(list))
+    if (c.op == DLprint) out.push_back(c.text());
+  return out;
+}
+
+// The numbers of a print file outside its brace comments, and its DATA blocks.
+std::vector<double> data_values(const std::string& text) {
+  std::string plain;
+  int depth = 0;
+  for (char c : text) {
+    if (c == '{') ++depth;
+    else if (c == '}') --depth;
+    else if (depth == 0) plain += c;
+  }
+  const size_t at = plain.find("DATA");
+  std::istringstream in(at == std::string::npos ? "" : plain.substr(at + 4));
+  std::vector<double> out;
+  double v;
+  while (in >> v) out.push_back(v);
+  return out;
+}
+
+TEST(DrawerScales, TinyRangesAndTheirLevelCounts) {
+  struct row {
+    const char* what;
+    double lo, hi;
+    int count;
+    int levels;
+    double new_lo, new_hi;
+  };
+  const double M = 3.0002;
+  const row rows[] = {
+      {"tiny range widened", 3.0001, 3.0002, 20, 8, 3.00015 - 0.00005 * M, 3.00015 + 0.00005 * M},
+      {"wide range kept", 0, 1, 20, 20, 0, 1},
+      {"constant zero kept", 0, 0, 10, 10, 0, 0},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    plotrec r;
+    r.kind = contourplot;
+    rangeinfo range;
+    range.xmin = 1e300;
+    range.xmax = -1e300;
+    range.ymin = c.lo;
+    range.ymax = c.hi;
+    EXPECT_EQ(plot::adjust_range(r, range, c.count), c.levels);
+    EXPECT_NEAR(range.xmin, c.new_lo, 1e-12);
+    EXPECT_NEAR(range.xmax, c.new_hi, 1e-12);
+  }
+  // A fixed range is left as it is.
+  plotrec r;
+  r.fixed_range = 1;
+  rangeinfo range;
+  range.xmin = range.ymin = 3.0001;
+  range.xmax = range.ymax = 3.0002;
+  EXPECT_EQ(plot::adjust_range(r, range, 20), 20);
+  EXPECT_EQ(range.xmin, 3.0001);
+}
+
+TEST_F(ProductionTest, SurfaceCaptionsShowTheViewpointOnce) {
+  pderec& p = solve("plate", plate_script("  SURFACE(u)\n"));
+  plotrec& r = *p.plots[1];
+  // From above: polar angle 0 is an elevation of 90 degrees.
+  r.view.set_angles(5, 0, 30);
+  const int lines = r.captions.length();
+  for (int k = 0; k < 2; ++k) {
+    doplot::do_plot(r, false, false);
+    EXPECT_EQ(r.captions.length(), lines);
+  }
+  const std::vector<std::string> t = texts(*r.draw.page->list(2));
+  int found = 0;
+  for (const std::string& s : t)
+    if (s.rfind("viewpoint(", 0) == 0) {
+      ++found;
+      EXPECT_EQ(s.substr(s.size() - 4), ",90)") << s;
+    }
+  EXPECT_EQ(found, 1);
+}
+
+TEST_F(ProductionTest, AContourPrintOverADiscKeepsItsGrid) {
+  // temp = 1 - r^2 on the unit disc; the corners of the print grid lie outside it.
+  solve("disc",
+        "TITLE 'disc'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
+        "    START(1, 0)\n    VALUE(u) = 0\n    ARC(CENTER = 0, 0) ANGLE = 360\nPLOTS\n"
+        "  CONTOUR(u) PRINT POINTS = 5\nEND\n");
+  EXPECT_EQ(control::do_finalplots(rec.get()), control::state_next_stage);
+  const std::vector<double> v = data_values(folder.read("disc.p01"));
+  ASSERT_EQ(v.size(), 25u);
+  for (int j = 0; j < 5; ++j)
+    for (int i = 0; i < 5; ++i) {
+      const double x = -1 + 0.5 * i, y = -1 + 0.5 * j, r2 = x * x + y * y;
+      const double expected = r2 > 1 ? 0 : 1 - r2;
+      EXPECT_NEAR(v[static_cast<size_t>(5 * j + i)], expected, 0.01) << x << "," << y;
+    }
+}
+
+TEST_F(ProductionTest, AMeshDrawsEachSideOnceThroughItsMidNode) {
+  pderec& p = solve("plate", plate_script("  CONTOUR(u)\n"));
+  const compmesh& m = *dynamic_cast<compmesh*>(p.mesh);
+  ASSERT_EQ(m.basis, tri6);
+  int cells = 0, boundary = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    ++cells;
+    for (int k = 1; k <= 3; ++k) boundary += m.NABOR(c, k) <= 0;
+  }
+  fdrawing d;
+  d.setattr(&p.plotattr[doplot::kGridAttr]);
+  d.uselist(1);
+  dbox window;
+  window.xmin = window.ymin = 0;
+  window.xmax = window.ymax = 1;
+  lvector colours;
+  colours.resize(m.NCELLS);
+  colours.fill(1);
+  plot::draw_mesh(m, d, m.POS, 5, colours, 0, false, 1);
+  const std::vector<dlcommand> cmds = decode_load(*d.list());
+  const long moves = std::count_if(cmds.begin(), cmds.end(), [](const dlcommand& c) { return c.op == DLmove; });
+  const long draws = std::count_if(cmds.begin(), cmds.end(), [](const dlcommand& c) { return c.op == DLdraw; });
+  EXPECT_EQ(moves, (3 * cells + boundary) / 2);
+  EXPECT_EQ(draws, 2 * moves);
+  // Filled and limited to a region that does not exist, nothing is drawn.
+  d.list()->erase_load();
+  plot::draw_mesh(m, d, m.POS, 5, colours, 2, true, 1);
+  EXPECT_TRUE(decode_load(*d.list()).empty());
+}
+
+TEST_F(ProductionTest, CurvedTetrahedralFacesShowOnlyTheirOutline) {
+  pderec& p = solve("box",
+                    "TITLE 'box'\nCOORDINATES cartesian3\nSELECT ngrid=2 order=2\nVARIABLES\n  u\nEQUATIONS\n"
+                    "  u: div(grad(u)) = 0\nEXTRUSION z = 0, 0.5, 1\nBOUNDARIES\n  REGION 1\n"
+                    "    START(0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  const compmesh& m = *dynamic_cast<compmesh*>(p.mesh);
+  ASSERT_EQ(m.basis, tet10);
+  int outer = 0;
+  for (int c = 1; c <= m.NCELLS; ++c)
+    if (m.cell_in_use(c))
+      for (int f = 1; f <= 4; ++f) outer += m.NABOR(c, f) <= 0;
+  fdrawing d;
+  surfplot s;
+  lvector none;
+  doplot3::surface_list(m, d, s, false, false, 0, 1, none, none);
+  ASSERT_EQ(s.faces.len, 4 * outer);
+  for (int f = 1; f <= s.faces.len; f += 4) {
+    EXPECT_EQ(s.edges[f], 3);
+    EXPECT_EQ(s.edges[f + 1], 3);
+    EXPECT_EQ(s.edges[f + 2], 3);
+    EXPECT_EQ(s.edges[f + 3], 0);
+  }
+  // Layer 2 alone shows as a closed body: its outer faces and those toward layer 1.
+  lvector layer;
+  layer.push(2);
+  surfplot upper;
+  doplot3::surface_list(m, d, upper, false, false, 0, 1, none, layer);
+  EXPECT_GT(upper.faces.len, 0);
+  EXPECT_LT(upper.faces.len, s.faces.len);
+  // A layer that no zone has draws nothing.
+  layer[1] = 7;
+  surfplot nothing;
+  doplot3::surface_list(m, d, nothing, false, false, 0, 1, none, layer);
+  EXPECT_EQ(nothing.faces.len, 0);
+}
+
+TEST_F(ProductionTest, DrawnPlotsAreStoredWithTheirListsInOneGroup) {
+  pderec& p = solve("plate", plate_script("  CONTOUR(u) PAINTED\n  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5)\n"));
+  const std::string path = folder.file("plate.pg6");
+  bfilio out;
+  ASSERT_TRUE(out.openput(4096, path.c_str()));
+  p.pg_stream = &out;
+  for (int k = 1; k <= p.plots.used; ++k) p.plots[k]->stored = static_cast<int16_t>(k);
+  doplot::show_plots(&p, p.plot_lists[pderec::kPlotItems]);
+  out.closeput();
+  p.pg_stream = nullptr;
+
+  bfilio in;
+  ASSERT_TRUE(in.openget(4096, path.c_str()));
+  in.getint();
+  in.getint();
+  in.getdouble();
+  in.getdouble();
+  in.getint();
+  in.getint();
+  in.getshort();
+  EXPECT_EQ(in.getshort(), p.grid);
+  EXPECT_EQ(in.getshort(), 2);
+  EXPECT_EQ(in.getshort(), 0);
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    const plotrec& r = *p.plots[p.plot_lists[pderec::kPlotItems][k]];
+    EXPECT_EQ(in.getshort(), k);
+    EXPECT_EQ(in.getshort(), r.index);
+    EXPECT_EQ(in.getshort(), 0);
+    EXPECT_EQ(in.getshort(), 1);
+    bstring title;
+    in.getstring(title);
+    EXPECT_STREQ(title.c_str(), "u");
+    EXPECT_EQ(in.getshort(), 0);
+    for (int list = 0; list < 3; ++list) {
+      drawlist back;
+      drawlist::read(&back, in, 4 * k + list);
+      const std::vector<uint32_t> stored = chain_words(back.lhead);
+      EXPECT_EQ(stored, chain_words(r.draw.page->list(list)->dhead)) << "list " << list;
+      EXPECT_FALSE(stored.empty()) << "list " << list;
+    }
+  }
+  EXPECT_EQ(in.getshort(), 0);
+  in.closeget();
+}
+
+}  // namespace
