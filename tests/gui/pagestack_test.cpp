@@ -253,7 +253,7 @@ TEST_F(Jobs, StopNowHaltsTheRunAndPauseEditStopsIt) {
 }
 
 TEST_F(Jobs, AnExampleRunsFromItsTabAndASaveKeepsTheText) {
-  jobrec* job = run_job("plate.pde", read_test_source("../examples/heated_plate.pde"));
+  jobrec* job = run_job("plate.pde", read_test_source("../examples/plate.pde"));
   ASSERT_NE(job, nullptr);
   job->editpage->text()->appendPlainText("{ checked }");
   gui_window().activateWindow();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -92,6 +93,41 @@ TEST(DrawerScales, TinyRangesAndTheirLevelCounts) {
   range.xmax = range.ymax = 3.0002;
   EXPECT_EQ(plot::adjust_range(r, range, 20), 20);
   EXPECT_EQ(range.xmin, 3.0001);
+}
+
+TEST_F(ProductionTest, LogAxesOverValuesNotPositiveTurnLinear) {
+  pderec& p = read("plate", plate_script("  CONTOUR(u)\n"));
+  plotrec& r = *p.plots[1];
+  struct row {
+    const char* what;
+    bool batch;
+    double x, y, z;
+    int axes;
+    int bits_after;
+    const char* warning;  // null: none
+  };
+  const row rows[] = {
+      {"x at -1 warns once", false, -1, 1, 1, 3, 6, "Negative X reverts to Linear scale"},
+      {"z counts only with three axes", false, 1, 1, 0, 2, 7, nullptr},
+      {"a batch run stays quiet", true, 1, 0, 1, 3, 5, nullptr},
+      {"NaN counts as positive", false, NAN, 2, 3, 3, 7, nullptr},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    front.messages.clear();
+    p.batch = c.batch;
+    r.logbits = 7;
+    CaptureLog log;
+    plot::check_logs(r, c.x, c.y, c.z, c.axes);
+    EXPECT_EQ(r.logbits, c.bits_after);
+    if (c.warning) {
+      ASSERT_EQ(front.messages.size(), 1u);
+      EXPECT_EQ(front.messages[0].text, c.warning);
+      EXPECT_NE(log.text().find("Negative X (-1) reverts to Linear scale\n"), std::string::npos) << log.text();
+    } else {
+      EXPECT_TRUE(front.messages.empty());
+    }
+  }
 }
 
 TEST_F(ProductionTest, SurfaceCaptionsShowTheViewpointOnce) {
