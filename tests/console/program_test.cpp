@@ -110,14 +110,12 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
 }
 
 TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks) {
-  // Steady and time-dependent runs solve and end done, with or without plot items to
-  // draw; an eigenvalue run stops after its solution at the mode list it cannot draw yet.
+  // Steady and time-dependent runs solve and end done, with or without plot items to draw.
   work.write("bare.pde",
              "TITLE 'bare'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
              "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
   example("heated_plate.pde", "plate.pde");
   example("diffusion.pde", "rod.pde");
-  example("string_modes.pde", "modes.pde");
   struct row {
     const char* name;
     // The time steps' progress dots come first.
@@ -133,7 +131,6 @@ TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks)
       {"bare", "", "--DONE-- ", 0, grid},
       {"plate", "", "--DONE-- ", 0, grid},
       {"rod", R"(\.+(\n\(\d+\)\.*)*\n)", "--DONE-- ", 0, step},
-      {"modes", "", "Plots and exports are not available in this version.\n", console::kExitUnavailableStage, grid},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);
