@@ -19,6 +19,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh3.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesher.h"
 #include "engine/reader/parse_pde.h"
@@ -311,6 +312,49 @@ TEST_F(Grid3, CylinderMeasuresAddToItsVolumeInEveryTetrahedralBasis) {
       }
     }
   }
+}
+
+// The quality passes on a mesh of the 3-D front (smoothing off, target sizes cut so the
+// long-edge scan finds work): every tetrahedron stays positive, the volume and the area
+// of each wall stay as they were, and no edge the pass removed is an edge again.
+TEST_F(Grid3, QualityPassesOnAFrontMeshKeepItsVolumeAndWalls) {
+  staged s = run("TITLE 'cylinder'\nSELECT\n  order = 1\n  relax = off\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+                 "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, 2\nBOUNDARIES\n  REGION 1\n"
+                 "    START(1,0) ARC(CENTER=0,0) ANGLE=360\nEND\n");
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  compmesh& m = *s.mesh;
+  ASSERT_EQ(m.basis, tet4);
+  auto measures = [&](std::map<int, double>& walls) {
+    double volume = 0;
+    walls.clear();
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      if (!m.cell_in_use(c)) continue;
+      const double v = tet_volume4(m, c);
+      EXPECT_GT(v, 0) << "tetrahedron " << c;
+      volume += v;
+      for (int k = 1; k <= 4; ++k) {
+        if (m.BDID(c, k) <= 0) continue;
+        const uint8_t* f = tet_face_nodes[1][k];
+        const dpoint3 &a = m.POS[m.NODIX(c, f[1])], &b = m.POS[m.NODIX(c, f[2])], &q = m.POS[m.NODIX(c, f[3])];
+        walls[m.BDID(c, k)] += 0.5 * cross(b - a, q - a).magnitude();
+      }
+    }
+    return volume;
+  };
+  std::map<int, double> before, after;
+  const double v0 = measures(before);
+  for (int n = 1; n <= m.NODES; ++n) m.SCALE[n] *= 0.6;
+  m.removed_from.resize(0);
+  m.removed_to.resize(0);
+  const int changed = compmesh3::scan_flat_cells(m, 0.1, 0) + compmesh3::scan_legs3(m, 1.4, 0);
+  EXPECT_GT(changed, 0);
+  EXPECT_NEAR(measures(after), v0, 1e-12 * v0);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [id, area] : before) EXPECT_NEAR(after[id], area, 1e-12 * area) << "wall " << id;
+  lvector shared;
+  for (int i = 1; i <= m.removed_from.length(); ++i)
+    EXPECT_EQ(m.common_cells(shared, m.removed_from[i], m.removed_to[i]), 0) << "removed edge " << i;
+  m.check_mesh(tet4, check_shared_sides | check_areas);
 }
 
 // Two unit squares sharing a CONTACT side, extruded: every node of the shared wall, its
