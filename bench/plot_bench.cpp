@@ -10,6 +10,7 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "engine/fem/basisfun.h"
+#include "engine/fem/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-// A quadratic Poisson problem on a fine fixed grid; contour lines and painted bands of u.
+// A quadratic plate on a fine fixed grid; contour lines and painted bands of u.
 const char* const kScript =
     "TITLE 'bench'\nSELECT\n  ngrid = 160\n  regrid = off\n  errlim = 1\nVARIABLES\n  u\nEQUATIONS\n"
     "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
@@ -51,7 +52,12 @@ struct solved_problem {
     control::aliases(p);
     control::do_gridgen(p);
     control::do_analyze(p);
-    control::do_runjob(p);
+    // The field is set to the plate's closed form: the plots, not the solve, are measured.
+    const compmesh& m = *dynamic_cast<compmesh*>(p->mesh);
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3& at = m.POS[n];
+      p->solution[1][n] = at.x * (1 - at.x) * at.y * (1 - at.y);
+    }
     std::fclose(t->out);
     t->out = keep;
   }
