@@ -130,6 +130,56 @@ TEST_F(ProductionTest, LogAxesOverValuesNotPositiveTurnLinear) {
   }
 }
 
+TEST_F(ProductionTest, EveryDrawnKindFillsItsPlotAndLabelLists) {
+  struct row {
+    const char* what;
+    const char* item;
+  };
+  const row rows[] = {
+      {"contour lines", "  CONTOUR(u)\n"},
+      {"two contours in one frame", "  CONTOUR(u, x*y/4)\n"},
+      {"painted bands with extremes", "  CONTOUR(u) PAINTED\n"},
+      {"surface", "  SURFACE(u)\n"},
+      {"surface mesh", "  SURFACE(u) MESH\n"},
+      {"vectors", "  VECTOR(-dx(u), -dy(u))\n"},
+      {"grid", "  GRID(x + u, y)\n"},
+      {"elevation", "  ELEVATION(u, x) FROM (0, 0.5) TO (1, 0.5)\n"},
+      {"zoomed contour", "  CONTOUR(u) ZOOM(0.25, 0.25, 0.5, 0.5)\n"},
+      {"array over its base", "  ELEVATION(samples*samples) VS samples\n"},
+      {"array over its index", "  ELEVATION(samples)\n"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    std::string script = plate_script(c.item);
+    script.replace(script.find("EQUATIONS"), 9, "DEFINITIONS\n  samples = ARRAY (0 BY 0.25 TO 1)\nEQUATIONS");
+    pderec& p = solve("plate", script);
+    ASSERT_GE(p.plots.used, 1);
+    plotrec& r = *p.plots[1];
+    const rt_exception error = raised([&] { doplot::do_plot(r, false, true); });
+    ASSERT_EQ(error.kind, 0) << error.what();
+    EXPECT_FALSE(decode_display(*r.draw.page->list(1)).empty());
+    EXPECT_FALSE(decode_display(*r.draw.page->list(2)).empty());
+    // The caption block of list 0 starts with the title.
+    const std::vector<std::string> t = texts(*r.draw.page->list(0));
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0], "plate");
+  }
+}
+
+TEST_F(ProductionTest, AnArrayPrintHoldsItsBaseValuesAndIntegral) {
+  // x^2 over 0, 0.25 .. 1: the series integral is exact on quadratics, 1/3.
+  std::string script = plate_script("  ELEVATION(samples*samples) VS samples PRINT\n");
+  script.replace(script.find("EQUATIONS"), 9, "DEFINITIONS\n  samples = ARRAY (0 BY 0.25 TO 1)\nEQUATIONS");
+  solve("plate", script);
+  EXPECT_EQ(control::do_finalplots(rec.get()), control::state_next_stage);
+  const std::string text = folder.read("plate.p01");
+  EXPECT_NE(text.find("\n samples  5\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("{ Integral=3.3333333333e-01 }\n"), std::string::npos) << text;
+  const std::vector<double> v = data_values(text);
+  ASSERT_EQ(v.size(), 5u) << text;
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(v[static_cast<size_t>(i)], 0.0625 * i * i);
+}
+
 TEST_F(ProductionTest, SurfaceCaptionsShowTheViewpointOnce) {
   pderec& p = solve("plate", plate_script("  SURFACE(u)\n"));
   plotrec& r = *p.plots[1];
