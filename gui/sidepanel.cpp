@@ -121,6 +121,9 @@ void SidePanelFrame::post_resize() {
 
 void SidePanelFrame::timertick() {
   if (countdown.load() == 0) return;
+  // The parts are brought up to date here, never inside a paint: their own repaints would
+  // paint the panel again and keep the event queue from ever running dry.
+  refresh_parts();
   update();
   if (countdown.load() != 0x7FFFFFFF) --countdown;
 }
@@ -202,17 +205,11 @@ void SidePanelFrame::paintpanel() {
     painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLocal8Bit(labels_[i - 1].c_str()));
     if (values) painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromLocal8Bit(values_[i - 1].c_str()));
   }
-  // The thread marks, progress box and plots change widgets: that is done after this
-  // paint, never inside it.
-  if (!parts_pending_) {
-    parts_pending_ = true;
-    QMetaObject::invokeMethod(this, [this] { refresh_parts(); }, Qt::QueuedConnection);
-  }
 }
 
 void SidePanelFrame::refresh_parts() {
   MutexLock hold(&lock_, "SidePanel::paintpanel");
-  parts_pending_ = false;
+  if (labels_.empty()) return;
   if (threads_wanted != threads_shown) {
     threadstars->setPixmap(thread_marks(threads_wanted));
     threadstars->show();

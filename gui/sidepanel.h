@@ -40,7 +40,7 @@ class SidePanelFrame : public QFrame, public SidePanel {
   void GUIresize();
   void timertick();
   void paintpanel();
-  // What a paint found changed: thread marks, progress box, history plots (run after the paint).
+  // Shows what changed in the thread marks, progress box and history plots (each timer tick).
   void refresh_parts();
   static void get_statusfont(int& size, int& weight, bool& italic, std::string& family);
   static void set_statusfont(const char* family, int size, int weight, bool italic);
@@ -64,6 +64,5 @@ class SidePanelFrame : public QFrame, public SidePanel {
  private:
   std::vector<std::string> labels_, values_;
   QTimer* timer_ = nullptr;
-  bool parts_pending_ = false;
   mutable Mutex lock_;
 };

@@ -75,8 +75,8 @@ TEST_F(Side, PaintShowsLinesThreadMarksAndTheProgressCount) {
   engine.join();
   page->resize(400, 700);
   page->show();
-  side->grab();
-  QCoreApplication::processEvents();
+  side->refresh_on();
+  side->timertick();
   EXPECT_TRUE(screenshot(side, "sidepanel"));
   EXPECT_EQ(side->threads_shown, 3);
   EXPECT_FALSE(side->threadstars->isHidden());
@@ -84,16 +84,15 @@ TEST_F(Side, PaintShowsLinesThreadMarksAndTheProgressCount) {
   EXPECT_EQ(side->progress->bar->value(), 25);
   EXPECT_EQ(side->progress->bar->text(), "50");
   side->show_threads(12);
-  side->grab();
-  QCoreApplication::processEvents();
+  side->timertick();
   EXPECT_EQ(side->threadstars->pixmap().width(), 128);
 }
 
 TEST_F(Side, WithoutLinesNothingOfThePanelsOwnIsPainted) {
   side->progress->start("Build Matrix", 10, 0);
   side->show_threads(2);
-  side->grab();
-  QCoreApplication::processEvents();
+  side->refresh_on();
+  side->timertick();
   EXPECT_EQ(side->threads_shown, 0);
   EXPECT_TRUE(side->progress->changed);
 }
