@@ -180,6 +180,49 @@ TEST_F(ProductionTest, AnArrayPrintHoldsItsBaseValuesAndIntegral) {
   for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(v[static_cast<size_t>(i)], 0.0625 * i * i);
 }
 
+TEST_F(ProductionTest, AZoomBeyondTheDomainFailsInTwoDimensionsOnly) {
+  struct row {
+    const char* what;
+    const char* script;
+    const char* error;  // empty: none
+  };
+  const row rows[] = {
+      {"2-D", "TITLE 'sq'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+              "    START(0, 0) VALUE(u) = x LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+              "  CONTOUR(u) ZOOM(5, 5, 1, 1)\nEND\n",
+       "Empty ZOOM Box(X)"},
+      {"3-D", "TITLE 'box'\nCOORDINATES cartesian3\nSELECT ngrid=2\nVARIABLES\n  u\nEQUATIONS\n"
+              "  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n  REGION 1\n"
+              "    START(0, 0) VALUE(u) = z LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+              "  CONTOUR(u) ON z = 0.5 ZOOM(5, 5, 1, 1)\nEND\n",
+       ""},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    pderec& p = solve("zoom", c.script);
+    const rt_exception error = raised([&] { doplot::do_plot(*p.plots[1], false, true); });
+    EXPECT_STREQ(error.kind ? error.what() : "", c.error);
+  }
+}
+
+TEST_F(ProductionTest, AThreeDimensionalGridShowsItsFacesAtTheGridPositions) {
+  pderec& p = solve("box",
+                    "TITLE 'box'\nCOORDINATES cartesian3\nSELECT ngrid=2\nVARIABLES\n  u\nEQUATIONS\n"
+                    "  u: div(grad(u)) = 0\nEXTRUSION z = 0, 1\nBOUNDARIES\n  REGION 1\n"
+                    "    START(0, 0) VALUE(u) = z LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+                    "  GRID(x, y, 2*z)\nEND\n");
+  plotrec& r = *p.plots[1];
+  ASSERT_EQ(r.kind, gridplot3);
+  const int lines = r.captions.length();
+  doplot::do_plot(r, false, true);
+  ASSERT_NE(r.surface, nullptr);
+  EXPECT_GT(r.surface->faces.len, 0);
+  // The box is stretched twofold in z by the GRID expressions.
+  EXPECT_NEAR(r.surface->bounds.BOX.zmax, 2, 1e-9);
+  EXPECT_EQ(r.captions.length(), lines);
+  EXPECT_FALSE(decode_display(*r.draw.page->list(1)).empty());
+}
+
 TEST_F(ProductionTest, SurfaceCaptionsShowTheViewpointOnce) {
   pderec& p = solve("plate", plate_script("  SURFACE(u)\n"));
   plotrec& r = *p.plots[1];
