@@ -121,9 +121,14 @@ void sparsecg::give_back_work() {
   }
 }
 
+namespace {
+// Each new start divides the tolerances by a hundred, at most three times.
+constexpr double kTighten = 0.01;
+constexpr double kTightest = 1e-5;
+}  // namespace
+
 bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
   TRACE("sparsecg::cg");
-  asymptote asym;
   ok = 1;
   A = &a;
   x = &xv;
@@ -135,87 +140,103 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
   int handle = a.progress_start(label_, max_iterations);
   a.report_residual(1.0);
   if (xv.len != bv.len) xv.resize(bv.len, -1);
-  xv.fill(0.0);
-  double mean_x = 1.0, mean_r = 1e300, least = 1e300;
+  double mean_x = 1.0;
   double e = 1.0;
   // The work vectors and the progress report are handed back on every way out.
   try {
     do_method(0);
-    do_method(1);
-    double rt = rel_tol, at = abs_tol;
-    double growth = std::exp(std::log(100.0) / max_iterations);
-    if (rr != 0) {
-      iteration = 0;
-      uint32_t start = clock_ms(0);
-      int64_t rows = 0;
-      int last = 0;
-      double rnorm = 0, early_sum = 0, early_least = 1e300;
-      bool aborted = false;
-      for (;;) {
-        ++iteration;
-        if (iteration > max_iterations) {
-          rt *= growth;
-          at *= growth;
-        }
-        rows += a.nrows;
-        if (rows > 20000 || iteration - last > 9) {
-          if (mean_x > 0) {
-            a.progress_step(handle, iteration);
-            a.report_residual(e / mean_x);
-          }
-          last = iteration;
-          rows = 0;
-        }
-        have_xx_ = false;
-        do_method(2);
-        int n = xv.len > 0 ? xv.len : 1;
-        xnorm = std::sqrt((have_xx_ ? xx_ : xv.selfdot(0, pool)) / n);
-        rnorm = std::sqrt(rr / n);
-        e = asym.add(iteration, xnorm, rnorm);
-        mean_x = asym.mean_xnorm;
-        mean_r = asym.mean_rnorm;
-        if (!std::isnan(mean_r)) least = std::min(mean_r, least);
-        double limit = 1e12 * least;
-        // Until the history is full the asymptote has no mean of its own; the
-        // same test then runs on the mean of the norms seen so far, so that a
-        // solve bad from the start does not run on unchecked.
-        double tested = mean_r, tested_least = least;
-        if (iteration < asymptote::N) {
-          early_sum += rnorm;
-          tested = early_sum / iteration;
-          if (!std::isnan(tested)) early_least = std::min(tested, early_least);
-          tested_least = early_least;
-        }
-        // A norm or estimate that is not finite is divergence, never convergence.
-        bool broken = !std::isfinite(xnorm) || !std::isfinite(rnorm) || !std::isfinite(e);
-        if (broken || tested > 1e12 * tested_least) {
-          double shown = !std::isfinite(rnorm) ? rnorm : !std::isfinite(xnorm) ? xnorm : !std::isfinite(e) ? e : tested;
-          abort_line(shown, 1e12, tested_least);
-          aborted = true;
-          break;
-        }
-        if (rows == 0) a.idle();
-        if (iteration > 12 && !(e > rt * mean_x + at)) break;
-        if (iteration >= 4 * max_iterations) break;
-        if (xnorm == 0) break;
-        if (!(limit > mean_r)) break;
-        if (a.stop_requested()) break;
-      }
-      if (!aborted) {
-        if (report) {
-          std::string line = final_report_line(label_, iteration, max_iterations, rnorm, xnorm, clock_ms(start), xv.len);
-          std::fputs(line.c_str(), thread_out());
-        }
-        do_method(3);
-        // The stopping rule watches the solution norm settle, which a stalled
-        // or diverging method can do far from the answer: the returned
-        // solution must at least beat the zero vector.
-        double rn = true_residual();
-        double bn = std::sqrt(bv.selfdot(0, pool));
-        if (!std::isfinite(rn) || !(rn < bn || rn == 0)) abort_line(rn, 1.0, bn);
-      }
-    } else {
+    // A loose tolerance can settle the norm of x while the iterate is still worse
+    // than the zero vector; the solve then starts again with a tighter one.
+    for (double tighten = 1;; tighten *= kTighten) {
+      asymptote asym;
+      double mean_r = 1e300, least = 1e300;
+      bool settled = false;
+      mean_x = 1.0;
       e = 1.0;
+      xv.fill(0.0);
+      do_method(1);
+      double rt = rel_tol * tighten, at = abs_tol * tighten;
+      double growth = std::exp(std::log(100.0) / max_iterations);
+      if (rr != 0) {
+        iteration = 0;
+        uint32_t start = clock_ms(0);
+        int64_t rows = 0;
+        int last = 0;
+        double rnorm = 0, early_sum = 0, early_least = 1e300;
+        bool aborted = false;
+        for (;;) {
+          ++iteration;
+          if (iteration > max_iterations) {
+            rt *= growth;
+            at *= growth;
+          }
+          rows += a.nrows;
+          if (rows > 20000 || iteration - last > 9) {
+            if (mean_x > 0) {
+              a.progress_step(handle, iteration);
+              a.report_residual(e / mean_x);
+            }
+            last = iteration;
+            rows = 0;
+          }
+          have_xx_ = false;
+          do_method(2);
+          int n = xv.len > 0 ? xv.len : 1;
+          xnorm = std::sqrt((have_xx_ ? xx_ : xv.selfdot(0, pool)) / n);
+          rnorm = std::sqrt(rr / n);
+          e = asym.add(iteration, xnorm, rnorm);
+          mean_x = asym.mean_xnorm;
+          mean_r = asym.mean_rnorm;
+          if (!std::isnan(mean_r)) least = std::min(mean_r, least);
+          double limit = 1e12 * least;
+          // Until the history is full the asymptote has no mean of its own; the
+          // same test then runs on the mean of the norms seen so far, so that a
+          // solve bad from the start does not run on unchecked.
+          double tested = mean_r, tested_least = least;
+          if (iteration < asymptote::N) {
+            early_sum += rnorm;
+            tested = early_sum / iteration;
+            if (!std::isnan(tested)) early_least = std::min(tested, early_least);
+            tested_least = early_least;
+          }
+          // A norm or estimate that is not finite is divergence, never convergence.
+          bool broken = !std::isfinite(xnorm) || !std::isfinite(rnorm) || !std::isfinite(e);
+          if (broken || tested > 1e12 * tested_least) {
+            double shown = !std::isfinite(rnorm) ? rnorm : !std::isfinite(xnorm) ? xnorm : !std::isfinite(e) ? e : tested;
+            abort_line(shown, 1e12, tested_least);
+            aborted = true;
+            break;
+          }
+          if (rows == 0) a.idle();
+          if (iteration > 12 && !(e > rt * mean_x + at)) {
+            settled = true;
+            break;
+          }
+          if (iteration >= 4 * max_iterations) break;
+          if (xnorm == 0) break;
+          if (!(limit > mean_r)) break;
+          if (a.stop_requested()) break;
+        }
+        if (!aborted) {
+          if (report) {
+            std::string line = final_report_line(label_, iteration, max_iterations, rnorm, xnorm, clock_ms(start), xv.len);
+            std::fputs(line.c_str(), thread_out());
+          }
+          do_method(3);
+          // The stopping rule watches the solution norm settle, which a stalled
+          // or diverging method can do far from the answer: the returned
+          // solution must at least beat the zero vector.
+          double rn = true_residual();
+          double bn = std::sqrt(bv.selfdot(0, pool));
+          if (!std::isfinite(rn) || !(rn < bn || rn == 0)) {
+            if (settled && std::isfinite(rn) && tighten > kTightest) continue;
+            abort_line(rn, 1.0, bn);
+          }
+        }
+      } else {
+        e = 1.0;
+      }
+      break;
     }
   } catch (...) {
     give_back_work();

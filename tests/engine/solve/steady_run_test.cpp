@@ -33,6 +33,25 @@ TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   EXPECT_LE(rec->rms_error, 1e-4);
 }
 
+// A loose ERRLIM on a fine fixed grid stops the first linear solve while its
+// iterate is still worse than none: the solve starts again with a tighter
+// tolerance instead of ending in "Solver Failed".
+TEST_F(SteadyRun, ALooseErrorLimitOnAFineGridStillSolves) {
+  auto rec = solve(
+      "TITLE 'Poisson'\nSELECT\n  ngrid = 100\n  regrid = off\n  errlim = 1\nVARIABLES\n  u\nEQUATIONS\n"
+      "  div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0)\n"
+      "    VALUE(u) = 0\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
+  const compmesh& m = *dynamic_cast<compmesh*>(rec->mesh);
+  ASSERT_GT(m.NODES, 0);
+  double worst = 0;
+  for (int k = 1; k <= m.NODES; ++k) {
+    const double x = m.POS[k].x, y = m.POS[k].y;
+    worst = std::max(worst, std::fabs(rec->solution[1][k] - x * (1 - x) * y * (1 - y)));
+  }
+  // Within the answer's range (1/16), as ERRLIM 1 asks.
+  EXPECT_LE(worst, 1.0 / 16);
+}
+
 }  // namespace
 
 namespace {
