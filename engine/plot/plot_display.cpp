@@ -5,6 +5,7 @@
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/time_display.h"
 
@@ -28,6 +29,7 @@ class production : public time_display {
   void show_monitor_items(pderec* p, const nvector& items) override { doplot::show_monitors(p, items, 0); }
   void show_plots(pderec* p, const nvector& items) override { doplot::show_plots(p, items); }
   void do_exports(pderec* p, const nvector& items) override { doplot::do_exports(p, items); }
+  void redo_status(pderec* p) override { doplot::redo_status(p); }
   void history_point(pderec* p, double t) override { doplot::history_point(p, p->solution, t); }
   void show_histories(pderec* p) override { doplot::show_monitors(p, p->plot_lists[pderec::kHistoryItems], 0); }
   void plots_stale(pderec* p, bool meshes) override {

@@ -18,6 +18,7 @@
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
+#include "engine/plot/status_display.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
@@ -103,6 +104,7 @@ pderec::~pderec() {
   delete mesh;
   mesh = nullptr;
   release_mesh_debug(this);
+  doplot::release_status(this);
   if (formulas) {
     delete formulas;
     account_bytes(-static_cast<int64_t>(sizeof(::formulas)));
