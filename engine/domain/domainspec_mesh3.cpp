@@ -19,6 +19,7 @@
 #include "engine/fem/compmesh2.h"
 #include "engine/fem/compmesh3.h"
 #include "engine/mesh/celltables.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
@@ -222,6 +223,7 @@ bool domainspec::newmesh3() {
     M.print(out, "MESHER3", 0);
     bcs::print_tags(p->formulas->bc_table, out, p->var_names);
   }
+  doplot::status_mesh(&M, 0, "Final 3D Mesh", 0, 0, 0, 0);
   return true;
 }
 

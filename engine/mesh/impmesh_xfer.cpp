@@ -11,6 +11,7 @@
 #include "engine/fem/compmesh2.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesh_status.h"
+#include "engine/plot/status_display.h"
 #include "engine/plot/xfer.h"
 #include "engine/record/pderec.h"
 
@@ -41,6 +42,7 @@ bool impmesh::importmesh(compmesh& mesh, xfer& X, mesh_transfer_rec& R) {
   // Plane meshes link facing sides through the domain's maps, which also checks that
   // each imported image lies where its map puts it.
   if (mesh.image_on && mesh.dim == 2) compmesh2::map_periodics(mesh);
+  doplot::status_mesh(&mesh, 0, nullptr, 0, 0, 0, 0);
   mesh_status::restart(P);
   mesh_status::point(P, 0, 0);
   mesh_status::point(P, mesh.NODES, mesh.NCELLS);

@@ -12,6 +12,7 @@
 #include "engine/fem/compmesh2.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesher.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
@@ -56,7 +57,10 @@ int grid2d(pderec* p) {
     bcs::print_tags(p->formulas->bc_table, out, p->var_names);
   }
   m.check_mesh(m.basis, 127);
-  if (p->domain_only) pdedat::pause_quit(p, "Final Mesh", 0);
+  if (p->domain_only) {
+    doplot::status_mesh(&m, 0, "Final Mesh", 0, 0, 0, 0);
+    pdedat::pause_quit(p, "Final Mesh", 0);
+  }
   m.blist.Release(true);
   return control::state_analyze;
 }

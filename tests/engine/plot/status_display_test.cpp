@@ -208,3 +208,19 @@ TEST_F(StatusTest, ARotatedPlotIsRedrawnAndOtherKindsAreRefused) {
   EXPECT_EQ(front.messages[0].text, "illegal rotation request");
   EXPECT_EQ(front.messages[0].title, "box");
 }
+
+TEST_F(StatusTest, TheThreeDimensionalMesherShowsItsFinalMesh) {
+  pderec& p = read("box", kBox);
+  p.status_drawing = &pane;
+  p.plotpanel = &panel;
+  CaptureLog log;
+  const rt_exception error = raised([&] { EXPECT_EQ(control::do_gridgen(&p), control::state_analyze); });
+  ASSERT_EQ(error.kind, 0) << error.what();
+  const doplot::status_memory& s = doplot::status_state(&p);
+  EXPECT_EQ(s.mesh, dynamic_cast<compmesh*>(p.mesh));
+  EXPECT_EQ(s.dimension, 3);
+  EXPECT_EQ(s.caption, bstring("Final 3D Mesh"));
+  EXPECT_TRUE(has(shown_texts(), "Final 3D Mesh"));
+  ASSERT_FALSE(panel.marks.empty());
+  EXPECT_EQ(panel.marks.back(), std::make_pair(0, 1));
+}
