@@ -128,6 +128,7 @@ bool domainspec::newmesh3() {
   if (p->domain_only) {
     p->views[1] = p->views[0];
     p->views[1].place(d3.bounds, true);
+    doplot::status_domain(&d3, "Domain", 0, 0, nullptr);
     pdedat::pause_quit(p, "Domain", 1);
   }
 

@@ -69,6 +69,11 @@ int edges::chord_points(const edgerec& e, const jointvec& joints, dpoint3 (&poin
   if (!(L > 0)) return 0;
   const dpoint3& S = joints(e.from_joint).position;
   points[0] = S;
+  // A vertical edge joins its joints straight up; it has no plane curve to follow.
+  if (e.type == vline_curve) {
+    points[1] = joints(e.to_joint).position;
+    return 2;
+  }
   int n = 1;
   for (int k = 0; k * L / 20.01 < L && n < 22; ++k) {
     dpoint3 p = S;

@@ -182,6 +182,13 @@ TEST_F(StatusTest, AThreeDimensionalMeshMakesThePaneRotatableAndRedrawsWithTheNe
   EXPECT_TRUE(differs);
   EXPECT_TRUE(has(shown_texts(), "Final 3D Mesh"));
   EXPECT_EQ(panel.marks.size(), 1u);
+  // A 3-D domain, vertical edges included, keeps the pane rotatable and its "X" mark.
+  const dpoint3 at{0.5, 0.5, 0.5};
+  doplot::status_domain(p.domain, "Domain", 0, 0, &at);
+  ASSERT_EQ(panel.marks.size(), 2u);
+  EXPECT_EQ(panel.marks[1], std::make_pair(0, 1));
+  EXPECT_TRUE(has(shown_texts(), "X"));
+  EXPECT_TRUE(has(shown_texts(), "Domain"));
 }
 
 TEST_F(StatusTest, ARotatedPlotIsRedrawnAndOtherKindsAreRefused) {
