@@ -176,7 +176,8 @@ void redo_status(pderec* p) {
     status_state(p) = s;
     return;
   }
-  if (!s.mesh) return;
+  // Only the run's current mesh is drawn again: a mesh since replaced may be gone.
+  if (!s.mesh || s.mesh != dynamic_cast<const compmesh*>(p->mesh)) return;
   fdrawing& draw = *p->status_drawing;
   draw.uselist(1);
   draw_status_mesh(*s.mesh, p, draw, s.dimension, s, palette::standard().gray90);

@@ -103,6 +103,14 @@ TEST_F(StatusTest, AMeshDisplayIsRememberedAndDrawnAgainWithItsCaption) {
   EXPECT_TRUE(has(shown_texts(), "Final Mesh"));
   EXPECT_EQ(panel.marks.size(), 1u);  // the redraw leaves the mark alone
 
+  // A mesh the run no longer holds is not drawn again.
+  meshview* held = p.mesh;
+  p.mesh = nullptr;
+  blank();
+  doplot::redo_status(&p);
+  EXPECT_EQ(shown(), 0u);
+  p.mesh = held;
+
   // Without a caption the caption area stays empty, also when drawn again.
   doplot::status_mesh(m, 2, nullptr, 0, 0, 0, 0);
   EXPECT_FALSE(has(shown_texts(), "Final Mesh"));
