@@ -8,6 +8,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/fdrawing.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/tree.h"
@@ -16,6 +17,8 @@
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
+#include "engine/plot/plot_drawers.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 
 domainspec::domainspec(pderec* p) : domain(p) {}
@@ -187,10 +190,9 @@ void domainspec::show_sheets(const dpoint3& marked) {
   TRACE("domainspec::show_sheets");
   pderec* p = problem;
   p->views[1] = p->views[0];
-  const ::domain* current = p->domain ? p->domain : this;
+  ::domain* current = p->domain ? p->domain : this;
   p->views[1].place(current->bounds, true);
-  // The picture itself is drawn by the plot layer's status display.
-  (void)marked;
+  doplot::status_domain(current, "Domain", 0, 0, &marked);
 }
 
 void domainspec::show_dbdomain(domain& d, const char* kind, int number, const bstring& name, bool pause) {
@@ -198,7 +200,20 @@ void domainspec::show_dbdomain(domain& d, const char* kind, int number, const bs
   char caption[512];
   if (name.empty()) std::snprintf(caption, sizeof caption, "%s %d Domain", kind, number);
   else std::snprintf(caption, sizeof caption, "%s %d '%s' Domain", kind, number, name.c_str());
-  // The frame and the boundary are drawn by the plot layer; the pause is made here.
-  (void)d;
+  // The console has no status pane.
+  if (fdrawing* draw = problem ? problem->status_drawing : nullptr) {
+    draw->uselist(1);
+    const dbox3& b = d.bounds.BOX;
+    dbox window;
+    window.xmin = b.xmin;
+    window.ymin = b.ymin;
+    window.xmax = b.xmax;
+    window.ymax = b.ymax;
+    auto name = [&](int k) { return k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : ""; };
+    plot::draw_frame(*draw, window, 0, true, name(1), name(2));
+    plot::show_domain(d, *draw, 0, true);
+    draw->swap();
+    draw->explode();
+  }
   if (pause) pdedat::pause_quit(problem, caption, 1);
 }

@@ -10,6 +10,7 @@
 
 #include "drawing/drawlist.h"
 #include "drawing/fdrawing.h"
+#include "engine/domain/domainspec.h"
 #include "engine/fem/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/plot_display.h"
@@ -238,4 +239,20 @@ TEST_F(StatusTest, TheThreeDimensionalMesherShowsItsFinalMesh) {
   EXPECT_TRUE(has(shown_texts(), "Final 3D Mesh"));
   ASSERT_FALSE(panel.marks.empty());
   EXPECT_EQ(panel.marks.back(), std::make_pair(0, 1));
+}
+
+TEST_F(StatusTest, TheDomainReviewPicturesDrawOnThePane) {
+  pderec& p = with_pane("box", kBox);
+  ASSERT_NE(p.domainspec, nullptr);
+  // A surface fault shows the 3-D domain with the point marked, and is remembered.
+  const dpoint3 at{1, 1, 0};
+  p.domainspec->show_sheets(at);
+  EXPECT_TRUE(has(shown_texts(), "X"));
+  EXPECT_TRUE(has(shown_texts(), "Domain"));
+  EXPECT_TRUE(doplot::status_state(&p).of_domain);
+  // A layer's plane domain: its frame and boundary, no pause asked for.
+  blank();
+  p.domainspec->show_dbdomain(*p.domainspec, "Layer", 1, bstring(), false);
+  EXPECT_GT(shown(), 0u);
+  EXPECT_TRUE(front.messages.empty());
 }
