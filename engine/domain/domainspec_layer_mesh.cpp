@@ -17,6 +17,7 @@
 #include "engine/fem/compmesh2.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/mesh/relax_hooks3.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 
@@ -329,6 +330,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     else std::snprintf(region_caption, sizeof region_caption, "REGION %d", shown);
     char caption[620];
     std::snprintf(caption, sizeof caption, "%s %s", layer_caption, region_caption);
+    doplot::status_mesh(front.front_mesh, 3, caption, B.base, L, d3.regions.used, b);
     if (review(p)) {
       char text[700];
       std::snprintf(text, sizeof text, "%s\nBounding Shell", caption);

@@ -16,6 +16,7 @@
 #include "engine/expr/treedif.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/table.h"
@@ -255,6 +256,7 @@ void domainspec::broken_sheets() {
   }
   if (p->domain_only || program_switches.DOMAIN) {
     std::fprintf(thread_out(), "BROKEN_SHEETS Domainonly=%d db=%d\n", p->domain_only, program_switches.DOMAIN ? 1 : 0);
+    doplot::status_mesh(&S1, 3, "Bend-Adapted Mesh", 0, 0, D1.regions.used, 0);
     pdedat::pause_quit(p, "Bend-Adapted Mesh", 1);
   }
 }

@@ -237,7 +237,8 @@ TEST_F(StatusTest, TheThreeDimensionalMesherShowsItsFinalMesh) {
   EXPECT_EQ(s.dimension, 3);
   EXPECT_EQ(s.caption, bstring("Final 3D Mesh"));
   EXPECT_TRUE(has(shown_texts(), "Final 3D Mesh"));
-  ASSERT_FALSE(panel.marks.empty());
+  // The bounding shell of the one region was shown before the final mesh.
+  ASSERT_EQ(panel.marks.size(), 2u);
   EXPECT_EQ(panel.marks.back(), std::make_pair(0, 1));
 }
 
