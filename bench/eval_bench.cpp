@@ -22,7 +22,7 @@ struct bench_problem {
     fem_tables();
     rec = std::make_unique<pderec>(&owner, bstring("bench"), bstring("."), 1, false);
     rec->preset();
-    parts = coefficient::define(*rec, basisinfo.nodes[basis]);
+    parts = coefficient::define(*rec, kCells * basisinfo.nodes[basis]);  // every cell on nodes of its own
     coef = coefficient::make(parts);
     jac = coefficient::jacobian(parts);
     int dim = basisinfo.dim[basis];

@@ -40,7 +40,8 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
     SCOPED_TRACE(basis);
     int dim = basisinfo.dim[basis];
     ev->set_quadrature(dim, 2);
-    coefficient::problem_parts p = coefficient::define(*rec, basisinfo.nodes[basis]);
+    // U has a value on every node of the eight cells below, each on nodes of its own.
+    coefficient::problem_parts p = coefficient::define(*rec, 8 * basisinfo.nodes[basis]);
     tb::owned coef(coefficient::make(p));
     EXPECT_GE(trees::count_nodes(coef.t), 30);
     tb::owned jac(coefficient::jacobian(p));
@@ -59,6 +60,7 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
     }
     cell_set set(basis);
     for (const auto& pos : cells) set.add(pos);
+    ASSERT_EQ(rec->solution[p.u].length(), set.mesh.NODES);
     element& e = engine->elements[0];
     e.set_basis(basis);
     dmatrix M;
