@@ -49,7 +49,9 @@ class Differ : public EvalFixture {
   std::string failure(const char* text, int direction) {
     tree* t = tt::parse(text);
     treeclas::classify_rhs(mod(), t);
-    return raised_text([&] { t = treedif::differ(mod(), t, direction); });
+    std::string text_raised = raised_text([&] { t = treedif::differ(mod(), t, direction); });
+    trees::destruct(t);  // a refused tree is still the caller's
+    return text_raised;
   }
   std::unique_ptr<modifier> m;
 };

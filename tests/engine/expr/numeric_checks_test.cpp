@@ -168,6 +168,7 @@ TEST_F(NumericChecks, FoldsGiveWhatEvaluationGives) {
     owned s;
     const rt_exception fe = raised([&] { s.t = treesimp::simplify(mod(), node); });
     if (fe.kind != 0) {
+      trees::destruct(node);  // a refused tree is still the caller's
       // Only ACOS and ASIN refuse at folding, with evaluation's own message.
       EXPECT_EQ(std::string(fe.text() ? fe.text() : ""), std::string(e.text() ? e.text() : "")) << tt::text(original.t);
       return;

@@ -40,7 +40,9 @@ class VectorOps : public EvalFixture {
   std::string failure(const char* text) {
     tree* t = tt::parse(text);
     treeclas::classify_value(mod(), t);
-    return raised_text([&] { t = treemods::expand_vecops(mod(), t); });
+    std::string text_raised = raised_text([&] { t = treemods::expand_vecops(mod(), t); });
+    trees::destruct(t);  // a refused tree is still the caller's
+    return text_raised;
   }
   std::unique_ptr<modifier> m;
 };

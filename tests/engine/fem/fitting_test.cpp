@@ -139,6 +139,7 @@ class SurfaceIntegrals : public testing::Test {
   void SetUp() override {
     meshes::startup_tables();
     mesh = new compmesh(*rec, tet4, true, true);
+    delete rec->mesh;  // the record's own mesh gives way to this one
     rec->mesh = mesh;
     rec->dimension = 3;
     meshes::tet_grid(*mesh, 2, 1, 1, 2, 1, 1);
