@@ -29,7 +29,10 @@ run() {
 for config in ${SANITIZERS:-asan tsan}; do
   case "$config" in
     asan)
-      ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      # Redzones make ASan frames several times larger: a 2000-deep chain of definitions
+      # that needs under 1 MB of an 8 MB stack in a normal build overflows 8 MB here.
+      ulimit -s 65536 2>/dev/null || true
+      ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
       ;;
     tsan)
