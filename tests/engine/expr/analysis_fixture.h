@@ -28,7 +28,14 @@
 class AnalysisFixture : public EvalFixture {
  protected:
   AnalysisFixture() { listing::formulas_level = 0; }
-  ~AnalysisFixture() override { rec->domain = nullptr; }
+  ~AnalysisFixture() override {
+    // A record made by fresh() still holds its own mesh, which no test lent.
+    if (rec->mesh && rec->mesh == fresh_mesh) {
+      delete rec->mesh;
+      rec->mesh = nullptr;
+    }
+    rec->domain = nullptr;
+  }
 
   formulas& F() { return *rec->formulas; }
 
@@ -37,6 +44,7 @@ class AnalysisFixture : public EvalFixture {
     rec->domain = nullptr;
     rec = std::make_unique<pderec>(&owner, bstring("p"), bstring("."), 1, false);
     rec->preset();
+    fresh_mesh = rec->mesh;
     pending.clear();
   }
 
@@ -179,5 +187,6 @@ class AnalysisFixture : public EvalFixture {
   textlocator where{&script, 1, 7};
   std::unique_ptr<domain> dom;
   std::vector<int> pending;
+  meshview* fresh_mesh = nullptr;  // the own mesh of the record fresh() made
   std::string log;
 };
