@@ -7,6 +7,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/fdrawing.h"
 #include "engine/domain/domain.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/edge_boxes.h"
@@ -14,6 +15,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/plot/plot_drawers.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 
@@ -47,8 +49,9 @@ int domain::build_2d_domain() {
   domain_analysis2();
   map_jumps2();
   if (review(problem)) {
-    // The pictures of the regions and of the boundary come with the plot layer; the
-    // pauses are made now, in the same order and with the same titles.
+    // The pictures go to the status pane; the console has none and only pauses.
+    fdrawing* draw = problem ? problem->status_drawing : nullptr;
+    if (draw) draw->explode();
     bstring title;
     char number[16];
     for (int r = 1; r <= regions.used; ++r) {
@@ -62,7 +65,34 @@ int domain::build_2d_domain() {
         title.append("\n");
         title.append(region.name);
       }
+      if (draw) {
+        draw->uselist(1);
+        plot::show_region(*this, *draw, r);
+        bstring label("Region ");
+        label.append(number);
+        if (!region.name.empty()) {
+          label.append(" ");
+          label.append(region.name);
+        }
+        draw->textalign(0, 0);
+        draw->moveto(0, 0);
+        draw->text(label.c_str());
+        draw->swap();
+      }
       pdedat::pause_quit(problem, title.c_str(), 1);
+    }
+    if (draw) {
+      draw->uselist(1);
+      const dbox3& b = bounds.BOX;
+      dbox window;
+      window.xmin = b.xmin;
+      window.ymin = b.ymin;
+      window.xmax = b.xmax;
+      window.ymax = b.ymax;
+      auto name = [&](int k) { return k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : ""; };
+      plot::draw_frame(*draw, window, 0, true, name(1), name(2));
+      plot::show_domain(*this, *draw, -1, true);
+      draw->swap();
     }
     pdedat::pause_quit(problem, "Domain Boundaries", 1);
   }

@@ -257,3 +257,18 @@ TEST_F(StatusTest, TheDomainReviewPicturesDrawOnThePane) {
   EXPECT_GT(shown(), 0u);
   EXPECT_TRUE(front.messages.empty());
 }
+
+TEST_F(StatusTest, ThePlaneDomainReviewShowsTheRegionItPausesOn) {
+  pderec& p = read("plate", kPlate);
+  p.status_drawing = &pane;
+  p.plotpanel = &panel;
+  p.domain_only = 1;
+  p.batch = false;
+  front.pause_answer = 0;  // Edit: the run ends at its first review pause
+  CaptureLog log;
+  raised([&] { control::do_gridgen(&p); });
+  const std::vector<RecordingFrontend::Message> seen = front.messages_copy();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0].text, "Region 1\nplate");
+  EXPECT_TRUE(has(shown_texts(), "Region 1 plate"));
+}
