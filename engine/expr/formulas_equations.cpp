@@ -400,33 +400,48 @@ void formulas::field_equation(equationrec& e, tree* T, int i, int c, treevector&
   e.surface_jacobian[c].resize(nv, 0);
   size_counts(e.volume_jacobian_counts[c], nv);
   size_counts(e.surface_jacobian_counts[c], nv);
-  for (int j = 1; j <= nv; ++j) {
-    if (!common_eqset(i, j)) continue;
-    tree* J = treedif::differ(m, trees::copy(G), -j);
-    if (level >= 2) dbeqn(i, c, j, J, "RAW VOLUME JACOBIAN");
-    if (j <= pass_on.length() && pass_on[j]) {
-      J = compose(addop, J, pass_on[j]);
-      pass_on[j] = nullptr;
-    }
-    J = treesimp::simplify(m, J);
-    if (level >= 1) dbeqn(i, c, j, J, "VOLUME JACOBIAN");
-    if (moving && c <= e.lagrangian_jacobian.length() && j <= e.lagrangian_jacobian[c].length() &&
-        e.lagrangian_jacobian[c][j])
-      J = treesimp::simplify(m, compose(subop, J, trees::copy(e.lagrangian_jacobian[c][j])));
-    if (treeclas::classify_rhs(m, J) == Varex) set_nonlin(i, J, "FIELD_VOLJ");
-    treeclas::classify_value(m, J);
-    e.volume_jacobian_counts[c][j] = trees::count_nodes(J);
-    cse(p, J);
-    e.volume_jacobian[c].set(j, J);
-    if (level >= 2) dbeqn(i, c, j, J, "CSE VOLUME JACOBIAN");
+  // An analysis error in the loop (a nonlinear eigenvalue problem) stops the run: the
+  // trees not yet stored go with it.
+  tree* J = nullptr;
+  tree* K = nullptr;
+  try {
+    for (int j = 1; j <= nv; ++j) {
+      if (!common_eqset(i, j)) continue;
+      J = treedif::differ(m, trees::copy(G), -j);
+      if (level >= 2) dbeqn(i, c, j, J, "RAW VOLUME JACOBIAN");
+      if (j <= pass_on.length() && pass_on[j]) {
+        J = compose(addop, J, pass_on[j]);
+        pass_on[j] = nullptr;
+      }
+      J = treesimp::simplify(m, J);
+      if (level >= 1) dbeqn(i, c, j, J, "VOLUME JACOBIAN");
+      if (moving && c <= e.lagrangian_jacobian.length() && j <= e.lagrangian_jacobian[c].length() &&
+          e.lagrangian_jacobian[c][j])
+        J = treesimp::simplify(m, compose(subop, J, trees::copy(e.lagrangian_jacobian[c][j])));
+      if (treeclas::classify_rhs(m, J) == Varex) set_nonlin(i, J, "FIELD_VOLJ");
+      treeclas::classify_value(m, J);
+      e.volume_jacobian_counts[c][j] = trees::count_nodes(J);
+      cse(p, J);
+      e.volume_jacobian[c].set(j, J);
+      if (level >= 2) dbeqn(i, c, j, J, "CSE VOLUME JACOBIAN");
+      J = nullptr;
 
-    tree* K = treesimp::simplify(m, treedif::differ(m, trees::copy(S), -j));
-    if (treeclas::classify_rhs(m, K) == Varex) set_nonlin(i, K, "FIELD_SURFJ");
-    treeclas::classify_value(m, K);
-    e.surface_jacobian_counts[c][j] = trees::count_nodes(K);
-    cse(p, K);
-    e.surface_jacobian[c].set(j, K);
-    if (level >= 1) dbeqn(i, c, j, K, "SURFACE JACOBIAN");
+      K = treesimp::simplify(m, treedif::differ(m, trees::copy(S), -j));
+      if (treeclas::classify_rhs(m, K) == Varex) set_nonlin(i, K, "FIELD_SURFJ");
+      treeclas::classify_value(m, K);
+      e.surface_jacobian_counts[c][j] = trees::count_nodes(K);
+      cse(p, K);
+      e.surface_jacobian[c].set(j, K);
+      if (level >= 1) dbeqn(i, c, j, K, "SURFACE JACOBIAN");
+      K = nullptr;
+    }
+  } catch (...) {
+    trees::destruct(J);
+    trees::destruct(K);
+    trees::destruct(G);
+    trees::destruct(S);
+    for (tree* k : kept) trees::destruct(k);
+    throw;
   }
   if (moving) G = treesimp::simplify(m, compose(subop, G, trees::copy(lag)));
 

@@ -138,8 +138,13 @@ void formulas::build_fits() {
       treeclas::classify_value(m, T);
       if (T->valueclass != Scalar) {
         if (!is_z_only(T, p->dimension)) {
-          tree* at = T;
-          Thrower::tree_error(at, "Argument must be scalar");
+          // The message prints the tree, which goes with the error.
+          try {
+            Thrower::tree_error(T, "Argument must be scalar");
+          } catch (...) {
+            trees::destruct(T);
+            throw;
+          }
         }
         T = trees::select_child(T, 3);
       }
