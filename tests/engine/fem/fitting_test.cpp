@@ -56,8 +56,7 @@ class Fits : public GridTest {
 
 // x + 2y, and x^2 + xy for the quadratic basis.
 tree* field(int basis) {
-  tree* linear = compose(addop, leaf(xcoord), compose(mulop, num(2), leaf(ycoord)));
-  if (basis == tri3) return linear;
+  if (basis == tri3) return compose(addop, leaf(xcoord), compose(mulop, num(2), leaf(ycoord)));
   return compose(addop, compose(mulop, leaf(xcoord), leaf(xcoord)), compose(mulop, leaf(xcoord), leaf(ycoord)));
 }
 
