@@ -28,7 +28,6 @@ int open_named_file(bstring& name) {
 }
 
 int shutdown(int exit_code) {
-  if (exit_code == 0 && control::unavailable_runs() > 0) exit_code = console::kExitUnavailableStage;
   return program_steps::shutdown(exit_code);
 }
 

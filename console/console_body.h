@@ -2,11 +2,10 @@
 // task loop that serves the solver threads, and shutdown.
 #pragma once
 
-// Returns the exit code: 0; 99 when the file named on the command line does not
-// exist; 3 when a run ended at a stage this version does not have.
+// Returns the exit code: 0, also after a failed run; 99 when the file named on the
+// command line does not exist.
 int mrvnmain(int argc, char** argv, const char* build_time, const char* build_date);
 
 namespace console {
 constexpr int kExitMissingFile = 99;
-constexpr int kExitUnavailableStage = 3;
 }  // namespace console

@@ -33,8 +33,6 @@ void do_exports(pderec* p, const nvector& list);
 // Produces one item: with `write` a graphic item goes into the plot file, with
 // `frame` its output counter advances and its pictures are exported.
 void do_plot(plotrec& r, bool write, bool frame);
-// Kinds this version produces; a run whose items hold another ends at its plots.
-bool producible(int kind);
 
 // Centred message frames in place of a plot.
 void empty_frame(drawing& d, plotattr* attr);

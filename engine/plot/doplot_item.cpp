@@ -61,32 +61,6 @@ void finish(plotrec& r, pderec* p, bool frame) {
   if (frame) export_pictures(r);
 }
 
-bool producible(int kind) {
-  switch (kind) {
-    case noplot:
-    case lineout:
-    case gridplot1:
-    case gridplot:
-    case gridplot3:
-    case contourplot:
-    case surfaceplot:
-    case vectorplot:
-    case flowplot:
-    case historyplot:
-    case summaryplot:
-    case modesummaryplot:
-    case tblexport:
-    case xferexport:
-    case vtkexport:
-    case vtklinexport:
-    case tecpexport:
-    case cdfexport:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void message_frame(drawing& d, plotattr* attr, const char* message) {
   d.uselist(1);
   if (attr) d.setattr(attr);

@@ -73,11 +73,4 @@ void restart_dump(pderec* p);
 // The size of the plot file's header as initialize_plots writes it.
 int64_t plot_header_size(const pderec* p);
 
-// A run that reaches a stage this version does not have ends there: the line names
-// the stage on standard output and in the problem log, no plot file is left
-// without content, and the result is the stop state.
-int stage_unavailable(pderec* p, const char* line);
-// How many runs ended at a stage this version does not have.
-int unavailable_runs();
-
 }  // namespace control

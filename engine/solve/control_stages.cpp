@@ -1,10 +1,8 @@
 // The grid, analysis, solution and final-plot stages, and the end of a run at a
 // stage this version does not have.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
-#include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -30,38 +28,6 @@
 #include "engine/solve/timsolve.h"
 
 namespace control {
-
-namespace {
-std::atomic<int> unavailable_count{0};
-
-constexpr const char* kNoSolvers = "The solvers are not available in this version.";
-constexpr const char* kNoPlots = "Plots and exports are not available in this version.";
-bool all_producible(const pderec* p) {
-  for (int k = 1; k <= p->plots.used; ++k)
-    if (!doplot::producible(p->plots[k]->kind)) return false;
-  return true;
-}
-
-}  // namespace
-
-int stage_unavailable(pderec* p, const char* line) {
-  TRACE("control::stage_unavailable");
-  // The message takes a line of its own after the progress dots.
-  if (p->progress_dots) std::printf("\n");
-  std::printf("%s\n", line);
-  std::fflush(stdout);
-  pdedat::log_message(p, line, "\n");
-  unavailable_count.fetch_add(1);
-  // The plot file holds no plot yet; one with only its header would pass for a result.
-  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2 && s->tell() <= plot_header_size(p)) {
-    bstring name(s->name);
-    s->closeput();
-    std::remove(name.c_str());
-  }
-  return state_stopped;
-}
-
-int unavailable_runs() { return unavailable_count.load(); }
 
 int do_gridgen(pderec* p) {
   TRACE("control::do_gridgen");
@@ -139,11 +105,7 @@ int do_runjob(pderec* p) {
   init::initial_val(p, p->STARTTIME);
   // Plot production shows the run, unless a display was installed from outside (a recording one).
   if (!display_installed()) set_display(&doplot::production_display());
-  // A time-dependent run whose items are not all drawable yet shows none of them, so
-  // that no plot file of half its plots is left behind.
-  time_display& production = doplot::production_display();
-  if (!time_display_installed() || &tdisplay() == &production)
-    set_time_display(all_producible(p) ? &production : nullptr);
+  if (!time_display_installed()) set_time_display(&doplot::production_display());
   if (p->eigen) {
     // The trial vectors exist only now: link them with the solution.
     ulinks(p);
@@ -154,12 +116,6 @@ int do_runjob(pderec* p) {
 
 int do_finalplots(pderec* p) {
   TRACE("control::do_finalplots");
-  // The solution stands, but what the script asks to see of it may not be drawable yet;
-  // an eigenvalue run's file of eigenvalues stands all the same.
-  if (!all_producible(p)) {
-    if (p->eigen) eig_write(p);
-    return stage_unavailable(p, kNoPlots);
-  }
   // Time-dependent runs drew their plots at their times inside the integrator.
   if (p->timedep) return state_next_stage;
   if (p->STAGES > 1) doplot::history_point(p, p->solution, p->stage);

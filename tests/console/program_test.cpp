@@ -180,11 +180,7 @@ TEST_F(ConsoleProgram, APeriodicExtrusionSolvesPastTheGridStage) {
   const std::string log = work.read("periodic_box.log");
   EXPECT_NE(log.find("GRID 1 Nodes="), std::string::npos) << log;
   EXPECT_EQ(r.output.find("Periodic"), std::string::npos) << r.output;
-  // It ends done, or at its plots while this version has none for solids.
-  const std::string plots = "Plots and exports are not available in this version.\n";
-  const bool done = r.output.find("--DONE-- ") != std::string::npos;
-  const bool at_plots = r.output.size() >= plots.size() && r.output.substr(r.output.size() - plots.size()) == plots;
-  EXPECT_TRUE(done || at_plots) << r.output;
+  EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
 }
 
 TEST_F(ConsoleProgram, CrossingSurfacesAreLoggedAndEndASilentRun) {
