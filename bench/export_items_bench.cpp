@@ -3,22 +3,14 @@
 // node from its cell; cells/s and MB/s of the files written.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
 
-#include "baselib/runtime/threadrec.h"
-#include "engine/fem/basisfun.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
-#include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
-#include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/control.h"
+
+#include "plate_problem.h"
 
 namespace {
 
@@ -29,48 +21,14 @@ const char* const kScript =
     "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
     "  VTK(u)\n  VTKLIN(u)\n  TECPLOT(u)\n  TRANSFER(u)\n  CDF(u)\nEND\n";
 
-struct solved_problem {
-  solved_problem() {
-    folder = std::filesystem::temp_directory_path() / "mrvn_export_items_bench";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "bench.pde").string();
-    std::ofstream(path) << kScript;
-    basisfun::node_coords();
-    threadrec* t = thread_record();
-    FILE* keep = t->out;
-    t->out = std::fopen("/dev/null", "w");
-    rec = std::make_unique<pderec>(nullptr, bstring("bench"), bstring((folder.string() + "/").c_str()), 1, true);
-    pderec* p = rec.get();
-    p->parser = new parse_pde(p);
-    control::build_header(p);
-    control::preset(p);
-    control::parse_file(p, path.c_str());
-    control::error_limits(p);
-    control::aliases(p);
-    control::do_gridgen(p);
-    control::do_analyze(p);
-    control::do_runjob(p);
-    std::fclose(t->out);
-    t->out = keep;
-  }
-  ~solved_problem() {
-    exporter::close_exports(rec.get());
-    rec.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-  std::unique_ptr<pderec> rec;
-};
-
-solved_problem& problem() {
-  static solved_problem p;
+plate_problem& problem() {
+  static plate_problem p("mrvn_export_items_bench", kScript, true);
   return p;
 }
 
 // Argument: the item's place among the exports (1 VTK, 2 VTKLIN, 3 TECPLOT, 4 TRANSFER, 5 CDF).
 void export_item(benchmark::State& state) {
-  solved_problem& s = problem();
+  plate_problem& s = problem();
   pderec& p = *s.rec;
   plotrec& r = *p.plots[p.plot_lists[pderec::kExportItems][static_cast<int>(state.range(0))]];
   for (auto _ : state) {

@@ -2,20 +2,10 @@
 // grid of points, as a plain TABLE data file and with a FORMAT template.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
-
-#include "baselib/runtime/threadrec.h"
-#include "engine/fem/basisfun.h"
 #include "engine/plot/exporter.h"
-#include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
-#include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/control.h"
+
+#include "plate_problem.h"
 
 namespace {
 
@@ -26,41 +16,8 @@ const char* const kScript =
     "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
     "  TABLE(u) POINTS = 300\n  TABLE(u) POINTS = 300 FORMAT '#x#b#y#b#1'\nEND\n";
 
-struct solved_problem {
-  solved_problem() {
-    folder = std::filesystem::temp_directory_path() / "mrvn_table_bench";
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "bench.pde").string();
-    std::ofstream(path) << kScript;
-    basisfun::node_coords();
-    threadrec* t = thread_record();
-    FILE* keep = t->out;
-    t->out = std::fopen("/dev/null", "w");
-    rec = std::make_unique<pderec>(nullptr, bstring("bench"), bstring((folder.string() + "/").c_str()), 1, true);
-    pderec* p = rec.get();
-    p->parser = new parse_pde(p);
-    control::build_header(p);
-    control::preset(p);
-    control::parse_file(p, path.c_str());
-    control::error_limits(p);
-    control::aliases(p);
-    control::do_gridgen(p);
-    control::do_analyze(p);
-    control::do_runjob(p);
-    std::fclose(t->out);
-    t->out = keep;
-  }
-  ~solved_problem() {
-    rec.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-  std::filesystem::path folder;
-  std::unique_ptr<pderec> rec;
-};
-
-solved_problem& problem() {
-  static solved_problem p;
+plate_problem& problem() {
+  static plate_problem p("mrvn_table_bench", kScript, true);
   return p;
 }
 
