@@ -97,13 +97,7 @@ TEST_F(EigenProduction, TheEigenvaluePlotGroupOpensWithTheModeList) {
   bfilio in;
   ASSERT_TRUE(in.openget(4096, path.c_str()));
   // The group header: grid, count of panes (the mode list's and the summary's).
-  in.getint();
-  in.getint();
-  in.getdouble();
-  in.getdouble();
-  in.getint();
-  in.getint();
-  in.getshort();
+  skip_to_group_grid(in);
   EXPECT_EQ(in.getshort(), p.grid);
   int count = 0;
   const std::vector<entry> group = read_group(in, count);

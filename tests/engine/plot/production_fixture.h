@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/threadrec.h"
 #include "engine/fem/basisfun.h"
 #include "engine/reader/parse_pde.h"
@@ -17,6 +18,18 @@
 #include "support/raised.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
+
+// Reads a plot group's header up to its grid number: node and cell counts, RMS error,
+// time, cycle, shown counter and stage.
+inline void skip_to_group_grid(bfilio& in) {
+  in.getint();
+  in.getint();
+  in.getdouble();
+  in.getdouble();
+  in.getint();
+  in.getint();
+  in.getshort();
+}
 
 class ProductionTest : public testing::Test {
  protected:

@@ -149,13 +149,7 @@ TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
 
   bfilio in;
   ASSERT_TRUE(in.openget(4096, path.c_str()));
-  in.getint();
-  in.getint();
-  in.getdouble();
-  in.getdouble();
-  in.getint();
-  in.getint();
-  in.getshort();
+  skip_to_group_grid(in);
   EXPECT_EQ(in.getshort(), p.grid);
   EXPECT_EQ(in.getshort(), 2);
   EXPECT_EQ(in.getshort(), 0);

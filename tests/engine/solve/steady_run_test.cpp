@@ -14,18 +14,24 @@
 
 namespace {
 
+// The largest nodal distance of u from the plate's closed form x(1-x)y(1-y).
+double worst_plate_error(const pderec& rec) {
+  const compmesh& m = *dynamic_cast<compmesh*>(rec.mesh);
+  double worst = 0;
+  for (int k = 1; k <= m.NODES; ++k) {
+    const double x = m.POS[k].x, y = m.POS[k].y;
+    worst = std::max(worst, std::fabs(rec.solution[1][k] - x * (1 - x) * y * (1 - y)));
+  }
+  return worst;
+}
+
 TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   auto rec = solve(
       "TITLE 'Poisson'\nSELECT ERRLIM = 1e-4\nVARIABLES\n  u\nEQUATIONS\n"
       "  div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0)\n"
       "    VALUE(u) = 0\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
-  const compmesh& m = *dynamic_cast<compmesh*>(rec->mesh);
-  ASSERT_GT(m.NODES, 0);
-  double worst = 0;
-  for (int k = 1; k <= m.NODES; ++k) {
-    const double x = m.POS[k].x, y = m.POS[k].y;
-    worst = std::max(worst, std::fabs(rec->solution[1][k] - x * (1 - x) * y * (1 - y)));
-  }
+  ASSERT_GT(rec->mesh->node_count(), 0);
+  const double worst = worst_plate_error(*rec);
   // ERRLIM times the range of the answer (1/16).
   EXPECT_LE(worst, 1e-4 / 16);
   // The first grid is too coarse for ERRLIM 1e-4: the error refines it.
@@ -41,13 +47,8 @@ TEST_F(SteadyRun, ALooseErrorLimitOnAFineGridStillSolves) {
       "TITLE 'Poisson'\nSELECT\n  ngrid = 100\n  regrid = off\n  errlim = 1\nVARIABLES\n  u\nEQUATIONS\n"
       "  div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0)\n"
       "    VALUE(u) = 0\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
-  const compmesh& m = *dynamic_cast<compmesh*>(rec->mesh);
-  ASSERT_GT(m.NODES, 0);
-  double worst = 0;
-  for (int k = 1; k <= m.NODES; ++k) {
-    const double x = m.POS[k].x, y = m.POS[k].y;
-    worst = std::max(worst, std::fabs(rec->solution[1][k] - x * (1 - x) * y * (1 - y)));
-  }
+  ASSERT_GT(rec->mesh->node_count(), 0);
+  const double worst = worst_plate_error(*rec);
   // Within the answer's range (1/16), as ERRLIM 1 asks.
   EXPECT_LE(worst, 1.0 / 16);
 }
