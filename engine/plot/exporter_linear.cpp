@@ -83,6 +83,7 @@ void tecp_export(plotrec& r) {
     }
   }
   item_source source(r, m, nullptr, &copy.mesh().SOURCECELL);
+  source.lift_off_axis();
   tecplot::write_tecplot(out.get(), L, copy.mesh(), source);
   out.finish();
 }

@@ -2,7 +2,10 @@
 // node is seen from, so that a node on a material interface takes that side's values.
 #include "engine/plot/item_source.h"
 
+#include <cmath>
+
 #include "baselib/containers/dvector.h"
+#include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
@@ -27,6 +30,7 @@ void item_source::node_values(int cell, int node, double* out) {
   probe_.ev.cur_elem = &probe_.elem;
   probe_.ev.cur_loc = &probe_.loc;
   pderec* p = rec_.owner;
+  if (lift_off_axis_) lift(p, node);
   // A cut plane's items (normal derivatives) take the plane's direction.
   if (rec_.base >= 1 && rec_.base <= p->plotbases.used && p->plotbases[rec_.base] &&
       p->plotbases[rec_.base]->oncutplane)
@@ -39,6 +43,19 @@ void item_source::node_values(int cell, int node, double* out) {
     tree* t = region >= 1 && region <= trees.length() ? trees[region] : nullptr;
     out[k++] = t ? probe_.ev.value(t) : 0.0;
   }
+}
+
+void item_source::lift(pderec* p, int node) {
+  const metricrec& m = p->metric;
+  if (m.geomkind != cylinder || m.dimension != 2 || !p->domain) return;
+  // The symmetry axis along the first coordinate puts the radius on the second.
+  dpoint3 at = mesh_.POS[node];
+  double& radius = m.axis == 1 ? at.y : at.x;
+  const double tolerance = m.axis == 1 ? p->domain->bounds.quanta.y : p->domain->bounds.quanta.x;
+  if (!(std::fabs(radius) < tolerance)) return;
+  radius = tolerance;
+  probe_.loc.locate(at);
+  probe_.loc.node = 0;
 }
 
 void item_source::block_done() { pdedat::check_interrupt(rec_.owner); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baselib/runtime/textfile.h"
+#include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
@@ -266,6 +267,36 @@ TEST_F(ExportGlue, TecPlotAndLinearVtkWriteStraightCells) {
   }
   const vtk_file v = read_vtk(folder.read("plate_02.vtk"));
   EXPECT_EQ(v.types, std::vector<int>(size_t(4 * cells), 5));
+}
+
+// On the axis of a cylinder a TecPlot node is valued just off the axis: 1/r is finite
+// there, and every other node keeps its own value.
+TEST_F(ExportGlue, TecPlotValuesOnTheAxisAreTakenJustOffIt) {
+  pderec& p = solve("disk",
+                    "TITLE 'disk'\nCOORDINATES\n  ycylinder('r', 'z')\nSELECT\n  errlim = 1e-3\nVARIABLES\n  u\n"
+                    "EQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'disk'\n    START(0, 0)\n"
+                    "    NATURAL(u) = 0\n    LINE TO (1, 0)\n    VALUE(u) = 0\n    LINE TO (1, 1)\n"
+                    "    NATURAL(u) = 0\n    LINE TO (0, 1) TO CLOSE\nPLOTS\n  TECPLOT(u, 1/r)\nEND\n");
+  doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
+  const tec_file t = read_tecplot(folder.read("disk_01.dat"), 4, 3);
+  ASSERT_EQ(t.zones.size(), 1u);
+  ASSERT_NE(p.domain, nullptr);
+  const double tolerance = p.domain->bounds.quanta.x;
+  ASSERT_GT(tolerance, 0);
+  int on_axis = 0;
+  for (const auto& v : t.zones[0].nodes) {
+    // u = 1 - r^2 solves the cylinder's Laplacian with the source 4.
+    EXPECT_NEAR(v[2], 1 - v[0] * v[0], 1e-2);
+    ASSERT_TRUE(std::isfinite(v[3])) << v[0] << " " << v[1];
+    if (v[0] == 0) {
+      ++on_axis;
+      // 1/r at the merge tolerance, not the evaluator's stand-in for a division by zero.
+      EXPECT_NEAR(v[3], 1 / tolerance, 1e-5 / tolerance);
+    } else {
+      EXPECT_NEAR(v[3], 1 / v[0], 1e-5 / v[0]);
+    }
+  }
+  EXPECT_GT(on_axis, 0);
 }
 
 TEST_F(ExportGlue, AMergedTecPlotExportAppendsZonesWithTheirTimes) {
