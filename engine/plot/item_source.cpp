@@ -2,8 +2,6 @@
 // node is seen from, so that a node on a material interface takes that side's values.
 #include "engine/plot/item_source.h"
 
-#include <cmath>
-
 #include "baselib/containers/dvector.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
@@ -46,13 +44,13 @@ void item_source::node_values(int cell, int node, double* out) {
 }
 
 void item_source::lift(pderec* p, int node) {
-  const metricrec& m = p->metric;
-  if (m.geomkind != cylinder || m.dimension != 2 || !p->domain) return;
-  // The symmetry axis along the first coordinate puts the radius on the second.
+  const metric_kind kind = p->metric.kind;
+  if ((kind != cyl2x && kind != cyl2y) || !p->domain) return;
+  // As plot meshes are lifted: the radius is y in cyl2x, x in cyl2y, held at FUZZ.
   dpoint3 at = mesh_.POS[node];
-  double& radius = m.axis == 1 ? at.y : at.x;
-  const double tolerance = m.axis == 1 ? p->domain->bounds.quanta.y : p->domain->bounds.quanta.x;
-  if (!(std::fabs(radius) < tolerance)) return;
+  double& radius = kind == cyl2x ? at.y : at.x;
+  const double tolerance = p->domain->bounds.fuzz;
+  if (!(radius < tolerance)) return;
   radius = tolerance;
   probe_.loc.locate(at);
   probe_.loc.node = 0;

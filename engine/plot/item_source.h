@@ -18,7 +18,7 @@ class item_source : public export_source {
   item_source(plotrec& r, coremesh& mesh, const bvector* constant, const lvector* parents = nullptr);
   void node_values(int cell, int node, double* out) override;
   // In an axisymmetric system a node on the axis is valued just off it, at the
-  // domain's merge tolerance, where expressions such as 1/r are finite.
+  // domain's coordinate tolerance, where expressions such as 1/r are finite.
   void lift_off_axis() { lift_off_axis_ = true; }
   // A pause, stop or close request takes effect between blocks.
   void block_done() override;

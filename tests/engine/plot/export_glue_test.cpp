@@ -281,7 +281,7 @@ TEST_F(ExportGlue, TecPlotValuesOnTheAxisAreTakenJustOffIt) {
   const tec_file t = read_tecplot(folder.read("disk_01.dat"), 4, 3);
   ASSERT_EQ(t.zones.size(), 1u);
   ASSERT_NE(p.domain, nullptr);
-  const double tolerance = p.domain->bounds.quanta.x;
+  const double tolerance = p.domain->bounds.fuzz;
   ASSERT_GT(tolerance, 0);
   int on_axis = 0;
   for (const auto& v : t.zones[0].nodes) {
@@ -290,7 +290,7 @@ TEST_F(ExportGlue, TecPlotValuesOnTheAxisAreTakenJustOffIt) {
     ASSERT_TRUE(std::isfinite(v[3])) << v[0] << " " << v[1];
     if (v[0] == 0) {
       ++on_axis;
-      // 1/r at the merge tolerance, not the evaluator's stand-in for a division by zero.
+      // 1/r at the coordinate tolerance, not the evaluator's stand-in for a division by zero.
       EXPECT_NEAR(v[3], 1 / tolerance, 1e-5 / tolerance);
     } else {
       EXPECT_NEAR(v[3], 1 / v[0], 1e-5 / v[0]);
