@@ -156,29 +156,22 @@ void plotbase::move_plot_grid() {
   dbox box;
   box.xmin = box.ymin = kHuge;
   box.xmax = box.ymax = -kHuge;
-  bitvector done;
-  done.resize(P.NODES, P.NODES);
-  done.fill(0);
-  for (int c = 1; c <= P.NCELLS; ++c) {
-    P.poll(c);
-    if (!P.cell_in_use(c)) continue;
-    const int src = P.SOURCECELL[c];
-    if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
-    refmesh->cell_element(*ev.cur_elem, src);
-    for (int j = 1; j <= P.nodes_per_cell; ++j) {
-      const int n = P.NODIX(c, j);
-      if (n <= 0 || done.test(n)) continue;
-      if ((n & 4095) == 0) P.poll_now();
-      ev.cur_loc->locate(P.MODELPOS[n]);
-      P.POS[n].x = ev.value(gonxtree);
-      P.POS[n].y = ev.value(gonytree);
-      box.xmin = std::min(box.xmin, P.POS[n].x);
-      box.xmax = std::max(box.xmax, P.POS[n].x);
-      box.ymin = std::min(box.ymin, P.POS[n].y);
-      box.ymax = std::max(box.ymax, P.POS[n].y);
-      done.set(n);
-    }
-  }
+  P.each_node_once(
+      P.nodes_per_cell,
+      [&](int, int src) {
+        if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
+        refmesh->cell_element(*ev.cur_elem, src);
+        return true;
+      },
+      [&](int n) {
+        ev.cur_loc->locate(P.MODELPOS[n]);
+        P.POS[n].x = ev.value(gonxtree);
+        P.POS[n].y = ev.value(gonytree);
+        box.xmin = std::min(box.xmin, P.POS[n].x);
+        box.xmax = std::max(box.xmax, P.POS[n].x);
+        box.ymin = std::min(box.ymin, P.POS[n].y);
+        box.ymax = std::max(box.ymax, P.POS[n].y);
+      });
   zoombox.xmin = box.xmin;
   zoombox.xmax = box.xmax;
   zoombox.ymin = box.ymin;

@@ -93,44 +93,41 @@ int plotbase::build_contour_data(dvector& values, rangeinfo& range, treevector& 
   plotmesh& P = *pmesh;
   values.resize(P.NODES);
   if (weights) surfweight.resize(P.NODES);
-  bitvector done;
-  done.resize(P.NODES, P.NODES);
-  done.fill(0);
-  for (int c = 1; c <= P.NCELLS; ++c) {
-    P.poll(c);
-    if (!P.cell_in_use(c)) continue;
-    const int src = P.SOURCECELL[c];
-    if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
-    M.cell_element(*ev.cur_elem, src);
-    locator& loc = *ev.cur_loc;
-    tree* current = region_tree(expressions, M.CELLREG[src]);
-    if (!current) continue;
-    if (current->valueclass != Scalar) Thrower::tree_error(current, "Invalid Plot Data");
-    // The pull toward the cell takes each node's value from its own side of an interface.
-    const int k = P.dim + 1;
-    dpoint3 S{0, 0, 0};
-    for (int j = 1; j <= k; ++j) S = S + P.MODELPOS[P.NODIX(c, j)];
-    for (int j = 1; j <= P.nodes_per_cell; ++j) {
-      const int n = P.NODIX(c, j);
-      if (n <= 0 || done.test(n)) continue;
-      if ((n & 4095) == 0) P.poll_now();
-      loc.locate((P.MODELPOS[n] + 0.001 * S) / (1 + 0.001 * k));
-      if (oncutplane) loc.set_normal(cutplane.N);
-      if (weights && onsurface > 0) {
-        int side = 0;
-        for (int f = 1; f <= 4; ++f)
-          if (plotfaces.find(M.BDID(src, f)) > 0) side = f;
-        if (side == 0) Thrower::internal_error("Bad Evaluation Side");
-        loc.side = static_cast<uint8_t>(side);
-        loc.face_normal();
-        const dpoint3& N = loc.normal;
-        surfweight[n] = std::sqrt(N.magnitude2() / (N.z * N.z));
-      }
-      values[n] = scalar_at(ev, current, "BUILD_CONTOUR_DATA: EXCEPTION EVALUATING");
-      update_range(range, values[n], P.POS[n]);
-      done.set(n);
-    }
-  }
+  locator& loc = *ev.cur_loc;
+  const int k = P.dim + 1;
+  int src = 0;
+  tree* current = nullptr;
+  dpoint3 S{0, 0, 0};
+  P.each_node_once(
+      P.nodes_per_cell,
+      [&](int c, int source) {
+        src = source;
+        if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
+        M.cell_element(*ev.cur_elem, src);
+        current = region_tree(expressions, M.CELLREG[src]);
+        if (!current) return false;
+        if (current->valueclass != Scalar) Thrower::tree_error(current, "Invalid Plot Data");
+        // The pull toward the cell takes each node's value from its own side of an interface.
+        S = dpoint3{0, 0, 0};
+        for (int j = 1; j <= k; ++j) S = S + P.MODELPOS[P.NODIX(c, j)];
+        return true;
+      },
+      [&](int n) {
+        loc.locate((P.MODELPOS[n] + 0.001 * S) / (1 + 0.001 * k));
+        if (oncutplane) loc.set_normal(cutplane.N);
+        if (weights && onsurface > 0) {
+          int side = 0;
+          for (int f = 1; f <= 4; ++f)
+            if (plotfaces.find(M.BDID(src, f)) > 0) side = f;
+          if (side == 0) Thrower::internal_error("Bad Evaluation Side");
+          loc.side = static_cast<uint8_t>(side);
+          loc.face_normal();
+          const dpoint3& N = loc.normal;
+          surfweight[n] = std::sqrt(N.magnitude2() / (N.z * N.z));
+        }
+        values[n] = scalar_at(ev, current, "BUILD_CONTOUR_DATA: EXCEPTION EVALUATING");
+        update_range(range, values[n], P.POS[n]);
+      });
   return 1;
 }
 
@@ -145,40 +142,34 @@ int plotbase::build_vector_data(dpointvector& vectors, rangeinfo& range, treevec
     for (int r = 1; r <= expressions.length(); ++r)
       if (expressions[r]) m = std::max(m, trees::max_vector_size(expressions[r]));
   vectors.resize(P.NODES);
-  bitvector done;
-  done.resize(P.NODES, P.NODES);
-  done.fill(0);
-  for (int c = 1; c <= P.NCELLS; ++c) {
-    P.poll(c);
-    if (!P.cell_in_use(c)) continue;
-    const int src = P.SOURCECELL[c];
-    if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
-    M.cell_element(*ev.cur_elem, src);
-    locator& loc = *ev.cur_loc;
-    tree* current = region_tree(expressions, M.CELLREG[src]);
-    if (!current) continue;
-    if (current->op == vector && ((current->child1 && current->child1->valueclass != Scalar) ||
-                                  (current->child2 && current->child2->valueclass != Scalar)))
-      Thrower::tree_error(current, "Vector components must be scalar");
-    for (int j = 1; j <= P.nodes_per_cell; ++j) {
-      const int n = P.NODIX(c, j);
-      if (n <= 0 || done.test(n)) continue;
-      if ((n & 4095) == 0) P.poll_now();
-      loc.locate(P.MODELPOS[n]);
-      if (oncutplane) loc.set_normal(cutplane.N);
-      dpoint3 v;
-      try {
-        ev.vector_value(v, current);
-      } catch (const rt_exception& x) {
-        evaluation_failed(x, "BUILD_VECTOR_DATA: EXCEPTION EVALUATING", current, ev);
-      }
-      dpoint stored{v.x, v.y};
-      if (oncutplane && m > 2) project(stored, v);
-      vectors[n] = stored;
-      update_range(range, stored.magnitude(), P.POS[n]);
-      done.set(n);
-    }
-  }
+  locator& loc = *ev.cur_loc;
+  tree* current = nullptr;
+  P.each_node_once(
+      P.nodes_per_cell,
+      [&](int, int src) {
+        if (src == 0) Thrower::internal_error("Invalid Plot Cell Map");
+        M.cell_element(*ev.cur_elem, src);
+        current = region_tree(expressions, M.CELLREG[src]);
+        if (!current) return false;
+        if (current->op == vector && ((current->child1 && current->child1->valueclass != Scalar) ||
+                                      (current->child2 && current->child2->valueclass != Scalar)))
+          Thrower::tree_error(current, "Vector components must be scalar");
+        return true;
+      },
+      [&](int n) {
+        loc.locate(P.MODELPOS[n]);
+        if (oncutplane) loc.set_normal(cutplane.N);
+        dpoint3 v;
+        try {
+          ev.vector_value(v, current);
+        } catch (const rt_exception& x) {
+          evaluation_failed(x, "BUILD_VECTOR_DATA: EXCEPTION EVALUATING", current, ev);
+        }
+        dpoint stored{v.x, v.y};
+        if (oncutplane && m > 2) project(stored, v);
+        vectors[n] = stored;
+        update_range(range, stored.magnitude(), P.POS[n]);
+      });
   return 1;
 }
 
@@ -193,36 +184,33 @@ int plotbase::build_line_data(dvector2& values, rangeinfo& range, treevector** e
     values[j].resize(P.NODES);
     values[j].fill(0.0);
   }
-  bitvector done;
-  done.resize(P.NODES, P.NODES);
-  done.fill(0);
-  for (int c = 1; c <= P.NCELLS; ++c) {
-    P.poll(c);
-    if (!P.cell_in_use(c)) continue;
-    const int src = P.SOURCECELL[c];
-    M.localcell(*ev.cur_loc, src);
-    locator& loc = *ev.cur_loc;
-    const int a = P.NODIX(c, 1), b = P.NODIX(c, 2);
-    const dpoint3 t = P.MODELPOS[b] - P.MODELPOS[a];
-    for (int n : {a, b}) {
-      if (done.test(n)) continue;
-      loc.locate(P.MODELPOS[n]);
-      loc.set_tangent(t);
-      if (fromto)
-        loc.set_normal(pcoef[1], pcoef[2], pcoef[3]);
-      else if (rightnormal)
-        loc.set_normal(t.y, -t.x, 0);
-      else
-        loc.set_normal(-t.y, t.x, 0);
-      for (int j = 1; j <= count; ++j) {
-        tree* current = region_tree(*expressions[j - 1], M.CELLREG[src]);
-        if (!current) continue;
-        values[j][n] = scalar_at(ev, current, "BUILD_LINE_DATA: EXCEPTION EVALUATING");
-        update_range(range, values[j][n], P.POS[n]);
-      }
-      done.set(n);
-    }
-  }
+  locator& loc = *ev.cur_loc;
+  int src = 0;
+  dpoint3 t;
+  P.each_node_once(
+      2,
+      [&](int c, int source) {
+        src = source;
+        M.localcell(loc, src);
+        t = P.MODELPOS[P.NODIX(c, 2)] - P.MODELPOS[P.NODIX(c, 1)];
+        return true;
+      },
+      [&](int n) {
+        loc.locate(P.MODELPOS[n]);
+        loc.set_tangent(t);
+        if (fromto)
+          loc.set_normal(pcoef[1], pcoef[2], pcoef[3]);
+        else if (rightnormal)
+          loc.set_normal(t.y, -t.x, 0);
+        else
+          loc.set_normal(-t.y, t.x, 0);
+        for (int j = 1; j <= count; ++j) {
+          tree* current = region_tree(*expressions[j - 1], M.CELLREG[src]);
+          if (!current) continue;
+          values[j][n] = scalar_at(ev, current, "BUILD_LINE_DATA: EXCEPTION EVALUATING");
+          update_range(range, values[j][n], P.POS[n]);
+        }
+      });
   return 1;
 }
 
@@ -231,22 +219,18 @@ void plotbase::build_meshplot1(dvector& abscissae, rangeinfo& range, treevector&
   evaluator& ev = plot_evaluator();
   compmesh& M = *refmesh;
   plotmesh& P = *pmesh;
-  bitvector done;
-  done.resize(P.NODES, P.NODES);
-  done.fill(0);
-  for (int c = 1; c <= P.NCELLS; ++c) {
-    P.poll(c);
-    if (!P.cell_in_use(c)) continue;
-    const int src = P.SOURCECELL[c];
-    M.localcell(*ev.cur_loc, src);
-    tree* t = region_tree(expressions, M.CELLREG[src]);
-    for (int n : {P.NODIX(c, 1), P.NODIX(c, 2)}) {
-      if (done.test(n)) continue;
-      ev.cur_loc->locate(P.MODELPOS[n]);
-      if (t) P.POS[n].x = ev.value(t);
-      done.set(n);
-    }
-  }
+  tree* t = nullptr;
+  P.each_node_once(
+      2,
+      [&](int, int src) {
+        M.localcell(*ev.cur_loc, src);
+        t = region_tree(expressions, M.CELLREG[src]);
+        return true;
+      },
+      [&](int n) {
+        ev.cur_loc->locate(P.MODELPOS[n]);
+        if (t) P.POS[n].x = ev.value(t);
+      });
   abscissae.resize(P.NODES);
   for (int i = 1; i <= P.NODES; ++i) abscissae[i] = i;
   range.xmin = range.ymin = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "baselib/containers/bitvector.h"
 #include "baselib/containers/bvector.h"
 #include "baselib/containers/dpointvector.h"
 #include "baselib/containers/dvector.h"
@@ -65,6 +66,27 @@ class plotmesh : public coremesh, counted<plotmesh> {
     if ((i & 4095) == 0) poll_now();
   }
   void poll_now();
+
+  // Visits every node once, in the first cell in use that holds it among its first
+  // `per_cell` nodes: cell(c, source) readies the cell (its computational cell is
+  // `source`) and returns false to pass it by; node(n) then takes each new node.
+  template <class Cell, class Node>
+  void each_node_once(int per_cell, Cell&& cell, Node&& node) {
+    bitvector done;
+    done.resize(NODES, NODES);
+    done.fill(0);
+    for (int c = 1; c <= NCELLS; ++c) {
+      poll(c);
+      if (!cell_in_use(c) || !cell(c, SOURCECELL[c])) continue;
+      for (int j = 1; j <= per_cell; ++j) {
+        const int n = NODIX(c, j);
+        if (n <= 0 || done.test(n)) continue;
+        if ((n & 4095) == 0) poll_now();
+        node(n);
+        done.set(n);
+      }
+    }
+  }
 
   int32_t NREGIONS = 0;
   int32_t NMATERIALS = 0;
