@@ -4,49 +4,15 @@
 
 #include <cmath>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/table_text.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
 
 namespace {
-
-// A printed plot as the TABLE reader takes it: comments in braces, axis blocks of a
-// name, a count and the coordinates, then DATA blocks of values (x fastest).
-struct printed {
-  std::vector<std::vector<double>> axes;
-  std::vector<std::vector<double>> data;
-};
-
-printed read_print(const std::string& text) {
-  std::string plain;
-  int depth = 0;
-  for (char c : text) {
-    if (c == '{') ++depth;
-    else if (c == '}') --depth;
-    else if (depth == 0) plain += c;
-  }
-  std::istringstream in(plain);
-  printed t;
-  std::string word;
-  while (in >> word) {
-    if (word == "DATA") {
-      size_t n = 1;
-      for (const auto& a : t.axes) n *= a.size();
-      t.data.emplace_back(n);
-      for (double& v : t.data.back()) in >> v;
-      continue;
-    }
-    int n = 0;
-    in >> n;
-    t.axes.emplace_back(static_cast<size_t>(n));
-    for (double& v : t.axes.back()) in >> v;
-  }
-  return t;
-}
 
 class DrawnExamples : public ::testing::Test {
  protected:
@@ -89,7 +55,7 @@ TEST_F(DrawnExamples, ElevationsFollowTheirClosedForms) {
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);
     run_example(w.name, w.plot, std::string(w.plot) + " PRINT");
-    const printed t = read_print(work.read(w.print));
+    const table_file t = read_table(work.read(w.print));
     ASSERT_EQ(t.axes.size(), 1u);
     ASSERT_GE(t.data.size(), 1u);
     ASSERT_GE(t.axes[0].size(), 5u);
@@ -102,7 +68,7 @@ TEST_F(DrawnExamples, TheHeatedPlateCentreHasItsSeriesValue) {
   // temp = 0.0736713 at the centre of the unit square with unit source.
   run_example("heated_plate", "ELEVATION(temp) FROM (0, 0.5) TO (1, 0.5)",
               "ELEVATION(temp) FROM (0, 0.5) TO (1, 0.5) PRINT");
-  const printed t = read_print(work.read("heated_plate.p03"));
+  const table_file t = read_table(work.read("heated_plate.p03"));
   ASSERT_EQ(t.axes.size(), 1u);
   ASSERT_EQ(t.data.size(), 1u);
   const std::vector<double>& x = t.axes[0];
@@ -116,7 +82,7 @@ TEST_F(DrawnExamples, TheHeatedPlateCentreHasItsSeriesValue) {
 TEST_F(DrawnExamples, ASectionOfTheLayeredBoxReadsItsHeight) {
   // u = z in both layers: the cut y = 0.5 prints u over x and z.
   run_example("layered_box", "CONTOUR(u) ON y = 0.5", "CONTOUR(u) ON y = 0.5 PRINT POINTS=5");
-  const printed t = read_print(work.read("layered_box.p01"));
+  const table_file t = read_table(work.read("layered_box.p01"));
   ASSERT_EQ(t.axes.size(), 2u);
   ASSERT_EQ(t.data.size(), 1u);
   const size_t nx = t.axes[0].size(), nz = t.axes[1].size();

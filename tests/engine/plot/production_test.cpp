@@ -8,7 +8,6 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "engine/record/runpage.h"
 #include "production_fixture.h"
 #include "support/drawlist_decoder.h"
+#include "support/table_text.h"
 
 namespace {
 
@@ -36,46 +36,6 @@ std::string lower(std::string s) {
 }
 
 double exact(double x, double y) { return x * (1 - x) * y * (1 - y); }
-
-// A TABLE data file as a script reads it: comments in braces, then axis blocks of a
-// name, a count and the coordinates, then DATA blocks of values.
-struct table_file {
-  std::vector<std::string> names;
-  std::vector<std::vector<double>> axes;
-  std::vector<std::vector<double>> data;
-};
-
-table_file read_table(const std::string& text) {
-  std::string plain;
-  int depth = 0;
-  for (char c : text) {
-    if (c == '{') ++depth;
-    else if (c == '}') --depth;
-    else if (depth == 0) plain += c;
-  }
-  std::istringstream in(plain);
-  table_file t;
-  std::string word;
-  while (in >> word) {
-    if (word == "DATA") {
-      t.data.emplace_back();
-      size_t n = 1;
-      for (const auto& a : t.axes) n *= a.size();
-      for (size_t i = 0; i < n; ++i) {
-        double v = 0;
-        in >> v;
-        t.data.back().push_back(v);
-      }
-      continue;
-    }
-    int n = 0;
-    in >> n;
-    t.names.push_back(word);
-    t.axes.emplace_back(static_cast<size_t>(n));
-    for (double& v : t.axes.back()) in >> v;
-  }
-  return t;
-}
 
 // The number after "label=" in a summary print.
 double report_value(const std::string& text, const std::string& label) {
