@@ -63,21 +63,9 @@ linear_solve set_linear_solve(linear_solve f) {
   return old;
 }
 
-bool solve(pderec* p, double tol, double atol, int divisor) {
-  TRACE("cgsolve::solve");
+sparsecg& ready_solver(pderec* p, double tol, double atol, int divisor) {
   sparsecg& s = p->solver;
   s.pool = p->owner ? p->owner->pool() : nullptr;
-  const int L = p->residual.length();
-  if (p->ITERATE == 0) {
-    const int root = static_cast<int>(std::sqrt(static_cast<double>(L)));
-    p->ITERATE = p->method == 3 ? 2 * root + 2000 : root + 1000;
-  }
-  if (p->DIRECT) {
-    p->increment.resize(L);
-    p->bandprecon.solve(p->increment, p->residual);
-    if (!accepted(p)) Thrower::internal_error(steady::kSolverFailed);
-    return true;
-  }
   s.rel_tol = tol;
   s.abs_tol = atol;
   s.max_iterations = p->ITERATE / (divisor > 0 ? divisor : 1);
@@ -86,6 +74,23 @@ bool solve(pderec* p, double tol, double atol, int divisor) {
   s.vectors = &p->vecpool;
   s.report = 1;
   s.method = p->method;
+  return s;
+}
+
+bool solve(pderec* p, double tol, double atol, int divisor) {
+  TRACE("cgsolve::solve");
+  const int L = p->residual.length();
+  if (p->ITERATE == 0) {
+    const int root = static_cast<int>(std::sqrt(static_cast<double>(L)));
+    p->ITERATE = p->method == 3 ? 2 * root + 2000 : root + 1000;
+  }
+  sparsecg& s = ready_solver(p, tol, atol, divisor);
+  if (p->DIRECT) {
+    p->increment.resize(L);
+    p->bandprecon.solve(p->increment, p->residual);
+    if (!accepted(p)) Thrower::internal_error(steady::kSolverFailed);
+    return true;
+  }
   bool ok = run_cg(p);
   if (!ok && p->method == 2) {
     p->method = s.method = 3;

@@ -78,14 +78,7 @@ bool tsolve(pderec* p, double w0, double c, double tolerance, int divisor, bool 
     coupling::symmetry_check(p, M);
     coupling::build_precon(p, M);
   }
-  s.rel_tol = tolerance;
-  s.abs_tol = 0;
-  s.max_iterations = p->ITERATE / (divisor > 0 ? divisor : 1);
-  s.system_size = p->system_size;
-  s.iteration = 0;
-  s.vectors = &p->vecpool;
-  s.report = 1;
-  s.method = p->method;
+  cgsolve::ready_solver(p, tolerance, 0, divisor);
   bool ok;
   if (p->DIRECT) {
     p->increment.resize(p->residual.length());
