@@ -200,6 +200,8 @@ class plotbase : counted<plotbase> {
   void trim1(double tolerance);
   void line_mesh1(double size);
   void line_mesh(double size);
+  // A new, empty line mesh for a path of cells of `size`, its marks and fit box cleared.
+  plotmesh& fresh_line_mesh(double size);
   void line_intersections();
   // Tests side k of cell c (mode +1 entering, -1 leaving) and records a crossing.
   void hit_face(int cell, int side, dpoint3vector& points, dvector& distances, lvector& codes, int mode,

@@ -261,19 +261,23 @@ void plotbase::off_axis1() {
   }
 }
 
-// The line mesh of a 1-D cut mesh: the chain of its cells from where the path starts.
-void plotbase::line_mesh1(double size) {
-  TRACE("plotbase1::line_mesh1");
-  plotmesh& P = *pmesh;
+plotmesh& plotbase::fresh_line_mesh(double size) {
   delete pmesh1;
   pmesh1 = new plotmesh(lin2, nullptr);
-  plotmesh& L = *pmesh1;
-  L.problem = pdedat;
-  L.coord_dim = refmesh->coord_dim;
+  pmesh1->problem = pdedat;
+  pmesh1->coord_dim = refmesh->coord_dim;
   marknodes.resize(0);
   endnodes.resize(0);
   cellsize = size;
   empty_fitbox(fitbox);
+  return *pmesh1;
+}
+
+// The line mesh of a 1-D cut mesh: the chain of its cells from where the path starts.
+void plotbase::line_mesh1(double size) {
+  TRACE("plotbase1::line_mesh1");
+  plotmesh& P = *pmesh;
+  plotmesh& L = fresh_line_mesh(size);
   edir = epoint2 - epoint1;
   edir = edir / edir.magnitude();
   if (P.NODES > 0) {

@@ -224,16 +224,7 @@ int plotbase::walk_line(int v) {
 
 void plotbase::line_mesh(double size) {
   TRACE("plotbase1::line_mesh");
-  delete pmesh1;
-  pmesh1 = new plotmesh(lin2, nullptr);
-  plotmesh& L = *pmesh1;
-  L.problem = pdedat;
-  L.coord_dim = refmesh->coord_dim;
-  marknodes.resize(0);
-  endnodes.resize(0);
-  cellsize = size;
-  fitbox.xmin = fitbox.ymin = kHuge;
-  fitbox.xmax = fitbox.ymax = -kHuge;
+  plotmesh& L = fresh_line_mesh(size);
   line_intersections();
   edist = 0;
   for (int a = 1; a <= samplecells.length(); ++a) {
