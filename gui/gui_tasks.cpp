@@ -9,6 +9,7 @@
 #include "gui/gui_frontend.h"
 #include "gui/guipage.h"
 #include "gui/pagestack.h"
+#include "gui/plotpane.h"
 #include "gui/plotpanel.h"
 #include "gui/sidepanel.h"
 #include "gui/viewthread.h"
@@ -26,7 +27,8 @@ bool GuiFrontend::run_task(taskrec& t) {
       if (t.p) static_cast<SelectList*>(t.p)->GUIshow();
       return true;
     case 28:
-      // Rotation is not there yet: its pusher is only released.
+      if (auto* panel = static_cast<PDEPanelFrame*>(t.p))
+        if (PlotPane* pane = panel->pane(t.a)) pane->GUIrotate();
       return true;
     case 19:
       if (t.p) static_cast<QWidget*>(t.p)->update();

@@ -17,7 +17,7 @@
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
-#include "gui/panels.h"
+#include "gui/rotatewindow.h"
 
 namespace {
 

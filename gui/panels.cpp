@@ -1,25 +1,7 @@
-// Stand-ins of the run page's panels and the empty bottom panel.
+// The empty bottom panel of a page.
 #include "gui/panels.h"
 
 #include "baselib/runtime/trace.h"
-
-RotateWindow::RotateWindow(QWidget* parent) : QFrame(parent) {
-  setObjectName("RotateWindow");
-  setWindowTitle("Rotate");
-  setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-  hide();
-}
-
-void RotateWindow::open() {
-  open_ = true;
-  show();
-  raise();
-}
-
-void RotateWindow::close_box() {
-  open_ = false;
-  hide();
-}
 
 BottomPanel::BottomPanel(QWidget* parent) : QFrame(parent) {
   TRACE("BottomPanel::construct");

@@ -15,10 +15,11 @@
 #include "gui/editpage.h"
 #include "gui/guipage.h"
 #include "gui/pagestack.h"
-#include "gui/textwindow.h"
 #include "gui/panels.h"
+#include "gui/textwindow.h"
 #include "gui/plotpanel.h"
 #include "gui/progress.h"
+#include "gui/rotatewindow.h"
 #include "gui/sidepanel.h"
 
 namespace {
@@ -61,7 +62,7 @@ PDEPage::PDEPage(jobrec* owner, PDEThread* solver, QWidget* parent)
   rotatable = 1;
   meshframe = new QWidget(this);
   meshframe->setObjectName("MeshFrame");
-  rotation = new RotateWindow(this);
+  rotation = new RotateWindow("Rotate", this, 3);
   path.assign(solver->full_path.c_str());
   folder.assign(solver->folder.c_str());
   name.assign(solver->base_name.c_str());
@@ -75,6 +76,8 @@ PDEPage::PDEPage(jobrec* owner, PDEThread* solver, QWidget* parent)
 PDEPage::~PDEPage() {
   TRACE("PDEPage::destruct");
   require_gui_thread("PDEPage::destruct");
+  // The box gives back the plot lock while the record that owns it still exists.
+  if (rotation) rotation->close_box();
   delete thread;
   thread = nullptr;
 }

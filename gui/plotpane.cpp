@@ -1,8 +1,10 @@
 // The plot pane: window placement, the pane menu, printing and export file names.
 #include "gui/plotpane.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -15,15 +17,21 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSlider>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/viewrec.h"
+#include "engine/mesh/dbdisplay.h"
 #include "engine/plot/plotrec.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "gui/exdialog.h"
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/plotpanel.h"
 #include "gui/plotwindow.h"
+#include "gui/rotatewindow.h"
 
 namespace {
 // One page size for every print of the run, once a print has chosen one.
@@ -71,10 +79,14 @@ void PlotPane::resizeEvent(QResizeEvent* event) {
 
 void PlotPane::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !panel) return;
-  if (panel->exploded >= 0)
+  if (panel->exploded >= 0) {
     panel->post_implode(number);
-  else
-    panel->post_explode(number);
+    return;
+  }
+  // The box serves one pane: enlarging another one closes it first.
+  RotateWindow* box = rotation_box();
+  if (box && box->is_open() && (!box->grid || box->grid->number != number)) box->close_box();
+  panel->post_explode(number);
 }
 
 void PlotPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -92,6 +104,9 @@ void PlotPane::plotmenu(QContextMenuEvent* event) {
   if (number == 9999 || panel->exploded == number)
     if (PlotPane* shown = panel->pane(number)) holder_name = shown->name.c_str();
   bool taken = false;
+  // An open rotation box already holds the lock for this page: take it no second time.
+  RotateWindow* rotating_box = rotation_box();
+  if (rotating_box && rotating_box->holds_lock()) lock = nullptr;
   if (lock) {
     taken = lock->trylock(holder_name) != 0;
     const char* holder = lock->holder();
@@ -101,14 +116,23 @@ void PlotPane::plotmenu(QContextMenuEvent* event) {
   bool enlarged = panel->exploded >= 0;
   if (panel->page->rotatable) {
     QAction** items = main->pane_items;
+    RotateWindow* box = rotating_box;
     items[0]->setEnabled(!enlarged);
     items[1]->setEnabled(enlarged);
-    items[4]->setEnabled(false);  // rotation comes with the rotation window
+    items[4]->setEnabled(rotatable && box && !box->is_open());
     chosen = main->pane_menu->exec(event->globalPos());
     if (chosen == items[0]) panel->post_explode(number);
     if (chosen == items[1]) panel->post_implode(number);
     if (chosen == items[2]) printout();
     if (chosen == items[3]) gexport();
+    if (chosen == items[4] && box) {
+      GUIrotate();
+      // The box keeps the lock while it is open, so the engine does not draw meanwhile.
+      if (taken && box->is_open()) {
+        box->keep_lock(lock);
+        taken = false;
+      }
+    }
   } else {
     QAction** items = main->viewer_pane_items;
     items[0]->setEnabled(!enlarged);
@@ -120,6 +144,85 @@ void PlotPane::plotmenu(QContextMenuEvent* event) {
     if (chosen == items[3]) gexport();
   }
   if (taken) lock->unlock();
+}
+
+RotateWindow* PlotPane::rotation_box() const {
+  auto* run_page = panel ? dynamic_cast<PDEPage*>(panel->page) : nullptr;
+  return run_page ? run_page->rotation : nullptr;
+}
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+
+// Whole degrees, truncated; an angle that is a whole number of degrees up to rounding keeps it.
+int whole_degrees(double radians) {
+  double d = radians * 180 / kPi;
+  double near = std::round(d);
+  return static_cast<int>(std::fabs(d - near) < 1e-6 ? near : std::trunc(d));
+}
+}  // namespace
+
+void PlotPane::GUIrotate() {
+  TRACE("PlotPane::GUIrotate");
+  RotateWindow* box = rotation_box();
+  if (!box || !panel) return;
+  // The enlarged pane rotates the plot of the pane it shows and redraws through that pane.
+  PlotPane* shown = this;
+  if (this == panel->blowup)
+    if (PlotPane* p = panel->pane(number)) shown = p;
+  if (plot_number != 0)
+    view = plot ? &plot->view : nullptr;
+  else
+    // The status displays draw through the record's placed view.
+    view = panel->problem ? &panel->problem->views[1] : nullptr;
+  if (!view) return;
+  box->target = this;
+  box->grid = shown;
+  if (auto* run_page = dynamic_cast<PDEPage*>(panel->page); run_page && run_page->meshframe)
+    run_page->meshframe->hide();
+  polar = whole_degrees(view->polar);
+  double a = view->azimuth;
+  if (a > kPi) a -= 2 * kPi;
+  if (a < -kPi) a += 2 * kPi;
+  azimuth = whole_degrees(a);
+  rotating = 1;
+  box->active = true;
+  box->polarslider->setValue(polar);
+  box->azyslider->setValue(azimuth);
+  if (QWidget* page = box->parentWidget()) page->updateGeometry();
+  box->show();
+  box->raise();
+  box->repaint();
+  rotating = 0;
+  apply_view();
+}
+
+void PlotPane::apply_view() {
+  TRACE("PlotPane::apply_view");
+  RotateWindow* box = rotation_box();
+  if (!box || !view || !panel) return;
+  polar = box->polarslider->value();
+  azimuth = box->azyslider->value();
+  view->set_angles(3, polar, azimuth);
+  PlotPane* shown = box->grid ? box->grid : this;
+  pderec* p = panel->problem;
+  try {
+    if (plot_number == 0) {
+      if (!p) return;
+      dbmesh_state& debug = mesh_debug_state(p);
+      if (debug.canvas && debug.cell_mesh)
+        paint_dbcells(*debug.canvas, debug);
+      else if (debug.canvas && debug.mesh)
+        paint_dbmesh(*debug.canvas, debug);
+      else
+        doplot::redo_status(p);
+    } else if (plot) {
+      doplot::redo_plot(*plot, shown->window);
+    }
+  } catch (const rt_exception& e) {
+    // The slider or button that asked goes on; the picture keeps what was drawn.
+    std::printf("Rotate: %s\n", e.text() ? e.text() : "");
+  }
 }
 
 void PlotPane::printout() {

@@ -9,6 +9,7 @@
 class PDEPanelFrame;
 class PlotWindow;
 class QPrinter;
+class RotateWindow;
 class plotrec;
 class viewrec;
 
@@ -31,6 +32,12 @@ class PlotPane : public QGroupBox {
   // The proposed file name: page folder and name (or "NoName"), plot number and extension.
   QString proposed_name(const char* extension) const;
   void set_number(int n);
+  // Opens the page's rotation box for this pane (task 28's body); GUI thread.
+  void GUIrotate();
+  // Takes the box's angles into the view record and redraws the plot through the engine.
+  void apply_view();
+  // The rotation box of the pane's run page; null on other pages.
+  RotateWindow* rotation_box() const;
 
   PDEPanelFrame* panel = nullptr;
   PlotWindow* window = nullptr;

@@ -1,0 +1,295 @@
+// The rotation box: its controls and preview, opening on a pane's angles, static and live
+// redraws, closing by Run, and the plot lock it gives back; end to end on a SURFACE plot.
+#include <QAction>
+#include <QEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/plot/plotkind.h"
+#include "engine/plot/plotrec.h"
+#include "engine/record/pderec.h"
+#include "engine/solve/pdethread.h"
+#include "gui/guipage.h"
+#include "gui/plotpane.h"
+#include "gui/plotpanel.h"
+#include "gui/plotwindow.h"
+#include "gui/rotatewindow.h"
+#include "support/test_source.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+constexpr double kDegree = 0.017453292519943295;
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+QImage picture(QWidget* w) { return w->grab().toImage(); }
+
+TEST(RotateBox, BuildsItsControlsAndItsModeButtonTogglesBack) {
+  gui_app();
+  QWidget page;
+  auto* mesh = new QWidget(&page);
+  mesh->setObjectName("MeshFrame");
+  auto* box = new RotateWindow("Rotate", &page, 3);
+  box->setGeometry(0, 0, 150, 251);
+  page.resize(150, 400);
+  page.show();
+  box->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->title(), "Rotate");
+  EXPECT_EQ(box->azyslider->minimum(), -180);
+  EXPECT_EQ(box->azyslider->maximum(), 180);
+  EXPECT_EQ(box->polarslider->minimum(), 0);
+  EXPECT_EQ(box->polarslider->maximum(), 180);
+  EXPECT_EQ(box->azylabel->text(), "Azi");
+  EXPECT_EQ(box->polarlabel->text(), "Pol");
+  EXPECT_EQ(box->redraw_button->text(), "Redraw");
+  EXPECT_EQ(box->close_button->text(), "Close");
+  EXPECT_EQ(box->findChild<QWidget*>("Rotatewin"), box->preview);
+  // The preview is a square above the sliders; Redraw and Close share the row below them,
+  // the mode button spans the last row.
+  EXPECT_EQ(box->preview->width(), box->preview->height());
+  EXPECT_GT(box->azyslider->y(), box->preview->geometry().bottom());
+  EXPECT_GT(box->polarslider->y(), box->azyslider->y());
+  EXPECT_EQ(box->redraw_button->y(), box->close_button->y());
+  const QRect c = box->contentsRect();
+  EXPECT_EQ(box->preview->geometry(), QRect(c.left(), c.top(), c.right() - c.left() - 4, c.right() - c.left() - 4));
+  EXPECT_GT(box->close_button->x(), box->redraw_button->x() + box->redraw_button->width() / 2);
+  EXPECT_GT(box->mode_button->y(), box->redraw_button->y());
+  EXPECT_EQ(box->mode_button->width(), c.right() - c.left() - 1);
+
+  EXPECT_TRUE(box->live);
+  EXPECT_EQ(box->mode_button->text(), "Static Redraw");
+  box->mode_button->click();
+  EXPECT_FALSE(box->live);
+  EXPECT_EQ(box->mode_button->text(), "Live Redraw");
+  box->mode_button->click();
+  EXPECT_TRUE(box->live);
+  EXPECT_EQ(box->mode_button->text(), "Static Redraw");
+
+  // The preview draws the orientation and turns with the azimuth slider.
+  box->azyslider->setValue(0);
+  EXPECT_TRUE(screenshot(box->preview, "rotate_preview"));
+  QImage before = picture(box->preview);
+  box->azyslider->setValue(60);
+  EXPECT_NE(picture(box->preview), before);
+
+  // Close without a pane hides the box and brings the mesh frame back.
+  mesh->hide();
+  box->close_button->click();
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_FALSE(box->is_open());
+  EXPECT_TRUE(mesh->isVisible());
+}
+
+// A steady run with a SURFACE plot, finished, on a run page of the main window.
+class Rotation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_window();
+    stack = page_stack();
+    std::string script = read_test_source("../examples/heated_plate.pde");
+    job = stack->GUIcreatejob(bstring(dir.write("plate.pde", script).c_str()), RUNJOB, false);
+    ASSERT_NE(job, nullptr);
+    page = job->pdepage;
+    box = page->rotation;
+    ASSERT_NO_FATAL_FAILURE(run());
+    panel = page->plots;
+    for (int i = 1; i <= panel->count; ++i) {
+      PlotPane* p = panel->pane(i);
+      if (p && p->plot && p->plot->kind == surfaceplot) surface = p;
+      if (p && p->plot && p->plot->kind == contourplot && !contour) contour = p;
+    }
+    ASSERT_NE(surface, nullptr);
+    ASSERT_TRUE(surface->rotatable);
+    ASSERT_NE(panel->problem, nullptr);
+  }
+  void TearDown() override {
+    if (box && box->is_open()) box->close_box();
+    stack->GUIcloseall();
+  }
+  void run() {
+    stack->runjob(job, 0);
+    ASSERT_TRUE(serve_until([&] {
+      return page->thread->state() == control::state_idle && (job->editmode & MODE_IDLE) && page->plots->count >= 3;
+    }, 120));
+    stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+    QCoreApplication::processEvents();
+  }
+  // Opens the pane menu of the pane, notes whether Rotate is offered and picks it when
+  // asked to and offered, else closes the menu.
+  bool pane_menu(PlotPane* pane, bool pick_rotate) {
+    auto offered = std::make_shared<int>(-1);
+    auto* timer = new QTimer();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, offered, pick_rotate, end] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || !menu->isVisible()) continue;
+        for (QAction* a : menu->actions()) {
+          if (a->text() != "Rotate") continue;
+          *offered = a->isEnabled() ? 1 : 0;
+          if (pick_rotate && a->isEnabled()) {
+            menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
+          } else {
+            menu->close();
+          }
+          timer->stop();
+          timer->deleteLater();
+          return;
+        }
+      }
+      if (std::chrono::steady_clock::now() > end) {
+        timer->stop();
+        timer->deleteLater();
+      }
+    });
+    timer->start(20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), pane->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(pane, &event);
+    return *offered == 1;
+  }
+
+  TempFolder dir;
+  PageStack* stack = nullptr;
+  jobrec* job = nullptr;
+  PDEPage* page = nullptr;
+  RotateWindow* box = nullptr;
+  PDEPanelFrame* panel = nullptr;
+  PlotPane* surface = nullptr;
+  PlotPane* contour = nullptr;
+};
+
+TEST_F(Rotation, OpensAtThePanesAnglesBroughtIntoTheSliderRanges) {
+  struct Case {
+    double polar, azimuth;
+    int polar_slider, azimuth_slider;
+  } cases[] = {{60, 190, 60, -170}, {30, -190, 30, 170}, {45, 45, 45, 45}, {200, 0, 180, 0}};
+  for (const Case& c : cases) {
+    surface->plot->view.set_angles(3, c.polar, c.azimuth);
+    surface->GUIrotate();
+    EXPECT_TRUE(box->is_open());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(page->meshframe->isVisible());
+    EXPECT_EQ(box->target, surface);
+    EXPECT_EQ(box->azyslider->value(), c.azimuth_slider) << c.azimuth;
+    EXPECT_EQ(box->polarslider->value(), c.polar_slider) << c.polar;
+    // The pane was redrawn once from the sliders.
+    EXPECT_NEAR(surface->plot->view.azimuth, c.azimuth_slider * kDegree, 1e-12);
+    box->close_box();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(page->meshframe->isVisible());
+  }
+}
+
+TEST_F(Rotation, StaticMovesOnlyThePreviewAndRedrawRedrawsOnce) {
+  surface->GUIrotate();
+  box->mode_button->click();
+  ASSERT_FALSE(box->live);
+  PaintCounter counter;
+  surface->window->installEventFilter(&counter);
+  QCoreApplication::processEvents();
+  const double azimuth = surface->plot->view.azimuth;
+  const QImage pane_before = picture(surface->window);
+  const QImage preview_before = picture(box->preview);
+  counter.paints = 0;
+  box->azyslider->setValue(box->azyslider->value() + 40 > 180 ? box->azyslider->value() - 40
+                                                                 : box->azyslider->value() + 40);
+  QCoreApplication::processEvents();
+  EXPECT_NE(picture(box->preview), preview_before);
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_EQ(surface->plot->view.azimuth, azimuth);
+  EXPECT_EQ(picture(surface->window), pane_before);
+
+  counter.paints = 0;
+  box->redraw_button->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_NEAR(surface->plot->view.azimuth, box->azyslider->value() * kDegree, 1e-12);
+  EXPECT_NE(picture(surface->window), pane_before);
+  surface->window->removeEventFilter(&counter);
+}
+
+TEST_F(Rotation, RunClosesTheBoxAndShowsTheMeshFrame) {
+  surface->GUIrotate();
+  ASSERT_TRUE(box->is_open());
+  ASSERT_NO_FATAL_FAILURE(run());
+  EXPECT_FALSE(box->is_open());
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_TRUE(page->meshframe->isVisible());
+}
+
+TEST_F(Rotation, EnlargingAnotherPaneClosesTheBoxButEnlargingItsOwnKeepsIt) {
+  ASSERT_NE(contour, nullptr);
+  surface->GUIrotate();
+  QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(panel->exploded, surface->number);
+  EXPECT_TRUE(box->is_open());
+  QTest::mouseDClick(panel->blowup, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(panel->exploded, -1);
+  QTest::mouseDClick(contour, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(panel->exploded, contour->number);
+  EXPECT_FALSE(box->is_open());
+  EXPECT_TRUE(page->meshframe->isVisible());
+}
+
+TEST_F(Rotation, RotateIsOfferedForRotatablePanesAndCloseLetsAWaitingThreadGoOn) {
+  ASSERT_NE(contour, nullptr);
+  EXPECT_FALSE(pane_menu(contour, false));
+  Mutex& lock = panel->problem->plot_lock;
+  EXPECT_TRUE(pane_menu(surface, true));
+  ASSERT_TRUE(box->is_open());
+  EXPECT_TRUE(box->holds_lock());
+  EXPECT_STREQ(lock.holder(), surface->name.c_str());
+  // While the box is open it serves its pane only.
+  EXPECT_FALSE(pane_menu(surface, false));
+  EXPECT_TRUE(box->is_open());
+
+  std::atomic<bool> drew{false};
+  std::thread engine([&] {
+    lock.lock("show_plots");
+    drew = true;
+    lock.unlock();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(drew.load());
+  box->close_button->click();
+  EXPECT_TRUE(serve_until([&] { return drew.load(); }, 10));
+  engine.join();
+  EXPECT_FALSE(box->holds_lock());
+}
+
+TEST_F(Rotation, TurningASurfacePlotBy40DegreesChangesItsPicture) {
+  surface->plot->view.set_angles(3, 60, -100);
+  surface->GUIrotate();
+  ASSERT_TRUE(box->live);
+  QCoreApplication::processEvents();
+  const QImage before = picture(surface->window);
+  screenshot(surface->window, "rotate_surface_before");
+  box->azyslider->setValue(-60);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(screenshot(surface->window, "rotate_surface_after"));
+  EXPECT_NEAR(surface->plot->view.azimuth, -60 * kDegree, 1e-12);
+  EXPECT_NE(picture(surface->window), before);
+  screenshot(page, "rotate_run_page");
+}
+
+}  // namespace
