@@ -99,27 +99,27 @@ TEST(RotateBox, BuildsItsControlsAndItsModeButtonTogglesBack) {
   EXPECT_TRUE(mesh->isVisible());
 }
 
-// A steady run with a SURFACE plot, finished, on a run page of the main window.
+// A finished steady run on a run page of the main window: by default a plate with a
+// SURFACE plot.
 class Rotation : public ::testing::Test {
  protected:
+  virtual std::string script() { return read_test_source("../examples/heated_plate.pde"); }
   void SetUp() override {
     gui_window();
     stack = page_stack();
-    std::string script = read_test_source("../examples/heated_plate.pde");
-    job = stack->GUIcreatejob(bstring(dir.write("plate.pde", script).c_str()), RUNJOB, false);
+    job = stack->GUIcreatejob(bstring(dir.write("model.pde", script()).c_str()), RUNJOB, false);
     ASSERT_NE(job, nullptr);
     page = job->pdepage;
     box = page->rotation;
     ASSERT_NO_FATAL_FAILURE(run());
     panel = page->plots;
+    ASSERT_NE(panel->problem, nullptr);
     for (int i = 1; i <= panel->count; ++i) {
       PlotPane* p = panel->pane(i);
       if (p && p->plot && p->plot->kind == surfaceplot) surface = p;
       if (p && p->plot && p->plot->kind == contourplot && !contour) contour = p;
+      if (p && p->plot && p->plot->kind == gridplot3) grid3 = p;
     }
-    ASSERT_NE(surface, nullptr);
-    ASSERT_TRUE(surface->rotatable);
-    ASSERT_NE(panel->problem, nullptr);
   }
   void TearDown() override {
     if (box && box->is_open()) box->close_box();
@@ -128,7 +128,7 @@ class Rotation : public ::testing::Test {
   void run() {
     stack->runjob(job, 0);
     ASSERT_TRUE(serve_until([&] {
-      return page->thread->state() == control::state_idle && (job->editmode & MODE_IDLE) && page->plots->count >= 3;
+      return page->thread->state() == control::state_idle && (job->editmode & MODE_IDLE) && page->plots->count >= 1;
     }, 120));
     stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
     QCoreApplication::processEvents();
@@ -176,9 +176,21 @@ class Rotation : public ::testing::Test {
   PDEPanelFrame* panel = nullptr;
   PlotPane* surface = nullptr;
   PlotPane* contour = nullptr;
+  PlotPane* grid3 = nullptr;
+};
+
+// A cube with a 3-D GRID plot.
+class Rotation3D : public Rotation {
+ protected:
+  std::string script() override {
+    std::string text = read_test_source("../examples/cube_quadratic.pde");
+    text.replace(text.rfind("END"), 3, "PLOTS\n  GRID(x, y, z)\nEND");
+    return text;
+  }
 };
 
 TEST_F(Rotation, OpensAtThePanesAnglesBroughtIntoTheSliderRanges) {
+  ASSERT_NE(surface, nullptr);
   struct Case {
     double polar, azimuth;
     int polar_slider, azimuth_slider;
@@ -201,6 +213,7 @@ TEST_F(Rotation, OpensAtThePanesAnglesBroughtIntoTheSliderRanges) {
 }
 
 TEST_F(Rotation, StaticMovesOnlyThePreviewAndRedrawRedrawsOnce) {
+  ASSERT_NE(surface, nullptr);
   surface->GUIrotate();
   box->mode_button->click();
   ASSERT_FALSE(box->live);
@@ -229,6 +242,7 @@ TEST_F(Rotation, StaticMovesOnlyThePreviewAndRedrawRedrawsOnce) {
 }
 
 TEST_F(Rotation, RunClosesTheBoxAndShowsTheMeshFrame) {
+  ASSERT_NE(surface, nullptr);
   surface->GUIrotate();
   ASSERT_TRUE(box->is_open());
   ASSERT_NO_FATAL_FAILURE(run());
@@ -238,6 +252,7 @@ TEST_F(Rotation, RunClosesTheBoxAndShowsTheMeshFrame) {
 }
 
 TEST_F(Rotation, EnlargingAnotherPaneClosesTheBoxButEnlargingItsOwnKeepsIt) {
+  ASSERT_NE(surface, nullptr);
   ASSERT_NE(contour, nullptr);
   surface->GUIrotate();
   QTest::mouseDClick(surface, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -252,6 +267,7 @@ TEST_F(Rotation, EnlargingAnotherPaneClosesTheBoxButEnlargingItsOwnKeepsIt) {
 }
 
 TEST_F(Rotation, RotateIsOfferedForRotatablePanesAndCloseLetsAWaitingThreadGoOn) {
+  ASSERT_NE(surface, nullptr);
   ASSERT_NE(contour, nullptr);
   EXPECT_FALSE(pane_menu(contour, false));
   Mutex& lock = panel->problem->plot_lock;
@@ -278,6 +294,7 @@ TEST_F(Rotation, RotateIsOfferedForRotatablePanesAndCloseLetsAWaitingThreadGoOn)
 }
 
 TEST_F(Rotation, TurningASurfacePlotBy40DegreesChangesItsPicture) {
+  ASSERT_NE(surface, nullptr);
   surface->plot->view.set_angles(3, 60, -100);
   surface->GUIrotate();
   ASSERT_TRUE(box->live);
@@ -290,6 +307,20 @@ TEST_F(Rotation, TurningASurfacePlotBy40DegreesChangesItsPicture) {
   EXPECT_NEAR(surface->plot->view.azimuth, -60 * kDegree, 1e-12);
   EXPECT_NE(picture(surface->window), before);
   screenshot(page, "rotate_run_page");
+}
+
+TEST_F(Rotation3D, AGridPlotTurnsWithTheSliders) {
+  ASSERT_NE(grid3, nullptr);
+  EXPECT_TRUE(grid3->rotatable);
+  grid3->GUIrotate();
+  ASSERT_TRUE(box->is_open());
+  QCoreApplication::processEvents();
+  const QImage before = picture(grid3->window);
+  box->azyslider->setValue(box->azyslider->value() > 0 ? box->azyslider->value() - 40 : box->azyslider->value() + 40);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(grid3->plot->view.azimuth, box->azyslider->value() * kDegree, 1e-12);
+  EXPECT_NE(picture(grid3->window), before);
+  screenshot(grid3->window, "rotate_grid3");
 }
 
 }  // namespace
