@@ -195,21 +195,27 @@ TEST_F(Rotation, OpensAtThePanesAnglesBroughtIntoTheSliderRanges) {
     double polar, azimuth;
     int polar_slider, azimuth_slider;
   } cases[] = {{60, 190, 60, -170}, {30, -190, 30, 170}, {45, 45, 45, 45}, {200, 0, 180, 0}};
+  PaintCounter counter;
+  surface->window->installEventFilter(&counter);
   for (const Case& c : cases) {
     surface->plot->view.set_angles(3, c.polar, c.azimuth);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
     surface->GUIrotate();
+    // Setting the two sliders redraws nothing; the pane is redrawn once at the end.
+    EXPECT_EQ(counter.paints, 1) << c.azimuth;
     EXPECT_TRUE(box->is_open());
     EXPECT_TRUE(box->isVisible());
     EXPECT_FALSE(page->meshframe->isVisible());
     EXPECT_EQ(box->target, surface);
     EXPECT_EQ(box->azyslider->value(), c.azimuth_slider) << c.azimuth;
     EXPECT_EQ(box->polarslider->value(), c.polar_slider) << c.polar;
-    // The pane was redrawn once from the sliders.
     EXPECT_NEAR(surface->plot->view.azimuth, c.azimuth_slider * kDegree, 1e-12);
     box->close_box();
     EXPECT_FALSE(box->isVisible());
     EXPECT_TRUE(page->meshframe->isVisible());
   }
+  surface->window->removeEventFilter(&counter);
 }
 
 TEST_F(Rotation, StaticMovesOnlyThePreviewAndRedrawRedrawsOnce) {
