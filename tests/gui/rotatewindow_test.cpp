@@ -18,6 +18,7 @@
 #include "engine/plot/plotkind.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
+#include "drawing/fdrawing.h"
 #include "engine/solve/pdethread.h"
 #include "gui/guipage.h"
 #include "gui/plotpane.h"
@@ -270,6 +271,26 @@ TEST_F(Rotation, EnlargingAnotherPaneClosesTheBoxButEnlargingItsOwnKeepsIt) {
   EXPECT_EQ(panel->exploded, contour->number);
   EXPECT_FALSE(box->is_open());
   EXPECT_TRUE(page->meshframe->isVisible());
+}
+
+TEST_F(Rotation, TheEnlargedPaneTurnsThePlotOfThePaneItShows) {
+  ASSERT_NE(surface, nullptr);
+  panel->explode(surface->number);
+  QCoreApplication::processEvents();
+  PlotPane* big = panel->blowup;
+  big->GUIrotate();
+  ASSERT_TRUE(box->is_open());
+  EXPECT_EQ(box->grid, surface);
+  QCoreApplication::processEvents();
+  const QImage before = picture(big->window);
+  box->azyslider->setValue(box->azyslider->value() > 0 ? box->azyslider->value() - 40 : box->azyslider->value() + 40);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(surface->plot->view.azimuth, box->azyslider->value() * kDegree, 1e-12);
+  EXPECT_NE(picture(big->window), before);
+  // Back in the grid, the pane's own window keeps drawing the plot.
+  box->close_box();
+  panel->implode(surface->number);
+  EXPECT_EQ(surface->plot->draw.window, surface->window);
 }
 
 TEST_F(Rotation, RotateIsOfferedForRotatablePanesAndCloseLetsAWaitingThreadGoOn) {
