@@ -144,6 +144,11 @@ void compmesh::link_periodic_faces(int a, int b) {
   if (NODEKIND[a] == joint_node || NODEKIND[b] == joint_node) return;
   const int order = basisinfo.order[basis];
   const int per_side = basisinfo.side_nodes[basis];
+  // The face table lists a cubic face's vertices and edge nodes; its own node is 16 + face.
+  const int listed = order == 3 ? 9 : per_side;
+  auto face_node_at = [&](int cell, int face, int u) {
+    return u <= listed ? NODIX(cell, tet_face_nodes[order][face][u]) : NODIX(cell, 16 + face);
+  };
   const lvector& ca = NODECELLS[a];
   const lvector& cb = NODECELLS[b];
   for (int i = 1; i <= ca.length(); ++i) {
@@ -159,9 +164,9 @@ void compmesh::link_periodic_faces(int a, int b) {
           // The two sides face each other when every node of one images a node of the other.
           int matches = 0;
           for (int u = 1; u <= per_side; ++u) {
-            const int n = NODIX(c, tet_face_nodes[order][j][u]);
+            const int n = face_node_at(c, j, u);
             for (int v = 1; v <= per_side; ++v)
-              if (n > 0 && IMAGE[n] == NODIX(e, tet_face_nodes[order][l][v])) ++matches;
+              if (n > 0 && IMAGE[n] == face_node_at(e, l, v)) ++matches;
           }
           if (matches == per_side) {
             NABOR(c, j) = -e;

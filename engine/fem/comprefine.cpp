@@ -19,14 +19,6 @@ int dead_node_count(const compmesh& m) {
   return dead;
 }
 
-// A tetrahedral mesh with periodic or jump partners (IMAGE).
-bool paired_solid(const compmesh& m) {
-  if (m.dim != 3 || !m.image_on) return false;
-  for (int n = 1; n <= m.NODES && n <= m.IMAGE.length(); ++n)
-    if (m.IMAGE[n] > 0) return true;
-  return false;
-}
-
 int split_one(compmesh& m, int c) {
   switch (m.dim) {
     case 1:
@@ -62,10 +54,6 @@ int comprefine::count_splits(const compmesh& mesh, double T, double M) {
 
 int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge) {
   TRACE("comprefine::refine");
-  // A split on a periodic wall or a jump interface of a solid leaves the image side
-  // unsplit and the new nodes without images, which loses the condition there: such a
-  // mesh keeps the grid it has.
-  if (paired_solid(mesh)) return 0;
   pderec* p = mesh.problem;
   Progress* progress = p ? p->progress : nullptr;
   mesh.split_fraction = kSplitFraction;
@@ -109,10 +97,12 @@ int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge) {
       if (++counted % step == 0 && progress) progress->increment(step);
       if (mesh.cell_in_use(c) && !(mesh.CELLFLAGS[c] & kMergedCell) && mesh.MEASURE[c] > T) {
         const int before = mesh.NODES;
-        split_one(mesh, c);
-        live += mesh.NODES - before;
-        ++pass_splits;
-        ++splits;
+        // A tetrahedron whose edge cannot be mirrored on its image side stays whole.
+        if (split_one(mesh, c) != 0 || mesh.dim != 3) {
+          live += mesh.NODES - before;
+          ++pass_splits;
+          ++splits;
+        }
       }
       if ((k & 0xff) == 0 && p) pdedat::test_interrupt(p);
     }

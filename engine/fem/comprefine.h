@@ -20,7 +20,9 @@ int merge_cell3(compmesh& mesh, int cell, double M);
 
 namespace comprefine3 {
 
-// Bisects the tetrahedron's chosen edge together with every cell around that edge.
+// Bisects the tetrahedron's chosen edge together with every cell around that edge, and
+// an edge on a periodic wall or CONTACT interface with its image edge. Returns the new
+// middle node, 0 when the edge's links do not name one image edge (the cell stays whole).
 int subdivide3(compmesh& mesh, int cell);
 
 }  // namespace comprefine3

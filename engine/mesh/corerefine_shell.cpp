@@ -186,7 +186,8 @@ int coremesh::cut_shell(int P, int Q, const lvector& cells, const lvector& edges
         // vertices named: the zero one stated, the remainder on a non-zero one.
         const uint8_t along[5] = {0, y, R[1], R[2], x};
         const uint8_t halves[5] = {0, R[1], R[2], y, x};
-        s.n[0] = new_split_node(e, work_locator, 0, kThird, kThird, along, y);
+        // The node of M-X next to M is the old face's own node, at the face centre.
+        s.n[0] = old[16 + y];
         s.n[1] = new_split_node(e, work_locator, 0, kSixth, kSixth, along, y);
         s.n[2] = new_split_node(e, work_locator, 0.5, kSixth, 0, halves, y);
         s.n[3] = new_split_node(e, work_locator, kSixth, 0.5, 0, halves, y);

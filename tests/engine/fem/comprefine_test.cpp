@@ -231,3 +231,19 @@ TEST_F(PeriodicRefine, SplitsAtAPeriodicBoundaryKeepImagesAndLinksAndMergeBack) 
   }
   EXPECT_EQ(m.NCELLS, cells);
 }
+
+// A cubic cut once made a fresh node at each cut face's centre and left the face's own
+// node there behind, in no cell: the solve then stopped on an unlinked node.
+TEST_F(Refine, CubicTetrahedraSplitWithoutLeavingNodesBehind) {
+  auto m = make(tet20, 1);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
+  EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+  expect_sound(*m);
+  m->check_mesh(m->basis, check_duplicates);
+  EXPECT_TRUE(m->pauses.empty()) << m->pauses[0];
+  for (int n = 1; n <= m->NODES; ++n) {
+    if (m->node_in_use(n)) {
+      EXPECT_GT(m->NODECELLS[n].length(), 0) << "node " << n;
+    }
+  }
+}

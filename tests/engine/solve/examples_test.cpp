@@ -223,40 +223,14 @@ TEST_F(Examples, AnyNumberOfWorkersGivesTheSameGridsAndValues) {
 
 }  // namespace
 
-// Asked for a finer answer than its first grid gives, the periodic box keeps that grid
-// and every node of its periodic wall keeps its image: a split there would leave the
-// image wall unsplit.
-TEST_F(Examples, APeriodicBoxKeepsItsWallsPairedWhenAskedForMore) {
+// Asked for a finer answer than its first grid gives, the periodic box is refined and
+// every node of its periodic wall, old or new, keeps its image across the box.
+TEST_F(Examples, APeriodicBoxIsRefinedWithItsWallsPaired) {
   std::string text = example("periodic_box.pde");
   text.replace(text.find("errlim = 0.02"), 13, "errlim = 0.002");
   auto rec = solve(text);
   compmesh& m = mesh_of(*rec);
-  EXPECT_EQ(rec->grid, 1);
-  int wall = 0;
-  for (int n = 1; n <= m.NODES; ++n) {
-    if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 1) > 1e-12) continue;
-    ++wall;
-    const int i = m.IMAGE[n];
-    ASSERT_GT(i, 0) << "node " << n;
-    EXPECT_LT(m.POS[i].distance(dpoint3{0, m.POS[n].y, m.POS[n].z}), 1e-12);
-  }
-  EXPECT_GT(wall, 0);
-  const double pi = 3.14159265358979323846;
-  EXPECT_LE(worst(*rec, 1, [&](const dpoint3& q) { return q.z * (1 - q.z) * (1 + std::sin(2 * pi * q.x) / 2); }),
-            0.02 * 0.375);
-}
-
-// Likewise two boxes in contact: every node of their shared wall keeps its copy.
-TEST_F(Examples, BoxesInContactKeepTheirWallPairedWhenAskedForMore) {
-  const std::string text =
-      "TITLE 'boxes in contact'\nSELECT\n  ngrid = 4\n  errlim = 0.002\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
-      "EQUATIONS\n  div(grad(u)) + 1 = 0\nEXTRUSION\n  z = 0, 1\nBOUNDARIES\n  SURFACE 1 VALUE(u) = 0\n"
-      "  REGION 1 START(0,0) LINE TO (1,0) CONTACT(u)=0 LINE TO (1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\n"
-      "  REGION 2 START(1,0) VALUE(u)=1 LINE TO (2,0) NATURAL(u)=0 LINE TO (2,1) TO (1,1) CONTACT(u)=0 LINE TO CLOSE\n"
-      "END\n";
-  auto rec = solve(text);
-  compmesh& m = mesh_of(*rec);
-  EXPECT_EQ(rec->grid, 1);
+  EXPECT_GE(rec->grid, 2);
   int wall = 0;
   for (int n = 1; n <= m.NODES; ++n) {
     if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 1) > 1e-12) continue;
@@ -264,6 +238,58 @@ TEST_F(Examples, BoxesInContactKeepTheirWallPairedWhenAskedForMore) {
     const int i = m.IMAGE[n];
     ASSERT_GT(i, 0) << "node " << n;
     EXPECT_EQ(m.IMAGE[i], n);
+    EXPECT_LT(m.POS[i].distance(dpoint3{0, m.POS[n].y, m.POS[n].z}), 1e-12);
+  }
+  EXPECT_GT(wall, 0);
+  const double pi = 3.14159265358979323846;
+  // The estimate runs below the nodal error, as on the unit cube.
+  EXPECT_LE(worst(*rec, 1, [&](const dpoint3& q) { return q.z * (1 - q.z) * (1 + std::sin(2 * pi * q.x) / 2); }),
+            4 * errlim(*rec) * 0.375);
+}
+
+// A wave periodic in x, too coarse on its first grid, is refined through several grids
+// to its closed form sin(pi z) (2 + cos(2 pi x)), range 3. As on the unit cube the nodal
+// error runs above the estimate (here up to three times ERRLIM x range, as with fixed
+// values in place of the periodic walls): a tighter limit must still close in on it.
+TEST_F(Examples, APeriodicWaveIsRefinedToItsClosedForm) {
+  const double pi = std::acos(-1.0);
+  auto wave = [&](const dpoint3& q) { return std::sin(pi * q.z) * (2 + std::cos(2 * pi * q.x)); };
+  const std::string text = example("periodic_wave.pde");
+  std::string loose = text;
+  loose.replace(loose.find("errlim = 2e-3"), 13, "errlim = 1e-2");
+  double errors[2] = {0, 0};
+  int k = 0;
+  for (const std::string& script : {loose, text}) {
+    SCOPED_TRACE(k);
+    auto rec = solve(script);
+    EXPECT_GE(rec->grid, 2 + k);
+    errors[k] = worst(*rec, 1, wave);
+    EXPECT_LE(errors[k], 4 * errlim(*rec) * 3);
+    ++k;
+  }
+  EXPECT_LT(errors[1], errors[0] / 1.5);
+}
+
+// Likewise two boxes in contact are refined and every node of their shared wall keeps
+// its copy at its own place.
+TEST_F(Examples, BoxesInContactAreRefinedWithTheirWallPaired) {
+  const std::string text =
+      "TITLE 'boxes in contact'\nSELECT\n  ngrid = 4\n  errlim = 0.02\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+      "EQUATIONS\n  div(grad(u)) + 1 = 0\nEXTRUSION\n  z = 0, 1\nBOUNDARIES\n  SURFACE 1 VALUE(u) = 0\n"
+      "  REGION 1 START(0,0) LINE TO (1,0) CONTACT(u)=0 LINE TO (1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\n"
+      "  REGION 2 START(1,0) VALUE(u)=1 LINE TO (2,0) NATURAL(u)=0 LINE TO (2,1) TO (1,1) CONTACT(u)=0 LINE TO CLOSE\n"
+      "END\n";
+  auto rec = solve(text);
+  compmesh& m = mesh_of(*rec);
+  EXPECT_GE(rec->grid, 2);
+  int wall = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || std::fabs(m.POS[n].x - 1) > 1e-12) continue;
+    ++wall;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << "node " << n;
+    EXPECT_EQ(m.IMAGE[i], n);
+    EXPECT_LT(m.POS[i].distance(m.POS[n]), 1e-12);
   }
   EXPECT_GT(wall, 0);
 }
