@@ -219,24 +219,4 @@ bool grid_plot3(compmesh& m, drawing& d, plotrec& r, plotbase& g) {
   return true;
 }
 
-void domain_view(domain& dm, drawing& d, viewrec& view) {
-  TRACE("doplot3::domain_view");
-  dm.bounds.adjust_bounds();
-  d.setbox3d(dm.bounds, 0, true, true, 1.1);
-  d.setview(view);
-  d.setrange(d.range, true);
-  const pderec* p = dm.problem;
-  auto name = [&](int k) { return p && k <= p->coord_names.length() ? p->coord_names[k].c_str() : ""; };
-  d.draw_box3d(dm.bounds, dm.bounds.BOX.zmin, dm.bounds.BOX.zmax, name(1), name(2), name(3));
-  int sheets = 1;
-  for (int e = 1; e <= dm.edges.used; ++e)
-    if (dm.edges(e).sheet > sheets) sheets = dm.edges(e).sheet;
-  for (int e = 1; e <= dm.edges.used; ++e) {
-    const edgerec& edge = dm.edges(e);
-    if (!edge.live()) continue;
-    d.levelcolor(edge.sheet > 0 ? edge.sheet : 1, sheets);
-    edges::show_3d_edge(edge, d, dm.joints);
-  }
-}
-
 }  // namespace doplot3
