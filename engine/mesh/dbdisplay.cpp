@@ -58,17 +58,7 @@ struct state_scope {
   dbmesh_state local;
 };
 
-void frame3(drawing& d, const dbmesh_state& s, const boundsrec& given) {
-  boundsrec b = given;
-  b.adjust_bounds();
-  d.uselist(1);
-  if (s.view) {
-    s.view->place(b, true);
-    d.setbox3d(b, 0, true, true, 1.1);
-    d.setview(*s.view);
-  }
-  d.draw_box3d(b, b.BOX.zmin, b.BOX.zmax, s.axis[0], s.axis[1], s.axis[2]);
-}
+void frame3(drawing& d, const dbmesh_state& s, const boundsrec& given) { frame_dbpicture(d, s.view, given, s.axis); }
 
 void swap_in(drawing& d) {
   if (auto* f = dynamic_cast<fdrawing*>(&d)) f->swap();
@@ -86,6 +76,27 @@ dbmesh_state& mesh_debug_state(const pderec* problem) {
 void release_mesh_debug(const pderec* problem) {
   std::lock_guard<std::mutex> hold(states_lock);
   states().erase(problem);
+}
+
+void clear_front_mark(const pderec* problem, const nodefront3* only) {
+  std::lock_guard<std::mutex> hold(states_lock);
+  auto it = states().find(problem);
+  if (it == states().end() || (only && it->second->front != only)) return;
+  it->second->front = nullptr;
+  it->second->front_mark = 0;
+}
+
+void frame_dbpicture(drawing& d, viewrec* view, const boundsrec& given, const char* const names[3]) {
+  boundsrec b = given;
+  b.adjust_bounds();
+  d.uselist(1);
+  if (view) {
+    view->place(b, true);
+    d.setbox3d(b, 0, true, true, 1.1);
+    d.setview(*view);
+    d.setrange(d.range, true);
+  }
+  d.draw_box3d(b, b.BOX.zmin, b.BOX.zmax, names[0], names[1], names[2]);
 }
 
 void clear_dbmesh(dbmesh_state& s) {

@@ -5,11 +5,13 @@
 
 #include "baselib/containers/bvector.h"
 #include "baselib/containers/lvector.h"
+#include "baselib/numerics/boundsrec.h"
 #include "baselib/numerics/dpoint.h"
 
 class coremesh;
 class drawing;
 class fdrawing;
+class nodefront3;
 class pderec;
 class viewrec;
 
@@ -28,6 +30,10 @@ struct dbmesh_state {
   const bvector* cell_marks = nullptr;
   uint8_t selector = 0;
   const char* axis[3] = {"PX", "PY", "PZ"};
+  // The 3-D front's picture: while its mark is set the pane's redraw shows that front
+  // again (paint_dbshell); clear_dbmesh leaves both alone.
+  const nodefront3* front = nullptr;
+  uint8_t front_mark = 0;
 };
 
 void clear_dbmesh(dbmesh_state& s);
@@ -36,6 +42,8 @@ void clear_dbmesh(dbmesh_state& s);
 // pane's repaint asks for it with the same record.
 dbmesh_state& mesh_debug_state(const pderec* problem);
 void release_mesh_debug(const pderec* problem);
+// Ends the 3-D front's hold on the pane, of any front or only of the one given.
+void clear_front_mark(const pderec* problem, const nodefront3* only = nullptr);
 
 // Entry points: each clears the run's state, sets it, draws, pauses with the message and
 // clears it again.
@@ -50,3 +58,7 @@ void show_dbcell_marks(coremesh* mesh, const bvector& marks, int selector, const
 void paint_dbmesh(drawing& d, const dbmesh_state& s);
 void paint_dbcells(drawing& d, const dbmesh_state& s);
 void draw_tet_edges(drawing& d, const coremesh& mesh, int cell);
+// The marked 3-D front drawn again on the run's pane; false when no front is marked.
+bool paint_dbshell(const pderec* problem);
+// The common frame of the 3-D pictures: the box placed in the view, drawn with the names.
+void frame_dbpicture(drawing& d, viewrec* view, const boundsrec& box, const char* const names[3]);

@@ -7,6 +7,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
+#include "engine/mesh/dbdisplay.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 
@@ -43,6 +44,8 @@ nodefront3::nodefront3(pderec* p, compmesh* target, ::domain* d, double default_
 
 nodefront3::~nodefront3() {
   TRACE("nodefront3::~nodefront3");
+  // A picture left up by an answer that ended the run must not draw a front that is gone.
+  clear_front_mark(problem, this);
   hit_ratio.release();
   pinch_cells.release();
   hits.release();

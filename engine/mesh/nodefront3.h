@@ -111,6 +111,13 @@ class nodefront3 : public nodefront {
   // raises the stop level, so the region's hole never passes as a mesh.
   void end_growth(int layer, int base_region);
 
+  // ---- debug picture ----
+  // The front's triangles and node numbers in the 3-D frame of its nodes.
+  void show_shell(drawing& canvas) const;
+  // Shows the front on the run's pane with the message, which then owns the pane's
+  // redraw until the picture is done; pauses on the message when forced.
+  void show_front(const char* message, bool force);
+
   // ---- box grids ----
   void build_boxes();
   void check_boxes();

@@ -291,8 +291,7 @@ void nodefront3::end_growth(int layer, int base_region) {
   if (active_nodes == 0) return;
   char* message = thread_message(
       "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)", layer, base_region);
-  show_dbcell(target_mesh, 0, message);
-  pdedat::pause_quit(problem, message, 0);
+  show_front(message, true);
   // The region keeps a hole: the run must not go on to solve on it.
   if (problem->stoplevel < 103) problem->stoplevel = 103;
 }
@@ -330,6 +329,7 @@ bool nodefront3::growfront3(const char*, int region_index, int layer) {
     pdedat::check_interrupt(problem);
   }
   debug_state[3] = 0;
+  clear_front_mark(problem, this);
   node_boxes.release();
   return problem->stoplevel == 0;
 }

@@ -17,6 +17,7 @@
 #include "drawing/surfplot.h"
 #include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
+#include "engine/mesh/dbdisplay.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/plot_drawers.h"
@@ -94,6 +95,8 @@ void status_mesh(const compmesh* mesh, int dimension, const char* caption, int a
   TRACE("doplot::status_mesh");
   if (!mesh) return;
   pderec* p = mesh->problem;
+  // The 3-D front's picture gives the pane back: its redraw shows this display now.
+  if (p) clear_front_mark(p);
   // The console has no status pane.
   if (!p || !p->status_drawing) return;
   const int dim = dimension != 0 ? dimension : mesh->dim;
@@ -183,6 +186,19 @@ void redo_status(pderec* p) {
   draw_status_mesh(*s.mesh, p, draw, s.dimension, s, palette::standard().gray90);
   draw_caption(draw, s.has_caption ? s.caption.c_str() : nullptr);
   draw.swap();
+}
+
+void redraw_mesh_pane(pderec* p) {
+  TRACE("doplot::redraw_mesh_pane");
+  if (!p || !p->status_drawing) return;
+  if (paint_dbshell(p)) return;
+  const dbmesh_state& s = mesh_debug_state(p);
+  if (s.mesh)
+    paint_dbmesh(*p->status_drawing, s);
+  else if (s.cell_mesh)
+    paint_dbcells(*p->status_drawing, s);
+  else
+    redo_status(p);
 }
 
 void redo_plot(plotrec& r, boundwindow* window) {

@@ -37,6 +37,9 @@ void status_mesh(const compmesh* mesh, int dimension, const char* caption, int a
 void status_domain(domain* dm, const char* caption, int a, int b, const dpoint3* point);
 // Draws the last status display again; nothing when none was shown.
 void redo_status(pderec* p);
+// The pane's own redraw of pane 0: a mesh debug picture still up (the 3-D front's first,
+// then a debug mesh, then debug cells) is drawn again, else the last status display.
+void redraw_mesh_pane(pderec* p);
 // Redraws a rotatable plot into the window after its view changed (GUI thread).
 void redo_plot(plotrec& r, boundwindow* window);
 

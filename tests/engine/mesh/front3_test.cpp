@@ -310,9 +310,8 @@ TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
   EXPECT_EQ(left.target->NCELLS, 4);
   EXPECT_GT(f.active_nodes, 0);
   EXPECT_GE(left.problem->stoplevel.load(), 103);
-  const auto said = front_end.messages_copy();
-  ASSERT_FALSE(said.empty());
-  EXPECT_EQ(said.back().text, "Mesh Construction Has Failed\nin Layer 3 Region 2!\n(this will leave holes in the mesh)");
+  // Nor is anybody asked: the failure goes to the log.
+  EXPECT_TRUE(front_end.messages_copy().empty());
   // Growth of any region now reports the failure.
   front3::shape cube(0.5);
   cube.add_box({0, 0, 0}, {1, 1, 1}, 2);
