@@ -220,17 +220,17 @@ void StatusPlotBox::paint(QPainter& painter) {
   changed = 0;
 }
 
-void TimeStatus::restart(int n) {
+void TimeStatus::restart(int n, double, double) {
   setup(nullptr, n, 0, 0, true);
   clear();
 }
 
-void NodeStatus::restart(int n) {
+void NodeStatus::restart(int n, double, double) {
   clear();
   traces = static_cast<int16_t>(std::clamp(n, 0, kTraces));
 }
 
-void ErrorStatus::restart(double errlim, double low, int n) {
+void ErrorStatus::restart(int n, double low, double errlim) {
   setup(nullptr, n, low, 10, true);
   clear();
   settarget(errlim);
@@ -238,7 +238,7 @@ void ErrorStatus::restart(double errlim, double low, int n) {
   sync();
 }
 
-void ConvStatus::restart(double low, int n) {
+void ConvStatus::restart(int n, double low, double) {
   setup("log Convergence", n, low, 10, true);
   clear();
   traces = static_cast<int16_t>(std::clamp(n, 0, kTraces));

@@ -65,23 +65,23 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
 class TimeStatus : public StatusPlotBox {
  public:
   TimeStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "log Timestep", shown) {}
-  void restart(int n);
+  void restart(int n, double = 0, double = 0) override;
 };
 
 class NodeStatus : public StatusPlotBox {
  public:
   NodeStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "Nodes/Cells", shown) {}
-  void restart(int n);
+  void restart(int n, double = 0, double = 0) override;
 };
 
 class ErrorStatus : public StatusPlotBox {
  public:
   ErrorStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "log Error", shown) { log = 1; }
-  void restart(double errlim, double ymin, int n);
+  void restart(int n, double ymin, double errlim) override;
 };
 
 class ConvStatus : public StatusPlotBox {
  public:
   ConvStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "log Convergence", shown) {}
-  void restart(double ymin, int n);
+  void restart(int n, double ymin, double = 0) override;
 };

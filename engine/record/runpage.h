@@ -23,6 +23,14 @@ class StatusPlot {
   virtual double last_x() const { return 0; }
   // Trims the traces to the plot's window.
   virtual void sync() {}
+  // Starts the plot afresh for a run, stage or solve with that many traces; the error and
+  // convergence plots also fix their lower y limit there, the error plot its target line.
+  virtual void restart(int traces, double ymin = 0, double target = 0) {
+    (void)traces;
+    (void)ymin;
+    (void)target;
+    clear();
+  }
 
   uint8_t shown = 1;
 };

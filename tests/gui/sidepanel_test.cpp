@@ -142,7 +142,7 @@ TEST_F(Side, SinglePointIsNeverTrimmed) {
 
 TEST_F(Side, ErrorRestartFixesTheRangeAndTheTarget) {
   ErrorStatus& plot = *side->errors;
-  plot.restart(1e-3, 1e-6, 3);
+  plot.restart(3, 1e-6, 1e-3);
   EXPECT_TRUE(plot.fixed_min);
   EXPECT_TRUE(plot.fixed_max);
   EXPECT_FLOAT_EQ(plot.ymin, static_cast<float>(std::log(1e-6)));
