@@ -180,6 +180,38 @@ TEST_F(ProductionTest, AnArrayPrintHoldsItsBaseValuesAndIntegral) {
   for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(v[static_cast<size_t>(i)], 0.0625 * i * i);
 }
 
+TEST_F(ProductionTest, APrintFileThatCannotBeOpenedLeavesThePlotDrawn) {
+  struct row {
+    const char* what;
+    const char* item;
+  };
+  const row rows[] = {
+      {"summary", "  SUMMARY PRINT FILE 'no/such/folder/s.txt'\n    REPORT 'one'\n"},
+      {"array", "  ELEVATION(samples*samples) VS samples PRINT FILE 'no/such/folder/a.txt'\n"},
+      {"history", "  HISTORY(u) AT (0.5, 0.5) PRINT FILE 'no/such/folder/h.txt'\n"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    std::string script = plate_script(c.item);
+    // A steady history needs stages.
+    script.replace(script.find("EQUATIONS"), 9,
+                   "DEFINITIONS\n  samples = ARRAY (0 BY 0.25 TO 1)\n  k = STAGED(1, 2)\nEQUATIONS");
+    pderec& p = solve("plate", script);
+    ASSERT_GE(p.plots.used, 1);
+    // Two stages' points, as the stage ends leave them.
+    for (int stage : {1, 2}) doplot::history_point(&p, p.solution, stage);
+    p.batch = 0;  // the failure is told
+    front.messages.clear();
+    plotrec& r = *p.plots[1];
+    const rt_exception error = raised([&] { doplot::do_plot(r, false, true); });
+    ASSERT_EQ(error.kind, 0) << error.what();
+    EXPECT_FALSE(decode_display(*r.draw.page->list(1)).empty());
+    const auto said = front.messages_copy();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text.rfind("Can't open Export FILE ", 0), 0u) << said[0].text;
+  }
+}
+
 TEST_F(ProductionTest, AZoomBeyondTheDomainFailsInTwoDimensionsOnly) {
   struct row {
     const char* what;
