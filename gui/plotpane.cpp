@@ -22,7 +22,6 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/viewrec.h"
-#include "engine/mesh/dbdisplay.h"
 #include "engine/plot/plotrec.h"
 #include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
@@ -208,14 +207,8 @@ void PlotPane::apply_view() {
   pderec* p = panel->problem;
   try {
     if (plot_number == 0) {
-      if (!p) return;
-      dbmesh_state& debug = mesh_debug_state(p);
-      if (debug.canvas && debug.cell_mesh)
-        paint_dbcells(*debug.canvas, debug);
-      else if (debug.canvas && debug.mesh)
-        paint_dbmesh(*debug.canvas, debug);
-      else
-        doplot::redo_status(p);
+      // A mesh debug picture still up is drawn again, else the last status display.
+      if (p) doplot::redraw_mesh_pane(p);
     } else if (plot) {
       doplot::redo_plot(*plot, shown->window);
     }
