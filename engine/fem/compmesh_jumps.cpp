@@ -6,6 +6,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
 #include "engine/fem/compmesh3.h"
@@ -203,6 +204,16 @@ void group_cells2(compmesh& m, int n, lvector& A, lvector& B) {
 
 namespace {
 
+// Node n is one of the nodes of face s of the tetrahedron (a midside or face node too).
+bool face_holds(const compmesh& m, int c, int s, int n) {
+  const int order = basisinfo.order[m.basis];
+  // The face table lists a cubic face's vertices and edge nodes; its own node is 16 + s.
+  const int listed = order == 3 ? 9 : basisinfo.side_nodes[m.basis];
+  for (int j = 1; j <= listed; ++j)
+    if (m.NODIX(c, tet_face_nodes[order][s][j]) == n) return true;
+  return order == 3 && m.NODIX(c, 16 + s) == n;
+}
+
 int bc_kind(const formulas& f, int index) {
   const bcvector& table = f.bc_table;
   return index >= 1 && index <= table.used ? table.items[index]->kind : nobc;
@@ -253,9 +264,11 @@ int compmesh::edge_node_bcindex(int n, int edge, int variable, const formulas& f
     const int c = cells[i];
     for (int s = 1; s <= 4; ++s) {
       const int id = BDID(c, s);
-      if (id <= 0 || NODIX(c, s) == n || nodix_index(c, n) == 0) continue;
+      if (id <= 0 || !face_holds(*this, c, s, n)) continue;
+      // Any face at the node with a value wins, not only the first one met: that is
+      // often the interface itself.
       const int k = domain->face_bcindex(id, variable, f);
-      return bc_kind(f, k) == valuebc ? k : own;
+      if (bc_kind(f, k) == valuebc) return k;
     }
   }
   return own;

@@ -47,6 +47,7 @@ TEST_F(ConsoleExamples, EverySteadyExampleEndsDone) {
       {"poisson_square", 2},      {"lshape_corner", 2},   {"bratu", 1},          {"point_flux", 1},
       {"integral_constraint", 1}, {"periodic_strip", 1}, {"point_equation", 1}, {"vertex_variable", 1},
       {"cube_quadratic", 1},      {"cube_sine", 2},       {"periodic_wave", 3},
+      {"contact_boxes", 3},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);

@@ -293,3 +293,31 @@ TEST_F(Examples, BoxesInContactAreRefinedWithTheirWallPaired) {
   }
   EXPECT_GT(wall, 0);
 }
+
+// Two boxes on a CONTACT wall that passes no flux, with sources of 1 and 2: the answer
+// k sin(pi z) jumps across the wall, so a new wall node shared by both sides, or a VALUE
+// lost where the wall meets the bottom and top, shows at once. Each copy of a wall node
+// answers for the box whose cells hold it.
+TEST_F(Examples, BoxesInContactAreRefinedToTheirClosedForm) {
+  auto rec = solve(example("contact_boxes.pde"));
+  EXPECT_GE(rec->grid, 3);
+  const compmesh& m = mesh_of(*rec);
+  const double pi = std::acos(-1.0);
+  double error = 0;
+  int wall = 0;
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n)) continue;
+    const dpoint3& q = m.POS[n];
+    const double k = m.CELLREG[m.NODECELLS[n][1]] == 2 ? 2 : 1;
+    error = std::max(error, std::fabs(rec->solution[1][n] - k * std::sin(pi * q.z)));
+    if (std::fabs(q.x - 1) > 1e-12) continue;
+    ++wall;
+    const int i = m.IMAGE[n];
+    ASSERT_GT(i, 0) << "node " << n;
+    EXPECT_EQ(m.IMAGE[i], n);
+    EXPECT_NE(m.CELLREG[m.NODECELLS[i][1]], m.CELLREG[m.NODECELLS[n][1]]) << "node " << n;
+  }
+  EXPECT_GT(wall, 0);
+  // Range 2; the estimate runs below the nodal error, as on the unit cube.
+  EXPECT_LE(error, 4 * errlim(*rec) * 2);
+}
