@@ -114,7 +114,9 @@ void grid(plotrec& r, pderec* p, compmesh& mesh, plotbase& g, bool frame) {
 void grid3(plotrec& r, pderec* p, compmesh& mesh, plotbase& g, bool frame) {
   plotattr& attr = use_attr(r, p, kGridAttr);
   colour_map(r, p, attr);
-  if (!doplot3::grid_plot3(mesh, r.draw, r, g)) empty_frame(r.draw, &attr);
+  // The message is swapped in with the labels below: a swap of its own would leave
+  // the final swap an empty grid list.
+  if (!doplot3::grid_plot3(mesh, r.draw, r, g)) message_frame(r.draw, &attr, "EMPTY PLOT DOMAIN");
   plot_labels(r, p, true);
   bstring view_line;
   plot::viewpoint_text(view_line, r.view);

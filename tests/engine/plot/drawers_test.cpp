@@ -212,6 +212,28 @@ TEST_F(ProductionTest, APrintFileThatCannotBeOpenedLeavesThePlotDrawn) {
   }
 }
 
+TEST_F(ProductionTest, AThreeDimensionalGridOfNoZoneShowsAnEmptyDomain) {
+  // Region 2 is void in layer 1: no cell there, so no face to show; the message stays
+  // shown after the labels are swapped in.
+  pderec& p = solve("box",
+                    "TITLE 'box'\nCOORDINATES cartesian3\nSELECT ngrid=2\nVARIABLES\n  u\nEQUATIONS\n"
+                    "  u: div(grad(u)) = 0\nEXTRUSION z = 0, 0.5, 1\nBOUNDARIES\n  REGION 1\n"
+                    "    START(0, 0) VALUE(u) = 0 LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                    "  REGION 2 LAYER 1 VOID\n"
+                    "    START(0.25, 0.25) LINE TO (0.75, 0.25) TO (0.75, 0.75) TO (0.25, 0.75) TO CLOSE\n"
+                    "PLOTS\n  GRID(x, y, z) ON REGION 2 ON LAYER 1\n  GRID(x, y, z) ON REGION 2 ON LAYER 2\nEND\n");
+  ASSERT_EQ(p.plots.used, 2);
+  const bool empty[2] = {true, false};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k + 1);
+    plotrec& r = *p.plots[k + 1];
+    const rt_exception error = raised([&] { doplot::do_plot(r, false, true); });
+    ASSERT_EQ(error.kind, 0) << error.what();
+    const std::vector<std::string> t = texts(*r.draw.page->list(1));
+    EXPECT_EQ(std::find(t.begin(), t.end(), "EMPTY PLOT DOMAIN") != t.end(), empty[k]);
+  }
+}
+
 TEST_F(ProductionTest, AZoomBeyondTheDomainFailsInTwoDimensionsOnly) {
   struct row {
     const char* what;
