@@ -110,6 +110,11 @@ void compmesh::link_periodic_split() {
   if (IMAGE[M] == 0 && IMAGE[image] == 0) {
     IMAGE[M] = image;
     IMAGE[image] = M;
+    // On a CONTACT wall the kept end is a double node, and so is the new pair.
+    if (NODEFLAGS[t.previous_legs[0]] & kJumpNode) {
+      NODEFLAGS[M] |= kJumpNode;
+      NODEFLAGS[image] |= kJumpNode;
+    }
   } else if (IMAGE[M] != image || IMAGE[image] != M) {
     corerefine::btrace_fail(t);
   }

@@ -37,6 +37,8 @@ struct linked_solid {
   std::function<bool(const dpoint3&)> on_wall;
   std::function<bool(const dpoint3&)> on_image_wall;
   std::function<dpoint3(const dpoint3&)> image_of;
+  // CONTACT copies carry the double-node flag, periodic images do not.
+  bool doubled;
 };
 
 class LinkedRefine : public SteadyRun {
@@ -98,9 +100,9 @@ int linked_wall_faces(const compmesh& m, const std::function<bool(const dpoint3&
 TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
   const linked_solid solids[] = {
       {"periodic", kPeriodicBox, 1.0, [](const dpoint3& q) { return std::fabs(q.x - 1) < 1e-9; },
-       [](const dpoint3& q) { return std::fabs(q.x) < 1e-9; }, [](const dpoint3& q) { return dpoint3{q.x - 1, q.y, q.z}; }},
+       [](const dpoint3& q) { return std::fabs(q.x) < 1e-9; }, [](const dpoint3& q) { return dpoint3{q.x - 1, q.y, q.z}; }, false},
       {"contact", kContactBoxes, 2.0, [](const dpoint3& q) { return std::fabs(q.x - 1) < 1e-9; },
-       [](const dpoint3& q) { return std::fabs(q.x - 1) < 1e-9; }, [](const dpoint3& q) { return q; }},
+       [](const dpoint3& q) { return std::fabs(q.x - 1) < 1e-9; }, [](const dpoint3& q) { return q; }, true},
   };
   for (const linked_solid& s : solids) {
     for (int order = 1; order <= 3; ++order) {
@@ -137,6 +139,7 @@ TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
           ASSERT_GT(i, 0) << "node " << n;
           EXPECT_EQ(m.IMAGE[i], n);
           EXPECT_LT(m.POS[i].distance(s.image_of(m.POS[n])), 1e-9) << "node " << n;
+          EXPECT_EQ((m.NODEFLAGS[n] & kJumpNode) != 0, s.doubled) << "node " << n;
         }
         // The wall's faces were split: more of them, each facing its image, as many on
         // the image side, each facing back.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -244,6 +245,66 @@ TEST_F(Refine, CubicTetrahedraSplitWithoutLeavingNodesBehind) {
   for (int n = 1; n <= m->NODES; ++n) {
     if (m->node_in_use(n)) {
       EXPECT_GT(m->NODECELLS[n].length(), 0) << "node " << n;
+    }
+  }
+}
+
+// A wedge of two tetrahedra around the z axis whose side walls are images of each other
+// under a quarter turn: the axis edge is its own image, so its cut must link the new
+// halves of the two walls to each other and pair their new nodes.
+TEST_F(Refine, AnEdgeThatIsItsOwnImageLinksTheNewHalvesOfItsWalls) {
+  for (int b : {tet4, tet10}) {
+    SCOPED_TRACE(b);
+    auto m = std::make_unique<probe_mesh>(*rec, b);
+    m->set_basis(tet4);
+    const int P = m->new_node(0.0, 0.0, 0.0, 1), Q = m->new_node(0.0, 0.0, 1.0, 1);
+    const int X1 = m->new_node(0.5, 0.0, 0.5, 1), Xm = m->new_node(0.35, 0.35, 0.5, 1);
+    const int X2 = m->new_node(0.0, 0.5, 0.5, 1);
+    const std::array<int, 2> sides[2] = {{X1, Xm}, {Xm, X2}};
+    for (const auto& side : sides) {
+      int v[4] = {P, Q, side[0], side[1]};
+      if (m->tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
+      m->CELLMAT[m->new_tet(v[0], v[1], v[2], v[3], 1)] = 1;
+    }
+    m->resolve_nabors3(0);
+    for (int c = 1; c <= 2; ++c)
+      for (int f = 1; f <= 4; ++f)
+        if (m->NABOR(c, f) == 0) m->BDID(c, f) = 1;
+    // The walls through the axis face each other across the turn.
+    const int f1 = m->nodix_index(1, Xm), f2 = m->nodix_index(2, Xm);
+    m->NABOR(1, f1) = -2;
+    m->NABOR(2, f2) = -1;
+    if (b != tet4) meshes::raise(*m, b);
+    auto turn = [](const dpoint3& q) { return dpoint3{-q.y, q.x, q.z}; };
+    auto turned_back = [](const dpoint3& q) { return dpoint3{q.y, -q.x, q.z}; };
+    // Wall nodes off the axis pair with their turned places.
+    for (int n = 1; n <= m->NODES; ++n) {
+      const dpoint3& q = m->POS[n];
+      if (std::fabs(q.y) > 1e-12 || q.x < 1e-12) continue;
+      for (int k = 1; k <= m->NODES; ++k)
+        if (m->POS[k].distance(turn(q)) < 1e-12) {
+          m->IMAGE[n] = k;
+          m->IMAGE[k] = n;
+        }
+    }
+    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
+    EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+    EXPECT_EQ(m->NCELLS, 4);
+    m->check_mesh(m->basis, check_shared_sides | check_areas);
+    m->check_periodics();
+    EXPECT_TRUE(m->pauses.empty()) << m->pauses[0];
+    int links = 0;
+    for (int c = 1; c <= m->NCELLS; ++c)
+      for (int f = 1; f <= 4; ++f) links += m->NABOR(c, f) < 0 ? 1 : 0;
+    EXPECT_EQ(links, 4);
+    for (int n = 1; n <= m->NODES; ++n) {
+      const int i = m->IMAGE[n];
+      const dpoint3& q = m->POS[n];
+      const bool wall = (std::fabs(q.y) < 1e-12 || std::fabs(q.x) < 1e-12) && q.x + q.y > 1e-12;
+      EXPECT_EQ(i > 0, wall) << "node " << n;
+      if (i <= 0) continue;
+      EXPECT_EQ(m->IMAGE[i], n);
+      EXPECT_LT(std::min(m->POS[i].distance(turn(q)), m->POS[i].distance(turned_back(q))), 1e-12) << "node " << n;
     }
   }
 }
