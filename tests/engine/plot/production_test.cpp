@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -136,6 +137,46 @@ TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   in.closeget();
   // Only the graphic items advanced and counted their outputs; the export ran twice.
   EXPECT_EQ(p.plots[p.plot_lists[pderec::kExportItems][1]]->frame, 1);
+}
+
+TEST_F(ProductionTest, MonitorsEnterThePlotFileOnlyUnderHardMonitor) {
+  for (int hard : {0, 1}) {
+    SCOPED_TRACE(hard ? "HARDMONITOR" : "monitors only shown");
+    std::string script = plate_script("  CONTOUR(u)\n  SURFACE(u)\n");
+    script.replace(script.find("PLOTS\n"), 6, "MONITORS\n  CONTOUR(u)\nPLOTS\n");
+    pderec& p = solve("plate", script);
+    p.HARDMONITOR = static_cast<uint8_t>(hard);
+    const nvector& monitors = p.plot_lists[pderec::kMonitorItems];
+    ASSERT_EQ(monitors.length(), 1);
+    plotrec& r = *p.plots[monitors[1]];
+    r.stored = 3;
+    const int frame = r.frame;
+    const std::string path = folder.file("plate.pg6");
+    bfilio out;
+    ASSERT_TRUE(out.openput(4096, path.c_str()));
+    p.pg_stream = &out;
+    doplot::show_monitors(&p, monitors, 0);
+    out.closeput();
+    p.pg_stream = nullptr;
+    EXPECT_FALSE(decode_display(*r.draw.page->list(1)).empty());  // shown either way
+    if (!hard) {
+      EXPECT_EQ(std::filesystem::file_size(path), 0u);
+      EXPECT_EQ(r.frame, frame);
+      continue;
+    }
+    EXPECT_EQ(r.frame, frame + 1);
+    bfilio in;
+    ASSERT_TRUE(in.openget(4096, path.c_str()));
+    skip_to_group_grid(in);
+    EXPECT_EQ(in.getshort(), p.grid);
+    EXPECT_EQ(in.getshort(), 1);
+    EXPECT_EQ(in.getshort(), 0);
+    EXPECT_EQ(in.getshort(), 3);
+    EXPECT_EQ(in.getshort(), r.index);
+    EXPECT_EQ(in.getshort(), 0);
+    EXPECT_EQ(in.getshort(), frame + 1);
+    in.closeget();
+  }
 }
 
 TEST_F(ProductionTest, EqualRangeBoundsAreAnErrorAtTheMaximum) {
