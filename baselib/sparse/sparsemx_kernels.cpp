@@ -1,6 +1,7 @@
 // SparseMx kernels: products with vectors, matrix sums, copies and scalings in
 // their range, whole-matrix and worker-pool forms.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -38,6 +39,71 @@ void scatter_rows(const SparseMx& a, double* y, int n, double w, const double* x
   }
 }
 
+// The held block read ahead of the row sums: the lines of the entries some
+// pages past the rows being summed are requested once each. The addresses are
+// only hints and may pass the block's end, so they are kept as integers.
+class block_prefetch {
+ public:
+  block_prefetch(const int32_t* keys, const double* values, int64_t slot)
+      : keys_(reinterpret_cast<uintptr_t>(keys)), values_(reinterpret_cast<uintptr_t>(values)),
+        next_key_(key_line(slot)), next_value_(value_line(slot)) {}
+  // Requests every line up to the one that lies the distance past slot.
+  void to(int64_t slot) {
+    for (uintptr_t end = value_line(slot); next_value_ < end; next_value_ += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(next_value_));
+    for (uintptr_t end = key_line(slot); next_key_ < end; next_key_ += kLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(next_key_));
+  }
+
+ private:
+  static constexpr uintptr_t kLine = 64;
+  // Far enough ahead to cover the memory's latency at full speed, near enough
+  // to stay in the first-level cache; the keys, half as wide, as many rows ahead.
+  static constexpr uintptr_t kValuesAhead = 4096;
+  static constexpr uintptr_t kKeysAhead = kValuesAhead / 2;
+  uintptr_t key_line(int64_t slot) const { return keys_ + static_cast<uintptr_t>(slot) * sizeof(int32_t) + kKeysAhead; }
+  uintptr_t value_line(int64_t slot) const {
+    return values_ + static_cast<uintptr_t>(slot) * sizeof(double) + kValuesAhead;
+  }
+  uintptr_t keys_, values_, next_key_, next_value_;
+};
+
+// Four consecutive held rows of L entries each (L + 1 slots a row, slot 0
+// unused) from row i on: four independent chains, each row summed alone in its
+// column order, so each sum is the one of the plain loop.
+template <int L, class Put>
+void equal_rows(const int32_t* k, const double* v, const double* x, int i, const Put& put) {
+  constexpr int w = L + 1;
+  long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+#pragma GCC unroll 8
+  for (int e = 1; e <= L; ++e) {
+    s0 += static_cast<long double>(v[e]) * x[k[e]];
+    s1 += static_cast<long double>(v[w + e]) * x[k[w + e]];
+    s2 += static_cast<long double>(v[2 * w + e]) * x[k[2 * w + e]];
+    s3 += static_cast<long double>(v[3 * w + e]) * x[k[3 * w + e]];
+  }
+  put(i, s0);
+  put(i + 1, s1);
+  put(i + 2, s2);
+  put(i + 3, s3);
+}
+
+// equal_rows for four rows of length n; false for a length not unrolled.
+template <class Put>
+bool sum_equal_rows(int n, const int32_t* k, const double* v, const double* x, int i, const Put& put) {
+  switch (n) {
+    case 1: equal_rows<1>(k, v, x, i, put); return true;
+    case 2: equal_rows<2>(k, v, x, i, put); return true;
+    case 3: equal_rows<3>(k, v, x, i, put); return true;
+    case 4: equal_rows<4>(k, v, x, i, put); return true;
+    case 5: equal_rows<5>(k, v, x, i, put); return true;
+    case 6: equal_rows<6>(k, v, x, i, put); return true;
+    case 7: equal_rows<7>(k, v, x, i, put); return true;
+    case 8: equal_rows<8>(k, v, x, i, put); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---- products ----
@@ -60,7 +126,9 @@ void SparseMx::each_row_sum(dvector& y, const dvector& x, int first, int last, c
 }
 
 // The sums of row_sums over held rows: each row's entries from the block at
-// its slot, no column test.
+// its slot, no column test. The block is fetched a few pages ahead of the sums,
+// so that its lines are in flight while the extended adder is busy; four rows
+// of one length (the common case of grid matrices) are summed fully unrolled.
 template <class Put>
 void SparseMx::held_row_sums(const double* x, int first, int last, const Put& put) const {
   const int32_t* keys = block_keys_;
@@ -74,12 +142,15 @@ void SparseMx::held_row_sums(const double* x, int first, int last, const Put& pu
     for (int e = 1, len = length(i); e <= len; ++e) s += static_cast<long double>(v[e]) * x[k[e]];
     put(i, s);
   };
+  block_prefetch ahead(keys, values, slot[first]);
   int i = first;
   for (; i + 3 <= last; i += 4) {
+    ahead.to(slot[i + 4]);
+    int n0 = length(i), n1 = length(i + 1), n2 = length(i + 2), n3 = length(i + 3);
+    if (n0 == n1 && n1 == n2 && n2 == n3 && sum_equal_rows(n0, keys + slot[i], values + slot[i], x, i, put)) continue;
     const int32_t *k0 = keys + slot[i], *k1 = keys + slot[i + 1], *k2 = keys + slot[i + 2], *k3 = keys + slot[i + 3];
     const double *v0 = values + slot[i], *v1 = values + slot[i + 1], *v2 = values + slot[i + 2],
                  *v3 = values + slot[i + 3];
-    int n0 = length(i), n1 = length(i + 1), n2 = length(i + 2), n3 = length(i + 3);
     int common = std::min(std::min(n0, n1), std::min(n2, n3));
     long double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int k = 1; k <= common; ++k) {

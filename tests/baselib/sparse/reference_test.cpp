@@ -246,6 +246,48 @@ TEST_P(BothLayouts, ProductsMatchDoubleSums) {
   expect_close(z, atx, "mtvw, mtv_add, mtvw_add");
 }
 
+// While a solve holds the rows, the products read them from the packed block,
+// four rows at a time: runs of rows of one length (empty, short and longer
+// than the unrolled sums), rows of mixed lengths and a row of every column give
+// the very bits of the rows as built, whole, from a row that splits the fours
+// and over 1, 2, 3 and 8 workers, and the double sums to 1e-14.
+TEST(SparseReference, HeldProductGivesTheBitsOfRowsAsBuilt) {
+  SparseMx held, built;
+  random_rows(held, false, 29);
+  std::mt19937 gen(31);
+  for (int i = 1; i <= kRows; ++i) {
+    ldvector& r = held.row[i];
+    while (r.len > 0 && r.keys[r.len] > kRows) --r.len;  // a held walk needs every column in the rows
+    if (i <= 20000 || i > 40000) continue;
+    r.len = 0;
+    for (int e = 0, len = (i - 1) / 4 % 11; e < len; ++e) r.push(i - len + 2 * e, dyadic(gen));
+  }
+  ASSERT_GT(held.row[5].len, 65535);
+  built.copy(held);
+  held.hold_for_solve(true);
+  dvector x, y, z;
+  random_vector(x, kRows, 6);
+  built.mv(y, x);
+  expect_close(y, ref_mv(built, x), "mv as built");
+  held.mv(z, x);
+  EXPECT_TRUE(same_bits(z, y)) << "held mv";
+  z.fill(0.0);
+  y.fill(0.0);
+  held.mv(z, x, 20003, kRows - 2);
+  built.mv(y, x, 20003, kRows - 2);
+  EXPECT_TRUE(same_bits(z, y)) << "held mv from row 20003";
+  built.mv(y, x);
+  for (int workers : {1, 2, 3, 8}) {
+    ServiceThreadVector pool(workers, stdout, stdout);
+    held.mv(z, x, &pool);
+    EXPECT_TRUE(same_bits(z, y)) << workers << " workers";
+  }
+  held.mvw(z, -0.375, x);
+  built.mvw(y, -0.375, x);
+  EXPECT_TRUE(same_bits(z, y)) << "held mvw";
+  held.hold_for_solve(false);
+}
+
 TEST_P(BothLayouts, SweepsMatchDoubleSubstitution) {
   build(true);
   SparseMx& f = m;
