@@ -40,7 +40,14 @@ image_edge linked_edge(const compmesh& m, int P, int Q, const lvector& cells) {
       const int link = m.NABOR(c, f), opposite = m.NODIX(c, f);
       if (link >= 0 || opposite == P || opposite == Q) continue;
       const int p = image_on(m, P, -link), q = image_on(m, Q, -link);
-      if (p == 0 || q == 0 || (out.found && (p != out.P || q != out.Q))) {
+      // The face's third vertex must map onto the partner too: a node on a periodic wall
+      // and a CONTACT wall at once has one image only.
+      int third = 0;
+      for (int v = 1; v <= 4; ++v) {
+        const int x = m.NODIX(c, v);
+        if (v != f && x != P && x != Q) third = image_on(m, x, -link);
+      }
+      if (p == 0 || q == 0 || third == 0 || (out.found && (p != out.P || q != out.Q))) {
         out.mixed = true;
         continue;
       }

@@ -249,44 +249,53 @@ TEST_F(Refine, CubicTetrahedraSplitWithoutLeavingNodesBehind) {
   }
 }
 
-// A wedge of two tetrahedra around the z axis whose side walls are images of each other
-// under a quarter turn: the axis edge is its own image, so its cut must link the new
-// halves of the two walls to each other and pair their new nodes.
+namespace {
+
+// A wedge of two tetrahedra around the z axis whose side walls through the axis are
+// linked as images of each other under a quarter turn; with `paired` their nodes off the
+// axis are each other's images.
+void wedge(compmesh& m, int b, bool paired) {
+  m.set_basis(tet4);
+  const int P = m.new_node(0.0, 0.0, 0.0, 1), Q = m.new_node(0.0, 0.0, 1.0, 1);
+  const int X1 = m.new_node(0.5, 0.0, 0.5, 1), Xm = m.new_node(0.35, 0.35, 0.5, 1);
+  const int X2 = m.new_node(0.0, 0.5, 0.5, 1);
+  const std::array<int, 2> sides[2] = {{X1, Xm}, {Xm, X2}};
+  for (const auto& side : sides) {
+    int v[4] = {P, Q, side[0], side[1]};
+    if (m.tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
+    m.CELLMAT[m.new_tet(v[0], v[1], v[2], v[3], 1)] = 1;
+  }
+  m.resolve_nabors3(0);
+  for (int c = 1; c <= 2; ++c)
+    for (int f = 1; f <= 4; ++f)
+      if (m.NABOR(c, f) == 0) m.BDID(c, f) = 1;
+  const int f1 = m.nodix_index(1, Xm), f2 = m.nodix_index(2, Xm);
+  m.NABOR(1, f1) = -2;
+  m.NABOR(2, f2) = -1;
+  if (b != tet4) meshes::raise(m, b);
+  if (!paired) return;
+  for (int n = 1; n <= m.NODES; ++n) {
+    const dpoint3& q = m.POS[n];
+    if (std::fabs(q.y) > 1e-12 || q.x < 1e-12) continue;
+    for (int k = 1; k <= m.NODES; ++k)
+      if (m.POS[k].distance(dpoint3{-q.y, q.x, q.z}) < 1e-12) {
+        m.IMAGE[n] = k;
+        m.IMAGE[k] = n;
+      }
+  }
+}
+
+}  // namespace
+
+// The wedge's axis edge is its own image: its cut must link the new halves of the two
+// walls to each other and pair their new nodes.
 TEST_F(Refine, AnEdgeThatIsItsOwnImageLinksTheNewHalvesOfItsWalls) {
   for (int b : {tet4, tet10}) {
     SCOPED_TRACE(b);
     auto m = std::make_unique<probe_mesh>(*rec, b);
-    m->set_basis(tet4);
-    const int P = m->new_node(0.0, 0.0, 0.0, 1), Q = m->new_node(0.0, 0.0, 1.0, 1);
-    const int X1 = m->new_node(0.5, 0.0, 0.5, 1), Xm = m->new_node(0.35, 0.35, 0.5, 1);
-    const int X2 = m->new_node(0.0, 0.5, 0.5, 1);
-    const std::array<int, 2> sides[2] = {{X1, Xm}, {Xm, X2}};
-    for (const auto& side : sides) {
-      int v[4] = {P, Q, side[0], side[1]};
-      if (m->tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
-      m->CELLMAT[m->new_tet(v[0], v[1], v[2], v[3], 1)] = 1;
-    }
-    m->resolve_nabors3(0);
-    for (int c = 1; c <= 2; ++c)
-      for (int f = 1; f <= 4; ++f)
-        if (m->NABOR(c, f) == 0) m->BDID(c, f) = 1;
-    // The walls through the axis face each other across the turn.
-    const int f1 = m->nodix_index(1, Xm), f2 = m->nodix_index(2, Xm);
-    m->NABOR(1, f1) = -2;
-    m->NABOR(2, f2) = -1;
-    if (b != tet4) meshes::raise(*m, b);
+    wedge(*m, b, true);
     auto turn = [](const dpoint3& q) { return dpoint3{-q.y, q.x, q.z}; };
     auto turned_back = [](const dpoint3& q) { return dpoint3{q.y, -q.x, q.z}; };
-    // Wall nodes off the axis pair with their turned places.
-    for (int n = 1; n <= m->NODES; ++n) {
-      const dpoint3& q = m->POS[n];
-      if (std::fabs(q.y) > 1e-12 || q.x < 1e-12) continue;
-      for (int k = 1; k <= m->NODES; ++k)
-        if (m->POS[k].distance(turn(q)) < 1e-12) {
-          m->IMAGE[n] = k;
-          m->IMAGE[k] = n;
-        }
-    }
     for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
     EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
     EXPECT_EQ(m->NCELLS, 4);
@@ -307,4 +316,15 @@ TEST_F(Refine, AnEdgeThatIsItsOwnImageLinksTheNewHalvesOfItsWalls) {
       EXPECT_LT(std::min(m->POS[i].distance(turn(q)), m->POS[i].distance(turned_back(q))), 1e-12) << "node " << n;
     }
   }
+}
+
+// Linked walls whose nodes are not images of each other (one image per node, as where a
+// CONTACT wall crosses a periodic one) cannot be cut alike: the cells stay whole instead
+// of the run ending on an internal error.
+TEST_F(Refine, LinkedWallsWithoutImagesLeaveTheirCellsWhole) {
+  auto m = std::make_unique<probe_mesh>(*rec, tet10);
+  wedge(*m, tet10, false);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
+  EXPECT_EQ(raised_text([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0); }), "<none>");
+  EXPECT_EQ(m->NCELLS, 2);
 }
