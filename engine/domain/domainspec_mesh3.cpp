@@ -19,6 +19,7 @@
 #include "engine/fem/compmesh2.h"
 #include "engine/fem/compmesh3.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/mesh_status.h"
 #include "engine/plot/status_display.h"
 #include "engine/record/bcvector.h"
 #include "engine/record/pderec.h"
@@ -104,6 +105,7 @@ bool domainspec::newmesh3() {
   compmesh& M = problem_mesh(p);
   const int nS = surface_domains.count;
   mesh_guard guard{*this};
+  mesh_status::restart(*p);
 
   volume_counts.resize(nS, -1);
   for (int s = 1; s <= nS; ++s) {

@@ -12,8 +12,9 @@ StatusPlot* node_plot(pderec& p) { return p.sidepanel ? p.sidepanel->plots[SideP
 
 namespace mesh_status {
 
+// Nodes and cells: two traces.
 void restart(pderec& p) {
-  if (StatusPlot* s = node_plot(p)) s->clear();
+  if (StatusPlot* s = node_plot(p)) s->restart(2);
 }
 
 void point(pderec& p, double nodes, double cells) {

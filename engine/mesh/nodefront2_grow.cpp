@@ -14,6 +14,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/fem/locator.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/mesh_status.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
@@ -45,7 +46,11 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
   }
   ::domain& d = *domain;
   feature_nodes.resize(d.regions.used, -1);
-  if (with_domain) expected_area();
+  if (with_domain) {
+    // A new mesh starts the node and cell history afresh.
+    mesh_status::restart(p);
+    expected_area();
+  }
 
   for (int r = 1; r <= d.regions.used; ++r) {
     region = r;

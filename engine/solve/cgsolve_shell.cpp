@@ -50,13 +50,15 @@ void push(pderec* p, int plot, int trace, double x, double y) {
   s->sync();
 }
 
-void clear_plot(pderec* p, int plot) {
-  if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[plot] : nullptr) s->clear();
+// The convergence plot starts afresh for each solve: two traces down to the Newton target.
+void restart_conv(pderec* p) {
+  if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[SidePanel::conv_plot] : nullptr)
+    s->restart(2, p->time_params[1] * p->OVERSHOOT);
 }
 
 // Solves one group by its kind.
 void solve_group(pderec* p, const nvector& group, bool first) {
-  clear_plot(p, SidePanel::conv_plot);
+  restart_conv(p);
   p->nonlinear_group = pdedat::check_param_flags(p, group) ? 1 : 0;
   if (p->nonlinear_group) do_nonlinear(p);
   else do_linear(p, first);
@@ -121,9 +123,12 @@ int ss_shell(pderec* p) {
   p->deadtime_floor = std::max(p->deadtime_floor, p->DEADTIME);
   p->gridlimit_run = p->GRIDLIMIT;
   p->front_error = p->resolve_error = 0;
-  clear_plot(p, SidePanel::conv_plot);
-  clear_plot(p, SidePanel::error_plot);
   const double errlim = p->time_params[1];
+  restart_conv(p);
+  if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[SidePanel::error_plot] : nullptr) {
+    const bool third = p->phase_lists[pderec::kFrontFits].length() > 0 || p->phase_lists[pderec::kResolveFits].length() > 0;
+    s->restart(third ? 3 : 2, errlim * p->OVERSHOOT, errlim);
+  }
   // Fits computed before the driver (by the analysis or the initial values) were not
   // computed on this solution.
   fitting::invalidate_fits(p, 3, 0);
@@ -171,7 +176,7 @@ int ss_shell(pderec* p) {
   }
   pdedat::ss_status(p);
   if (p->final_group.length() > 0) {
-    clear_plot(p, SidePanel::conv_plot);
+    restart_conv(p);
     p->current_group = -1;
     solve_group(p, p->final_group, false);
     p->current_group = 0;

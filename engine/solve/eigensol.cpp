@@ -87,7 +87,12 @@ int do_eigen(pderec* p) {
   for (int g = 1; g <= p->eq_groups.length(); ++g)
     for (int k = 1; k <= p->eq_groups[g].length(); ++k) all.push(p->eq_groups[g][k]);
   pdedat::check_param_flags(p, all);
-  for (int k = 0; k < SidePanel::kStatusPlots; ++k)
+  // Convergence and error start over with two traces each, down to the Newton target,
+  // the error plot with the error limit as its target line.
+  const double errlim = p->time_params[1] > 0 ? p->time_params[1] : measures::xerrlim(p);
+  if (StatusPlot* sp = status_plot(p, SidePanel::conv_plot)) sp->restart(2, errlim * p->OVERSHOOT);
+  if (StatusPlot* sp = status_plot(p, SidePanel::error_plot)) sp->restart(2, errlim * p->OVERSHOOT, errlim);
+  for (int k : {SidePanel::nodes_plot, SidePanel::timestep_plot})
     if (StatusPlot* sp = status_plot(p, k)) sp->clear();
   for (;;) {
     ++p->grid;
@@ -107,7 +112,8 @@ int do_eigen(pderec* p) {
       reduced_eigen(lambda, Q, K, M, s, p->EISPACK != 0, modes);
       eig_expand(p, Q);
       const double err = change_error(p->eigvalues, lambda, modes);
-      push(p, SidePanel::conv_plot, 0, pass, err > 0 ? std::log10(err) : -20);
+      // The plot's log axis takes the logarithm.
+      push(p, SidePanel::conv_plot, 0, pass, err);
       pdedat::elapsed_status(p, 0);
       pdedat::log_message(p, format_text(" Pass %d Lambda Err=%g\n", pass, err).c_str(), "");
       for (int i = 1; i <= s; ++i) p->eigvalues[i] = lambda[i];
@@ -119,7 +125,13 @@ int do_eigen(pderec* p) {
     measure_modes(p, m);
     pdedat::eig_status(p);
     cgsolve::log_linstep(p);
-    push(p, SidePanel::error_plot, 0, p->max_error, p->rms_error);
+    // The largest cell error and the global error, one step on.
+    if (StatusPlot* sp = status_plot(p, SidePanel::error_plot)) {
+      const double x = sp->last_x() + 1;
+      sp->push_xy(0, x, p->max_error);
+      sp->push_xy(1, x, p->rms_error);
+      sp->sync();
+    }
     if (!p->REGRID || p->stoplevel.load() > 102) break;
     if (cgsolve::split_check(p) <= 0) break;
     if (p->grid >= p->gridlimit_run || p->stoplevel.load() >= 103) break;

@@ -19,6 +19,7 @@
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"
 #include "engine/solve/loading.h"
+#include "engine/solve/measures.h"
 #include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
 #include "engine/solve/timsolve_rules.h"
@@ -83,6 +84,19 @@ void rotate_levels(pderec* p) {
   t[1] = t[2];
   t[2] = t[3];
   t[3] = p->time;
+}
+
+// The error, convergence and time-step plots start over once the limits are known: the
+// error plot with its four errors (five with FRONT or RESOLVE items) and ERRLIM as target.
+void restart_status_plots(pderec* p) {
+  const double errlim = p->time_params[1] > 0 ? p->time_params[1] : measures::xerrlim(p);
+  const double low = errlim * p->OVERSHOOT;
+  if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) {
+    const bool fifth = p->phase_lists[pderec::kFrontFits].length() > 0 || p->phase_lists[pderec::kResolveFits].length() > 0;
+    t->restart(fifth ? 5 : 4, low, errlim);
+  }
+  if (StatusPlot* t = status_plot(p, SidePanel::conv_plot)) t->restart(2, low);
+  if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->restart(1);
 }
 
 void eval_limits(pderec* p) {
@@ -334,12 +348,11 @@ int evolve(pderec* p) {
   s.cursors.resize(0);
   s.next_cycles.resize(0);
   s.dt_history.resize(0);
-  if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->clear();
-  if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) t->clear();
   fitting::time_integrals(p, p->time_integrals, t0, t0, p->solution);
   tdisplay().history_point(p, t0);
   showplots(p, t0, dt, 0, false);
   eval_limits(p);
+  restart_status_plots(p);
   if (p->FIXDT) {
     next_plot_time(p, t0);
   } else {

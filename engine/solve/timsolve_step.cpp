@@ -110,7 +110,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
   time_weights(p, order);
   const double w0 = p->time_coeffs[3];
   fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
-  if (StatusPlot* plot = p->sidepanel ? p->sidepanel->plots[SidePanel::conv_plot] : nullptr) plot->clear();
+  if (StatusPlot* plot = p->sidepanel ? p->sidepanel->plots[SidePanel::conv_plot] : nullptr) plot->restart(1, tolerance);
   dvector& norms = p->var_work[0];
   norms.resize(nv);
   norms.fill(0.0);

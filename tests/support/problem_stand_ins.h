@@ -49,8 +49,17 @@ class test_owner : public pdeowner {
 
 class recording_plot : public StatusPlot {
  public:
+  struct restart_call {
+    int traces;
+    double ymin, target;
+  };
   void clear() override { ++clears; }
+  void restart(int traces, double ymin, double target) override {
+    restarts.push_back({traces, ymin, target});
+    clear();
+  }
   int clears = 0;
+  std::vector<restart_call> restarts;
 };
 
 // Lines as (label, text); counts every write.

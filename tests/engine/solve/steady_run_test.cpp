@@ -10,6 +10,7 @@
 
 #include "engine/solve/steady_display.h"
 #include "steady_run.h"
+#include "support/problem_stand_ins.h"
 #include "support/test_source.h"
 
 namespace {
@@ -84,6 +85,42 @@ TEST_F(SteadyRun, MonitorsOncePerGridAndTheStatusRedrawnAfterEachRefinement) {
 }  // namespace
 
 namespace {
+
+// The run starts its status plots over: two convergence traces down to ERRLIM x OVERSHOOT
+// for the run and again for each solve, and the error plot with ERRLIM as its target line
+// and a third trace only for FRONT or RESOLVE items; the mesh builder's node plot has two.
+TEST_F(SteadyRun, StatusPlotsStartOverWithTheirTracesLimitsAndTarget) {
+  struct {
+    const char* extra;
+    int error_traces;
+  } cases[] = {{"", 2}, {"RESOLVE (u)\n", 3}};
+  for (const auto& c : cases) {
+    recording_panel panel;
+    test_owner owner;
+    owner.panel = &panel;
+    auto rec = solve(std::string("TITLE 'Poisson'\nSELECT\n  errlim = 1e-3\n  overshoot = 1e-4\n  regrid = off\n"
+                                 "VARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\n") +
+                         c.extra +
+                         "BOUNDARIES\n  REGION 1\n    START(0,0)\n    VALUE(u) = 0\n"
+                         "    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n",
+                     &owner);
+    SCOPED_TRACE(c.extra);
+    const auto& conv = panel.status[SidePanel::conv_plot].restarts;
+    ASSERT_GE(conv.size(), 2u);
+    for (const auto& r : conv) {
+      EXPECT_EQ(r.traces, 2);
+      EXPECT_DOUBLE_EQ(r.ymin, 1e-7);
+    }
+    const auto& error = panel.status[SidePanel::error_plot].restarts;
+    ASSERT_EQ(error.size(), 1u);
+    EXPECT_EQ(error[0].traces, c.error_traces);
+    EXPECT_DOUBLE_EQ(error[0].ymin, 1e-7);
+    EXPECT_DOUBLE_EQ(error[0].target, 1e-3);
+    const auto& nodes = panel.status[SidePanel::nodes_plot].restarts;
+    ASSERT_GE(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].traces, 2);
+  }
+}
 
 TEST_F(SteadyRun, AResidualThatIsNotFiniteEndsTheRun) {
   // Linear and nonlinear groups alike: not "Solver Failed.", not "Singular Matrix" from
