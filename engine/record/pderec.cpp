@@ -113,6 +113,9 @@ pderec::~pderec() {
   for (tree*& t : fit_trees) trees::destruct(t);
   delete summary;
   summary = nullptr;
+  drawing_ref = nullptr;
+  delete status_drawing;
+  status_drawing = nullptr;
   delete eig_drawing;
   eig_drawing = nullptr;
   trees::destruct(halt_condition);

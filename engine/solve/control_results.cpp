@@ -9,6 +9,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/fdrawing.h"
 #include "engine/expr/tree.h"
 #include "engine/plot/plotkind.h"
 #include "engine/record/pderec.h"
@@ -94,6 +95,11 @@ void initialize_plots(pderec* p) {
   number_list(p, monitors, monitor_panes, pane, stored, p->HARDMONITOR != 0);
   number_list(p, plots, plot_panes, pane, stored, true);
   p->stored_plots = stored;
+  // The status displays draw on the page's Mesh pane; the console has none.
+  if (boundwindow* mesh_pane = p->plotpanel ? p->plotpanel->plotwindow(0) : nullptr) {
+    if (!p->status_drawing) p->status_drawing = new fdrawing(mesh_pane, &p->plotattr[0], p->plotpanel);
+    p->drawing_ref = p->status_drawing;
+  }
   if (p->stage != 1) return;
   bfilio* s = p->pg_stream;
   if (!s || s->state != 2) return;
