@@ -16,6 +16,7 @@
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
+#include "gui/sidepanel.h"
 
 namespace {
 
@@ -136,17 +137,13 @@ void GuiFrontend::flushscript(const char* path) {
 }
 
 void GuiFrontend::set_statusfont(const char* family, int size, int weight, int italic) {
-  status_family_ = family ? family : "";
-  status_font_[0] = size;
-  status_font_[1] = weight;
-  status_font_[2] = italic;
+  SidePanelFrame::set_statusfont(family, size, weight, italic != 0);
 }
 
 void GuiFrontend::get_statusfont(std::string& family, int& size, int& weight, int& italic) {
-  family = status_family_;
-  size = status_font_[0];
-  weight = status_font_[1];
-  italic = status_font_[2];
+  bool slanted = false;
+  SidePanelFrame::get_statusfont(size, weight, slanted, family);
+  italic = slanted ? 1 : 0;
 }
 
 void GuiFrontend::set_editfont(const char* family, int size, int weight, int italic) {

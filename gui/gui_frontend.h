@@ -55,10 +55,6 @@ class GuiFrontend : public Frontend {
 
   // Set while the main loop runs; cleared once every job agreed to close.
   std::atomic<bool> running{false};
-
- private:
-  std::string status_family_;
-  int status_font_[3] = {12, 50, 0};
 };
 
 GuiFrontend& gui_frontend();

@@ -11,7 +11,8 @@ GUIPage::GUIPage(jobrec* owner, const bstring& file, QWidget* parent) : QFrame(p
   bstring dir, ext;
   split_path(file.c_str(), dir, name, ext, '/');
   if (parent) setGeometry(parent->rect());
-  status = new SidePanelFrame(this, this);
+  // Legend popups may reach beyond the page's side panel: they lie on the page's parent.
+  status = new SidePanelFrame(this, this, parent);
   plots = new PDEPanelFrame(this, "PDEPanel");
   bottom = new BottomPanel(this);
 }

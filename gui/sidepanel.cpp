@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -14,19 +15,40 @@
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "gui/fontweight.h"
 #include "gui/guipage.h"
 #include "gui/progress.h"
 #include "gui/statusplot.h"
 
 namespace {
+// Both fonts start as the toolkit's default font, made on first use: the settings are
+// read before the toolkit starts.
+struct font_setting {
+  bool set = false;
+  std::string family;
+  int size = 12, weight = 50;
+  bool italic = false;
+};
+font_setting status_setting;
+
 QFont& status_font() {
-  static QFont f;
-  return f;
+  static QFont* f = nullptr;
+  if (!f) {
+    f = new QFont();  // lives for the whole process
+    if (status_setting.set) {
+      f->setFamily(QString::fromUtf8(status_setting.family.c_str()));
+      f->setPixelSize(status_setting.size);
+      set_legacy_weight(*f, status_setting.weight);
+      f->setItalic(status_setting.italic);
+    }
+  }
+  return *f;
 }
 QFont& header_font() {
-  static QFont f;
-  return f;
+  static QFont* f = new QFont();  // lives for the whole process
+  return *f;
 }
+bool fonts_made() { return QCoreApplication::instance() != nullptr; }
 
 // Lightning marks, 16 pixels a mark: 1 to 8 marks, or seven and three dots for any other count.
 QPixmap thread_marks(int count) {
@@ -53,7 +75,8 @@ QPixmap thread_marks(int count) {
 }
 }  // namespace
 
-SidePanelFrame::SidePanelFrame(GUIPage* owner, QWidget* parent) : QFrame(parent), page(owner) {
+SidePanelFrame::SidePanelFrame(GUIPage* owner, QWidget* parent, QWidget* legend_parent)
+    : QFrame(parent), page(owner) {
   setObjectName("SidePanel");
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   progress = new ProgressBox(this);
@@ -61,10 +84,10 @@ SidePanelFrame::SidePanelFrame(GUIPage* owner, QWidget* parent) : QFrame(parent)
   threadstars = new QLabel(this);
   threadstars->setObjectName("threadstars");
   threadstars->hide();
-  conv = new ConvStatus(this, true);
-  nodes = new NodeStatus(this, true);
-  errors = new ErrorStatus(this, true);
-  steps = new TimeStatus(this, true);
+  conv = new ConvStatus(this, legend_parent, true);
+  nodes = new NodeStatus(this, legend_parent, true);
+  errors = new ErrorStatus(this, legend_parent, true);
+  steps = new TimeStatus(this, legend_parent, true);
   plots[conv_plot] = conv;
   plots[nodes_plot] = nodes;
   plots[error_plot] = errors;
@@ -193,7 +216,7 @@ void SidePanelFrame::paintpanel() {
   QPainter painter(this);
   painter.setBackground(Qt::white);
   QFont bold = header_font();
-  bold.setBold(true);
+  set_legacy_weight(bold, 75);
   painter.setFont(bold);
   painter.setPen(Qt::black);
   painter.drawText(left, margin + header, QString::fromLocal8Bit(page ? page->name.c_str() : ""));
@@ -229,17 +252,26 @@ void SidePanelFrame::refresh_parts() {
 }
 
 void SidePanelFrame::get_statusfont(int& size, int& weight, bool& italic, std::string& family) {
+  if (!fonts_made()) {
+    size = status_setting.size;
+    weight = status_setting.weight;
+    italic = status_setting.italic;
+    family = status_setting.family;
+    return;
+  }
   const QFont& f = status_font();
   size = f.pixelSize() > 0 ? f.pixelSize() : 12;
-  weight = f.weight();
+  weight = weight_to_legacy(f.weight());
   italic = f.italic();
   family = f.family().toStdString();
 }
 
 void SidePanelFrame::set_statusfont(const char* family, int size, int weight, bool italic) {
+  status_setting = font_setting{true, family ? family : "", std::max(size, 1), weight, italic};
+  if (!fonts_made()) return;
   QFont& f = status_font();
-  f.setFamily(QString::fromLocal8Bit(family ? family : ""));
-  f.setPixelSize(std::max(size, 1));
-  f.setWeight(static_cast<QFont::Weight>(weight));
+  f.setFamily(QString::fromUtf8(status_setting.family.c_str()));
+  f.setPixelSize(status_setting.size);
+  set_legacy_weight(f, weight);
   f.setItalic(italic);
 }

@@ -23,7 +23,8 @@ class TimeStatus;
 class SidePanelFrame : public QFrame, public SidePanel {
   Q_OBJECT
  public:
-  SidePanelFrame(GUIPage* page, QWidget* parent);
+  // The history plots' legend popups lie on `legend_parent` (the job stack's page frame).
+  SidePanelFrame(GUIPage* page, QWidget* parent, QWidget* legend_parent = nullptr);
   ~SidePanelFrame() override;
 
   // Engine threads, under the panel's lock.
@@ -42,6 +43,8 @@ class SidePanelFrame : public QFrame, public SidePanel {
   void paintpanel();
   // Shows what changed in the thread marks, progress box and history plots (each timer tick).
   void refresh_parts();
+  // The status font as the settings keep it: pixel size, and weight on the old scale
+  // (50 normal, 75 bold). Settings read before the toolkit starts take effect on first use.
   static void get_statusfont(int& size, int& weight, bool& italic, std::string& family);
   static void set_statusfont(const char* family, int size, int weight, bool italic);
 

@@ -6,9 +6,11 @@
 
 #include <QPainter>
 #include <QPalette>
+#include <QThread>
 
 #include "baselib/runtime/trace.h"
 #include "drawing/colornames.h"
+#include "gui/statushelp.h"
 
 namespace {
 // Trace colours from our colour-name table (the toolkit knows only a few of these names).
@@ -17,7 +19,8 @@ QColor named(const char* name) {
 }
 }  // namespace
 
-StatusPlotBox::StatusPlotBox(QWidget* panel, const char* title, bool shown_flag) : QGroupBox(title, panel) {
+StatusPlotBox::StatusPlotBox(QWidget* panel, QWidget* legend_parent, const char* title, bool shown_flag)
+    : QGroupBox(title, panel) {
   setObjectName(title);
   QPalette p = palette();
   p.setColor(QPalette::WindowText, Qt::black);
@@ -26,7 +29,37 @@ StatusPlotBox::StatusPlotBox(QWidget* panel, const char* title, bool shown_flag)
   const char* const names[kTraces] = {"gray40", "red2", "orange", "mediumseagreen", "mediumorchid"};
   for (int i = 0; i < kTraces; ++i) colors[i] = named(names[i]);
   target_color = named("lightskyblue");
+  help = new StatusHelp(this, legend_parent ? legend_parent : panel);
+  for (int i = 0; i < kTraces; ++i) help->setcolor(i, colors[i]);
+  help->setcolor(StatusHelp::kLines, target_color);
   if (shown) show();
+}
+
+// The popup lies outside the plot: it goes with it, not with its parent.
+StatusPlotBox::~StatusPlotBox() { delete help; }
+
+void StatusPlotBox::setcolor(int trace, const QColor& color) {
+  if (trace < 0 || trace >= kTraces) return;
+  colors[trace] = color;
+  if (help && QThread::currentThread() == help->thread()) help->setcolor(trace, color);
+}
+
+void StatusPlotBox::post_legend(int n) { help->post_arrange(n, target != 0); }
+
+void StatusPlotBox::mousePressEvent(QMouseEvent* event) {
+  QGroupBox::mousePressEvent(event);
+  if (help->isVisible()) {
+    help->hide();
+    return;
+  }
+  if (traces == 0) return;
+  // Right of the plot at half its height, wherever the popup's parent lies.
+  QWidget* host = help->parentWidget();
+  QPoint at = host ? mapTo(host->window(), QPoint(width(), height() / 2)) : mapToGlobal(QPoint(width(), height() / 2));
+  if (host) at = host->mapFrom(host->window(), at);
+  help->move(at);
+  help->show();
+  help->raise();
 }
 
 void StatusPlotBox::setup(const char* title, int n, double low, double high, bool log_axis) {
@@ -220,14 +253,41 @@ void StatusPlotBox::paint(QPainter& painter) {
   changed = 0;
 }
 
+TimeStatus::TimeStatus(QWidget* panel, QWidget* legend_parent, bool shown)
+    : StatusPlotBox(panel, legend_parent, "log Timestep", shown) {
+  help->setlabel(0, "--- Timestep");
+  post_legend(traces);
+}
+
 void TimeStatus::restart(int n, double, double) {
   setup(nullptr, n, 0, 0, true);
   clear();
+  post_legend(n);
+}
+
+NodeStatus::NodeStatus(QWidget* panel, QWidget* legend_parent, bool shown)
+    : StatusPlotBox(panel, legend_parent, "Nodes/Cells", shown) {
+  help->setlabel(0, "--- Mesh Nodes");
+  help->setlabel(1, "--- Mesh Cells");
+  post_legend(traces);
 }
 
 void NodeStatus::restart(int n, double, double) {
   clear();
   traces = static_cast<int16_t>(std::clamp(n, 0, kTraces));
+  post_legend(n);
+}
+
+namespace {
+const char* const kErrorLines[StatusPlotBox::kTraces] = {"--- Maximum spatial error", "--- RMS spatial error",
+                                                          "--- Maximum time error", "--- RMS time error",
+                                                          "--- RMS Front or Resolve error"};
+}  // namespace
+
+ErrorStatus::ErrorStatus(QWidget* panel, QWidget* legend_parent, bool shown)
+    : StatusPlotBox(panel, legend_parent, "log Error", shown) {
+  log = 1;
+  for (int i = 0; i < kTraces; ++i) help->setlabel(i, kErrorLines[i]);
 }
 
 void ErrorStatus::restart(int n, double low, double errlim) {
@@ -235,7 +295,17 @@ void ErrorStatus::restart(int n, double low, double errlim) {
   clear();
   settarget(errlim);
   for (int i = 0; i < n && i < kTraces; ++i) push_xy(i, 1, 1);
+  // A steady run's third trace is its FRONT or RESOLVE error; a time run shows its time
+  // errors there.
+  help->setlabel(2, n == 3 ? kErrorLines[4] : kErrorLines[2]);
   sync();
+  post_legend(n);
+}
+
+ConvStatus::ConvStatus(QWidget* panel, QWidget* legend_parent, bool shown)
+    : StatusPlotBox(panel, legend_parent, "log Convergence", shown) {
+  help->setlabel(0, "--- Conjugate Gradient Convergence error");
+  help->setlabel(1, "--- PDE Residual Error");
 }
 
 void ConvStatus::restart(int n, double low, double) {
@@ -245,4 +315,5 @@ void ConvStatus::restart(int n, double low, double) {
   push_xy(0, 1, 1);
   push_xy(1, 1, 1);
   sync();
+  post_legend(n);
 }

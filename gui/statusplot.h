@@ -13,13 +13,18 @@
 #include "baselib/runtime/mutex.h"
 #include "engine/record/runpage.h"
 
+class StatusHelp;
+
 class StatusPlotBox : public QGroupBox, public StatusPlot {
   Q_OBJECT
  public:
   static constexpr int kTraces = 5;
   static constexpr float kEmptyMin = 1e37f, kEmptyMax = -1e37f;
 
-  StatusPlotBox(QWidget* panel, const char* title, bool shown_flag);
+  // The legend popup lies on `legend_parent` (the panel when none), so that it may reach
+  // beyond the panel.
+  StatusPlotBox(QWidget* panel, QWidget* legend_parent, const char* title, bool shown_flag);
+  ~StatusPlotBox() override;
 
   // Engine threads.
   void setup(const char* title, int traces, double ymin, double ymax, bool log_axis);
@@ -33,7 +38,7 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
   double last_x() const override;
   void sync() override;
   void print(FILE* file, const char* name);
-  void setcolor(int trace, const QColor& color) { colors[trace] = color; }
+  void setcolor(int trace, const QColor& color);
 
   // GUI thread: draws the traces into the plot area (the caller holds the lock).
   void paint(class QPainter& painter);
@@ -51,10 +56,14 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
   int16_t left = 0, right = 0, top = 0, bottom = 0;
   int16_t window = 200;
   int16_t traces = 0;
+  StatusHelp* help = nullptr;
 
  protected:
+  // Shows the legend for the traces this many and the target line when set.
+  void post_legend(int n);
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void push_locked(int trace, double x, double y);
@@ -64,24 +73,24 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
 // The four plots of the panel; they differ only in how a run restarts them.
 class TimeStatus : public StatusPlotBox {
  public:
-  TimeStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "log Timestep", shown) {}
+  TimeStatus(QWidget* panel, QWidget* legend_parent, bool shown);
   void restart(int n, double = 0, double = 0) override;
 };
 
 class NodeStatus : public StatusPlotBox {
  public:
-  NodeStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "Nodes/Cells", shown) {}
+  NodeStatus(QWidget* panel, QWidget* legend_parent, bool shown);
   void restart(int n, double = 0, double = 0) override;
 };
 
 class ErrorStatus : public StatusPlotBox {
  public:
-  ErrorStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "log Error", shown) { log = 1; }
+  ErrorStatus(QWidget* panel, QWidget* legend_parent, bool shown);
   void restart(int n, double ymin, double errlim) override;
 };
 
 class ConvStatus : public StatusPlotBox {
  public:
-  ConvStatus(QWidget* panel, bool shown) : StatusPlotBox(panel, "log Convergence", shown) {}
+  ConvStatus(QWidget* panel, QWidget* legend_parent, bool shown);
   void restart(int n, double ymin, double = 0) override;
 };

@@ -1,14 +1,20 @@
 // The status side panel and its history plots: layout of lines, progress box and plots,
-// report lines, thread marks, the repaint countdown, the sliding window and restarts.
+// report lines, thread marks, the repaint countdown, the sliding window and restarts, the
+// history plots' legend popups and the status font of the settings.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QLabel>
+#include <QTest>
 
 #include "gui/guipage.h"
 #include "gui/progress.h"
 #include "gui/sidepanel.h"
+#include "gui/fontweight.h"
+#include "gui/statushelp.h"
 #include "gui/statusplot.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -175,5 +181,86 @@ TEST_F(Side, PushStepsEachTraceFromItsLastX) {
   side->GUIresize();
   page->show();
   EXPECT_TRUE(screenshot(&plot, "status_timestep"));
+}
+// The visible legend lines of a popup, the target line last.
+std::vector<std::string> legend_lines(const StatusHelp& help) {
+  std::vector<std::string> out;
+  for (QLabel* l : help.labels)
+    if (l->isVisibleTo(const_cast<StatusHelp*>(&help))) out.push_back(l->text().toStdString());
+  return out;
+}
+
+TEST_F(Side, RestartsNameTheirTracesInTheLegend) {
+  QCoreApplication::processEvents();
+  struct {
+    StatusPlotBox* plot;
+    std::function<void()> restart;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {side->errors, [&] { side->errors->restart(3, 1e-6, 1e-3); },
+       {"--- Maximum spatial error", "--- RMS spatial error", "--- RMS Front or Resolve error", "--- Errlim target"}},
+      {side->errors, [&] { side->errors->restart(4, 1e-6, 1e-3); },
+       {"--- Maximum spatial error", "--- RMS spatial error", "--- Maximum time error", "--- RMS time error",
+        "--- Errlim target"}},
+      {side->conv, [&] { side->conv->restart(2, 1e-7); },
+       {"--- Conjugate Gradient Convergence error", "--- PDE Residual Error"}},
+      {side->nodes, [&] { side->nodes->restart(2); }, {"--- Mesh Nodes", "--- Mesh Cells"}},
+      {side->steps, [&] { side->steps->restart(1); }, {"--- Timestep"}},
+  };
+  for (auto& c : cases) {
+    // Restarts come from the solver thread: the legend follows once the GUI thread runs.
+    std::thread engine(c.restart);
+    engine.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(legend_lines(*c.plot->help), c.lines) << c.plot->objectName().toStdString();
+  }
+  // Lines stack from the top, each below the one before.
+  const StatusHelp& help = *side->errors->help;
+  EXPECT_EQ(help.labels[0]->y(), 5);
+  EXPECT_EQ(help.labels[1]->y(), 5 + help.labels[0]->height());
+}
+
+TEST_F(Side, AClickTogglesTheLegendOfAPlotWithTraces) {
+  page->resize(300, 700);
+  side->resize(200, 600);
+  side->GUIresize();
+  page->show();
+  ConvStatus& plot = *side->conv;
+  QTest::mouseClick(&plot, Qt::LeftButton);
+  EXPECT_FALSE(plot.help->isVisible()) << "no traces, no legend";
+  plot.restart(2, 1e-7);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(&plot, Qt::LeftButton);
+  ASSERT_TRUE(plot.help->isVisible());
+  // Right of the plot at half its height, in the popup's own parent.
+  EXPECT_EQ(plot.help->pos(), plot.mapTo(plot.help->parentWidget(), QPoint(plot.width(), plot.height() / 2)));
+  screenshot(page.get(), "status_legend");
+  QTest::mouseClick(&plot, Qt::LeftButton);
+  EXPECT_FALSE(plot.help->isVisible());
+  // A click on the popup hides it too.
+  QTest::mouseClick(&plot, Qt::LeftButton);
+  QTest::mouseClick(plot.help, Qt::LeftButton);
+  EXPECT_FALSE(plot.help->isVisible());
+}
+
+TEST_F(Side, StatusFontKeepsTheSettingsWeightScale) {
+  int size = 0, weight = 0;
+  bool italic = false;
+  std::string family;
+  // Weight 75 of the settings is the toolkit's bold; the size gives way to the layout's line height.
+  SidePanelFrame::set_statusfont("Courier", 9, 75, true);
+  SidePanelFrame::get_statusfont(size, weight, italic, family);
+  EXPECT_EQ(size, 9);
+  EXPECT_EQ(weight, 75);
+  EXPECT_TRUE(italic);
+  EXPECT_EQ(family, "Courier");
+  EXPECT_EQ(side->conv->font().weight(), QFont::Normal) << "not yet laid out";
+  side->resize(200, 600);
+  side->GUIresize();
+  EXPECT_EQ(side->conv->font().weight(), QFont::Bold);
+  SidePanelFrame::get_statusfont(size, weight, italic, family);
+  EXPECT_EQ(size, side->line_height);
+  EXPECT_EQ(weight, 75);
+  SidePanelFrame::set_statusfont(QFont().family().toUtf8().constData(), 12, 50, false);
 }
 }  // namespace
