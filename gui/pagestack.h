@@ -15,6 +15,7 @@ class PageBar;
 class QAction;
 class QFrame;
 class QMenu;
+class ViewThread;
 
 class PageStack : public QWidget {
   Q_OBJECT
@@ -56,6 +57,8 @@ class PageStack : public QWidget {
   jobrec* jobforfile(const char* path) const;
   jobrec* jobfortab(int tabid) const;
   EditPage* currenteditor() const;
+  // The stored-plot viewer of the current job when it is a view job.
+  ViewThread* currentviewer() const;
   PDEPage* currentrunpage() const;
   void showjobtab(jobrec* job);
   int jobcount() const;

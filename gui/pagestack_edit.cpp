@@ -1,11 +1,22 @@
 // The Edit menu's commands on the current job's editor, and the View menu's frame
 // and movie commands, which act on stored-plot viewers only.
 #include <QAction>
+#include <QInputDialog>
 
+#include "baselib/runtime/program.h"
+#include "baselib/runtime/trace.h"
+#include "gui/dialogs.h"
 #include "gui/editpage.h"
+#include "gui/exdialog.h"
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
+#include "gui/plotpane.h"
+#include "gui/plotpanel.h"
+#include "gui/plotwindow.h"
+#include "gui/progress.h"
+#include "gui/sidepanel.h"
 #include "gui/textwindow.h"
+#include "gui/viewthread.h"
 
 namespace {
 TextWindow* current_text(PageStack* s) {
@@ -48,24 +59,118 @@ void PageStack::buildeditmenu() {
   for (QAction* a : {w->actions.cut, w->actions.copy, w->actions.del}) a->setEnabled(selected);
 }
 
+ViewThread* PageStack::currentviewer() const {
+  jobrec* j = currentjob();
+  if (!j || j->kind != VIEWJOB || !j->viewpage) return nullptr;
+  return static_cast<ViewPage*>(j->viewpage)->thread;
+}
+
 void PageStack::buildviewmenu() {
   MainWindow* w = main_window();
   if (!w) return;
-  // No job views stored plots in this version: the frame and movie commands stay off.
   main_actions& a = w->actions;
-  for (QAction* x : {a.next, a.back, a.restart, a.last, a.select, a.movie, a.exmovie, a.framedelay, a.stopmovie})
-    x->setEnabled(false);
+  ViewThread* v = currentviewer();
+  for (QAction* x : {a.next, a.back, a.restart, a.last, a.select, a.exmovie, a.framedelay}) x->setEnabled(v != nullptr);
+  // Only a file of several times or stages has a movie to play.
+  a.movie->setEnabled(v && (v->timedep != 0 || v->stages > 1));
+  a.stopmovie->setEnabled(v && v->state() == ViewThread::state_movie);
   a.viewfile->setEnabled(true);
 }
 
-// The frame and movie commands act on the current job's stored-plot viewer; without
-// one they do nothing.
-void PageStack::nextbutton() {}
-void PageStack::backbutton() {}
-void PageStack::endbutton() {}
-void PageStack::selectbutton() {}
-void PageStack::restartbutton() {}
-void PageStack::moviebutton() {}
-void PageStack::exmoviebutton() {}
-void PageStack::framedelaybutton() {}
-void PageStack::stopmoviebutton() {}
+namespace {
+// The viewer takes the new state at its next pass; a close asked for meanwhile wins.
+void wake(ViewThread* v, int state) {
+  v->set_state(state);
+  v->command.signal();
+}
+}  // namespace
+
+void PageStack::nextbutton() {
+  if (ViewThread* v = currentviewer()) {
+    ++v->forward;
+    v->command.signal();
+  }
+}
+
+void PageStack::backbutton() {
+  if (ViewThread* v = currentviewer()) {
+    ++v->backward;
+    v->command.signal();
+  }
+}
+
+void PageStack::endbutton() {
+  if (ViewThread* v = currentviewer()) wake(v, ViewThread::state_last);
+}
+
+void PageStack::restartbutton() {
+  if (ViewThread* v = currentviewer()) {
+    v->selected = 0;
+    wake(v, ViewThread::state_restart);
+  }
+}
+
+void PageStack::selectbutton() {
+  ViewThread* v = currentviewer();
+  if (!v) return;
+  if (v->group_count == 0) {
+    Dialog::infomsg(product_name.c_str(), "Select 'Last Frame' to rebuild frame table");
+    return;
+  }
+  if (v->selector) {
+    v->selector->GUIshow();
+    v->selector->exec();
+  }
+  wake(v, ViewThread::state_select);
+}
+
+void PageStack::moviebutton() {
+  if (ViewThread* v = currentviewer()) {
+    v->frames = 0;
+    wake(v, ViewThread::state_movie);
+  }
+}
+
+void PageStack::stopmoviebutton() {
+  ViewThread* v = currentviewer();
+  if (!v) return;
+  // The movie loop sees the state at its next frame: no wake-up.
+  v->set_state(ViewThread::state_browse);
+  v->forward = 0;
+  v->backward = 0;
+  if (v->page && v->page->status) v->page->status->progress->idle();
+}
+
+void PageStack::framedelaybutton() {
+  if (!currentviewer()) return;
+  bool ok = false;
+  int value = QInputDialog::getInt(this, "Movie Frame Delay", "Enter Delay in Milliseconds:",
+                                   ViewThread::frame_delay_ms.load(), 0, 10000, 10, &ok);
+  if (ok) ViewThread::frame_delay_ms = value;
+}
+
+void PageStack::exmoviebutton() {
+  TRACE("PageStack::exmoviebutton");
+  ViewThread* v = currentviewer();
+  if (!v || !v->panel) return;
+  PDEPanelFrame* panel = v->panel;
+  PlotPane* enlarged = panel->exploded >= 0 ? panel->blowup : nullptr;
+  if (!enlarged) {
+    Dialog::warningmsg("", "Explode a single plot pane\nbefore exporting a movie.");
+    return;
+  }
+  ExDialog choices(this);
+  if (choices.exec() != QDialog::Accepted) return;
+  bstring base, name;
+  if (!enlarged->set_exportname(base, name, export_ext)) return;
+  v->export_base = base;
+  v->export_type = export_format;
+  v->export_width = export_width;
+  v->export_pen = export_pen;
+  v->export_on_show = 1;
+  v->frames = 0;
+  v->set_state(ViewThread::state_movie);
+  // The frame shown now is the movie's first; the viewer exports the others as it shows them.
+  PlotWindow::exportplot(enlarged->window, name.c_str(), export_format, export_width, export_pen);
+  v->command.signal();
+}

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <QMetaObject>
+
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
@@ -15,6 +17,7 @@
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "gui/pagestack.h"
 #include "gui/plotpane.h"
 #include "gui/plotpanel.h"
 #include "gui/plotwindow.h"
@@ -27,6 +30,16 @@ namespace {
 constexpr int kBuffer = 1048576;
 
 ProgressBox* progress_of(ViewPage* page) { return page && page->status ? page->status->progress : nullptr; }
+
+// A new count brings the box back into the panel: the idle after the last count took it out.
+void start_count(ViewPage* page, const char* caption, int total, int percent) {
+  ProgressBox* progress = progress_of(page);
+  if (!progress) return;
+  const bool back = !progress->active;
+  progress->active = 1;
+  progress->start(caption, total, percent);
+  if (back) page->status->post_resize();
+}
 
 void skip_words(bfilio& s, int n) {
   for (int i = 0; i < n && !s.at_end(); ++i) s.getushort();
@@ -305,7 +318,7 @@ void ViewThread::run_state(int s) {
       [[fallthrough]];
     case state_last:
       forward = backward = 0;
-      if (progress) progress->start("Reading...", 100, 1);
+      start_count(page, "Reading...", 100, 1);
       if (group_count > 0) {
         // Standing on the group before the last, one step forward shows the last.
         current = std::max(group_count - 1, 1);
@@ -322,6 +335,8 @@ void ViewThread::run_state(int s) {
       show_group(1, 0, kToTheEnd);
       set_state(state_browse);
       if (selector) TaskList::sync_call(34, selector);
+      // The View menu's frame and movie entries follow the file now read.
+      if (PageStack* stack = page_stack()) QMetaObject::invokeMethod(stack, "buildviewmenu", Qt::QueuedConnection);
       if (progress) progress->idle();
       [[fallthrough]];
     case state_restart:
@@ -346,7 +361,7 @@ void ViewThread::run_state(int s) {
       get_view(selected.load() != 0 ? 1 : 0);
       return;
     case state_movie:
-      if (progress) progress->start("Movie...", std::max(group_count.load(), 1), 0);
+      start_count(page, "Movie...", std::max(group_count.load(), 1), 0);
       while (state() == state_movie) {
         get_view(1);
         ++frames;

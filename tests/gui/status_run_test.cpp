@@ -1,0 +1,135 @@
+// End to end in the GUI program: a domain review draws on the Mesh pane; a time run restarts
+// its status plots, and its plot file, opened as a view job, plays as a movie from the View menu.
+#include <QAbstractButton>
+#include <QAction>
+#include <QInputDialog>
+
+#include <cmath>
+#include <string>
+
+#include "engine/solve/pdethread.h"
+#include "gui/guipage.h"
+#include "gui/mainwindow.h"
+#include "gui/plotpane.h"
+#include "gui/plotpanel.h"
+#include "gui/plotwindow.h"
+#include "gui/progress.h"
+#include "gui/sidepanel.h"
+#include "gui/statusplot.h"
+#include "gui/viewthread.h"
+#include "support/test_source.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+// Types the number into the next integer input dialog and accepts it.
+void answer_number(int value) {
+  on_dialog([value](QWidget* w) {
+    auto* d = qobject_cast<QInputDialog*>(w);
+    if (!d) return false;
+    d->setIntValue(value);
+    d->accept();
+    return true;
+  });
+}
+
+// A domain review draws the domain and the mesh on the Mesh pane before each pause.
+TEST(StatusRun, ADomainReviewDrawsOnTheMeshPane) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = stack->GUIcreatejob(bstring(dir.write("heat.pde", read_test_source("../examples/heat_history.pde")).c_str()),
+                                    RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEThread* thread = job->pdepage->thread;
+  bool paused = false, drawn = false;
+  // At the first pause the pane shows what the review is about; Edit ends the review.
+  on_dialog([&](QWidget* w) {
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+      if (b->text().remove('&') != "Edit" || !b->isVisible()) continue;
+      paused = true;
+      PlotPane* mesh = job->pdepage->plots->pane(0);
+      drawn = mesh && screenshot(mesh->window, "status_mesh_pane");
+      b->click();
+      return true;
+    }
+    return false;
+  });
+  stack->runjob(job, 1);
+  EXPECT_TRUE(serve_until([&] { return paused; }, 60));
+  EXPECT_TRUE(drawn) << "the Mesh pane is blank";
+  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 60));
+  stack->GUIcloseall();
+}
+
+TEST(StatusRun, ATimeRunRestartsItsStatusPlotsAndItsPlotFilePlaysAsAMovie) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  std::string script = read_test_source("../examples/heat_history.pde");
+  script.replace(script.find("HISTORIES"), 0, "PLOTS\n  FOR t = 0 BY 0.05 TO 0.1\n    CONTOUR(u)\n");
+  jobrec* job = stack->GUIcreatejob(bstring(dir.write("heat.pde", script).c_str()), RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEThread* thread = job->pdepage->thread;
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return job->pdepage->plots->count >= 1; }, 60));
+  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 120));
+  stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+  QCoreApplication::processEvents();
+
+  // The time run started its plots over: one time-step trace, four errors against ERRLIM.
+  SidePanelFrame& side = *job->pdepage->status;
+  EXPECT_EQ(side.steps->traces, 1);
+  EXPECT_EQ(side.errors->traces, 4);
+  EXPECT_TRUE(side.errors->target);
+  EXPECT_FLOAT_EQ(side.errors->target_value, static_cast<float>(std::log(1e-3)));
+  EXPECT_EQ(side.nodes->traces, 2);
+
+  // The plot file as a view job; the View menu offers its movie.
+  jobrec* view = stack->GUIcreatejob(bstring(dir.file("heat.pg6").c_str()), VIEWJOB, false);
+  ASSERT_NE(view, nullptr);
+  stack->showjobtab(view);
+  ASSERT_EQ(stack->currentviewer(), static_cast<ViewPage*>(view->viewpage)->thread);
+  ViewThread& t = *stack->currentviewer();
+  // The first read is over once its pass is done and no command waits.
+  ASSERT_TRUE(serve_until([&] { return t.passes > 0 && t.command.available() == 0 && t.group_count >= 3; }));
+  stack->buildviewmenu();
+  main_actions& a = window.actions;
+  EXPECT_TRUE(a.movie->isEnabled());
+  EXPECT_TRUE(a.next->isEnabled());
+  EXPECT_FALSE(a.stopmovie->isEnabled());
+
+  answer_number(2000);
+  stack->framedelaybutton();
+  EXPECT_EQ(ViewThread::frame_delay_ms.load(), 2000);
+  stack->moviebutton();
+  ProgressBox& bar = *static_cast<ViewPage*>(view->viewpage)->status->progress;
+  // The last group is shown for a frame delay with the count at the group count.
+  ASSERT_TRUE(serve_until([&] { return t.frames > 0 && bar.count == t.group_count; }));
+  static_cast<ViewPage*>(view->viewpage)->status->refresh_parts();
+  EXPECT_EQ(bar.bar->value(), 100);
+  EXPECT_EQ(bar.bar->text().toStdString(), std::to_string(t.group_count.load()));
+  // The movie then stops by itself.
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse; }));
+  ViewThread::frame_delay_ms = 500;
+  stack->GUIcloseall();
+}
+
+TEST(StatusRun, FrameCommandsWithoutAViewerDoNothing) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  EXPECT_EQ(stack->currentviewer(), nullptr);
+  stack->buildviewmenu();
+  for (QAction* x : {window.actions.next, window.actions.movie, window.actions.framedelay, window.actions.stopmovie})
+    EXPECT_FALSE(x->isEnabled());
+  EXPECT_TRUE(window.actions.viewfile->isEnabled());
+  const int delay = ViewThread::frame_delay_ms.load();
+  for (auto slot : {&PageStack::nextbutton, &PageStack::backbutton, &PageStack::endbutton, &PageStack::selectbutton,
+                    &PageStack::restartbutton, &PageStack::moviebutton, &PageStack::exmoviebutton,
+                    &PageStack::framedelaybutton, &PageStack::stopmoviebutton})
+    (stack->*slot)();
+  EXPECT_EQ(ViewThread::frame_delay_ms.load(), delay);
+  EXPECT_EQ(open_dialog(), nullptr);
+}
+
+}  // namespace
