@@ -157,8 +157,8 @@ BENCHMARK(BM_ProgressIncrement);
 // One step of a history plot: the appends of three traces and the trim to the window.
 void BM_StatusPlotPush(benchmark::State& state) {
   window();
-  static ErrorStatus* plot = new ErrorStatus(nullptr, false);
-  plot->restart(1e-3, 1e-6, 3);
+  static ErrorStatus* plot = new ErrorStatus(nullptr, nullptr, false);
+  plot->restart(3, 1e-6, 1e-3);
   const double values[] = {1e-2, 3e-3, 5e-4};
   for (auto _ : state) plot->push(values, 3);
 }
