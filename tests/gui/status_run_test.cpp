@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/solve/pdethread.h"
 #include "gui/guipage.h"
@@ -98,6 +99,21 @@ TEST(StatusRun, ATimeRunRestartsItsStatusPlotsAndItsPlotFilePlaysAsAMovie) {
   EXPECT_TRUE(a.movie->isEnabled());
   EXPECT_TRUE(a.next->isEnabled());
   EXPECT_FALSE(a.stopmovie->isEnabled());
+
+  // Next and Back step the viewer one group.
+  const int first = t.current;
+  for (auto [slot, expected] : {std::pair{&PageStack::nextbutton, first + 1}, std::pair{&PageStack::backbutton, first}}) {
+    const int before = t.passes;
+    (stack->*slot)();
+    ASSERT_TRUE(serve_until([&] { return t.passes > before && t.command.available() == 0; }));
+    EXPECT_EQ(t.current, expected);
+  }
+  // Without an enlarged pane no movie is exported.
+  answer_when("Explode a single plot pane", "OK");
+  stack->exmoviebutton();
+  EXPECT_TRUE(serve_until([] { return open_dialog() == nullptr; }));
+  EXPECT_EQ(t.export_on_show, 0);
+  EXPECT_EQ(t.state(), ViewThread::state_browse);
 
   answer_number(2000);
   stack->framedelaybutton();

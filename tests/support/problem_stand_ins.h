@@ -54,12 +54,23 @@ class recording_plot : public StatusPlot {
     double ymin, target;
   };
   void clear() override { ++clears; }
+  struct point {
+    int trace;
+    double x, y;
+  };
   void restart(int traces, double ymin, double target) override {
     restarts.push_back({traces, ymin, target});
     clear();
   }
+  void push_xy(int trace, double x, double y) override { points.push_back({trace, x, y}); }
+  double last_x() const override {
+    for (auto p = points.rbegin(); p != points.rend(); ++p)
+      if (p->trace == 0) return p->x;
+    return 0;
+  }
   int clears = 0;
   std::vector<restart_call> restarts;
+  std::vector<point> points;
 };
 
 // Lines as (label, text); counts every write.

@@ -207,6 +207,34 @@ TEST_F(EigenRun, BothReducedSolversGiveTheDrumsModesWithUnitRmsVectors) {
   }
 }
 
+// The status plots of an eigenvalue run: convergence and error start over with two traces,
+// the convergence gets each pass's change itself (its axis takes the logarithm), the error
+// plot the largest cell error and the global error side by side, one grid a step.
+TEST_F(EigenRun, StatusPlotsTakeTheChangesAndBothErrorsOfEachGrid) {
+  recording_panel panel;
+  owner.panel = &panel;
+  auto rec = solve(2, "1e-3", "  triginit\n");
+  owner.panel = nullptr;
+  const recording_plot& conv = panel.status[SidePanel::conv_plot];
+  const recording_plot& error = panel.status[SidePanel::error_plot];
+  ASSERT_EQ(error.restarts.size(), 1u);
+  EXPECT_EQ(error.restarts[0].traces, 2);
+  EXPECT_DOUBLE_EQ(error.restarts[0].target, 1e-3);
+  ASSERT_FALSE(conv.points.empty());
+  for (const auto& c : conv.points) EXPECT_GT(c.y, 0) << "pass " << c.x;
+  ASSERT_EQ(error.points.size(), 2u * rec->grid);
+  for (int g = 1; g <= rec->grid; ++g) {
+    const auto& most = error.points[2 * g - 2];
+    const auto& rms = error.points[2 * g - 1];
+    EXPECT_EQ(most.trace, 0);
+    EXPECT_EQ(rms.trace, 1);
+    EXPECT_DOUBLE_EQ(most.x, g);
+    EXPECT_DOUBLE_EQ(rms.x, g);
+  }
+  EXPECT_DOUBLE_EQ(error.points.back().y, rec->rms_error);
+  EXPECT_DOUBLE_EQ(error.points[error.points.size() - 2].y, rec->max_error);
+}
+
 TEST_F(EigenRun, FinishLevelsCutTheIterationAndTheStopWritesTheEigenvalueFile) {
   // MODES 1 iterates on two vectors; REGRID off keeps one grid.
   struct row {
