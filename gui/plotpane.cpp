@@ -265,9 +265,10 @@ QString PlotPane::proposed_name(const char* extension) const {
 }
 
 namespace {
-// Drops the extension when its first occurrence ends the name.
+// Drops the extension when its first occurrence in the file's own name (not its folders)
+// ends the name.
 QString without_extension(const QString& name, const QString& extension) {
-  int at = name.indexOf(extension);
+  int at = name.indexOf(extension, name.lastIndexOf('/') + 1);
   return at >= 0 && at == name.size() - extension.size() ? name.left(at) : name;
 }
 }  // namespace

@@ -122,6 +122,13 @@ void SidePanelFrame::clear_from(int line) {
   }
 }
 
+std::string SidePanelFrame::text_of(const char* label) const {
+  MutexLock hold(&lock_, "SidePanel::text_of");
+  for (size_t i = 0; i < labels_.size(); ++i)
+    if (labels_[i] == label) return values_[i];
+  return {};
+}
+
 int SidePanelFrame::line_count() const {
   MutexLock hold(&lock_, "SidePanel::line_count");
   return static_cast<int>(labels_.size());

@@ -31,6 +31,8 @@ class SidePanelFrame : public QFrame, public SidePanel {
   int report(int line, const char* label, const char* text) override;
   void clear_from(int line) override;
   int line_count() const override;
+  // The text of the first line with this label; empty when there is none.
+  std::string text_of(const char* label) const;
   void show_threads(int count) override;
   void post_resize() override;
   void refresh_on() override { countdown = 0x7FFFFFFF; }

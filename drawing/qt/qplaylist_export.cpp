@@ -29,7 +29,8 @@ void export_failed() { frontend().warningmsg("Error", "Export Failed!"); }
 QString qplaylist::export_name(const char* name, int type) {
   QString path = QString::fromLocal8Bit(name ? name : "");
   QString extension = QString::fromLatin1(type_of(type).extension);
-  if (!path.contains(extension, Qt::CaseInsensitive)) path += extension;
+  // Only the file's own name counts: a folder named like the extension does not stand for it.
+  if (!path.mid(path.lastIndexOf('/') + 1).contains(extension, Qt::CaseInsensitive)) path += extension;
   return path;
 }
 

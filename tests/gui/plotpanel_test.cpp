@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "gui/plotpane.h"
 #include "gui/plotpanel.h"
 #include "gui/plotwindow.h"
+#include "support/image_tools.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
 #include "tests/gui/gui_fixture.h"
@@ -197,7 +199,9 @@ TEST_F(Panel, ExportFileDialogProposesTheNameAndTrimsTheExtension) {
   struct Case {
     const char* answer;
     const char* base;
-  } cases[] = {{"x.png.png", "x.png.png"}, {"x.png", "x"}, {"y", "y"}};
+  } cases[] = {{"x.png.png", "x.png.png"}, {"x.png", "x"}, {"y", "y"}, {"d.png/x.png", "d.png/x"}};
+  // A folder named like the extension is no extension of the file.
+  std::filesystem::create_directories(dir.file("d.png"));
   for (const Case& c : cases) {
     QString filters, start;
     std::string answer = dir.file(c.answer);
@@ -257,7 +261,10 @@ TEST_F(Panel, WindowPaintsItsPageAndKeepsWhatWasDrawnBeforeAFailure) {
   w->own->PlotList->flood(2, spoint{0.5f, 0.5f});
   w->own->PlotList->rect(srect{{0, 0, 0.1f, 0.1f}}, DLrectfill);
   w->own->merge();
+  testing::internal::CaptureStdout();
   image = w->grab().toImage();
+  std::string log = testing::internal::GetCapturedStdout();
+  EXPECT_NE(log.find("FLOOD NOT SUPPORTED"), std::string::npos) << log;
   EXPECT_EQ(image.pixel(200, 150) & 0xFFFFFF, palette::of_kind(6).color(3));
   EXPECT_EQ(image.pixel(5, 295) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(w->own->PlotList->busy, nullptr);
@@ -283,6 +290,33 @@ TEST_F(Panel, ExportFromAnEngineThreadUsesThePanesPalette) {
   EXPECT_EQ(image.size(), QSize(640, 480));
   EXPECT_EQ(image.pixel(320, 240) & 0xFFFFFF, palette::of_kind(3).color(3));
   EXPECT_NE(palette::of_kind(3).color(3), palette::of_kind(6).color(3));
+}
+
+// Channels within two steps of the colour: an outside renderer may round differently.
+bool near_colour(QRgb pixel, uint32_t colour) {
+  auto close = [](int a, int b) { return std::abs(a - b) <= 2; };
+  return close(qRed(pixel), (colour >> 16) & 255) && close(qGreen(pixel), (colour >> 8) & 255) &&
+         close(qBlue(pixel), colour & 255);
+}
+
+TEST_F(Panel, EpsExportIsReadByAnOutsidePostScriptInterpreter) {
+  if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";
+  panel->GUIcreateplotpanel(1, true);
+  PlotWindow* w = panel->pane(1)->window;
+  fill_page(*w->own);
+  TempFolder dir;
+  std::string name = dir.file("pane");
+  RecordingFrontend front;
+  w->GUIexportplot(name.c_str(), 5, 640, 1);
+  EXPECT_TRUE(front.messages_copy().empty());
+  ASSERT_TRUE(ghostscript_render(name + ".eps", dir.file("pane.png")));
+  QImage image(QString::fromStdString(dir.file("pane.png")));
+  ASSERT_FALSE(image.isNull());
+  // The page is the 720 x 540 point bounding box; the rectangle covers its middle half.
+  EXPECT_EQ(image.size(), QSize(720, 540));
+  uint32_t colour = palette::of_kind(w->palette_kind).color(3);
+  EXPECT_TRUE(near_colour(image.pixel(360, 270), colour)) << std::hex << image.pixel(360, 270);
+  EXPECT_TRUE(near_colour(image.pixel(20, 20), 0xFFFFFF)) << std::hex << image.pixel(20, 20);
 }
 
 TEST_F(Panel, EveryExportFailureIsReported) {

@@ -320,6 +320,44 @@ TEST_F(Rotation, RotateIsOfferedForRotatablePanesAndCloseLetsAWaitingThreadGoOn)
   EXPECT_FALSE(box->holds_lock());
 }
 
+// While an engine thread draws under the plot lock the pane menu stays shut; once the lock
+// is free it opens.
+TEST_F(Rotation, NoPaneMenuOpensWhileAnotherThreadHoldsThePlotLock) {
+  ASSERT_NE(surface, nullptr);
+  Mutex& lock = panel->problem->plot_lock;
+  std::atomic<bool> held{false}, release{false};
+  std::thread engine([&] {
+    lock.lock("show_plots");
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    lock.unlock();
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  int menus = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&menus] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) {
+        ++menus;
+        menu->close();
+      }
+  });
+  closer.start(20);
+  // A menu shown would keep the event in its own loop until the timer closed it.
+  auto right_click = [this] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), surface->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(surface, &event);
+  };
+  right_click();
+  EXPECT_EQ(menus, 0);
+  EXPECT_STREQ(lock.holder(), "show_plots");
+  release = true;
+  engine.join();
+  right_click();
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(lock.holder(), nullptr);
+}
+
 TEST_F(Rotation, TurningASurfacePlotBy40DegreesChangesItsPicture) {
   ASSERT_NE(surface, nullptr);
   surface->plot->view.set_angles(3, 60, -100);

@@ -1,27 +1,14 @@
 // Raster export: formats as an independent reader sees them, sizes, names, the label
 // list of a page without grid, and failures reported to the user.
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "drawing/qt/qt_fixture.h"
+#include "support/image_tools.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
 
 namespace {
-// What ImageMagick's identify says of a file: format, width, height and bits a channel
-// (it names the Windows bitmap that Qt writes BMP3).
-std::string identify(const std::string& path) {
-  std::string command = "/usr/bin/identify -format '%m %w %h %z' '" + path + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "";
-  char buffer[256] = {};
-  std::string out;
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
 struct Page {
   drawlist plot, grid, label;
   Page() {
@@ -82,7 +69,8 @@ TEST_F(RasterExport, ExtensionIsAddedUnlessTheNameHoldsItInAnyCase) {
     const char* path;
   } cases[] = {{"plot", 1, "plot.png"},   {"PLOT.PNG", 1, "PLOT.PNG"}, {"a.png.b", 1, "a.png.b"},
                {"plot", 2, "plot.ppm"},   {"plot", 3, "plot.xpm"},     {"plot", 9, "plot.bmp"},
-               {"plot.png", 0, "plot.png.bmp"}};
+               {"plot.png", 0, "plot.png.bmp"}, {"d.png/plot", 1, "d.png/plot.png"},
+               {"d.png/PLOT.PNG", 1, "d.png/PLOT.PNG"}};
   for (const Case& c : cases) EXPECT_EQ(qplaylist::export_name(c.name, c.type).toStdString(), c.path) << c.name;
 }
 
