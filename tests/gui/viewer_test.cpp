@@ -40,6 +40,10 @@ class QuietFrontend : public GuiFrontend {
     std::lock_guard<std::mutex> hold(mutex_);
     return messages_.size();
   }
+  std::string last() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return messages_.empty() ? std::string() : messages_.back();
+  }
 
  private:
   void note(const char* m) {
@@ -247,19 +251,28 @@ TEST_F(Viewer, MovieStopsByItselfAtTheLastGroup) {
 }
 
 TEST_F(Viewer, RefusedFilesStopTheViewerWithTheirReason) {
+  // Pane numbers outside 1..plots per group and a header asking for thousands of panes
+  // are damage too.
+  const std::vector<Group> pane_three = {{0.1, {1, 3}}}, pane_zero = {{0.1, {0}}};
   struct Case {
     const char* identity;
     int plots;
     const char* message;
+    const std::vector<Group>* groups = &kThree;
   } cases[] = {{"Morvane 7.00", 2, "Unsupported File Type"},
                {"Morvane", 2, "Unsupported File Type"},
-               {"Morvane 6.50", 1, "GARBLED PLOTFILE"}};
+               {"Morvane 6.50", 1, "GARBLED PLOTFILE"},
+               {"Morvane 6.50", 2, "GARBLED PLOTFILE", &pane_three},
+               {"Morvane 6.50", 2, "GARBLED PLOTFILE", &pane_zero},
+               {"Morvane 6.50", 20000, "GARBLED PLOTFILE"}};
   for (const Case& c : cases) {
     std::string path = dir.file("bad.pg6");
-    write_plotfile(path, kThree, c.plots, 0, c.identity);
+    write_plotfile(path, *c.groups, c.plots, 0, c.identity);
+    size_t told = front.count();
     ViewThread& t = open(path);
-    EXPECT_EQ(t.state(), ViewThread::state_idle) << c.identity;
-    EXPECT_TRUE(front.said(c.message)) << c.identity;
+    EXPECT_EQ(t.state(), ViewThread::state_idle) << c.identity << " " << c.plots;
+    EXPECT_GT(front.count(), told) << c.identity << " " << c.plots;
+    EXPECT_NE(front.last().find(c.message), std::string::npos) << c.identity << " " << c.plots << ": " << front.last();
   }
   page.reset();
   open(dir.file("missing.pg6"));
