@@ -417,31 +417,43 @@ tree* rule(modifier& m, tree* n, bool* changed) {
   }
 }
 
-}  // namespace
-
-tree* simplify(modifier& m, tree* t, bool* changed) {
-  if (!t) return nullptr;
+// Each rule's result goes back to the slot at once, so that the slot never names a
+// node a rule has freed.
+void simplify_slot(modifier& m, tree*& slot, bool* changed) {
+  if (!slot) return;
   bool local;
   do {
     local = false;
+    tree* t = slot;
     for (int i = 1; i <= t->arity && i <= 3; ++i) {
-      tree*& slot = passes::child_slot(t, i);
-      if (!slot) {
-        slot = number(0, t);
+      tree*& child = passes::child_slot(t, i);
+      if (!child) {
+        child = number(0, t);
         local = true;
       } else {
-        slot = simplify(m, slot, &local);
+        simplify_slot(m, child, &local);
       }
     }
-    t = rule(m, t, &local);
+    slot = rule(m, t, &local);
     if (local) *changed = true;
   } while (local);
+}
+
+}  // namespace
+
+tree* simplify(modifier& m, tree* t, bool* changed) {
+  simplify_slot(m, t, changed);
   return t;
 }
 
 tree* simplify(modifier& m, tree* t) {
   bool changed = false;
   return simplify(m, t, &changed);
+}
+
+void simplify_in_place(modifier& m, tree*& slot) {
+  bool changed = false;
+  simplify_slot(m, slot, &changed);
 }
 
 bool funeval(modifier&, tree* node, double x, double& value) {

@@ -11,6 +11,9 @@ namespace treesimp {
 tree* simplify(modifier& m, tree* t, bool* changed);
 // The same for callers that do not ask whether anything changed.
 tree* simplify(modifier& m, tree* t);
+// Simplifies the tree in its slot, which holds the whole tree as far as it got at
+// every step: one stopped by an error can still be freed from there.
+void simplify_in_place(modifier& m, tree*& slot);
 
 tree* negations(modifier& m, tree* n, bool* changed);
 tree* sums(modifier& m, tree* n, bool* changed);

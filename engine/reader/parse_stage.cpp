@@ -36,7 +36,13 @@ int parse_file(pderec* problem, const char* path) {
   p.lexer.attach(p.files.file, thread_out());
   p.text_prelude(program_settings.prelude);
   p.require_end = 1;
-  p.parse();
+  try {
+    p.parse();
+  } catch (...) {
+    // An error leaves the values of the unfinished statement on the stack.
+    p.values.free_trees();
+    throw;
+  }
   return kStateGridGen;
 }
 

@@ -2,9 +2,11 @@
 #include "engine/reader/parsevalue.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/expr/tree.h"
 
 namespace {
 
@@ -82,6 +84,38 @@ void parsevector::resize(int length, int capacity) {
     cap = want;
   }
   len = length;
+}
+
+held_tree::~held_tree() { trees::destruct(t_); }
+
+void parsevector::free_trees() {
+  TRACE("parsevector::free_trees");
+  if (!items) return;
+  // Only an error gets here, so the working lists may allocate.
+  std::vector<::tree*> roots;
+  for (int i = 0; i <= cap; ++i)
+    if (items[i].tree) roots.push_back(items[i].tree);
+  std::sort(roots.begin(), roots.end());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  // A root found below another root is freed with it. The walk keeps its own stack,
+  // since a long chain of operators makes a deep tree.
+  std::vector<bool> inner(roots.size(), false);
+  std::vector<const ::tree*> walk;
+  for (::tree* root : roots) {
+    walk.assign(1, root);
+    while (!walk.empty()) {
+      const ::tree* t = walk.back();
+      walk.pop_back();
+      trees::each_child(t, [&](::tree* c) {
+        auto at = std::lower_bound(roots.begin(), roots.end(), c);
+        if (at != roots.end() && *at == c) inner[at - roots.begin()] = true;
+        walk.push_back(c);
+      });
+    }
+  }
+  for (size_t k = 0; k < roots.size(); ++k)
+    if (!inner[k]) trees::destruct(roots[k]);
+  for (int i = 0; i <= cap; ++i) items[i].tree = nullptr;
 }
 
 void parsevector::release() {

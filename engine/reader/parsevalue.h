@@ -18,8 +18,9 @@ struct parsepoint {
 };
 
 // A value owns its text, its two tree lists (with their trees) and its two double
-// vectors; the tree and the name entry only pass through it to whatever an action
-// builds or stores.
+// vectors. The name entry only passes through. The tree belongs to the value while
+// it stands on the stack: an action that hands it on anywhere but into the result
+// value forgets it here (the values an action reduced are forgotten after it).
 class parsevalue {
  public:
   parsevalue() = default;
@@ -34,6 +35,12 @@ class parsevalue {
   // Moves everything but the two double vectors (which stay with the source) into
   // this value, after freeing what this value owned.
   void move(parsevalue& source);
+  // The tree, which this value gives up.
+  ::tree* take_tree() {
+    ::tree* t = tree;
+    tree = nullptr;
+    return t;
+  }
 
   int32_t symbol = 0;
   uint8_t ch = 0;
@@ -55,6 +62,25 @@ class parsevalue {
   void drop_owned();
 };
 
+// A tree an action took from a value (or made): freed when the action stops before
+// keeping it.
+class held_tree {
+ public:
+  explicit held_tree(::tree*& slot) : t_(slot) { slot = nullptr; }
+  ~held_tree();
+  held_tree(const held_tree&) = delete;
+  held_tree& operator=(const held_tree&) = delete;
+  ::tree*& get() { return t_; }
+  ::tree* release() {
+    ::tree* t = t_;
+    t_ = nullptr;
+    return t;
+  }
+
+ private:
+  ::tree* t_;
+};
+
 // Positions 0..capacity; the value at position i belongs to the symbol at position
 // i of the parser's symbol stack.
 class parsevector {
@@ -67,6 +93,10 @@ class parsevector {
   // Room for max(length, capacity) + 1 values; the old values move over.
   void resize(int length, int capacity);
   void release();
+  // After a parse stopped by an error: frees the trees the values still hold, once
+  // each (a tree an unfinished action already hung below another goes with that
+  // one), and forgets them.
+  void free_trees();
 
   parsevalue& operator[](int i) { return items[i]; }
   int length() const { return len; }

@@ -33,17 +33,10 @@ void check_count(const parsevalue* v, int count, int closing) {
   if (!(v[0].entry->argmask & (1u << (count - 1)))) fail(v[closing], "Wrong Number of Arguments");
 }
 
-// The tree of a value, which the value gives up.
-tree* take(parsevalue& v) {
-  tree* t = v.tree;
-  v.tree = nullptr;
-  return t;
-}
-
 // The selector a plain argument gives: its literal number, truncated.
 int selector_of(parsevalue& v) {
   int n = rdexpr::truncate_to<int32_t>(v.number);
-  tree* t = take(v);
+  tree* t = v.take_tree();
   trees::destruct(t);
   return n;
 }
@@ -86,11 +79,11 @@ void apply_factor(parse_pde& p, parsevalue& f) {
 tree* make_fitint(parse_pde& p, parsevalue& f, const selectors& s, treeops op) {
   TRACE("rdexpr::make_fitint");
   modifier& m = *p.mod;
-  f.tree = treesimp::simplify(m, f.tree);
+  treesimp::simplify_in_place(m, f.tree);
   treeclas::classify_rhs(m, f.tree);
   treeclas::classify_value(m, f.tree);
   bool arguments = treemods::find_op(m, f.tree, fargop) != nullptr;
-  tree* t = take(f);
+  tree* t = f.take_tree();
   int k;
   if (s.names <= 1) {
     k = fits(p).make_fit(t, s.n1, s.name[0], op);
@@ -220,8 +213,8 @@ void value_at(parse_pde& p, parsevalue* v, tree* point, const textlocator& point
   parsevalue& f = v[2];
   if (v[0].symbol == pdesym::kw_eval) {
     tree* t = leaf(evalop, 0, v[0].loc);
-    if (point_index == 0) f.tree = treesimp::simplify(*p.mod, f.tree);
-    t->child1 = take(f);
+    if (point_index == 0) treesimp::simplify_in_place(*p.mod, f.tree);
+    t->child1 = f.take_tree();
     if (point_index == 0) {
       t->child2 = point;
     } else {
@@ -235,12 +228,12 @@ void value_at(parse_pde& p, parsevalue* v, tree* point, const textlocator& point
     trees::destruct(point);
     fail(f, "Use EVAL here");
   }
-  f.tree = treesimp::simplify(*p.mod, f.tree);
+  treesimp::simplify_in_place(*p.mod, f.tree);
   tree* fixed = constant_point(p, point, point_loc);
   trees::destruct(point);
   int rhs = treeclas::classify_rhs(*p.mod, f.tree);
   int value = treeclas::classify_value(*p.mod, f.tree);
-  int k = fits(p).make_fit(take(f), fixed, valop);
+  int k = fits(p).make_fit(f.take_tree(), fixed, valop);
   fits(p).record(k)->loc = f.loc;
   tree* t = leaf(valop, k, v[0].loc);
   t->rhsclass = static_cast<uint8_t>(rhs);
@@ -260,13 +253,13 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
   tree* t = nullptr;
   switch (op) {
     case expint:
-      t = call_node(v[0], eifun, 1, take(a));
+      t = call_node(v[0], eifun, 1, a.take_tree());
       break;
     case fitfun: case SAVE: case LUMP: case globalmin: case globalmax: case timemin: case timemax:
-      t = leaf(op, fits(p).make_fit(take(a), 0, 0.0, op), v[0].loc);
+      t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, op), v[0].loc);
       break;
     case minspot: case maxspot:
-      t = leaf(op, fits(p).make_fit(take(a), 0, 0.0, base_extreme(v[0].entry)), v[0].loc);
+      t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, base_extreme(v[0].entry)), v[0].loc);
       t->dsel1 = v[0].entry->selector;
       break;
     case areaint: case volint: case surfint: case bdryint: case timeint:
@@ -274,7 +267,7 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       break;
     case timerrop:
       if (!is_variable_leaf(a.tree)) fail(v[0], "Variable Name required");
-      t = take(a);
+      t = a.take_tree();
       t->set_op(timerrop);
       break;
     case bzposop: {
@@ -285,7 +278,7 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       break;
     }
     case deriv:
-      t = call_node(v[0], deriv, 1, take(a));
+      t = call_node(v[0], deriv, 1, a.take_tree());
       t->dsel1 = v[0].entry->selector;
       t->dsel2 = v[0].entry->selector2;
       if (t->dsel1 == 4) {
@@ -295,16 +288,16 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       break;
     case cexpf: case cargf: case conjg: case clogf:
       if (treeclas::classify_value(*p.mod, a.tree) != Complex) fail(v[0], "Complex argument required");
-      t = call_node(v[0], op, 1, take(a));
+      t = call_node(v[0], op, 1, a.take_tree());
       break;
     case vlength: {
       int c = treeclas::classify_value(*p.mod, a.tree);
       if (c != Complex && c != Vector) fail(v[0], "Illegal argument type");
-      t = call_node(v[0], c == Complex ? cabsf : vlength, 1, take(a));
+      t = call_node(v[0], c == Complex ? cabsf : vlength, 1, a.take_tree());
       break;
     }
     default:
-      t = call_node(v[0], op, 1, take(a));
+      t = call_node(v[0], op, 1, a.take_tree());
   }
   result(v, t, 3);
 }
@@ -319,15 +312,15 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
   if (v[0].entry->vector_args) {
     // Two components, the third zero, as VECTOR(a, b) reads.
     tree* vec = leaf(vector, 0, v[0].loc);
-    vec->child1 = take(a);
-    vec->child2 = take(b);
+    vec->child1 = a.take_tree();
+    vec->child2 = b.take_tree();
     vec->child3 = new tree(0.0);
     result(v, call_node(v[0], op, 1, vec), 5);
     return;
   }
   switch (op) {
     case fitfun:
-      t = leaf(fitfun, fits(p).make_fit(take(a), take(b), fitfun), v[0].loc);
+      t = leaf(fitfun, fits(p).make_fit(a.take_tree(), b.take_tree(), fitfun), v[0].loc);
       break;
     case areaint: case volint: case surfint: case bdryint: {
       selectors s;
@@ -340,7 +333,7 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
       if (!is_variable_leaf(b.tree)) fail(b, "The name of a VARIABLE is required");
       int u = a.tree->ivalue, w = b.tree->ivalue;
       trees::destruct(b.tree);
-      int k = fits(p).make_fit(take(a), w, 0.0, jelem);
+      int k = fits(p).make_fit(a.take_tree(), w, 0.0, jelem);
       problem(p).jacobian_fits.push(static_cast<uint16_t>(k));
       fitrec* r = fits(p).record(k);
       r->var1 = u;
@@ -350,23 +343,23 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
     }
     case besjop: case besyop: case besiop: case beskop: case expint: {
       int order = truncate_to<int32_t>(constize(p, a));
-      t = call_node(v[0], op, 1, take(b));
+      t = call_node(v[0], op, 1, b.take_tree());
       t->ivalue = order;
       break;
     }
     case gammaop:
-      t = call_node(v[0], gammai, 2, take(a), take(b));
+      t = call_node(v[0], gammai, 2, a.take_tree(), b.take_tree());
       break;
     case deriv: {
       if (!is_variable_leaf(b.tree)) fail(a, "The name of a VARIABLE is required");
       int w = b.tree->ivalue;
       trees::destruct(b.tree);
-      t = call_node(v[0], deriv, 1, take(a));
+      t = call_node(v[0], deriv, 1, a.take_tree());
       t->dvar = static_cast<uint8_t>(w);
       break;
     }
     default:
-      t = named_call(v[0], two_argument_op(op), 2, take(a), take(b));
+      t = named_call(v[0], two_argument_op(op), 2, a.take_tree(), b.take_tree());
   }
   result(v, t, 5);
 }
@@ -387,7 +380,7 @@ void fcall2s(parse_pde& p, parsevalue* v, int) {
     odd_function("ODD FUNCTION IN FCALL2s !");
     tree* s = leaf(treestring, 0, v[4].loc);
     s->text = problem(p).names.keep_text(v[4].text);
-    t = call_node(v[0], op, 2, take(v[2]), s);
+    t = call_node(v[0], op, 2, v[2].take_tree(), s);
   }
   result(v, t, 5);
 }
@@ -400,9 +393,9 @@ void fcall3(parse_pde& p, parsevalue* v, int) {
   if (v[0].entry->vector_args) {
     tree* vec = leaf(vector, 0, v[0].loc);
     vec->arity = 3;
-    vec->child1 = take(v[2]);
-    vec->child2 = take(v[4]);
-    vec->child3 = take(v[6]);
+    vec->child1 = v[2].take_tree();
+    vec->child2 = v[4].take_tree();
+    vec->child3 = v[6].take_tree();
     t = named_call(v[0], op, 1, vec);
   } else if (op == areaint || op == volint || op == surfint || op == bdryint) {
     selectors s;
@@ -411,11 +404,11 @@ void fcall3(parse_pde& p, parsevalue* v, int) {
     s.names = 2;
     t = integral_fit(p, v, v[2], s, 3, false);
   } else if (op == minop || op == maxop) {
-    tree* inner = named_call(v[0], op, 2, take(v[4]), take(v[6]));
-    t = named_call(v[0], op, 2, take(v[2]), inner);
+    tree* inner = named_call(v[0], op, 2, v[4].take_tree(), v[6].take_tree());
+    t = named_call(v[0], op, 2, v[2].take_tree(), inner);
   } else {
     odd_function("ODD FUNCTION IN FCALL3 !");
-    t = named_call(v[0], op, 3, take(v[2]), take(v[4]), take(v[6]));
+    t = named_call(v[0], op, 3, v[2].take_tree(), v[4].take_tree(), v[6].take_tree());
   }
   result(v, t, 7);
 }
@@ -434,7 +427,7 @@ void fcall3ss(parse_pde& p, parsevalue* v, int) {
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
     odd_function("ODD FUNCTION IN FCALL3s !");
-    t = named_call(v[0], op, 3, take(v[2]));
+    t = named_call(v[0], op, 3, v[2].take_tree());
   }
   result(v, t, 7);
 }
@@ -453,7 +446,7 @@ void fcall3si(parse_pde& p, parsevalue* v, int) {
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
     odd_function("ODD FUNCTION IN FCALL3si !");
-    t = named_call(v[0], op, 3, take(v[2]), nullptr, take(v[6]));
+    t = named_call(v[0], op, 3, v[2].take_tree(), nullptr, v[6].take_tree());
   }
   result(v, t, 7);
 }
@@ -473,7 +466,7 @@ void fcall3is(parse_pde& p, parsevalue* v, int) {
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
     odd_function("ODD FUNCTION IN FCALL3is !");
-    t = named_call(v[0], op, 3, take(v[2]), take(v[4]));
+    t = named_call(v[0], op, 3, v[2].take_tree(), v[4].take_tree());
   }
   result(v, t, 7);
 }
@@ -499,14 +492,14 @@ void fcall4(parse_pde&, parsevalue* v, int) {
   tree* t;
   if (op == swageif || op == rampif) {
     tree* ratio = leaf(divop, 0, v[0].loc);
-    ratio->child1 = take(v[2]);
-    ratio->child2 = take(v[8]);
+    ratio->child1 = v[2].take_tree();
+    ratio->child2 = v[8].take_tree();
     tree* fuzz = leaf(fuzzop, op == swageif ? 1 : 0, v[0].loc);
     fuzz->child1 = ratio;
-    t = call_node(v[0], op, 3, take(v[4]), take(v[6]), fuzz);
+    t = call_node(v[0], op, 3, v[4].take_tree(), v[6].take_tree(), fuzz);
   } else if (op == minop || op == maxop) {
-    tree* left = named_call(v[0], op, 2, take(v[2]), take(v[4]));
-    tree* right = named_call(v[0], op, 2, take(v[6]), take(v[8]));
+    tree* left = named_call(v[0], op, 2, v[2].take_tree(), v[4].take_tree());
+    tree* right = named_call(v[0], op, 2, v[6].take_tree(), v[8].take_tree());
     t = named_call(v[0], op, 2, left, right);
   } else {
     fail(v[0], "Undecipherable Input");
@@ -531,7 +524,7 @@ void fcall2si(parse_pde& p, parsevalue* v, int) {
   check_count(v, 2, 5);
   treeops op = op_of(v[0]);
   if (op != bxposop && op != byposop) fail(v[4], "Illegal Function Call");
-  tree* point = position_point(op, take(v[4]), nullptr, v[4].loc);
+  tree* point = position_point(op, v[4].take_tree(), nullptr, v[4].loc);
   result(v, boundary_position(p, v, v[2], point, v[4].loc), 5);
 }
 
@@ -540,7 +533,7 @@ void fcall3sii(parse_pde& p, parsevalue* v, int) {
   check_count(v, 3, 7);
   treeops op = op_of(v[0]);
   if (op != bxposop && op != byposop && op != bzposop) fail(v[4], "Illegal Function Call");
-  tree* point = position_point(op, take(v[4]), take(v[6]), v[6].loc);
+  tree* point = position_point(op, v[4].take_tree(), v[6].take_tree(), v[6].loc);
   result(v, boundary_position(p, v, v[2], point, v[6].loc), 7);
 }
 
@@ -562,7 +555,7 @@ void fcall1p(parse_pde& p, parsevalue* v, int) {
 
 void valpoint(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::valpoint");
-  value_at(p, v, take(v[4]), v[4].loc, 0);
+  value_at(p, v, v[4].take_tree(), v[4].loc, 0);
 }
 
 void valpointid(parse_pde& p, parsevalue* v, int) {
@@ -578,7 +571,7 @@ void valpointid(parse_pde& p, parsevalue* v, int) {
 void ucall1(parse_pde&, parsevalue* v, int) {
   TRACE("rdexpr::ucall1");
   tree* link = leaf(argchain, 0, v[2].loc);
-  link->child1 = take(v[2]);
+  link->child1 = v[2].take_tree();
   tree* t = leaf(function, v[0].entry->index, v[0].loc);
   t->child1 = link;
   v[0].tree = t;
@@ -590,7 +583,7 @@ void ucall2(parse_pde&, parsevalue* v, int) {
   tree* link = v[0].tree->child1;
   while (link->child2) link = link->child2;
   tree* next = leaf(argchain, 0, v[2].loc);
-  next->child1 = take(v[2]);
+  next->child1 = v[2].take_tree();
   link->child2 = next;
   ++v[0].integer;
   v[0].loc = v[2].loc;

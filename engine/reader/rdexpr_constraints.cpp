@@ -40,8 +40,8 @@ void add_constraint(parse_pde& p, parsevalue& result, parsevalue& left, parseval
 }
 
 tree* settled(parse_pde& p, parsevalue& v) {
-  tree* t = treesimp::simplify(*p.mod, v.tree);
-  v.tree = nullptr;
+  treesimp::simplify_in_place(*p.mod, v.tree);
+  tree* t = v.take_tree();
   treeclas::classify_rhs(*p.mod, t);
   treeclas::classify_value(*p.mod, t);
   return t;

@@ -21,12 +21,12 @@ namespace {
 
 paramtable& params_of(parse_pde& p) { return p.forms->param_table; }
 
-// Simplified with the reader's modifier, then classified: RHS class, then values.
-tree* settle(parse_pde& p, tree* t) {
-  t = treesimp::simplify(*p.mod, t);
+// Simplified in its place with the reader's modifier, then classified: RHS class,
+// then values.
+void settle(parse_pde& p, tree*& t) {
+  treesimp::simplify_in_place(*p.mod, t);
   treeclas::classify_rhs(*p.mod, t);
   treeclas::classify_value(*p.mod, t);
-  return t;
 }
 
 // The value of a settled constant tree in the current region.
@@ -70,9 +70,10 @@ void name_point(parse_pde& p, parsevalue& name, parsevalue& point) {
   TRACE("rdexpr::namepoint");
   outside_regions(p, name);
   int k = new_parameter(p, name);
-  name.entry->set(PointParameter, k, 0, 0, point.tree);
+  tree* t = point.take_tree();
+  name.entry->set(PointParameter, k, 0, 0, t);
   name.entry->size = point.integer;
-  params::define_param(params_of(p), k, 0, 0, point.tree);
+  params::define_param(params_of(p), k, 0, 0, t);
 }
 
 // The end of a function definition: its scope closes, its entries live on.
@@ -90,10 +91,11 @@ void argument(parse_pde& p, parsevalue& header, parsevalue& arg) {
   arg.entry->set(FunctionArgument, header.integer * 16 + k, 0, 0, nullptr);
 }
 
+// The list's value keeps the parameter of its last value; the table holds the tree.
 void stage_value(parse_pde& p, parsevalue& list, tree* t) {
   int k = params_of(p).new_param(list.entry);
   params::define_param(params_of(p), k, 0, 0, t);
-  list.tree = t;
+  list.integer = k;
   ++p.staged_values;
 }
 
@@ -111,14 +113,10 @@ namespace rdexpr {
 
 double constize(parse_pde& p, tree* t, const textlocator& where) {
   TRACE("rdexpr::constize");
-  t = settle(p, t);
-  if (!t || t->rhsclass != Constex) {
-    trees::destruct(t);
-    Thrower::parse_error(where, "A Constant value is required");
-  }
-  double x = evaluate(p, t);
-  trees::destruct(t);
-  return x;
+  held_tree held(t);
+  settle(p, held.get());
+  if (!held.get() || held.get()->rhsclass != Constex) Thrower::parse_error(where, "A Constant value is required");
+  return evaluate(p, held.get());
 }
 
 double constize(parse_pde& p, parsevalue& v) {
@@ -129,10 +127,11 @@ double constize(parse_pde& p, parsevalue& v) {
 
 bool if_constant(parse_pde& p, const tree* t, double& out) {
   TRACE("rdexpr::if_constant");
-  tree* c = settle(p, trees::copy(t));
-  bool constant = c && c->rhsclass == Constex;
-  if (constant) out = evaluate(p, c);
-  trees::destruct(c);
+  tree* c = trees::copy(t);
+  held_tree held(c);
+  settle(p, held.get());
+  bool constant = held.get() && held.get()->rhsclass == Constex;
+  if (constant) out = evaluate(p, held.get());
   return constant;
 }
 
@@ -165,12 +164,13 @@ void define(parse_pde& p, parsevalue& name, parsevalue& expr) {
   TRACE("rdexpr::define");
   idrec* e = defined_entry(p, name);
   treeclas::classify_value(*p.mod, expr.tree);
-  expr.tree = settle(p, expr.tree);
+  settle(p, expr.tree);
   tree* t = expr.tree;
   paramtable& table = params_of(p);
   if (p.region > 0) {
     if (e->kind == Nullid) fail(name, format_text("Undefined Name: %s\n", e->name.c_str()).c_str());
     if (e->kind != Parameter) fail(name, "This name cannot be redefined");
+    expr.tree = nullptr;
     bool had = params::define_param(table, e->index, p.region, p.layer, t);
     e->value = t;
     if (had) fail(name, "Name has already been defined");
@@ -187,11 +187,14 @@ void define(parse_pde& p, parsevalue& name, parsevalue& expr) {
     idkind kind = Parameter;
     if (t && t->valueclass == Array) kind = ArrayName;
     if (t && t->valueclass == Matrix) kind = MatrixName;
+    expr.tree = nullptr;
     e->set(kind, k, 0, 0, t);
     params::define_param(table, k, 0, 0, t);
   }
   e->value = t;
+  // The definition's value keeps the entry, whose value is the filed tree.
   name.move(expr);
+  name.entry = e;
   name.integer = 0;
 }
 
@@ -204,8 +207,10 @@ void namestring(parse_pde& p, parsevalue* v, int) {
 }
 
 void namepoint(parse_pde& p, parsevalue* v, int) {
+  idrec* e = v[0].entry;
   name_point(p, v[0], v[3]);
   v[0].move(v[3]);
+  v[0].entry = e;
   v[0].integer = 1;
 }
 
@@ -215,14 +220,16 @@ void cascade(parse_pde& p, parsevalue* v, int) {
   parsevalue& inner = v[2];
   int kind = inner.integer;
   if (kind < 0 || kind > 2) fail(inner, "This definition cannot be cascaded.");
-  inner.tree = trees::copy(inner.tree);
   if (kind == 0) {
+    inner.tree = inner.entry ? trees::copy(inner.entry->value) : nullptr;
     define(p, v[0], inner);
   } else if (kind == 1) {
+    idrec* e = v[0].entry;
+    inner.tree = trees::copy(inner.entry->value);
     name_point(p, v[0], inner);
     v[0].move(inner);
+    v[0].entry = e;
   } else {
-    trees::destruct(inner.tree);
     name_string(p, v[0], inner);
     v[0].move(inner);
   }
@@ -268,8 +275,8 @@ void lastarg(parse_pde& p, parsevalue* v, int) {
 void fdefine(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::fdefine");
   idrec* f = v[0].entry;
-  tree* body = settle(p, v[2].tree);
-  v[2].tree = nullptr;
+  settle(p, v[2].tree);
+  tree* body = v[2].take_tree();
   f->argmask = static_cast<uint8_t>(1u << (p.arg_count - 1));
   params::define_param(params_of(p), f->index, p.region, p.layer, body);
   f->value = body;
@@ -307,7 +314,7 @@ void stage1(parse_pde& p, parsevalue* v, int) {
   int k = params_of(p).new_param(v[0].entry);
   v[0].entry->set(StagedParameter, k, 0, 0, t);
   params::define_param(params_of(p), k, 0, 0, t);
-  v[0].tree = t;
+  v[0].integer = k;
   p.staged_values = 1;
 }
 
@@ -328,7 +335,8 @@ void stage2(parse_pde& p, parsevalue* v, int) {
 void stage3(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::stage3");
   double x = 0;
-  if (!v[0].tree || !if_constant(p, v[0].tree, x)) x = 0;
+  const tree* last = params_of(p).record(v[0].integer)->global;
+  if (!last || !if_constant(p, last, x)) x = 0;
   double step = constize(p, v[2]);
   double limit = constize(p, v[4]);
   if (step == 0) return;

@@ -203,17 +203,20 @@ void equation2(parse_pde& p, parsevalue* v, int) {
     case Variable:
       nexteq(p, e->index, v[1], v[2], v[0].loc, undef, false, false);
       break;
+    // The last equation takes the sides, the ones before copy them: one refused on
+    // the way leaves the sides with their values.
     case ComplexVariable:
-      nexteq(p, e->index, v[1], v[2], v[0].loc, realpart, false, false);
-      nexteq(p, e->index + 1, v[1], v[2], v[0].loc, imagpart, true, false);
+      nexteq(p, e->index, v[1], v[2], v[0].loc, realpart, true, false);
+      nexteq(p, e->index + 1, v[1], v[2], v[0].loc, imagpart, false, false);
       break;
     case VectorVariable: {
-      bool first = true;
+      int last = 0;
+      for (int k = 1; k <= 3; ++k)
+        if (e->components[k] != 0) last = k;
       for (int k = 1; k <= 3; ++k) {
         if (e->components[k] == 0) continue;
-        nexteq(p, e->components[k], v[1], v[2], v[0].loc, static_cast<treeops>(p.component_ops[k - 1]), !first,
+        nexteq(p, e->components[k], v[1], v[2], v[0].loc, static_cast<treeops>(p.component_ops[k - 1]), k != last,
                true);
-        first = false;
       }
       break;
     }
@@ -230,10 +233,12 @@ void nexteq(parse_pde& p, int i, parsevalue& left, parsevalue& right, const text
   pderec& r = problem(p);
   if (associated(p, i)) Thrower::parse_error(where, "This Variable already has an associated Equation");
   tree* e = leaf(subop, 0, right.loc);
-  e->child1 = copies ? trees::copy(left.tree) : left.tree;
-  e->child2 = copies ? trees::copy(right.tree) : right.tree;
-  if (vector_check && treeclas::classify_value(*p.mod, e) != Vector)
-    Thrower::tree_error(e, "Using a scalar equation to define a vector variable");
+  e->child1 = copies ? trees::copy(left.tree) : left.take_tree();
+  e->child2 = copies ? trees::copy(right.tree) : right.take_tree();
+  held_tree held(e);
+  if (vector_check && treeclas::classify_value(*p.mod, held.get()) != Vector)
+    Thrower::tree_error(held.get(), "Using a scalar equation to define a vector variable");
+  e = held.release();
   if (wrap != undef) e = trees::wrap(e, wrap);
   p.eq_group->push(static_cast<uint16_t>(i));
   ++r.eq_count;

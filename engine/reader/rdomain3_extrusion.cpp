@@ -66,9 +66,7 @@ void add_to_layer(lvector2& lists, int layer, int region) {
 }
 
 double constant_of(parse_pde& p, parsevalue& v) {
-  double x = rdexpr::constize(p, v.tree, v.loc);
-  v.tree = nullptr;
-  return x;
+  return rdexpr::constize(p, v);
 }
 
 }  // namespace

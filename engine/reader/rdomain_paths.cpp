@@ -178,8 +178,7 @@ void continue_arc(parse_pde& p, parsevalue& arc, int target, const textlocator& 
 void mark_corner(parse_pde& p, parsevalue* v, uint32_t mark) {
   boundary_state& b = p.bdry;
   domain& d = rdomain::dom(p);
-  const double size = rdomain::stageize(p, v[1].tree, v[1].loc);
-  v[1].tree = nullptr;
+  const double size = rdomain::stageize(p, v[1].take_tree(), v[1].loc);
   const int j = b.current_joint;
   const int copy = d.joints.copy_joint(d.joints(j));
   if (j == b.loop_start) {
@@ -413,15 +412,13 @@ void splinematrix(parse_pde& p, parsevalue* v, int) {
 
 void setradius(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::setradius");
-  v[0].number = stageize(p, v[1].tree, v[1].loc);
-  v[1].tree = nullptr;
+  v[0].number = stageize(p, v[1].take_tree(), v[1].loc);
   v[0].loc = v[1].loc;
 }
 
 void setdir(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::setdir");
-  v[0].number = stageize(p, v[1].tree, v[1].loc);
-  v[1].tree = nullptr;
+  v[0].number = stageize(p, v[1].take_tree(), v[1].loc);
   v[0].loc = v[1].loc;
 }
 
@@ -452,8 +449,7 @@ void arccangle(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::arccangle");
   boundary_state& b = p.bdry;
   domain& d = dom(p);
-  double a = stageize(p, v[2].tree, v[2].loc);
-  v[2].tree = nullptr;
+  double a = stageize(p, v[2].take_tree(), v[2].loc);
   v[0].integer = 0;
   if (a == 0) return;
   a *= kDegree;

@@ -9,23 +9,7 @@
 
 namespace rdomain {
 
-// A tree an action took from a value: freed when the action stops before keeping it.
-class held_tree {
- public:
-  explicit held_tree(tree*& slot) : t_(slot) { slot = nullptr; }
-  ~held_tree() { trees::destruct(t_); }
-  held_tree(const held_tree&) = delete;
-  held_tree& operator=(const held_tree&) = delete;
-  tree* get() const { return t_; }
-  tree* release() {
-    tree* t = t_;
-    t_ = nullptr;
-    return t;
-  }
-
- private:
-  tree* t_;
-};
+using ::held_tree;
 
 inline domain& dom(parse_pde& p) { return *p.current_domain; }
 inline domainspec& spec(parse_pde& p) { return *p.problem->domainspec; }

@@ -14,9 +14,7 @@ namespace {
 
 // The value's constant; the time range names the latest time it reaches.
 double time_value(parse_pde& p, parsevalue& v) {
-  double t = rdexpr::constize(p, v.tree, v.loc);
-  v.tree = nullptr;
-  return t;
+  return rdexpr::constize(p, v);
 }
 
 void start_time(parse_pde& p, parsevalue& v) {

@@ -203,14 +203,11 @@ void modtabulatex(parse_pde& p, parsevalue* v, int n) {
   if (rec.dimension == 0) Thrower::parse_error(r.location, "TABULATE needs a coordinate range");
   tree* t = treemods::intercept_params(*p.mod, expr.tree, s.surrogate, rec.dimension);
   expr.tree = nullptr;
-  struct owned {
-    tree* t;
-    ~owned() { trees::destruct(t); }
-  } hold{t};
-  hold.t = treesimp::simplify(*p.mod, hold.t);
-  treeclas::classify_rhs(*p.mod, hold.t);
-  treeclas::classify_value(*p.mod, hold.t);
-  fill_grid(p, rec, hold.t);
+  held_tree hold(t);
+  treesimp::simplify_in_place(*p.mod, hold.get());
+  treeclas::classify_rhs(*p.mod, hold.get());
+  treeclas::classify_value(*p.mod, hold.get());
+  fill_grid(p, rec, hold.get());
   name_entries::close_scope(problem(p).scopes);
   s.fill_count = 0;
   if (s.smooth > 0) smooth(p, r, s.smooth);

@@ -186,3 +186,40 @@ TEST(ReaderMemory, EverythingGoesWithTheProblemRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script stopped by an error leaves trees on the value stack and in the action it
+// stopped: the error frees them once each, and leaves the trees already filed to the
+// record, so the record's accounting comes back to zero.
+TEST(ReaderMemory, AnErrorFreesTheTreesOfTheUnfinishedStatementOnce) {
+  std::string deep = "DEFINITIONS\n  a = ";
+  for (int k = 1; k <= 50; ++k) deep += std::to_string(k) + " + SIN(" + std::to_string(k) + ") * (";
+  deep += "1 * )\nEND\n";
+  const char* const cases[] = {
+      // A filed definition's value stands on the stack when the next symbol is refused.
+      "DEFINITIONS\n  a = 1 + x )\nEND\n",
+      "DEFINITIONS\n  a = b = 2 * x )\nEND\n",
+      "DEFINITIONS\n  p = POINT(1, 2) )\nEND\n",
+      "DEFINITIONS\n  e = STAGED(1, 2 BY 1 TO 4 )\nEND\n",
+      // Refused in the action itself, after the first of two parts was filed.
+      "VARIABLES c = COMPLEX(cr, ci)\nEQUATIONS\n  ci: del2(ci) = 0\n  c: del2(c) = x + y\nEND\n",
+      "VARIABLES u\nDEFINITIONS\n  a = 1 / 0\nEND\n",
+  };
+  CaptureLog log;
+  TempFolder dir;
+  { pderec first(nullptr, bstring("first"), bstring("/tmp/"), 1, false); }
+  std::vector<std::string> scripts(std::begin(cases), std::end(cases));
+  scripts.push_back(deep);
+  for (const std::string& text : scripts) {
+    std::string path = dir.write("e.pde", text);
+    int64_t before = thread_record()->allocated_bytes;
+    {
+      pderec rec(nullptr, bstring("e"), bstring((dir.path() + "/").c_str()), 1, false);
+      EXPECT_NE(raised([&] { control::parse_file(&rec, path.c_str()); }).kind, 0) << text;
+    }
+    EXPECT_EQ(thread_record()->allocated_bytes, before) << text;
+  }
+}
+
+}  // namespace
