@@ -28,8 +28,11 @@ tree* over(treeops op, tree* child, const textlocator& where) {
 // CONTOUR and SURFACE with a first and an optional second function.
 void plot2_spec(parse_pde& p, int kind, tree* first, tree* second, const bstring& text, const textlocator& where) {
   pderec& r = problem(p);
+  held_tree held_first(first), held_second(second);
   rdplot::new_plotrec(p, kind, where, r.PAINTED);
   rdplot::new_meshrec(p, kind == contourplot ? r.CONTOURGRID : r.SURFACEGRID, where, 1);
+  first = held_first.release();
+  second = held_second.release();
   plotrec& rec = current(p);
   if (r.PLOTINTEGRATE) {
     rec.integrate = 1;

@@ -337,6 +337,8 @@ void plotvs(parse_pde& p, parsevalue* v, int) {
     case Matrix:
       fail(v[2], "Unsupported PLOT Form");
     default:
+      // A scalar abscissa changes nothing.
+      trees::destruct(v[2].tree);
       break;
   }
   v[0].loc = v[2].loc;

@@ -13,6 +13,7 @@ class RepeatTest : public SectionTest {
  protected:
   // The values the loop variable took, one definition per pass.
   std::vector<double> passes(const std::string& header) {
+    for (defined& d : kept()) trees::destruct(d.value);
     kept().clear();
     keep_definitions();
     read("DEFINITIONS\n  " + header + "\n    a = i\n  ENDREPEAT\nEND");
