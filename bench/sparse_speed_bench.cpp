@@ -264,21 +264,22 @@ void BM_IterationPart(benchmark::State& state) {
   double sink = 0;
   SparseMx::product_dots dots;
   dots.with = &p;
-  for (auto _ : state) {
+  // One untimed pass first builds the sweeps' plans for this pool.
+  auto run_part = [&] {
     switch (part) {
       case kProduct:
         s.held.mv(q, p, pool, dots);
         sink += dots.with_y;
         break;
       case kForward:
-        if (pcg) s.ic.ic_lower_solve(z, r);
-        else s.lu.lu_lower_solve(z, r);
+        if (pcg) s.ic.ic_lower_solve(z, r, pool);
+        else s.lu.lu_lower_solve(z, r, pool);
         break;
       case kBackward:
-        if (pcg) s.ic.ic_upper_solve(z, r);
-        else s.lu.lu_upper_solve(z, s.pivots, r);
+        if (pcg) s.ic.ic_upper_solve(z, r, pool);
+        else s.lu.lu_upper_solve(z, s.pivots, r, pool);
         break;
-      case kSweeps: s.lu.lu_solve(z, s.pivots, r); break;
+      case kSweeps: s.lu.lu_solve(z, s.pivots, r, pool); break;
       default: {
         double one = 0, two = 0;
         if (pcg) {
@@ -295,6 +296,10 @@ void BM_IterationPart(benchmark::State& state) {
         break;
       }
     }
+  };
+  run_part();
+  for (auto _ : state) {
+    run_part();
     benchmark::DoNotOptimize(sink);
   }
   static const char* const names[] = {"product", "forward sweep", "backward sweep", "forward and backward sweep",

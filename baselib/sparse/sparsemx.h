@@ -128,15 +128,17 @@ class SparseMx {
   // ---- factorisations and preconditioner sweeps ----
   bool ic_factor(int firmrows);
   double rowdot(int i, int j, int lim) const;
-  void ic_lower_solve(dvector& x, const dvector& b) const;
-  void ic_upper_solve(dvector& x, const dvector& b) const;
-  void ic_solve(dvector& x, const dvector& b) const;
+  // The sweeps of held rows share their work among the workers of a pool
+  // where that pays, with the very bits of one thread's sweep.
+  void ic_lower_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr) const;
+  void ic_upper_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr) const;
+  void ic_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr) const;
   void factor(dvector& d);
-  void lu_solve(dvector& x, const dvector& d, const dvector& b);
+  void lu_solve(dvector& x, const dvector& d, const dvector& b, ServiceThreadVector* pool = nullptr);
   // The two halves of lu_solve: x = L^-1 b (unit lower factor; sets diagpos)
   // and x = U^-1 b (pivots in d); x and b may be the same vector.
-  void lu_lower_solve(dvector& x, const dvector& b);
-  void lu_upper_solve(dvector& x, const dvector& d, const dvector& b);
+  void lu_lower_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr);
+  void lu_upper_solve(dvector& x, const dvector& d, const dvector& b, ServiceThreadVector* pool = nullptr);
   void lu_solvet(dvector& x, const dvector& d, const dvector& b);
   void sgs_solve(dvector& x, const dvector& b);
   void sgs_solvet(dvector& x, const dvector& b);
@@ -257,9 +259,20 @@ class SparseMx {
   // built at the sweep's first use in a hold: the hold keeps values as well as
   // the pattern. Null when the rows do not qualify or memory ran short.
   const sweep_plan* plan_for(bool upper) const;
+  // The same for the pool's workers, built at the first pooled sweep; null
+  // without a pool of two or more, or when sharing does not pay.
+  const sweep_plan* pooled_plan_for(bool upper, ServiceThreadVector* pool) const;
+  // Walks the held rows of the lower or upper part by the pooled plan or else
+  // the plan: body(i, count, has_diagonal, cols, vals, diagonal). One thread
+  // calls pause() every 256 rows, a pool once before it starts. False when
+  // the rows are not held as the plans need.
+  template <class Pause, class Body>
+  bool held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const;
   void drop_plans();
   mutable sweep_plan plans_[2];
   mutable bool plan_tried_[2] = {false, false};
+  mutable sweep_plan pooled_plans_[2];
+  mutable int pooled_tried_[2] = {0, 0};  // the pool size last tried
   // Set by mirror_lower, whose appended entries may follow larger columns: the
   // products then test every column against the vector's length.
   bool unordered_rows_ = false;

@@ -128,15 +128,30 @@ bool SparseMx::ic_factor(int firmrows) {
   return true;
 }
 
-void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
-  size_result(x);
-  if (const sweep_plan* plan = plan_for(false)) {
-    plan->walk([&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
-      long double s = plan_dot(col, val, x.buf, 0, count);
-      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
-    });
-    return;
+template <class Pause, class Body>
+bool SparseMx::held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const {
+  if (const sweep_plan* shared = pooled_plan_for(upper, pool)) {
+    pause();
+    shared->walk(*pool, body);
+    return true;
   }
+  const sweep_plan* plan = plan_for(upper);
+  if (!plan) return false;
+  int place = 0;
+  plan->walk([&](int i, int count, bool has, const int32_t* col, const double* val, double diag) {
+    body(i, count, has, col, val, diag);
+    if (++place % 256 == 0) pause();
+  });
+  return true;
+}
+
+void SparseMx::ic_lower_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) const {
+  size_result(x);
+  if (held_sweep(false, pool, [] {}, [&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
+        long double s = plan_dot(col, val, x.buf, 0, count);
+        x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+      }))
+    return;
   if (sweeps_packed()) {
     walk_down(sweep_rows_, nrows, block_keys_, block_values_,
               [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -155,15 +170,13 @@ void SparseMx::ic_lower_solve(dvector& x, const dvector& b) const {
   }
 }
 
-void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
+void SparseMx::ic_upper_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) const {
   size_result(x);
-  if (const sweep_plan* plan = plan_for(true)) {
-    plan->walk([&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
-      long double s = plan_dot(col, val, x.buf, 0, count);
-      x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
-    });
+  if (held_sweep(true, pool, [] {}, [&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
+        long double s = plan_dot(col, val, x.buf, 0, count);
+        x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
+      }))
     return;
-  }
   if (sweeps_packed()) {
     walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
             [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -184,14 +197,14 @@ void SparseMx::ic_upper_solve(dvector& x, const dvector& b) const {
   }
 }
 
-void SparseMx::ic_solve(dvector& x, const dvector& b) const {
+void SparseMx::ic_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) const {
   if (b.len != nrows) {
     std::fprintf(thread_out(), "%s %d :: %d\n", kVectorLengthError, nrows, b.len);
     sparse_error(kVectorLengthError);
   }
   if (x.len != b.len) x.resize(b.len, -1);
-  ic_lower_solve(x, b);
-  ic_upper_solve(x, x);
+  ic_lower_solve(x, b, pool);
+  ic_upper_solve(x, x, pool);
 }
 
 // Left-looking incomplete LU by columns. Column j of the work column w is the
@@ -288,25 +301,23 @@ void SparseMx::factor(dvector& d) {
   progress_end(h);
 }
 
-void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b) {
-  lu_lower_solve(x, b);
-  lu_upper_solve(x, d, x);
+void SparseMx::lu_solve(dvector& x, const dvector& d, const dvector& b, ServiceThreadVector* pool) {
+  lu_lower_solve(x, b, pool);
+  lu_upper_solve(x, d, x, pool);
 }
 
-void SparseMx::lu_lower_solve(dvector& x, const dvector& b) {
+void SparseMx::lu_lower_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) {
   check_length(b.len);
   size_result(x);
   if (diagpos.len != nrows) diagpos.resize(nrows, -1);
-  if (const sweep_plan* plan = plan_for(false)) {
-    int place = 0;
-    plan->walk([&](int i, int count, bool, const int32_t* col, const double* val, double) {
-      long double s = plan_dot(col, val, x.buf, 0, count);
-      diagpos.buf[i] = count + 1;
-      x.buf[i] = static_cast<double>(b.buf[i] - s);
-      if (++place % 256 == 0) idle();
-    });
+  int32_t* dpos = diagpos.buf;
+  if (held_sweep(false, pool, [&] { idle(); },
+                 [&](int i, int count, bool, const int32_t* col, const double* val, double) {
+                   long double s = plan_dot(col, val, x.buf, 0, count);
+                   dpos[i] = count + 1;
+                   x.buf[i] = static_cast<double>(b.buf[i] - s);
+                 }))
     return;
-  }
   if (sweeps_packed()) {
     walk_down(sweep_rows_, nrows, block_keys_, block_values_,
               [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -329,20 +340,17 @@ void SparseMx::lu_lower_solve(dvector& x, const dvector& b) {
 
 // The entries after the first one at or right of the diagonal: the diagonal
 // itself in every row of a factor.
-void SparseMx::lu_upper_solve(dvector& x, const dvector& d, const dvector& b) {
+void SparseMx::lu_upper_solve(dvector& x, const dvector& d, const dvector& b, ServiceThreadVector* pool) {
   check_length(b.len);
   size_result(x);
   // The first entry at or right of the diagonal is the diagonal itself in a
   // factor; a row that stores none skips its first upper entry all the same.
-  if (const sweep_plan* plan = plan_for(true)) {
-    int place = 0;
-    plan->walk([&](int i, int count, bool has, const int32_t* col, const double* val, double) {
-      long double s = plan_dot(col, val, x.buf, has ? 0 : 1, count);
-      x.buf[i] = static_cast<double>((b.buf[i] - s) / d.buf[i]);
-      if (++place % 256 == 0) idle();
-    });
+  if (held_sweep(true, pool, [&] { idle(); },
+                 [&](int i, int count, bool has, const int32_t* col, const double* val, double) {
+                   long double s = plan_dot(col, val, x.buf, has ? 0 : 1, count);
+                   x.buf[i] = static_cast<double>((b.buf[i] - s) / d.buf[i]);
+                 }))
     return;
-  }
   if (sweeps_packed()) {
     walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
             [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -391,10 +399,23 @@ const sweep_plan* SparseMx::plan_for(bool upper) const {
   return plan.built() ? &plan : nullptr;
 }
 
+const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* pool) const {
+  if (!pool || pool->count() < 2 || !sweeps_packed()) return nullptr;
+  int workers = pool->count();
+  sweep_plan& plan = pooled_plans_[upper];
+  if (plan.workers() != workers && pooled_tried_[upper] != workers) {
+    pooled_tried_[upper] = workers;
+    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers);
+  }
+  return plan.built() && plan.workers() == workers ? &plan : nullptr;
+}
+
 void SparseMx::drop_plans() {
   for (int k = 0; k < 2; ++k) {
     plans_[k].release();
     plan_tried_[k] = false;
+    pooled_plans_[k].release();
+    pooled_tried_[k] = 0;
   }
 }
 

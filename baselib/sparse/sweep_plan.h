@@ -1,5 +1,6 @@
 // The order and entries of one triangular sweep over held rows, so that the
-// sweep overlaps independent rows instead of waiting on each row's sum.
+// sweep overlaps independent rows instead of waiting on each row's sum, and
+// the stages in which the workers of a pool share it.
 //
 // A plain sweep takes row i after row i-1, and each row's extended sum waits on
 // the row before it: the sweep runs at the adder's latency. Here the rows are
@@ -11,8 +12,20 @@
 // through memory. Every row still sums its own entries in column order from
 // the values of the rows it reads: the results are the very bits of the plain
 // sweep.
+//
+// A plan for a pool groups the levels of the whole sweep into a few stages and
+// gives each worker an equal run of rows in sweep order: its share of a stage
+// is its rows of those levels, taken in windows as above. A worker waits only
+// for the earlier workers whose rows its next share reads, on their count of
+// finished stages: no lock per row, no barrier for all, and a worker that
+// falls behind holds up only the workers after it.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class ServiceThreadVector;
 
 // A held row: its count of entries left of the diagonal and its length.
 struct sweep_row {
@@ -31,18 +44,46 @@ class sweep_plan {
   // upper part (entries right of it) of rows 1..n, whose entries lie packed at
   // keys/values, each row taking len + 1 slots (slot 0 unused), an empty row
   // none. Per row it keeps the entries of the sum and the diagonal value (0
-  // when the row stores none). False without memory for it.
-  bool build(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper);
+  // when the row stores none). With two or more workers the plan is built for
+  // a pool of that many, and only where sharing the sweep pays for the
+  // workers' waits. False without memory for it, or when sharing does not pay.
+  bool build(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
+             int workers = 1);
   void release();
   bool built() const { return order_ != nullptr; }
+  // The pool size the plan was built for (1 for one thread).
+  int workers() const { return workers_; }
 
   // Walks the rows in the plan's order: body(i, count, has_diagonal, cols,
   // vals, diagonal) with the sum's entries at cols[0..count-1], vals[0..count-1].
   template <class Body>
   void walk(const Body& body) const {
-    const int32_t* col = cols_;
-    const double* val = vals_;
-    for (int p = 0; p < rows_; ++p) {
+    walk_places(0, rows_, cols_, vals_, body);
+  }
+
+  // The same on the pool the plan was built for: each worker takes its share
+  // of each stage once the rows it reads are done. Body is called from the
+  // workers at once, for distinct rows.
+  template <class Body>
+  void walk(ServiceThreadVector& pool, const Body& body) const;
+
+  // Worker w's part of a pooled walk (used by the dispatch).
+  template <class Body>
+  void run_share(int w, const Body& body) const {
+    for (int s = 0; s < stages_; ++s) {
+      int64_t k = static_cast<int64_t>(s) * workers_ + w;
+      int first = share_place_[k], end = share_place_[k + 1];
+      if (first == end) continue;
+      for (int32_t q = wait_at_[k]; q < wait_at_[k + 1]; ++q) wait_for(waits_[q].worker, waits_[q].stages);
+      walk_places(first, end, cols_ + share_entry_[k], vals_ + share_entry_[k] + first, body);
+      progress_[w].done.store(s + 1, std::memory_order_release);
+    }
+  }
+
+ private:
+  template <class Body>
+  void walk_places(int first, int end, const int32_t* col, const double* val, const Body& body) const {
+    for (int p = first; p < end; ++p) {
       int32_t c = count_[p];
       bool has = c >= 0;
       int count = has ? c : ~c;
@@ -51,12 +92,52 @@ class sweep_plan {
       val += count + 1;
     }
   }
+  template <class Reads>
+  bool order_shares(const int32_t* level, int window, bool upper, int& stage_levels, const Reads& reads);
+  bool build_stages(const int32_t* level, int stage_levels, bool upper);
+  // The worker that owns row i of a pool's plan.
+  int owner_of(int i, bool upper) const {
+    int64_t rank = upper ? rows_ - i : i - 1;
+    return static_cast<int>(rank * workers_ / rows_);
+  }
+  // Dispatches share to every worker of the pool; false when the pool's size
+  // is not the plan's.
+  bool start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),
+                     const void* body) const;
+  // Waits until worker w has finished at least the given number of stages.
+  void wait_for(int w, int32_t stages) const;
 
- private:
   int rows_ = 0;
   int64_t entries_ = 0;
   int32_t* order_ = nullptr;  // row of each place
   int32_t* count_ = nullptr;  // entries of the sum; ~count for a row without a diagonal
   int32_t* cols_ = nullptr;
   double* vals_ = nullptr;  // each row's entries, then its diagonal
+
+  // ---- stages of a plan for a pool ----
+  // Share (stage s, worker w) is places share_place_[k]..share_place_[k+1]-1
+  // with k = s * workers_ + w, its entries from share_entry_[k] on; before it
+  // the worker waits for each (worker, stages finished) of
+  // waits_[wait_at_[k]..wait_at_[k+1]-1].
+  struct stage_wait {
+    int32_t worker;
+    int32_t stages;
+  };
+  // Each worker's count of finished stages, on a cache line of its own.
+  struct alignas(64) progress {
+    std::atomic<int32_t> done{0};
+  };
+  int workers_ = 1;
+  int stages_ = 0;
+  std::vector<int32_t> share_place_;
+  std::vector<int64_t> share_entry_;
+  std::vector<int32_t> wait_at_;
+  std::vector<stage_wait> waits_;
+  std::unique_ptr<progress[]> progress_;
 };
+
+template <class Body>
+void sweep_plan::walk(ServiceThreadVector& pool, const Body& body) const {
+  auto share = [](const sweep_plan& plan, const void* b, int w) { plan.run_share(w, *static_cast<const Body*>(b)); };
+  if (!start_workers(pool, share, &body)) walk(body);
+}

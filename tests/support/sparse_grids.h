@@ -1,5 +1,6 @@
 // Test and benchmark helper: sparse matrices built from dense tables, random
-// patterns and the five-point Poisson operator on a square grid.
+// patterns and the five- and seven-point Poisson operators on square and cubic
+// grids.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -63,6 +64,29 @@ inline void poisson5(SparseMx& m, int side) {
       r.push(i, 4.0);
       if (gx < side - 1) r.push(i + 1, -1.0);
       if (gy < side - 1) r.push(i + side, -1.0);
+    }
+  }
+}
+
+// The seven-point Laplacian (6 on the diagonal, -1 to each grid neighbour) on a
+// side^3 grid numbered line by line, plane by plane.
+inline void poisson7(SparseMx& m, int side) {
+  int n = side * side * side, plane = side * side;
+  m.resize(n, -1);
+  for (int gz = 0; gz < side; ++gz) {
+    for (int gy = 0; gy < side; ++gy) {
+      for (int gx = 0; gx < side; ++gx) {
+        int i = gz * plane + gy * side + gx + 1;
+        ldvector& r = m.row[i];
+        r.len = 0;
+        if (gz > 0) r.push(i - plane, -1.0);
+        if (gy > 0) r.push(i - side, -1.0);
+        if (gx > 0) r.push(i - 1, -1.0);
+        r.push(i, 6.0);
+        if (gx < side - 1) r.push(i + 1, -1.0);
+        if (gy < side - 1) r.push(i + side, -1.0);
+        if (gz < side - 1) r.push(i + plane, -1.0);
+      }
     }
   }
 }

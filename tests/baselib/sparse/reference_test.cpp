@@ -399,6 +399,106 @@ TEST(SparseReference, HeldSweepsInLevelOrderGiveTheBitsOfRowSweeps) {
   }
 }
 
+// Rows whose sums reach 2000 to 4000 rows back and forth, so that their levels
+// are wide and a pool shares their sweeps: every 97th row empty, every 89th
+// without its diagonal, the first and the last row holding every column.
+void wide_level_rows(SparseMx& m, uint32_t seed) {
+  std::mt19937 gen(seed);
+  m.resize(kRows, -1);
+  for (int i = 1; i <= kRows; ++i) {
+    ldvector& r = m.row[i];
+    r.len = 0;
+    if (i % 97 == 0) continue;
+    std::vector<int> cols;
+    if (i == 1 || i == kRows) {
+      for (int c = 1; c <= kRows; ++c) cols.push_back(c);
+    } else {
+      int count = std::uniform_int_distribution<int>(1, 4)(gen);
+      for (int k = 0; k < count; ++k) {
+        int c = i + (k % 2 ? 1 : -1) * std::uniform_int_distribution<int>(2000, 4000)(gen);
+        if (c >= 1 && c <= kRows) cols.push_back(c);
+      }
+      if (i % 89 != 0) cols.push_back(i);
+      std::sort(cols.begin(), cols.end());
+      cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    }
+    double scale = cols.size() > 10 ? 1.0 / 65536 : 1.0 / 64;
+    for (int c : cols) r.push(c, c == i ? (gen() % 2 ? 1.0 : -1.0) + dyadic(gen) / 4 : scale * dyadic(gen));
+  }
+}
+
+// Held sweeps shared by a pool of 1, 2, 3 or 8 workers give the bits of the
+// sweeps over rows as built, also in place: on the incomplete factors of a
+// five-point and a seven-point grid (and again after the Cholesky factor is
+// rebuilt under the hold), and on wide-level random rows with empty rows, rows
+// without a diagonal and rows longer than 65535 entries.
+TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
+  struct grid_case {
+    const char* name;
+    void (*make)(SparseMx&);
+  };
+  const grid_case cases[] = {{"five-point grid", [](SparseMx& a) { poisson5(a, 400); }},
+                             {"seven-point grid", [](SparseMx& a) { poisson7(a, 40); }},
+                             {"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 29); }}};
+  for (const grid_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SparseMx a, ic, lu, ic_built, lu_built;
+    c.make(a);
+    bool grid = c.make != cases[2].make;
+    dvector d;
+    if (grid) {
+      ic.copy(a);
+      ASSERT_TRUE(ic.ic_factor(ic.nrows));
+      lu.level_fill_pattern(a, 1);
+      lu.factor(d);
+    } else {
+      ic.copy(a);
+      lu.copy(a);
+      d.resize(a.nrows, -1);
+      for (int i = 1; i <= a.nrows; ++i) d[i] = i % 97 == 0 || i % 89 == 0 ? 1.0 : diagonal(a.row[i], i);
+    }
+    ic_built.copy(ic);
+    lu_built.copy(lu);
+    ic.hold_for_solve(true);
+    lu.hold_for_solve(true);
+    dvector b, x, y;
+    random_vector(b, a.nrows, 13);
+    for (int workers : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << workers << " workers");
+      ServiceThreadVector pool(workers, stdout, stdout);
+      for (int twice = 0; twice < 2; ++twice) {
+        ic.ic_lower_solve(x, b, &pool);
+        ic_built.ic_lower_solve(y, b);
+        EXPECT_TRUE(same_bits(x, y)) << "ic_lower_solve";
+        ic.ic_solve(x, b, &pool);
+        ic_built.ic_solve(y, b);
+        EXPECT_TRUE(same_bits(x, y)) << "ic_solve";
+        x.copy(b);
+        y.copy(b);
+        ic.ic_upper_solve(x, x, &pool);
+        ic_built.ic_upper_solve(y, y);
+        EXPECT_TRUE(same_bits(x, y)) << "ic_upper_solve in place";
+        lu.diagpos.fill(0);
+        lu.lu_lower_solve(x, b, &pool);
+        lu_built.lu_lower_solve(y, b);
+        EXPECT_TRUE(same_bits(x, y)) << "lu_lower_solve";
+        EXPECT_EQ(std::memcmp(lu.diagpos.buf + 1, lu_built.diagpos.buf + 1, 4 * a.nrows), 0) << "diagonal positions";
+        lu.lu_upper_solve(x, d, b, &pool);
+        lu_built.lu_upper_solve(y, d, b);
+        EXPECT_TRUE(same_bits(x, y)) << "lu_upper_solve";
+        lu.lu_solve(x, d, b, &pool);
+        lu_built.lu_solve(y, d, b);
+        EXPECT_TRUE(same_bits(x, y)) << "lu_solve";
+        if (!grid || workers != 3) continue;
+        // Values changed under a hold by a new factorisation.
+        ic.copy(a);
+        ASSERT_TRUE(ic.ic_factor(ic.nrows));
+        ic.hold_for_solve(true);
+      }
+    }
+  }
+}
+
 // Row sums stay in extended precision until they are rounded once: 2^60 + 1
 // survives, where a double sum would lose the 1.
 TEST(SparseReference, SumsKeepTheirLowBitsUntilRounded) {

@@ -1,0 +1,107 @@
+// Sweep plans for a pool: built where sharing pays, and walked so that every
+// row comes once, after every row its sum reads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "baselib/runtime/bthread.h"
+#include "baselib/sparse/sparsemx.h"
+#include "baselib/sparse/sweep_plan.h"
+#include "support/sparse_grids.h"
+
+namespace {
+
+// The rows of m packed as a hold packs them: len + 1 slots a row (slot 0
+// unused), an empty row none.
+struct packed_rows {
+  std::vector<sweep_row> rows;
+  std::vector<int32_t> keys;
+  std::vector<double> values;
+  explicit packed_rows(const SparseMx& m) : rows(m.nrows + 1) {
+    for (int i = 1; i <= m.nrows; ++i) {
+      const ldvector& r = m.row[i];
+      rows[i] = {0, r.len};
+      if (r.len == 0) continue;
+      keys.push_back(0);
+      values.push_back(0);
+      for (int k = 1; k <= r.len; ++k) {
+        if (r.keys[k] < i) rows[i].lower = k;
+        keys.push_back(r.keys[k]);
+        values.push_back(r.values[k]);
+      }
+    }
+  }
+  bool build(sweep_plan& plan, bool upper, int workers) const {
+    return plan.build(rows.data(), int(rows.size()) - 1, keys.data(), values.data(), upper, workers);
+  }
+};
+
+TEST(SweepPlan, PoolPlansOnlyWhereSharingPays) {
+  SparseMx wide, deep, chain, small;
+  poisson7(wide, 40);
+  poisson5(deep, 400);
+  chain.resize(90000, -1);  // each row reads the row before and after
+  for (int i = 1; i <= chain.nrows; ++i) {
+    chain.row[i].len = 0;
+    if (i > 1) chain.row[i].push(i - 1, -1.0);
+    chain.row[i].push(i, 3.0);
+    if (i < chain.nrows) chain.row[i].push(i + 1, -1.0);
+  }
+  poisson5(small, 20);
+  struct plan_case {
+    const char* name;
+    const SparseMx* m;
+    bool shared;
+  } cases[] = {{"seven-point grid", &wide, true},
+               {"five-point grid", &deep, true},
+               {"one chain", &chain, false},
+               {"small grid", &small, false}};
+  for (const plan_case& c : cases) {
+    packed_rows p(*c.m);
+    for (bool upper : {false, true})
+      for (int workers : {2, 3, 8}) {
+        sweep_plan plan;
+        EXPECT_EQ(p.build(plan, upper, workers), c.shared) << c.name << (upper ? " upper, " : " lower, ") << workers;
+        EXPECT_EQ(plan.workers(), c.shared ? workers : 1);
+      }
+    sweep_plan one;
+    EXPECT_TRUE(p.build(one, false, 1)) << c.name;
+  }
+}
+
+// Each row checks that the rows its sum reads are done, then marks itself,
+// from the workers at once; on a pool of another size the walk runs on the
+// calling thread.
+TEST(SweepPlan, PooledWalkTakesEachRowOnceAfterItsReads) {
+  SparseMx m;
+  poisson7(m, 40);
+  packed_rows p(m);
+  const int n = m.nrows;
+  for (bool upper : {false, true}) {
+    for (int workers : {2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << (upper ? "upper, " : "lower, ") << workers << " workers");
+      sweep_plan plan;
+      ASSERT_TRUE(p.build(plan, upper, workers));
+      for (int size : {workers, workers + 1}) {
+        ServiceThreadVector pool(size, stdout, stdout);
+        std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[n + 1]);
+        for (int i = 0; i <= n; ++i) seen[i].store(0);
+        std::atomic<int> early{0};
+        plan.walk(pool, [&](int i, int count, bool has, const int32_t* col, const double*, double) {
+          for (int k = 0; k < count; ++k)
+            if (seen[col[k]].load(std::memory_order_relaxed) == 0) early.fetch_add(1);
+          if (!has) early.fetch_add(1);
+          seen[i].fetch_add(1, std::memory_order_relaxed);
+        });
+        EXPECT_EQ(early.load(), 0) << "rows read before they were done";
+        int once = 0;
+        for (int i = 1; i <= n; ++i) once += seen[i].load() == 1;
+        EXPECT_EQ(once, n);
+      }
+    }
+  }
+}
+
+}  // namespace
