@@ -23,6 +23,8 @@ class StatusPlot {
   virtual double last_x() const { return 0; }
   // Trims the traces to the plot's window.
   virtual void sync() {}
+  // Gives the plot a new title, as a solver's later passes do.
+  virtual void rename(const char* title) { (void)title; }
   // Starts the plot afresh for a run, stage or solve with that many traces; the error and
   // convergence plots also fix their lower y limit there, the error plot its target line.
   virtual void restart(int traces, double ymin = 0, double target = 0) {
