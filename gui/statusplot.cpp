@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QThread>
@@ -17,6 +19,15 @@ namespace {
 QColor named(const char* name) {
   return QColor::fromRgb(0xFF000000u | colorvalue(name));
 }
+
+constexpr int kTitleEvent = 1002;
+
+class title_event : public QEvent {
+ public:
+  explicit title_event(const char* title)
+      : QEvent(static_cast<QEvent::Type>(kTitleEvent)), text(QString::fromUtf8(title)) {}
+  QString text;
+};
 }  // namespace
 
 StatusPlotBox::StatusPlotBox(QWidget* panel, QWidget* legend_parent, const char* title, bool shown_flag)
@@ -65,6 +76,8 @@ void StatusPlotBox::mousePressEvent(QMouseEvent* event) {
 void StatusPlotBox::setup(const char* title, int n, double low, double high, bool log_axis) {
   MutexLock hold(&lock_, "StatusPlot::setup");
   title_text.assign(title ? title : "");
+  // A restart without a title keeps the one shown.
+  if (title && *title) post_title(title);
   traces = static_cast<int16_t>(std::clamp(n, 0, kTraces));
   log = log_axis ? 1 : 0;
   if (low > 0) {
@@ -81,7 +94,18 @@ void StatusPlotBox::setup(const char* title, int n, double low, double high, boo
 void StatusPlotBox::rename(const char* title) {
   MutexLock hold(&lock_, "StatusPlot::rename");
   title_text.assign(title ? title : "");
+  post_title(title_text.c_str());
   changed = 1;
+}
+
+void StatusPlotBox::post_title(const char* title) { QCoreApplication::postEvent(this, new title_event(title)); }
+
+bool StatusPlotBox::event(QEvent* e) {
+  if (e->type() == static_cast<QEvent::Type>(kTitleEvent)) {
+    setTitle(static_cast<title_event*>(e)->text);
+    return true;
+  }
+  return QGroupBox::event(e);
 }
 
 void StatusPlotBox::plotwindow(int points) {

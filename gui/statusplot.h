@@ -28,7 +28,7 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
 
   // Engine threads.
   void setup(const char* title, int traces, double ymin, double ymax, bool log_axis);
-  void rename(const char* title);
+  void rename(const char* title) override;
   void plotwindow(int points);
   void settarget(double value);
   void clear() override;
@@ -64,8 +64,12 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // Event 1002: the box's title becomes the text it carries.
+  bool event(QEvent* event) override;
 
  private:
+  // The visible title follows a new title text; engine threads post it.
+  void post_title(const char* title);
   void push_locked(int trace, double x, double y);
   mutable Mutex lock_;
 };

@@ -40,5 +40,7 @@ double update(pderec* p, double& change);
 double res_test(pderec* p, double lambda, const dvector& u0, double limit, double& change);
 int split_check(pderec* p);
 void log_linstep(pderec* p);
+// Titles the convergence plot with the number of a solver's later pass.
+void retitle_conv(pderec* p, int pass);
 
 }  // namespace cgsolve

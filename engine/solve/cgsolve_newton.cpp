@@ -216,11 +216,20 @@ void do_linear(pderec* p, bool first) {
     fitting::invalidate_fits(p, 3, 0);
     monitors(p, std::max(p->DEADTIME, p->deadtime_floor));
     ++k;
+    retitle_conv(p, k);
     pdedat::elapsed_status(p, 0);
     solve(p, std::max(tol * p->DEGRADECG / r, tol), 0, 1);
     r = checked(p, lupdate(p));
     plot_norm(p, 1, r);
     pdedat::test_interrupt(p);
+  }
+}
+
+void retitle_conv(pderec* p, int pass) {
+  if (StatusPlot* s = conv_plot(p)) {
+    char title[40];
+    std::snprintf(title, sizeof title, "log Convergence(%d)", pass);
+    s->rename(title);
   }
 }
 

@@ -99,7 +99,10 @@ int do_eigen(pderec* p) {
     pdedat::eig_status(p);
     push(p, SidePanel::nodes_plot, 0, p->grid, m.NODES);
     push(p, SidePanel::nodes_plot, 1, p->grid, m.NCELLS);
-    if (StatusPlot* sp = status_plot(p, SidePanel::conv_plot)) sp->clear();
+    if (StatusPlot* sp = status_plot(p, SidePanel::conv_plot)) {
+      sp->clear();
+      sp->rename("log Convergence");
+    }
     loading::map_matrix(p, 3);
     p->mode = 0;
     coupling::build_matrix(p, p->solution, p->time, false);
@@ -107,6 +110,7 @@ int do_eigen(pderec* p) {
 
     for (int pass = 1;; ++pass) {
       pdedat::eig_status(p);
+      if (pass > 1) cgsolve::retitle_conv(p, pass);
       e_solve(p);
       subspace(p, K, M);
       reduced_eigen(lambda, Q, K, M, s, p->EISPACK != 0, modes);

@@ -150,6 +150,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
       if (p->NRUPFIT) fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
       if (k > 1 && (p->REMATRIX || pass_norm > 0.1))
         coupling::build_matrix(p, p->solution, p->time, false);
+      if (passes > 1) cgsolve::retitle_conv(p, k);
       operate::operate(p, p->time, 0);
       tresidual(p, true);
       // An overflowing operator is not mended by a smaller step.

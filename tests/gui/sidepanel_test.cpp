@@ -243,6 +243,25 @@ TEST_F(Side, AClickTogglesTheLegendOfAPlotWithTraces) {
   EXPECT_FALSE(plot.help->isVisible());
 }
 
+// A solver's later passes retitle the convergence plot from their own thread; a restart
+// brings its title back, and a restart without a title keeps the one shown.
+TEST_F(Side, ARenameFromASolverThreadRetitlesTheBoxUntilTheNextRestart) {
+  ConvStatus& conv = *side->conv;
+  conv.restart(2, 1e-7);
+  std::thread([&] { conv.rename("log Convergence(3)"); }).join();
+  EXPECT_EQ(conv.title().toStdString(), "log Convergence") << "the title waits for the GUI thread";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(conv.title().toStdString(), "log Convergence(3)");
+  EXPECT_STREQ(conv.title_text.c_str(), "log Convergence(3)");
+  conv.restart(2, 1e-7);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(conv.title().toStdString(), "log Convergence");
+  const QString error_title = side->errors->title();
+  side->errors->restart(2, 1e-6, 1e-3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(side->errors->title(), error_title);
+}
+
 TEST_F(Side, StatusFontKeepsTheSettingsWeightScale) {
   int size = 0, weight = 0;
   bool italic = false;

@@ -68,9 +68,11 @@ class recording_plot : public StatusPlot {
       if (p->trace == 0) return p->x;
     return 0;
   }
+  void rename(const char* title) override { titles.emplace_back(title); }
   int clears = 0;
   std::vector<restart_call> restarts;
   std::vector<point> points;
+  std::vector<std::string> titles;
 };
 
 // Lines as (label, text); counts every write.

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "baselib/numerics/dmatrix.h"
 #include "engine/fem/basisfun.h"
@@ -233,6 +235,24 @@ TEST_F(EigenRun, StatusPlotsTakeTheChangesAndBothErrorsOfEachGrid) {
   }
   EXPECT_DOUBLE_EQ(error.points.back().y, rec->rms_error);
   EXPECT_DOUBLE_EQ(error.points[error.points.size() - 2].y, rec->max_error);
+}
+
+// Each grid titles the convergence plot afresh and each later pass of a grid with its number,
+// in the order of the passes the log reports.
+TEST_F(EigenRun, TheConvergencePlotIsRetitledByGridAndPass) {
+  recording_panel panel;
+  owner.panel = &panel;
+  auto rec = solve(2, "1e-3", "  triginit\n");
+  owner.panel = nullptr;
+  std::vector<std::string> expected;
+  int grids = 0;
+  for (size_t at = owner.log.find(" Pass "); at != std::string::npos; at = owner.log.find(" Pass ", at + 1)) {
+    const int pass = std::atoi(owner.log.c_str() + at + 6);
+    grids += pass == 1;
+    expected.push_back(pass == 1 ? "log Convergence" : format_text("log Convergence(%d)", pass));
+  }
+  EXPECT_EQ(grids, rec->grid);
+  EXPECT_EQ(panel.status[SidePanel::conv_plot].titles, expected);
 }
 
 TEST_F(EigenRun, FinishLevelsCutTheIterationAndTheStopWritesTheEigenvalueFile) {

@@ -3,6 +3,7 @@
 // residual, a line search never keeps a trial that is not finite, and a singular
 // matrix is reported under DIRECT and left behind under BANDLU.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "assembly_fixture.h"
@@ -58,7 +59,9 @@ class StandInPlot : public StatusPlot {
   void push_xy(int trace, double, double y) override {
     if (trace == 1) linear.push_back(y);
   }
+  void rename(const char* title) override { titles.push_back(title); }
   std::vector<double> linear;
+  std::vector<std::string> titles;
 };
 
 class StandInPanel : public recording_panel {
@@ -125,6 +128,8 @@ TEST_F(Steady, LinearPassesWithHalfIncrementsHalveTheResidual) {
   ASSERT_EQ(panel.conv.linear.size(), 4u);
   for (size_t i = 1; i < panel.conv.linear.size(); ++i)
     EXPECT_NEAR(panel.conv.linear[i], 0.5 * panel.conv.linear[i - 1], 1e-9 * panel.conv.linear[0]) << i;
+  // Every pass after the first titles the plot with its number.
+  EXPECT_EQ(panel.conv.titles, (std::vector<std::string>{"log Convergence(2)", "log Convergence(3)", "log Convergence(4)"}));
 }
 
 TEST_F(Steady, ASolveThatIsNotFiniteOrNoBetterThanZeroFails) {
