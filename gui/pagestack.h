@@ -9,6 +9,7 @@
 #include "gui/jobrec.h"
 
 class EditPage;
+class MainWindow;
 class PDEPage;
 class PDEThread;
 class PageBar;
@@ -121,6 +122,7 @@ class PageStack : public QWidget {
   friend class jobrec;
   void add_placeholder();
   void stop_at(int entry);
+  void stopmenu_for_viewer(MainWindow* w, ViewThread* v);
   const QIcon& tab_icon(jobrec* job, bool current) const;
   // Asks the job's close questions with the job marked as asking.
   bool ask_run_close(jobrec* job);
@@ -136,6 +138,8 @@ class PageStack : public QWidget {
   jobrec* jobs_ = nullptr;
   // The thread whose close lock the open Stop menu holds.
   PDEThread* stop_menu_thread_ = nullptr;
+  // The viewer whose lock the open Stop menu holds.
+  ViewThread* stop_menu_viewer_ = nullptr;
 };
 
 PageStack* page_stack();

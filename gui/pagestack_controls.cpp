@@ -1,5 +1,5 @@
 // The Controls and Stop menus on the current job: Run and Domain Review, Show Editor
-// and Show Plots, the stop levels, Stop Now! and Pause.
+// and Show Plots, the stop levels, Stop Now! and Pause, for runs and stored-plot viewers.
 #include <QAction>
 #include <QCheckBox>
 #include <QMessageBox>
@@ -18,6 +18,7 @@
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
 #include "gui/rotatewindow.h"
+#include "gui/viewthread.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ PDEThread* current_thread(PageStack* s) {
   PDEPage* page = s->currentrunpage();
   return page ? page->thread : nullptr;
 }
+
+// A viewer reads its file while opening it or reading on to the last group.
+bool reading(ViewThread* v) { return v->state() == ViewThread::state_first || v->state() == ViewThread::state_last; }
 
 bool working(PDEThread* t) {
   int state = t->state();
@@ -71,6 +75,9 @@ void PageStack::buildstopmenu() {
   TRACE("PageStack::buildstopmenu");
   MainWindow* w = main_window();
   PDEThread* t = current_thread(this);
+  if (w && !t) {
+    if (ViewThread* v = currentviewer()) stopmenu_for_viewer(w, v);
+  }
   if (!w || !t) return;
   // The thread cannot finish closing while the menu is open.
   t->close_lock().lock("Anon");
@@ -103,11 +110,24 @@ void PageStack::buildstopmenu() {
   w->dump_restart->setChecked(false);
 }
 
+// A viewer can only be told to stop reading; the stop levels and the restart dump are a run's.
+void PageStack::stopmenu_for_viewer(MainWindow* w, ViewThread* v) {
+  main_actions& a = w->actions;
+  for (QAction* x : {a.stop0, a.stop1, a.stop2, a.stop3}) x->setEnabled(false);
+  v->menu_lock.lock("Anon");
+  stop_menu_viewer_ = v;
+  a.stop0->setEnabled(reading(v));
+  w->dump_restart->setChecked(false);
+  w->dump_restart->setEnabled(false);
+}
+
 void PageStack::exitstopmenu() {
   TRACE("PageStack::exitstopmenu");
   // The lock goes with the thread it was taken on, even when the current job changed.
   if (stop_menu_thread_) stop_menu_thread_->close_lock().unlock();
   stop_menu_thread_ = nullptr;
+  if (stop_menu_viewer_) stop_menu_viewer_->menu_lock.unlock();
+  stop_menu_viewer_ = nullptr;
 }
 
 void PageStack::stop_at(int entry) {
@@ -131,7 +151,15 @@ void PageStack::stop0button() {
   TRACE("PageStack::stop0button");
   PDEPage* page = currentrunpage();
   PDEThread* t = page ? page->thread : nullptr;
-  if (!t || !working(t)) return;
+  if (!t) {
+    ViewThread* v = currentviewer();
+    if (!v || !reading(v)) return;
+    std::string text = format_text("Stop Reading %s?", v->page->name.c_str());
+    // The viewer then stops reading and forgets its frame table.
+    if (Dialog::questionmsg("Interrupt", text.c_str(), true)) v->control.store(run_stop);
+    return;
+  }
+  if (!working(t)) return;
   std::string text = format_text("Halt %s?", page->name.c_str());
   if (!Dialog::questionmsg("Interrupt", text.c_str(), true)) return;
   if (MainWindow* w = main_window()) t->restart_dump.store(w->dump_restart->isChecked() ? 1 : 0);
@@ -143,7 +171,16 @@ void PageStack::stop0button() {
 void PageStack::pausebutton() {
   PDEPage* page = currentrunpage();
   PDEThread* t = page ? page->thread : nullptr;
-  if (!t || !working(t)) return;
+  if (!t) {
+    ViewThread* v = currentviewer();
+    if (!v || !reading(v)) return;
+    std::string text = format_text("Pause %s\nContinue?", v->name.c_str());
+    v->control.store(run_pause);
+    const int answer = Dialog::asyncmsg(nullptr, "Pause", text.c_str(), "Continue", "Halt", nullptr);
+    v->control.store(answer == 1 ? run_go : run_stop);
+    return;
+  }
+  if (!working(t)) return;
   std::string text = format_text("Pause %s\nContinue?", t->base_name.c_str());
   t->control_word()->store(run_pause);
   QMessageBox box(QMessageBox::Warning, "Pause", QString::fromUtf8(text.c_str()), QMessageBox::NoButton, this);

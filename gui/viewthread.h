@@ -69,6 +69,8 @@ class ViewThread : public BThread {
   PDEPanelFrame* panel = nullptr;
   SelectList* selector = nullptr;
   Semaphore command{25};
+  // Held by the open Stop menu only.
+  Mutex menu_lock;
   std::atomic<int> control{0};
   bfilio stream;
   bstring identity, second, folder, name, extension, path, export_base;

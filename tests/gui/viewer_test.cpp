@@ -1,5 +1,7 @@
 // The stored-plot viewer on hand-made plot files: byte orders, stepping, the enlarged pane,
 // the time list, movies, refused files, files cut or damaged anywhere, and closing.
+#include <QAction>
+#include <QCheckBox>
 #include <QListWidget>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baselib/containers/spoint.h"
@@ -16,6 +19,8 @@
 #include "gui/plotpanel.h"
 #include "gui/progress.h"
 #include "gui/sidepanel.h"
+#include "gui/mainwindow.h"
+#include "gui/pagestack.h"
 #include "gui/viewthread.h"
 #include "support/temp_folder.h"
 #include "tests/gui/gui_fixture.h"
@@ -336,3 +341,67 @@ TEST_F(Viewer, EmptyTraceLogIsDeletedWithTheJob) {
   EXPECT_FALSE(std::filesystem::exists(log));
 }
 }  // namespace
+
+// The Stop menu of a view job: no stop levels and no restart dump; Stop Now! and Pause only
+// while the viewer reads its file, and then they reach the viewer's run-control word.
+TEST_F(Viewer, TheStopMenuOfAViewJobOnlyStopsItsReading) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  const std::string path = dir.file("three.pg6");
+  write_plotfile(path, kThree, 2);
+  jobrec* job = stack->GUIcreatejob(bstring(path.c_str()), VIEWJOB, false);
+  ASSERT_NE(job, nullptr);
+  stack->showjobtab(job);
+  ASSERT_NE(stack->currentviewer(), nullptr);
+  ViewThread& t = *stack->currentviewer();
+  ASSERT_TRUE(serve_until([&] { return t.passes > 0 && t.command.available() == 0; }));
+  main_actions& a = window.actions;
+  auto lock_free = [&t] {
+    bool free = false;
+    std::thread([&] {
+      free = t.menu_lock.trylock("Test") != 0;
+      if (free) t.menu_lock.unlock();
+    }).join();
+    return free;
+  };
+
+  for (int state : {ViewThread::state_browse, ViewThread::state_first, ViewThread::state_last}) {
+    const bool reads = state != ViewThread::state_browse;
+    t.set_state(state);
+    for (QAction* x : {a.stop0, a.stop1, a.stop2, a.stop3}) x->setEnabled(true);
+    window.dump_restart->setEnabled(true);
+    window.dump_restart->setChecked(true);
+    stack->buildstopmenu();
+    EXPECT_EQ(a.stop0->isEnabled(), reads) << state;
+    for (QAction* x : {a.stop1, a.stop2, a.stop3}) EXPECT_FALSE(x->isEnabled()) << state;
+    EXPECT_FALSE(window.dump_restart->isEnabled());
+    EXPECT_FALSE(window.dump_restart->isChecked());
+    EXPECT_FALSE(lock_free()) << "the open menu holds the viewer";
+    stack->exitstopmenu();
+    EXPECT_TRUE(lock_free());
+  }
+
+  // While reading: Stop Now! asks by the page's name and stops; Pause asks, then runs on or halts.
+  t.set_state(ViewThread::state_last);
+  answer_when("Stop Reading", "Yes");
+  stack->stop0button();
+  EXPECT_EQ(t.control.load(), 4);
+  struct row {
+    const char* button;
+    int word;
+  };
+  for (row r : {row{"Continue", 0}, row{"Halt", 4}}) {
+    t.control = 0;
+    answer_when("Continue?", r.button);
+    stack->pausebutton();
+    EXPECT_EQ(t.control.load(), r.word) << r.button;
+  }
+  // Browsing, neither asks nor touches the word.
+  t.control = 0;
+  t.set_state(ViewThread::state_browse);
+  stack->stop0button();
+  stack->pausebutton();
+  EXPECT_EQ(t.control.load(), 0);
+  EXPECT_EQ(open_dialog(), nullptr);
+  stack->GUIcloseall();
+}
