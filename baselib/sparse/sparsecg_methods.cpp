@@ -19,16 +19,14 @@ inline double nonzero(double v) { return v != 0 ? v : 1.0; }
 // z = M v for the forward preconditioner step of PCG and Bicgstab (C v for
 // LSQR); code 4 is the Cholesky factor for PCG and the LU factor (pivots in D)
 // for the others.
-// The factor's sweeps run on the calling thread: shared over the pool they
-// measured slower than one thread on a busy machine.
 void sparsecg::precondition(dvector& out, dvector& in) {
   switch (active_) {
     case kDInv:
     case kAtA: out.prod(*D, in, pool); break;
     case kBInv: P->mv(out, in, pool); break;
     case kILU:
-      if (method == kPCG) P->ic_solve(out, in);
-      else P->lu_solve(out, *D, in);
+      if (method == kPCG) P->ic_solve(out, in, pool);
+      else P->lu_solve(out, *D, in, pool);
       break;
     case kBLU: band->solve(out, in); break;
     case kSGS: A->sgs_solve(out, in); break;
@@ -53,9 +51,9 @@ bool sparsecg::AvO(dvector& out, dvector& in) {
       P->mv(out, tmp, pool);
       return true;
     case kILU:
-      P->ic_upper_solve(out, in);
+      P->ic_upper_solve(out, in, pool);
       A->mv(tmp, out, pool);
-      P->ic_lower_solve(out, tmp);
+      P->ic_lower_solve(out, tmp, pool);
       return true;
     case kBLU:
       band->backward(out, in);
@@ -78,7 +76,7 @@ void sparsecg::do_orthomin(int phase) {
       case kDInv:
       case kAtA: r.prod(*D, *b, pool); break;
       case kBInv: P->mv(r, *b, pool); break;
-      case kILU: P->ic_lower_solve(r, *b); break;
+      case kILU: P->ic_lower_solve(r, *b, pool); break;
       case kBLU: band->forward(r, *b); break;
       default: r.copy(*b, pool); break;
     }
@@ -102,7 +100,7 @@ void sparsecg::do_orthomin(int phase) {
         tmp.copy(xv, pool);
         P->mv(xv, tmp, pool);
         break;
-      case kILU: P->ic_upper_solve(xv, xv); break;
+      case kILU: P->ic_upper_solve(xv, xv, pool); break;
       case kBLU: band->backward(xv, xv); break;
       default: break;
     }
@@ -148,7 +146,7 @@ void sparsecg::do_lanczos(int phase) {
       case kDInv:
       case kAtA: r.prod(*D, *b, pool); break;
       case kBInv: P->mv(r, *b, pool); break;
-      case kILU: P->lu_solve(r, *D, *b); break;
+      case kILU: P->lu_solve(r, *D, *b, pool); break;
       case kSGS:
       case kBSGS: A->sgs_solve(r, *b); break;
       default: r.copy(*b, pool); break;
@@ -177,7 +175,7 @@ void sparsecg::do_lanczos(int phase) {
         P->lu_solvet(wv, *D, pt);
         A->mtv(at, wv, pool, vectors);
         A->mv(ap, p, pool);
-        P->lu_solve(wv, *D, ap);
+        P->lu_solve(wv, *D, ap, pool);
         break;
       case kSGS:
         A->sgs_solvet(wv, pt);
@@ -268,8 +266,8 @@ void sparsecg::do_vandenberg(int phase) {
         rho = tmp.dot(tmp, 0, pool);
         break;
       case kILU:
-        P->ic_solve(tmp, z);
-        P->ic_solve(out, tmp);
+        P->ic_solve(tmp, z, pool);
+        P->ic_solve(out, tmp, pool);
         rho = tmp.dot(tmp, 0, pool);
         break;
       default:
