@@ -77,14 +77,14 @@ inline bool serve_until(const std::function<bool()>& done, int seconds = 20) {
   return done();
 }
 
-// Runs the action on the first visible dialog that the test picks, as soon as one shows
-// (within 10 s); the timer also fires inside a box's own modal loop.
-inline void on_dialog(const std::function<bool(QWidget*)>& act) {
+// Runs the action on visible top-level widgets as soon as one shows (within 10 s),
+// until it takes one; the timer also fires inside a box's or menu's own modal loop.
+inline void on_top_level(const std::function<bool(QWidget*)>& act) {
   auto* timer = new QTimer();
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   QObject::connect(timer, &QTimer::timeout, [timer, act, end] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (w->isVisible() && qobject_cast<QDialog*>(w) && act(w)) {
+      if (w->isVisible() && act(w)) {
         timer->stop();
         timer->deleteLater();
         return;
@@ -96,6 +96,11 @@ inline void on_dialog(const std::function<bool(QWidget*)>& act) {
     }
   });
   timer->start(20);
+}
+
+// Runs the action on the first visible dialog that the test picks.
+inline void on_dialog(const std::function<bool(QWidget*)>& act) {
+  on_top_level([act](QWidget* w) { return qobject_cast<QDialog*>(w) && act(w); });
 }
 
 // Clicks the button with this text (without its '&') on the next box that has one.

@@ -138,32 +138,22 @@ class Rotation : public ::testing::Test {
   // asked to and offered, else closes the menu.
   bool pane_menu(PlotPane* pane, bool pick_rotate) {
     auto offered = std::make_shared<int>(-1);
-    auto* timer = new QTimer();
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, offered, pick_rotate, end] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* menu = qobject_cast<QMenu*>(w);
-        if (!menu || !menu->isVisible()) continue;
-        for (QAction* a : menu->actions()) {
-          if (a->text() != "Rotate") continue;
-          *offered = a->isEnabled() ? 1 : 0;
-          if (pick_rotate && a->isEnabled()) {
-            menu->setActiveAction(a);
-            QTest::keyClick(menu, Qt::Key_Return);
-          } else {
-            menu->close();
-          }
-          timer->stop();
-          timer->deleteLater();
-          return;
+    on_top_level([offered, pick_rotate](QWidget* w) {
+      auto* menu = qobject_cast<QMenu*>(w);
+      if (!menu) return false;
+      for (QAction* a : menu->actions()) {
+        if (a->text() != "Rotate") continue;
+        *offered = a->isEnabled() ? 1 : 0;
+        if (pick_rotate && a->isEnabled()) {
+          menu->setActiveAction(a);
+          QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+          menu->close();
         }
+        return true;
       }
-      if (std::chrono::steady_clock::now() > end) {
-        timer->stop();
-        timer->deleteLater();
-      }
+      return false;
     });
-    timer->start(20);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), pane->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(pane, &event);
     return *offered == 1;
