@@ -83,14 +83,7 @@ int domain::build_2d_domain() {
     }
     if (draw) {
       draw->uselist(1);
-      const dbox3& b = bounds.BOX;
-      dbox window;
-      window.xmin = b.xmin;
-      window.ymin = b.ymin;
-      window.xmax = b.xmax;
-      window.ymax = b.ymax;
-      auto name = [&](int k) { return k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : ""; };
-      plot::draw_frame(*draw, window, 0, true, name(1), name(2));
+      plot::frame_domain(*this, *draw, problem);
       plot::show_domain(*this, *draw, -1, true);
       draw->swap();
     }

@@ -203,14 +203,7 @@ void domainspec::show_dbdomain(domain& d, const char* kind, int number, const bs
   // The console has no status pane.
   if (fdrawing* draw = problem ? problem->status_drawing : nullptr) {
     draw->uselist(1);
-    const dbox3& b = d.bounds.BOX;
-    dbox window;
-    window.xmin = b.xmin;
-    window.ymin = b.ymin;
-    window.xmax = b.xmax;
-    window.ymax = b.ymax;
-    auto name = [&](int k) { return k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : ""; };
-    plot::draw_frame(*draw, window, 0, true, name(1), name(2));
+    plot::frame_domain(d, *draw, problem);
     plot::show_domain(d, *draw, 0, true);
     draw->swap();
     draw->explode();

@@ -15,6 +15,7 @@
 #include "engine/fem/basisinfo.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plot_drawers.h"
+#include "engine/record/pderec.h"
 
 namespace plot {
 
@@ -76,6 +77,14 @@ void show_segment(const domain& dm, drawing& d, int segment, int colour, bool al
     default:
       break;
   }
+}
+
+void frame_domain(const domain& dm, drawing& d, const pderec* problem) {
+  auto name = [&](int k) {
+    return problem && k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : "";
+  };
+  const dbox3& b = dm.bounds.BOX;
+  draw_frame(d, box2(b.xmin, b.ymin, b.xmax, b.ymax), 0, true, name(1), name(2));
 }
 
 void show_domain(const domain& dm, drawing& d, int colour, bool all) {

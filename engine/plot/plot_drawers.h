@@ -6,6 +6,7 @@ class bstring;
 class compmesh;
 class coremesh;
 class domain;
+class pderec;
 class drawing;
 class dvector;
 class lvector;
@@ -59,6 +60,8 @@ void integrate_1dplot(plotrec& r, dvector& result, const dvector2& curves);
 void draw_frame(drawing& d, const dbox& window, int logs, bool equal, const char* xname, const char* yname);
 void show_segment(const domain& dm, drawing& d, int segment, int colour, bool all);
 void show_domain(const domain& dm, drawing& d, int colour, bool all);
+// The frame around a 2-D domain's box, named by the problem's coordinates (none without one).
+void frame_domain(const domain& dm, drawing& d, const pderec* problem);
 void show_region(const domain& dm, drawing& d, int region);
 // Cell layouts: 4 linear, 5 quadratic, other cubic triangles.
 void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layout, const lvector& colours, int filter,

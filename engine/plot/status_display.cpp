@@ -141,9 +141,7 @@ void status_domain(domain* dm, const char* caption, int a, int b, const dpoint3*
       draw.label3(*point, "X");
     }
   } else {
-    const dbox3& box = dm->bounds.BOX;
-    plot::draw_frame(draw, window_of(box.xmin, box.ymin, box.xmax, box.ymax), 0, true, coord_name(p, 1),
-                     coord_name(p, 2));
+    plot::frame_domain(*dm, draw, p);
     plot::show_domain(*dm, draw, -1, false);
     set_rotatable(p, false);
     if (point) {
