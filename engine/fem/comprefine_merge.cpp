@@ -112,7 +112,3 @@ int comprefine::merge_cell2(compmesh& m, int c, double M) {
   relink(m, t, s);
   return 2;
 }
-
-// Coarsening of tetrahedra is not provided: no cell qualifies, so a time-dependent run
-// with MERGE on keeps its splits instead of ending at the first candidate.
-int comprefine::merge_cell3(compmesh&, int, double) { return 0; }

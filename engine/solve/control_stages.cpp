@@ -102,6 +102,9 @@ int do_runjob(pderec* p) {
     }
   }
   if (p->evals[0]) p->evals[0]->eval_time_params();
+  // Only a time-dependent run records how its cells were split, so only it can undo the
+  // splits a moving feature leaves behind; steady and eigenvalue runs never coarsen.
+  if (p->timedep) m.split_history = 1;
   init::initial_val(p, p->STARTTIME);
   // Plot production shows the run, unless a display was installed from outside (a recording one).
   if (!display_installed()) set_display(&doplot::production_display());

@@ -1,9 +1,12 @@
 // Time-dependent examples run by the console program to their end: the history of the
 // heat plate's middle, printed at every step, follows its closed form, also when the run
-// goes on from a TRANSFER file written halfway.
+// goes on from a TRANSFER file written halfway; travelling pulses follow theirs while the
+// mesh joins the cells they leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,4 +112,101 @@ TEST(TimeExamples, ARunContinuedFromItsTransferFileReachesTheClosedForm) {
   EXPECT_NEAR(values.back(), std::exp(-0.2 * kPi * kPi), 10 * 1e-3);
   for (size_t i = 0; i < times.size(); ++i)
     EXPECT_NEAR(values[i], std::exp(-2 * kPi * kPi * times[i]), 10 * 1e-3) << "t = " << times[i];
+}
+
+namespace {
+
+// The nodes and cells of every step that the problem log reports.
+struct step_size {
+  int nodes = 0, cells = 0;
+};
+
+std::vector<step_size> step_sizes(const std::string& log) {
+  std::vector<step_size> out;
+  for (size_t at = log.find("| Step "); at != std::string::npos; at = log.find("| Step ", at + 1)) {
+    const size_t end = log.find('\n', at), n = log.find(" Nodes=", at), c = log.find(" Cells=", at);
+    if (n > end || c > end) continue;
+    out.push_back({std::stoi(log.substr(n + 7)), std::stoi(log.substr(c + 7))});
+  }
+  return out;
+}
+
+// A run of a travelling-pulse example: its steps and the printed history of u.
+struct pulse_run {
+  std::string output;
+  std::vector<step_size> steps;
+  std::vector<double> times, values;
+};
+
+pulse_run run_pulse(const std::string& name, const std::string& head, const std::string& select) {
+  TempFolder home, work;
+  std::string script = read_test_source("../examples/" + name + ".pde");
+  const size_t at = script.find("SELECT\n");
+  EXPECT_NE(at, std::string::npos);
+  script.insert(at + 7, select);
+  work.write(name + ".pde", script);
+  pulse_run run;
+  const program_run r = run_program(MORVANE6C, {"-S", name}, home.path(), work.path(), {}, false, 300);
+  run.output = r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  run.steps = step_sizes(work.read(name + ".log"));
+  const std::string print = work.read(name + ".p01");
+  const size_t axis = print.find("\n T  ");
+  const size_t data = print.find(head);
+  if (axis == std::string::npos || data == std::string::npos) {
+    ADD_FAILURE() << print;
+    return run;
+  }
+  size_t count = 0;
+  std::istringstream(print.substr(axis + 5)) >> count;
+  run.times = block(print, print.find('\n', axis + 1), count);
+  run.values = block(print, data + head.size(), count);
+  return run;
+}
+
+}  // namespace
+
+// A pulse carried by a stream, spreading as it goes, has a closed form; the mesh must
+// follow it: cells split ahead of the pulse are joined again behind it, so the cell count
+// falls during the run, and without MERGE the run ends with more cells.
+TEST(TimeExamples, ATravellingPulseLeavesNoRefinedCellsBehind) {
+  struct row {
+    const char* name;
+    const char* head;
+    std::function<double(double)> exact;  // u at the history point at time t
+    double tolerance;
+  };
+  // Line: u = (w/s) exp(-((x - 0.2 - t)/s)^2), s^2 = w^2 + 4 D t, w = 0.05, D = 1e-3, at x = 0.7.
+  auto line = [](double t) {
+    const double s2 = 0.05 * 0.05 + 4e-3 * t, d = 0.7 - 0.2 - t;
+    return std::sqrt(0.05 * 0.05 / s2) * std::exp(-d * d / s2);
+  };
+  // Strip: u = (w^2/s^2) exp(-((x - 0.2 - t)^2 + (y - 0.2)^2)/s^2), w = 0.06, at (0.8, 0.2).
+  auto plane = [](double t) {
+    const double s2 = 0.06 * 0.06 + 4e-3 * t, d = 0.8 - 0.2 - t;
+    return 0.06 * 0.06 / s2 * std::exp(-d * d / s2);
+  };
+  const row rows[] = {{"pulse_line", "\n DATA { u : u AT (0.7) }\n", line, 0.005},
+                      {"pulse_plane", "\n DATA { u : u AT (0.8,0.2) }\n", plane, 0.02}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const pulse_run on = run_pulse(r.name, r.head, "");
+    ASSERT_GE(on.steps.size(), 10u) << on.output;
+    ASSERT_GE(on.times.size(), 10u);
+    ASSERT_EQ(on.values.size(), on.times.size());
+    for (size_t i = 0; i < on.times.size(); ++i)
+      EXPECT_NEAR(on.values[i], r.exact(on.times[i]), r.tolerance) << "t = " << on.times[i];
+    int most = 0, falls = 0;
+    for (size_t i = 0; i < on.steps.size(); ++i) {
+      most = std::max(most, on.steps[i].cells);
+      if (i > 0 && on.steps[i].cells < on.steps[i - 1].cells) ++falls;
+    }
+    EXPECT_GT(falls, 0);
+    EXPECT_LT(on.steps.back().cells, most);
+    const pulse_run off = run_pulse(r.name, r.head, "  merge = off\n");
+    ASSERT_FALSE(off.steps.empty());
+    EXPECT_GT(off.steps.back().cells, on.steps.back().cells);
+    EXPECT_GT(off.steps.back().nodes, on.steps.back().nodes);
+  }
 }

@@ -122,7 +122,8 @@ TEST_F(Refine, SplitThenMergeHalvesTheMeasure) {
     int n;
     int cell;
   };
-  const row rows[] = {{"line", lin2, 2, 2}, {"inner side", tri3, 2, 2}, {"boundary side", tri3, 0, 1}};
+  const row rows[] = {
+      {"line", lin2, 2, 2}, {"inner side", tri3, 2, 2}, {"boundary side", tri3, 0, 1}, {"edge shell", tet10, 1, 1}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     auto m = make(r.basis, r.n);
@@ -167,19 +168,102 @@ TEST_F(Refine, PastTheNodeLimitNothingIsSplit) {
   EXPECT_EQ(comprefine::count_splits(*m, 2.0, 1.3), 10);
 }
 
-TEST_F(Refine, TetrahedraSplitSoundlyAndNeverQualifyForCoarsening) {
-  for (int b : {tet4, tet10}) {
-    SCOPED_TRACE(b);
-    auto m = make(b, 1);
-    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
-    EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
-    expect_sound(*m);
-    const int cells = live_cells(*m);
-    for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
-    // A qualifying tet4 edge once ended the run; now the cells simply stay.
-    EXPECT_EQ(raised([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0); }).kind, 0);
-    EXPECT_EQ(live_cells(*m), cells);
+TEST_F(Refine, StraightTetrahedraSplitSoundlyAndNeverQualifyForCoarsening) {
+  auto m = make(tet4, 1);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
+  EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+  expect_sound(*m);
+  const int cells = live_cells(*m);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
+  // A qualifying tet4 edge once ended the run; now the cells simply stay.
+  EXPECT_EQ(raised([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0); }).kind, 0);
+  EXPECT_EQ(live_cells(*m), cells);
+}
+
+namespace {
+
+// The area of each face of the unit box (boundary ids 1-6) from the boundary faces of
+// the live cells.
+std::array<double, 7> box_face_areas(const compmesh& m) {
+  std::array<double, 7> area{};
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    for (int f = 1; f <= 4; ++f) {
+      const int id = m.BDID(c, f);
+      if (m.NABOR(c, f) != 0 || id < 1 || id > 6) continue;
+      const uint8_t* t = tet_face_nodes[1][f];
+      const dpoint3 &a = m.POS[m.NODIX(c, t[1])], &b = m.POS[m.NODIX(c, t[2])], &d = m.POS[m.NODIX(c, t[3])];
+      area[static_cast<size_t>(id)] += 0.5 * cross(b - a, d - a).length();
+    }
   }
+  return area;
+}
+
+int live_nodes(const compmesh& m) {
+  int n = 0;
+  for (int i = 1; i <= m.NODES; ++i) n += m.node_in_use(i) ? 1 : 0;
+  return n;
+}
+
+}  // namespace
+
+// Curved tetrahedra join back pass by pass: every shell cut undone, the box whole after
+// each pass, the node set and cell count back to the start once all is compacted.
+TEST_F(Refine, QuadraticAndCubicTetrahedraMergeBackToTheCellsTheyCameFrom) {
+  std::mt19937 gen(11);
+  for (int b : {tet10, tet20}) {
+    SCOPED_TRACE(b);
+    auto m = make(b, 2);
+    const int cells = live_cells(*m), nodes = live_nodes(*m);
+    const std::array<double, 7> faces = box_face_areas(*m);
+    auto expect_box = [&] {
+      expect_sound(*m);
+      const std::array<double, 7> now = box_face_areas(*m);
+      for (size_t f = 1; f <= 6; ++f) EXPECT_NEAR(now[f], faces[f], 1e-12) << "face " << f;
+    };
+    std::uniform_real_distribution<double> err(0.0, 3.0);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = err(gen);
+      EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+      expect_box();
+    }
+    ASSERT_GT(live_cells(*m), cells);
+    int merged = 0;
+    for (int pass = 0; pass < 40; ++pass) {
+      for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 1e-6;
+      const int n = comprefine::refine(*m, 1.0, 0.5, 100000, true);
+      expect_box();
+      if (n == 0) break;
+      merged += n;
+    }
+    EXPECT_GT(merged, 0);
+    EXPECT_EQ(live_cells(*m), cells);
+    EXPECT_EQ(m->NCELLS, cells);
+    EXPECT_EQ(live_nodes(*m), nodes);
+    EXPECT_EQ(m->NODES, nodes);
+  }
+}
+
+// A cut is undone only as a whole: while one half around the middle node is above the
+// merge threshold every half stays; once all are below, they join.
+TEST_F(Refine, AnEdgeShellJoinsOnlyWhenEveryHalfIsBelowTheThreshold) {
+  auto m = make(tet10, 1);
+  m->set_subsplits(false);  // one cut, of cell 1's shell
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
+  m->MEASURE[1] = 2.0;
+  ASSERT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+  const int cells = live_cells(*m);
+  int high = 0;
+  for (int c = 1; c <= m->NCELLS; ++c)
+    if (m->cell_in_use(c) && m->top_split(c) >= 0) high = c;
+  ASSERT_GT(high, 0);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = c == high ? 0.6 : 0.01;
+  EXPECT_EQ(comprefine::refine(*m, 10.0, 0.5, 100000, true), 0);
+  EXPECT_EQ(live_cells(*m), cells);
+  m->MEASURE[high] = 0.4;
+  EXPECT_GT(comprefine::refine(*m, 10.0, 0.5, 100000, true), 0);
+  expect_sound(*m);
+  EXPECT_EQ(live_cells(*m), 6);
 }
 
 namespace {
