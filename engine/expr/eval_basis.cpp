@@ -10,13 +10,16 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/eval_arrays.h"
+#include "engine/expr/formulas.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/fem/element.h"
+#include "engine/fem/fitting.h"
 #include "engine/fem/locator.h"
+#include "engine/record/pderec.h"
 
 using evalarrays::set_scalar;
 using evalarrays::set_zeros;
@@ -96,7 +99,7 @@ void evaluator::eval_basis_array(dvector& out, tree* t) {
       if (t->op == febasis)
         basis_values(out, t);
       else if (t->op == valop)
-        illegal_op(t);  // VAL values come with the fit records that hold them
+        val_basis_array(out, t);
       else
         set_scalar(out, eval_leaf(t));
       break;
@@ -477,8 +480,24 @@ void evaluator::basis_vector_op_1d(dvector& out, tree* t) {
   }
 }
 
+void evaluator::val_basis_array(dvector& out, tree* t) {
+  if (t->dvar == 0 && t->dsel1 == 0) {
+    set_scalar(out, fit_value(t));
+    return;
+  }
+  // The derivatives are those of the basis in the cell that holds the point: the
+  // other cells add nothing.
+  validate_fit(t);
+  const fitrec& r = *problem->formulas->fit_table.record(t->ivalue);
+  if (r.val_cell == 0 || !cur_elem || cur_elem->cell != r.val_cell) return;
+  out.copy(val_derivatives(t));
+}
+
 void evaluator::basis_values(dvector& out, tree* t) {
-  locator& loc = *cur_loc;
+  // Across a jump interface the trial functions are those of the partner point.
+  locator* far = far_trial ? partner() : nullptr;
+  if (far_trial && !far) trap(t, "Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?");
+  locator& loc = far ? *far : *cur_loc;
   if (!loc.values_valid) loc.eval_basis();
   if (t->dsel1 == 0) {
     out.copy(loc.values);

@@ -55,6 +55,9 @@ void evaluator::volume_points(element& e, int b) {
   cur_elem = &e;
   nbasis = e.nodes;
   upwinded = 0;
+  far_trial = 0;
+  jump_delta = 1;
+  across = nullptr;
   if (vol_rule.count == 0) Thrower::run_halted(kNoRule);
   nvol = static_cast<uint8_t>(vol_rule.count);
   if (vol_locs.top != nvol) vol_locs.resize(nvol, 0);
@@ -115,6 +118,7 @@ double evaluator::face_weight(const locator& loc, int selector) const {
 
 void evaluator::surface_points(element& e) {
   cur_elem = &e;
+  across = nullptr;
   if (surf_rule.count == 0) Thrower::run_halted(kNoRule);
   nsurf = static_cast<uint8_t>(surf_rule.count);
   int d = e.dim;
@@ -134,6 +138,33 @@ void evaluator::surface_points(element& e) {
       loc.side = static_cast<uint8_t>(f);
     }
   }
+}
+
+void evaluator::pair_face(int f, evaluator& other, element& e2, int f2) {
+  other.cur_elem = &e2;
+  other.nsurf = nsurf;
+  locvector& theirs = other.face_locs[f2];
+  if (theirs.top != nsurf) theirs.resize(nsurf, 0);
+  for (int k = 1; k <= nsurf; ++k) {
+    locator& a = face_locs[f][k];
+    locator& b = theirs[k];
+    // Located by position: the two cells need not number the face's corners alike.
+    b.set_element(e2);
+    b.locate(a.point);
+    const lcoords l = b.local;
+    b.localize_at(l, a.point);
+    b.eval_basis();
+    b.weight = a.weight;
+    b.side = static_cast<uint8_t>(f2);
+  }
+  across = &other;
+  paired_face = static_cast<uint8_t>(f);
+  across_face = static_cast<uint8_t>(f2);
+}
+
+locator* evaluator::partner() {
+  if (!across || ipoint < 1 || ipoint > nsurf || cur_loc != &face_locs[paired_face][ipoint]) return nullptr;
+  return &across->face_locs[across_face][ipoint];
 }
 
 double evaluator::volume_integral(tree* t) {

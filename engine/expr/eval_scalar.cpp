@@ -116,6 +116,24 @@ double evaluator::field_value(tree* t, const dvector2* vectors, int history) {
   return cur_loc->derivative(t->dsel1, t->dsel2, t->dsel3, u);
 }
 
+double evaluator::jump_value(tree* t) {
+  const int v = t->ivalue;
+  if (!values || v < 1 || v > values->length()) index_error(v, values ? values->length() : 0, "evaluator::eval_leaf");
+  const dvector& u = (*values)[v];
+  const double near = cur_loc->derivative(t->dsel1, t->dsel2, t->dsel3, u);
+  locator* far = partner();
+  if (!far || far->side == 0) {
+    FILE* out = thread_out();
+    std::fputs("Missing Neighbor Pointer In JUMPVAR.\n", out);
+    std::fprintf(out, "JUMPVAR(%d,%d) NEARSIDE U=%g  LOC %p NABORLOCP %p", cur_elem ? cur_elem->cell : 0,
+                 cur_loc->side, near, static_cast<const void*>(cur_loc), static_cast<const void*>(far));
+    if (far) std::fprintf(out, " naborloc.on_side=%d", far->side);
+    std::fputc('\n', out);
+    guarded::tree_fault(t, "Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?");
+  }
+  return near - far->derivative(t->dsel1, t->dsel2, t->dsel3, u);
+}
+
 double evaluator::eval_leaf(tree* t) {
   if (!has_cell()) {
     switch (t->op) {
@@ -161,8 +179,10 @@ double evaluator::eval_leaf(tree* t) {
       return field_value(t, values, static_cast<int>(t->child1_word));
     case vardot:
       return field_value(t, rates, 0);
+    case jump:
+      return jump_value(t);
     case jump1:
-      return 1;
+      return jump_delta;
     case eigvec: {
       int m = problem->mode;
       if (m == 0)
@@ -243,8 +263,7 @@ double evaluator::eval_leaf(tree* t) {
       return fit_value(t);
     default:
       if (passes::is_deferred_fit(t->op) && t->op != minspot && t->op != maxspot) return fit_value(t);
-      // TRANSFER values, cell sizes and jumps are served by the records that hold
-      // their data.
+      // TRANSFER values and cell sizes are served by the records that hold their data.
       illegal_op(t);
   }
 }

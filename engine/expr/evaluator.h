@@ -87,6 +87,10 @@ class evaluator {
   // ---- element integration ----
   void volume_points(element& e, int basis);
   void surface_points(element& e);
+  // Pairs each point of face `f` with the same point of face `f2` of `e2`, the cell
+  // across a JUMP or CONTACT interface, placed among `other`'s face points, so that
+  // JUMP reads both sides; the pairing lasts until the next volume or face points.
+  void pair_face(int f, evaluator& other, element& e2, int f2);
   double volume_integral(tree* t);
   double surface_integral(tree* t, int face);
   void volume_moments(tree* t, double& sum, double& sum2);
@@ -114,6 +118,8 @@ class evaluator {
   void eval_basis_array(dvector& out, tree* t);
   void basis_array_value(dvector& out, tree* t, const bitvector* context);
   void basis_values(dvector& out, tree* t);
+  // VAL in a basis array: its value, or its derivatives in the cell of its point.
+  void val_basis_array(dvector& out, tree* t);
   void basis_vector(dvector& out, int d, bool second);
   void basis_vector_value(dvector& out, tree* t);
   void basis_matrix(dmatrix& out, tree* t);
@@ -143,8 +149,19 @@ class evaluator {
   uint8_t ipoint = 0;
   uint8_t nsurf = 0;
   uint8_t upwinded = 0;
+  // Set while the trial functions of a Jacobian are those of the cell across a jump
+  // interface, read at each point's partner.
+  uint8_t far_trial = 0;
   element* cur_elem = nullptr;
   double time = 0;
+  // The value of the marker that differentiation leaves on the terms of a JUMP: 1,
+  // or 0 to leave those terms out.
+  double jump_delta = 1;
+  // The evaluator holding the points of face `across_face` of the cell across a jump
+  // interface, paired point by point with face `paired_face` here; none otherwise.
+  evaluator* across = nullptr;
+  uint8_t paired_face = 0;
+  uint8_t across_face = 0;
   dvector2* values = nullptr;
   dvector2* rates = nullptr;
   // The compartment set of the integral operators of a basis array.
@@ -171,9 +188,18 @@ class evaluator {
   double function_argument(tree* t);
   double sum_over(tree* t);
   double field_value(tree* t, const dvector2* vectors, int history);
+  // JUMP: the value here less the value at the partner across the interface.
+  double jump_value(tree* t);
+  // The current point seen from the cell across a jump interface, null when unpaired.
+  locator* partner();
+  // Computes the result of a fit-table operator when it is not valid.
+  void validate_fit(tree* t);
   // The result of a fit-table operator (FIT, SAVE, LUMP, integrals, extremes, VAL),
   // computed first when it is not valid.
   double fit_value(tree* t);
+  // A VAL's derivatives by the variable its node names, as the record's last
+  // validation left them; "VAL undefined" when it left none.
+  const dvector& val_derivatives(tree* t);
   double array_element(tree* t, double index);
   double matrix_element(tree* t, double row, double col);
   double random_deviate();

@@ -35,6 +35,12 @@ void run(pderec* p, int n, const char* job, F&& f) {
   }
 }
 
+// The number of workers `run` shares a pass among (0 when the run has no pool).
+inline int workers(pderec* p) {
+  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
+  return pool ? pool->count() : 0;
+}
+
 // 2^k - 1 with k = floor(log2(max(33, cells / 1000))).
 int progress_mask(int cells);
 

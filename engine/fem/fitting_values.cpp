@@ -87,6 +87,9 @@ void fitting::find_minmax(pderec* p, fitrec& f, evaluator& ev) {
 double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
   TRACE("fitting::evalat");
   compmesh& m = problem_mesh(p);
+  // Nothing of an earlier mesh or solution may stand for this one's derivatives.
+  f.val_cell = 0;
+  for (int v = 1; v <= f.var_values.length(); ++v) f.var_values[v].resize(0);
   dpoint3 at;
   ev.eval_point(at, f.second, p->dimension);
   locator& loc = *ev.cur_loc;

@@ -6,6 +6,8 @@
 class bcrec;
 class compmesh;
 class dvector;
+class element;
+class evaluator;
 class locator;
 class pderec;
 class tree;
@@ -79,7 +81,12 @@ void operate(pderec* p, double time, double constraint_scale);
 void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int worker);
 void node_operate(pderec* p);
 void lbc_operate(pderec* p, double time);
+// The flux of every JUMP or CONTACT side (on the worker pool), then the continuity rows.
 void jbc_operate(pderec* p, double time);
+// Pairs the face points of side s of cell c, made by `ev`, with the cell across the
+// interface, filled into e2 and placed among the face points of `far`; returns that
+// cell, 0 when the side has none.
+int pair_interface(pderec* p, evaluator& ev, evaluator& far, element& e2, int c, int s);
 void vbc_operate(pderec* p, double time);
 
 }  // namespace operate

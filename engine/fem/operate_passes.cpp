@@ -30,11 +30,6 @@ namespace operate {
 
 namespace {
 
-int pool_workers(pderec* p) {
-  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  return pool ? pool->count() : 0;
-}
-
 void add_element_vector(dvector& to, const dmatrix& M, const element& e, const lvector& rows) {
   for (int a = 1; a <= e.nodes && a <= M.rows; ++a) {
     const int r = rows[e.nodix[a]];
@@ -201,7 +196,7 @@ void build_source(pderec* p, double time) {
   p->error_tree = p->error_context = nullptr;
   p->progress_mask = cellpass::progress_mask(m.NCELLS);
   {
-    OperatePacket packet(p, time, pool_workers(p), n, false);
+    OperatePacket packet(p, time, cellpass::workers(p), n, false);
     try {
       cellpass::run(p, m.NCELLS, "sourcethread",
                     [&](int first, int last, int worker) { cell_source(p, packet, first, last, worker); });
@@ -256,7 +251,7 @@ void operate(pderec* p, double time, double constraint_scale) {
   p->error_tree = p->error_context = nullptr;
   p->progress_mask = cellpass::progress_mask(m.NCELLS);
   {
-    OperatePacket packet(p, time, pool_workers(p), n, p->timedep != 0);
+    OperatePacket packet(p, time, cellpass::workers(p), n, p->timedep != 0);
     try {
       cellpass::run(p, m.NCELLS, "operatethread",
                     [&](int first, int last, int worker) { cell_operate(p, packet, first, last, worker); });

@@ -1,6 +1,6 @@
 // Residual rows formed on the calling thread, each the counterpart of a matrix row:
-// point equations, load points, jump interfaces, value conditions, periodic images
-// and the edge rows of vertex-only variables.
+// point equations, load points, value conditions, periodic images and the edge rows
+// of vertex-only variables.
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
@@ -77,57 +77,6 @@ void lbc_operate(pderec* p, double time) {
       if (cell == 0) continue;
       const bcrec& bc = *F.bc_table.items[p->load_bcs[j][i]];
       p->operator_vec[row] += cellpass::point_value(ev, tree_at(bc.bc_trees, bc.region_slot(m.CELLREG[cell])));
-    }
-  }
-}
-
-void jbc_operate(pderec* p, double time) {
-  TRACE("operate::jbc_operate");
-  compmesh& m = problem_mesh(p);
-  const formulas& F = *p->formulas;
-  evaluator& ev = node_evaluator(p, time);
-  element& e = *p->elements[0];
-  ev.set_quadrature(m.dim, basisinfo.order[m.basis]);
-  if (e.basis != m.basis) e.set_basis(m.basis);
-  dvector face;
-  dvector& u = p->operator_vec;
-  for (int ci = 1; ci <= p->jump_cells.length(); ++ci) {
-    const int c = p->jump_cells[ci];
-    if (!m.cell_in_use(c)) continue;
-    m.cell_element(e, c);
-    ev.volume_points(e, e.basis);
-    ev.surface_points(e);
-    const int r = m.CELLREG[c];
-    for (int s = 1; s <= m.dim + 1; ++s) {
-      const int id = m.BDID(c, s), nb = m.NABOR(c, s);
-      if (id <= 0 || nb >= 0) continue;
-      for (int a = 1; a <= p->eq_vars.length(); ++a) {
-        const int j = p->eq_vars[a];
-        if (!nodal_variable(p, j) || !defined(p, j, r) || !defined(p, j, m.CELLREG[-nb])) continue;
-        const int bci = side_bcindex(p, id, j);
-        if (bci <= 0 || F.bc_table.items[bci]->kind != jumpbc) continue;
-        const bcrec& bc = *F.bc_table.items[bci];
-        tree* flux = tree_at(bc.bc_trees, bc.region_slot(r));
-        if (zero_tree(flux)) continue;
-        ev.surface_basis_integral(face, flux, s);
-        for (int i = 1; i <= e.nodes && i <= face.length(); ++i)
-          if (const int row = p->rowmap[j][e.nodix[i]]; row > 0) u[row] -= face[i];
-      }
-    }
-  }
-  for (int a = 1; a <= p->eq_vars.length(); ++a) {
-    const int j = p->eq_vars[a];
-    if (j > p->continuity_nodes.length()) continue;
-    const lvector& nodes = p->continuity_nodes[j];
-    for (int k = 1; k <= nodes.length(); ++k) {
-      const int pn = nodes[k], q = m.IMAGE[pn];
-      const int rq = q > 0 ? p->rowmap[j][q] : 0, rp = p->rowmap[j][pn];
-      if (rq <= 0 || rp <= 0) continue;
-      u[rq] += u[rp];
-      u[rp] = p->solution[j][pn] - p->solution[j][q];
-      if (!p->timedep || !p->variables[j]->time_deriv) continue;
-      p->time_operator[rq] += p->time_operator[rp];
-      p->time_operator[rp] = 0;
     }
   }
 }

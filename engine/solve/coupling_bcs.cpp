@@ -1,5 +1,5 @@
-// Rows that replace or merge whole equations: periodic images, value conditions
-// (fixed or imposed) and jump interfaces with their continuity rows.
+// Rows that replace or merge whole equations: periodic images and value conditions
+// (fixed or imposed).
 #include <cmath>
 
 #include "baselib/containers/dvector2.h"
@@ -7,7 +7,6 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/basisinfo.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/locator.h"
@@ -142,78 +141,6 @@ void vbc_matrix(pderec* p) {
           }
         }
       }
-    }
-  }
-}
-
-void jbc_matrix(pderec* p, dvector2& solution, double time) {
-  TRACE("coupling::jbc_matrix");
-  compmesh& m = problem_mesh(p);
-  const formulas& F = *p->formulas;
-  cmatrix& A = p->system_matrix;
-  evaluator& ev = *p->evals[0];
-  element& e = *p->elements[0];
-  ev.bind(p);
-  ev.values = &solution;
-  ev.time = time;
-  ev.set_quadrature(m.dim, basisinfo.order[m.basis]);
-  if (e.basis != m.basis) e.set_basis(m.basis);
-  dmatrix M1;
-  const nvector& active = p->eq_vars;
-  const lvector& jumps = p->jump_cells;
-  for (int ci = 1; ci <= jumps.length(); ++ci) {
-    const int c = jumps[ci];
-    if (!m.cell_in_use(c)) continue;
-    m.cell_element(e, c);
-    ev.volume_points(e, e.basis);
-    ev.surface_points(e);
-    const int r = m.CELLREG[c];
-    for (int s = 1; s <= m.dim + 1; ++s) {
-      const int id = m.BDID(c, s);
-      const int nb = m.NABOR(c, s);
-      if (id <= 0 || nb >= 0) continue;
-      // The terms across the interface wait for values read from the other side;
-      // each side carries its own flux.
-      const int r2 = m.CELLREG[-nb];
-      for (int a = 1; a <= active.length(); ++a) {
-        const int j = active[a];
-        if (!operate::nodal_variable(p, j) || !operate::defined(p, j, r) || !operate::defined(p, j, r2)) continue;
-        const int bci = operate::side_bcindex(p, id, j);
-        if (bci <= 0 || F.bc_table.items[bci]->kind != jumpbc) continue;
-        const bcrec& bc = *F.bc_table.items[bci];
-        const int slot = bc.region_slot(r);
-        if (slot > bc.jacobians.length()) continue;
-        for (int b = 1; b <= active.length(); ++b) {
-          const int k = active[b];
-          if (!operate::nodal_variable(p, k)) continue;
-          tree* J = tree_at(bc.jacobians[slot], k);
-          if (zero_tree(J)) continue;
-          ev.surface_element_matrix(M1, J, s);
-          for (int x = 1; x <= e.nodes; ++x) {
-            const int row = p->rowmap[j][e.nodix[x]];
-            if (row <= 0) continue;
-            for (int y = 1; y <= e.nodes; ++y) {
-              const int col = p->rowmap[k][e.nodix[y]];
-              if (col > 0 && M1(x, y) != 0) A.add_element(row, col, -M1(x, y), 0);
-            }
-          }
-        }
-      }
-    }
-  }
-  for (int a = 1; a <= active.length(); ++a) {
-    const int j = active[a];
-    if (j > p->continuity_nodes.length()) continue;
-    const lvector& nodes = p->continuity_nodes[j];
-    for (int k = 1; k <= nodes.length(); ++k) {
-      const int pn = nodes[k], q = m.IMAGE[pn];
-      if (q <= 0) continue;
-      const int Rq = p->rowmap[j][q], Rp = p->rowmap[j][pn];
-      if (Rq <= 0 || Rp <= 0) continue;
-      A.merge_row(Rq, Rp);
-      if (p->timedep && p->variables[j]->time_deriv) p->time_matrix.merge_row(Rq, Rp);
-      A.store_element(Rp, Rp, 1.0, 0);
-      A.store_element(Rp, Rq, -1.0, 0);
     }
   }
 }

@@ -80,6 +80,21 @@ void link_matrix(pderec* p, SparseMx& links, int nodes, int basis) {
         }
       }
   }
+  // An interface flux reads both sides: a jump node's row takes the twins of the
+  // interface nodes its cells hold, and they take it.
+  for (int k = 1; k <= nodes && k <= m.IMAGE.length(); ++k) {
+    if (!m.node_in_use(k) || !(m.NODEFLAGS[k] & kJumpNode)) continue;
+    const lvector& cells = m.NODECELLS[k];
+    for (int c = 1; c <= cells.length(); ++c)
+      for (int j = 1; j <= npc; ++j) {
+        const int f = m.NODIX(cells[c], j);
+        if (f <= 0 || f > m.IMAGE.length() || !(m.NODEFLAGS[f] & kJumpNode)) continue;
+        const int g = m.IMAGE[f];
+        if (g <= 0 || g == f || g > nodes) continue;
+        link(links, k, g);
+        link(links, g, k);
+      }
+  }
 }
 
 void link_matrix(pderec* p, SparseMx& links, lvector& nodes, lvector& position, int region, int basis) {

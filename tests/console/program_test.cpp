@@ -91,6 +91,20 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
        "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    CONTACT(u) = 0\n    LINE TO (1, 1)\n"
        "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n",
        "***** Line 12 Col 19: JUMP condition on exterior boundary\n"},
+      {"jump1d",
+       "TITLE 'jump1d'\nCOORDINATES cartesian1\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + 1 = 0\nBOUNDARIES\n"
+       "  REGION 1\n    START(0) POINT CONTACT(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\nEND\n",
+       "***** Line 9 Col 13: JUMP condition on exterior boundary\n"},
+      {"jumpname",
+       "TITLE 'jumpname'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + JUMP(x) = 0\nBOUNDARIES\n  REGION 1\n"
+       "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       "***** Line 5 Col 27: The name of a VARIABLE is required\n"},
+      // A JUMP read where no other side is paired with the point.
+      {"jumpside",
+       "TITLE 'jumpside'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+       "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    NATURAL(u) = JUMP(u)\n    LINE TO (1, 1)\n"
+       "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n",
+       "***** Line 11 Col 22: Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?\n"},
       // Found while the source is assembled: shown once, at its place in the script.
       {"evaluation",
        "TITLE 'evaluation'\nCOORDINATES cartesian1\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + exp(1000) = 0\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/expr/formulas.h"
+#include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/loading.h"
@@ -48,6 +49,8 @@ class AssemblyTest : public GridTest {
   }
 
   std::vector<double> operator_vector() {
+    // Values at points follow the solution.
+    fitting::invalidate_fits(rec.get(), 1, 0);
     operate::operate(rec.get(), 0, 0);
     const dvector& o = rec->operator_vec;
     return std::vector<double>(o.buf + 1, o.buf + 1 + o.length());
@@ -85,6 +88,7 @@ class AssemblyTest : public GridTest {
   // Every checked column of the assembled matrix, unscaled, against the central
   // difference of the operator vector (1e-6 of the largest entry).
   void expect_jacobian(const std::string& what) {
+    fitting::invalidate_fits(rec.get(), 1, 0);
     coupling::build_matrix(rec.get(), rec->solution, 0, false);
     const cmatrix& A = rec->system_matrix;
     const dvector& rs = rec->row_scale;

@@ -61,6 +61,17 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
               "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) CONTACT(u)=0.5*u^2 LINE TO (1,1) NATURAL(u)=0 LINE TO "
               "(0,1) TO CLOSE\nREGION 2 START(1,0) NATURAL(u)=0 LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE"),
        tri6},
+      // A flux through the contact that reads both sides, nonlinear in the value and the step.
+      {"jump flux",
+       script("u", "u: div(grad(u)) + u = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) CONTACT(u)=-(1 + u^2)*JUMP(u) - 0.5*JUMP(u)^3 LINE TO "
+              "(1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\nREGION 2 START(1,0) NATURAL(u)=0 LINE TO (2,0) TO (2,1) TO "
+              "(1,1) TO CLOSE"),
+       tri6},
+      // A global variable's equation reads the field at one point.
+      {"value at a point", "VARIABLES u\nGLOBAL VARIABLES c\nEQUATIONS\nu: div(grad(u)) + c*c = 0\n"
+                           "c: c + val(u*u + x*u, 0.4, 0.3) - 1 = 0\nBOUNDARIES\n" + std::string(kSquare) + "\nEND\n",
+       tri6},
       {"periodic sides",
        script("u", "u: div(grad(u)) + u^2 = 0",
               "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) PERIODIC(x-1) LINE TO (1,1) VALUE(u)=1 LINE TO (0,1) "

@@ -30,6 +30,27 @@ class Workers : public AssemblyTest {
     out.op.assign(rec->operator_vec.buf + 1, rec->operator_vec.buf + 1 + rec->operator_vec.length());
     return out;
   }
+
+  // Random values; the caller's own pass against pools of 1, 2 and 8 workers.
+  void expect_any_workers() {
+    random_values(5, 0.1, 0.9);
+    const assembled alone = assemble();
+    for (int count : {1, 2, 8}) {
+      SCOPED_TRACE(count);
+      pool_owner owner(count);
+      rec->owner = &owner;
+      const assembled shared = assemble();
+      rec->owner = nullptr;
+      ASSERT_EQ(shared.matrix.size(), alone.matrix.size());
+      for (const auto& [at, v] : alone.matrix)
+        EXPECT_NEAR(shared.matrix.at(at), v, 1e-12 * (1 + std::fabs(v))) << at.first << "," << at.second;
+      for (size_t i = 0; i < alone.op.size(); ++i) {
+        EXPECT_NEAR(shared.op[i], alone.op[i], 1e-12 * (1 + std::fabs(alone.op[i]))) << i;
+        EXPECT_NEAR(shared.source[i], alone.source[i], 1e-12 * (1 + std::fabs(alone.source[i]))) << i;
+      }
+      for (int v = 1; v <= rec->n_vars; ++v) EXPECT_NE(rec->var_scales[v], 0) << v;
+    }
+  }
 };
 
 TEST_F(Workers, AssemblyIsTheSameOnAnyNumberOfWorkers) {
@@ -39,23 +60,19 @@ TEST_F(Workers, AssemblyIsTheSameOnAnyNumberOfWorkers) {
       "NATURAL(g)=0 LINE TO (1,1) TO (0,1) TO CLOSE\nEND\n",
       4, tri6);
   if (HasFatalFailure()) return;
-  random_values(5, 0.1, 0.9);
-  const assembled alone = assemble();
-  for (int count : {1, 2, 8}) {
-    SCOPED_TRACE(count);
-    pool_owner owner(count);
-    rec->owner = &owner;
-    const assembled shared = assemble();
-    rec->owner = nullptr;
-    ASSERT_EQ(shared.matrix.size(), alone.matrix.size());
-    for (const auto& [at, v] : alone.matrix)
-      EXPECT_NEAR(shared.matrix.at(at), v, 1e-12 * (1 + std::fabs(v))) << at.first << "," << at.second;
-    for (size_t i = 0; i < alone.op.size(); ++i) {
-      EXPECT_NEAR(shared.op[i], alone.op[i], 1e-12 * (1 + std::fabs(alone.op[i]))) << i;
-      EXPECT_NEAR(shared.source[i], alone.source[i], 1e-12 * (1 + std::fabs(alone.source[i]))) << i;
-    }
-    for (int v = 1; v <= rec->n_vars; ++v) EXPECT_NE(rec->var_scales[v], 0) << v;
-  }
+  expect_any_workers();
+}
+
+// The interface terms run on the pool too: a flux that reads both sides of a contact.
+TEST_F(Workers, AContactInterfaceIsTheSameOnAnyNumberOfWorkers) {
+  prepare(
+      "VARIABLES u\nEQUATIONS\n  u: div((1 + u^2)*grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1 START(0,0) VALUE(u)=0 LINE TO "
+      "(1,0) CONTACT(u)=-(2 + u)*JUMP(u) LINE TO (1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\n  REGION 2 START(1,0) "
+      "NATURAL(u)=0 LINE TO (2,0) VALUE(u)=1 LINE TO (2,1) NATURAL(u)=0 LINE TO (1,1) TO CLOSE\nEND\n",
+      4, tri6);
+  if (HasFatalFailure()) return;
+  ASSERT_GT(rec->jump_cells.length(), 2);
+  expect_any_workers();
 }
 
 }  // namespace
