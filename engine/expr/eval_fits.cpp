@@ -55,7 +55,9 @@ const dvector& evaluator::val_derivatives(tree* t) {
   const fitrec& r = *problem->formulas->fit_table.record(t->ivalue);
   if (t->dvar >= 1 && t->dvar <= r.var_values.length() && r.var_values[t->dvar].length() > 0)
     return r.var_values[t->dvar];
-  const dpoint3 at = cur_loc ? cur_loc->point : dpoint3{};
+  // Named by the VAL's own point: the current one means nothing to a global equation.
+  const dpoint3vector& points = problem->fit_cache.points;
+  const dpoint3 at = t->ivalue <= points.length() ? points[t->ivalue] : dpoint3{};
   char* buffer = thread_record()->message;
   std::snprintf(buffer, threadrec::kMessageSize, "VAL undefined at (%g,%g,%g)", at.x, at.y, at.z);
   Thrower::parse_error(r.loc, buffer);

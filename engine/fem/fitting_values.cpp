@@ -92,6 +92,9 @@ double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
   for (int v = 1; v <= f.var_values.length(); ++v) f.var_values[v].resize(0);
   dpoint3 at;
   ev.eval_point(at, f.second, p->dimension);
+  // Kept to name the point when no derivative can be read there.
+  dpoint3vector& points = p->fit_cache.points;
+  if (f.index >= 1 && f.index <= points.length()) points[f.index] = at;
   locator& loc = *ev.cur_loc;
   loc.point = at;
   const int found = m.find_cell(loc, 0.01);

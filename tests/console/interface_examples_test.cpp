@@ -86,16 +86,26 @@ TEST_F(InterfaceExamples, AContactStepsByTheSeriesResistanceFormula) {
 
 TEST_F(InterfaceExamples, OneAndEightThreadsGiveTheSameContact) {
   std::vector<std::pair<double, double>> first;
+  std::vector<std::string> first_grids;
   for (const char* threads : {"-T1", "-T8"}) {
     SCOPED_TRACE(threads);
     run_example("contact_slabs", threads);
     if (HasFatalFailure()) return;
     const auto seen = elevation("contact_slabs.p03");
     ASSERT_GE(seen.size(), 5u);
+    // The same grids: "GRID %d Nodes=%d Cells=%d" of every grid line.
+    const std::string log = work.read("contact_slabs.log");
+    std::vector<std::string> grids;
+    const std::regex line(R"(\| (GRID \d+ Nodes=\d+ Cells=\d+) RMS ERR=)");
+    for (auto i = std::sregex_iterator(log.begin(), log.end(), line); i != std::sregex_iterator(); ++i)
+      grids.push_back((*i)[1].str());
+    ASSERT_FALSE(grids.empty()) << log;
     if (first.empty()) {
       first = seen;
+      first_grids = grids;
       continue;
     }
+    EXPECT_EQ(grids, first_grids);
     ASSERT_EQ(seen.size(), first.size());
     // Within 1e-7 of the range of u, 1.
     for (size_t i = 0; i < seen.size(); ++i) {

@@ -105,6 +105,12 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
        "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    NATURAL(u) = JUMP(u)\n    LINE TO (1, 1)\n"
        "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n",
        "***** Line 11 Col 22: Can't find JUMP Neighbor\nDid you mean to use a CONTACT boundary?\n"},
+      // A global equation that reads the field outside the domain has no derivative there.
+      {"valout",
+       "TITLE 'valout'\nVARIABLES\n  u\nGLOBAL VARIABLES\n  c\nINITIAL VALUES\n  c = 1\nEQUATIONS\n"
+       "  u: div(grad(u)) + c = 0\n  c: val(u, 5, 5) - 1 = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+       "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       "***** Line 10 Col 11: VAL undefined at (5,5,0)\n"},
       // Found while the source is assembled: shown once, at its place in the script.
       {"evaluation",
        "TITLE 'evaluation'\nCOORDINATES cartesian1\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + exp(1000) = 0\n"
