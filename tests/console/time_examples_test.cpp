@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_program.h"
@@ -131,26 +132,45 @@ std::vector<step_size> step_sizes(const std::string& log) {
   return out;
 }
 
+// The number of steps whose cell count fell, and the most cells of any step.
+struct cell_trend {
+  int falls = 0, most = 0;
+};
+
+cell_trend trend(const std::vector<step_size>& steps) {
+  cell_trend t;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    t.most = std::max(t.most, steps[i].cells);
+    if (i > 0 && steps[i].cells < steps[i - 1].cells) ++t.falls;
+  }
+  return t;
+}
+
 // A run of a travelling-pulse example: its steps and the printed history of u.
 struct pulse_run {
-  std::string output;
+  std::string output, log;
   std::vector<step_size> steps;
   std::vector<double> times, values;
 };
 
-pulse_run run_pulse(const std::string& name, const std::string& head, const std::string& select) {
+// The example run with `edits` (text to find, text to put in its place) made to it.
+pulse_run run_pulse(const std::string& name, const std::string& head,
+                    const std::vector<std::pair<std::string, std::string>>& edits = {}) {
   TempFolder home, work;
   std::string script = read_test_source("../examples/" + name + ".pde");
-  const size_t at = script.find("SELECT\n");
-  EXPECT_NE(at, std::string::npos);
-  script.insert(at + 7, select);
+  for (const auto& [from, to] : edits) {
+    const size_t at = script.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) script.replace(at, from.size(), to);
+  }
   work.write(name + ".pde", script);
   pulse_run run;
   const program_run r = run_program(MORVANE6C, {"-S", name}, home.path(), work.path(), {}, false, 300);
   run.output = r.output;
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
-  run.steps = step_sizes(work.read(name + ".log"));
+  run.log = work.read(name + ".log");
+  run.steps = step_sizes(run.log);
   const std::string print = work.read(name + ".p01");
   const size_t axis = print.find("\n T  ");
   const size_t data = print.find(head);
@@ -191,22 +211,43 @@ TEST(TimeExamples, ATravellingPulseLeavesNoRefinedCellsBehind) {
                       {"pulse_plane", "\n DATA { u : u AT (0.8,0.2) }\n", plane, 0.02}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    const pulse_run on = run_pulse(r.name, r.head, "");
+    const pulse_run on = run_pulse(r.name, r.head);
     ASSERT_GE(on.steps.size(), 10u) << on.output;
     ASSERT_GE(on.times.size(), 10u);
     ASSERT_EQ(on.values.size(), on.times.size());
     for (size_t i = 0; i < on.times.size(); ++i)
       EXPECT_NEAR(on.values[i], r.exact(on.times[i]), r.tolerance) << "t = " << on.times[i];
-    int most = 0, falls = 0;
-    for (size_t i = 0; i < on.steps.size(); ++i) {
-      most = std::max(most, on.steps[i].cells);
-      if (i > 0 && on.steps[i].cells < on.steps[i - 1].cells) ++falls;
-    }
-    EXPECT_GT(falls, 0);
-    EXPECT_LT(on.steps.back().cells, most);
-    const pulse_run off = run_pulse(r.name, r.head, "  merge = off\n");
+    const cell_trend cells = trend(on.steps);
+    EXPECT_GT(cells.falls, 0);
+    EXPECT_LT(on.steps.back().cells, cells.most);
+    const pulse_run off = run_pulse(r.name, r.head, {{"SELECT\n", "SELECT\n  merge = off\n"}});
     ASSERT_FALSE(off.steps.empty());
     EXPECT_GT(off.steps.back().cells, on.steps.back().cells);
     EXPECT_GT(off.steps.back().nodes, on.steps.back().nodes);
   }
+}
+
+// Quadratic tetrahedra follow a pulse through a box the same way. Straight ones keep
+// their cuts (they are never joined), and their run with MERGE on still ends done.
+TEST(TimeExamples, APulseThroughABoxIsFollowedByTetrahedraJoinedBehindIt) {
+  const std::string head = "\n DATA { u : u AT (0.6,0.15,0.15) }\n";
+  // u = (w^2/s^2)^1.5 exp(-((x - 0.2 - t)^2 + (y - 0.15)^2 + (z - 0.15)^2)/s^2), w = 0.1, at (0.6, 0.15, 0.15).
+  auto box = [](double t) {
+    const double s2 = 0.01 + 4e-3 * t, d = 0.6 - 0.2 - t;
+    return std::pow(0.01 / s2, 1.5) * std::exp(-d * d / s2);
+  };
+  const pulse_run quadratic = run_pulse("pulse_box", head);
+  ASSERT_GE(quadratic.steps.size(), 10u) << quadratic.output;
+  ASSERT_EQ(quadratic.values.size(), quadratic.times.size());
+  for (size_t i = 0; i < quadratic.times.size(); ++i)
+    EXPECT_NEAR(quadratic.values[i], box(quadratic.times[i]), 0.1) << "t = " << quadratic.times[i];
+  // Only joins make the cell count fall; the spreading pulse still needs more cells at the end.
+  EXPECT_GT(trend(quadratic.steps).falls, 0);
+
+  const pulse_run straight =
+      run_pulse("pulse_box", head, {{"errlim = 5e-3", "order = 1\n  errlim = 1e-2"}, {"TIME 0 TO 0.5", "TIME 0 TO 0.2"}});
+  ASSERT_GE(straight.steps.size(), 10u) << straight.output;
+  EXPECT_GT(straight.steps.back().cells, straight.steps.front().cells);
+  EXPECT_EQ(trend(straight.steps).falls, 0);
+  EXPECT_EQ(straight.log.find("Merge_tet4"), std::string::npos);
 }
