@@ -1,8 +1,10 @@
 // A time-dependent run whose pulse travels across a strip, run whole by morvane6c with
-// MERGE on and off: the cells at the end and the wall time per step.
+// MERGE on and off: the cells at the end, the wall time per step and the program's own
+// CPU time per step (steadier than wall time on a busy machine).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,7 @@ void BM_TravellingPulse(benchmark::State& state) {
   std::ofstream(folder + "/pulse.pde") << script;
   std::string home_var = "HOME=" + folder;
   int steps = 0, cells = 0;
+  double cpu = 0;
   for (auto _ : state) {
     std::string program = MORVANE6C, quiet = "-S", name = "pulse";
     char* argv[] = {program.data(), quiet.data(), name.data(), nullptr};
@@ -43,7 +46,10 @@ void BM_TravellingPulse(benchmark::State& state) {
       _exit(127);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    cpu += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
     // The log's last step line: its number and its cells.
     const std::string log = read_file(folder + "/pulse.log");
     const size_t at = log.rfind("| Step ");
@@ -56,6 +62,7 @@ void BM_TravellingPulse(benchmark::State& state) {
     cells = std::stoi(log.substr(c + 7));
   }
   state.counters["cells_at_end"] = cells;
+  state.counters["cpu_s_per_step"] = steps > 0 ? cpu / steps : 0;
   state.counters["s_per_step"] = benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   std::filesystem::remove_all(folder);
 }
