@@ -27,14 +27,12 @@ int ellipse_line(const arc_spec& arc, const dpoint& p, const dpoint& q, double t
 
 // The direction in which the edge leaves its end joint (end 0 the start, 1 the
 // end), seen from the height of that joint: 1 upward, -1 downward, 0 level.
-int leaving_side(const edgerec& e, const jointvec& joints, int end) {
-  const dpoint3& J = joints(end == 0 ? e.from_joint : e.to_joint).position;
+// The heights of the joint and of the line's other end are given as the ray test sees them.
+int leaving_side(const edgerec& e, int end, double joint_y, double other_y) {
   auto sign = [](double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); };
   switch (e.type) {
-    case line_curve: {
-      const dpoint3& other = joints(end == 0 ? e.to_joint : e.from_joint).position;
-      return sign(other.y - J.y);
-    }
+    case line_curve:
+      return sign(other_y - joint_y);
     case arc_curve:
     case erc_curve: {
       const arc_spec& arc = e.arc;
@@ -44,7 +42,7 @@ int leaving_side(const edgerec& e, const jointvec& joints, int end) {
       double st = arc.tilted ? arc.tilt_sin : 0, ct = arc.tilted ? arc.tilt_cos : 1;
       double dy = -a * std::sin(t) * st + b * std::cos(t) * ct;
       // At a horizontal tangent the arc bends toward its centre.
-      if (std::fabs(dy) <= 1e-12 * std::fmax(a, b)) return sign(arc.center.y - J.y);
+      if (std::fabs(dy) <= 1e-12 * std::fmax(a, b)) return sign(arc.center.y - joint_y);
       return sign(dy * dir);
     }
     case cubic_curve: {
@@ -181,19 +179,29 @@ int edges::cross_yline(const edgerec& e, const jointvec& joints, const dpoint3& 
   const dpoint3& S = joints(e.from_joint).position;
   const dpoint3& E = joints(e.to_joint).position;
   if ((S.x == P.x && S.y == P.y) || (E.x == P.x && E.y == P.y)) return 0;
+  // A joint made by turning round a centre lies level with it only up to rounding
+  // (an arc from (1,0) through 180 degrees ends at y = 1e-16): a joint that close to
+  // the ray lies on it. The tolerance depends on the joint and the point alone, so
+  // every edge of the joint sees it alike.
+  auto level = [&P](const dpoint3& J) {
+    const double scale = std::fabs(J.x) + std::fabs(J.y) + std::fabs(P.x) + std::fabs(P.y);
+    return std::fabs(J.y - P.y) <= 1e-12 * scale ? P.y : J.y;
+  };
+  const double sy = level(S), ey = level(E);
   // A joint on the ray counts for each of its edges that leaves it upward, so
   // a boundary that passes through the joint counts once and one that only
   // touches the ray there (or runs along it) counts twice or not at all.
   int count = 0;
   for (int end = 0; end < 2; ++end) {
     const dpoint3& J = end == 0 ? S : E;
-    if (J.y == P.y && J.x < P.x && leaving_side(e, joints, end) > 0) ++count;
+    const double jy = end == 0 ? sy : ey;
+    if (jy == P.y && J.x < P.x && leaving_side(e, end, jy, end == 0 ? ey : sy) > 0) ++count;
   }
-  bool s_on = S.y == P.y, e_on = E.y == P.y;
+  bool s_on = sy == P.y, e_on = ey == P.y;
   switch (e.type) {
     case line_curve:
-      if ((S.y < P.y && E.y > P.y) || (S.y > P.y && E.y < P.y)) {
-        double x = S.x + (E.x - S.x) * (P.y - S.y) / (E.y - S.y);
+      if ((sy < P.y && ey > P.y) || (sy > P.y && ey < P.y)) {
+        double x = S.x + (E.x - S.x) * (P.y - sy) / (ey - sy);
         if (x == P.x) return 0;
         if (x < P.x) ++count;
       } else if (s_on && e_on && (S.x - P.x) * (E.x - P.x) < 0) {

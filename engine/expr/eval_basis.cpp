@@ -293,9 +293,13 @@ void evaluator::basis_binary(dvector& out, int op, tree* t, double s) {
 }
 
 void evaluator::basis_integral_op(dvector& out, tree* t) {
+  if (t->op == bintegral) {
+    basis_boundary_integral(out, t);
+    return;
+  }
   int n = cur_elem->nodes;
   set_zeros(out, n);
-  if (t->op != integral) illegal_op(t);  // boundary integrals come with their fit records
+  if (t->op != integral) illegal_op(t);
   int c = compartment();
   if (!integ_ctx || !integ_ctx->test(c)) return;
   locator* here = cur_loc;

@@ -4,6 +4,7 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
@@ -12,14 +13,32 @@
 #include "engine/fem/locator.h"
 #include "engine/record/pderec.h"
 
+namespace {
+
+// The domain's first joint stands for an extreme whose record is not built yet.
+double first_joint(const pderec* p, int coordinate) {
+  if (!p->domain || p->domain->joints.used < 1) return 0;
+  const dpoint3& at = p->domain->joints(1).position;
+  return coordinate == 1 ? at.x : coordinate == 2 ? at.y : coordinate == 3 ? at.z : 0;
+}
+
+}  // namespace
+
+void evaluator::invalid_fit(tree* t) {
+  if (t->op == valop) trap(t, "Invalid GLOBAL Reference.");
+  char* buffer = thread_record()->message;
+  std::snprintf(buffer, threadrec::kMessageSize, "Invalid FIT Reference(%d).", t->ivalue);
+  trap(t, buffer);
+}
+
 void evaluator::validate_fit(tree* t) {
   fitcache& cache = problem->fit_cache;
   const int f = t->ivalue;
-  if (f < 1 || f > cache.valid.length()) trap(t, "Invalid FIT Reference.");
+  if (f < 1 || f > cache.valid.length()) invalid_fit(t);
   if (cache.valid[f]) return;
   // Computed on the fit evaluator, bound to what this one evaluates.
   evaluator& fit = fitting::fit_evaluator(problem);
-  if (&fit == this) trap(t, "Invalid FIT Reference.");
+  if (&fit == this) invalid_fit(t);
   fit.values = values;
   fit.rates = rates;
   fit.time = time;
@@ -27,9 +46,11 @@ void evaluator::validate_fit(tree* t) {
 }
 
 double evaluator::fit_value(tree* t) {
-  validate_fit(t);
   fitcache& cache = problem->fit_cache;
   const int f = t->ivalue;
+  if ((t->op == minspot || t->op == maxspot) && (f < 1 || f > cache.valid.length()))
+    return first_joint(problem, t->dsel1);
+  validate_fit(t);
   switch (t->op) {
     case fitfun:
     case SAVE:
@@ -46,6 +67,21 @@ double evaluator::fit_value(tree* t) {
     case valop:
       if (t->dvar == 0 && t->dsel1 == 0) return cache.values[f];
       return val_derivatives(t)[1];
+    case minspot:
+    case maxspot:
+      // The place of a global extreme, or the time of a time extreme.
+      switch (t->dsel1) {
+        case 1:
+          return cache.points[f].x;
+        case 2:
+          return cache.points[f].y;
+        case 3:
+          return cache.points[f].z;
+        case 4:
+          return cache.extra[f];
+        default:
+          Thrower::internal_error("Illegal");
+      }
     default:
       return cache.values[f];
   }

@@ -262,7 +262,7 @@ double evaluator::eval_leaf(tree* t) {
     case valop:
       return fit_value(t);
     default:
-      if (passes::is_deferred_fit(t->op) && t->op != minspot && t->op != maxspot) return fit_value(t);
+      if (passes::is_deferred_fit(t->op)) return fit_value(t);
       // TRANSFER values and cell sizes are served by the records that hold their data.
       illegal_op(t);
   }

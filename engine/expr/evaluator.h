@@ -200,6 +200,7 @@ class evaluator {
   // A VAL's derivatives by the variable its node names, as the record's last
   // validation left them; "VAL undefined" when it left none.
   const dvector& val_derivatives(tree* t);
+  [[noreturn]] void invalid_fit(tree* t);
   double array_element(tree* t, double index);
   double matrix_element(tree* t, double row, double col);
   double random_deviate();
@@ -225,6 +226,9 @@ class evaluator {
   // Basis-array pieces.
   void basis_binary(dvector& out, int op, tree* t, double s);
   void basis_integral_op(dvector& out, tree* t);
+  // A boundary integral of a constraint's row: over the sides of the cell that its fit
+  // record selects.
+  void basis_boundary_integral(dvector& out, tree* t);
   void basis_vector_op(dvector& out, tree* t);
   void basis_vector_op_2d(dvector& out, tree* t);
   void basis_vector_op_3d(dvector& out, tree* t);

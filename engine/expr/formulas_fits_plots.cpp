@@ -104,6 +104,10 @@ void formulas::build_fits() {
         F.timeclass = Timex;
         cache.values[f] = -1e300;
         break;
+      case timeint:
+        // The integral grows from nothing at the start of the run.
+        cache.values[f] = 0;
+        break;
       case volint:
         fitting::map_fit_regions(F, F.kind);
         break;

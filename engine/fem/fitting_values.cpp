@@ -18,6 +18,18 @@ tree* region_tree(pderec* p, const fitrec& f, int region) {
   return fitting::find_fit_tree(p->formulas->fit_table, f.index, region, 0);
 }
 
+// The results that a time integral's argument reads were made for the last step:
+// they are made again at the new time (with what they read in turn).
+void make_stale(const fitting& table, fitcache& cache, const nvector& deps, int depth) {
+  if (depth > table.used) return;
+  for (int k = 1; k <= deps.length(); ++k) {
+    const int d = deps[k];
+    if (d < 1 || d > table.used || d > cache.valid.length() || table.items[d]->kind == timeint) continue;
+    cache.valid[d] = 0;
+    make_stale(table, cache, table.items[d]->fit_deps, depth + 1);
+  }
+}
+
 }  // namespace
 
 void fitting::do_save(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
@@ -129,6 +141,7 @@ void fitting::time_integrals(pderec* p, const nvector& list, double t_old, doubl
     const int i = list[k];
     if (i < 1 || i > table.used || table.items[i]->kind != timeint) continue;
     fitrec& f = *table.items[i];
+    make_stale(table, cache, f.fit_deps, 0);
     validate_fits(p, f.fit_deps, solution, t_new);
     evaluator& ev = fit_evaluator(p);
     ev.values = &solution;

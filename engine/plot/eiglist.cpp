@@ -14,6 +14,8 @@
 #include "engine/expr/modifier.h"
 #include "engine/expr/treemods.h"
 #include "engine/fem/fitting.h"
+#include "engine/plot/exporter.h"
+#include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 
@@ -54,6 +56,23 @@ void append_report(std::string& line, const plotrec& s, int i, tree* t, double v
 void eig_list(pderec* p, int write) {
   TRACE("doplot::eig_list");
   plotrec* s = p->summary;
+  // The SUMMARY's print file lists every mode: one file for the run, no mode in its header.
+  FILE* print = nullptr;
+  if (s && s->print) {
+    print = exporter::get_print_file(*s, exporter::kPrintFile, s->frame, true);
+    if (print) {
+      const int mode = p->mode;
+      p->mode = 0;
+      exporter::print_header(*s, print, 0);
+      p->mode = mode;
+    }
+  }
+  struct closer {
+    FILE*& f;
+    ~closer() {
+      if (f) std::fclose(f);
+    }
+  } close_print{print};
   if (!p->eig_drawing) p->eig_drawing = new fdrawing();
   fdrawing& d = *p->eig_drawing;
   if (p->plotpanel) p->plotpanel->post_setcaption(p->eig_pane, "Eigenvalues");
@@ -86,6 +105,7 @@ void eig_list(pderec* p, int write) {
       std::string line;
       append_report(line, *s, i, t, t ? ev.value(t) : 0, false);
       d.textat(0.05, y, line.c_str());
+      if (print) std::fprintf(print, " %s\n", line.c_str());
       y -= kLineStep;
       constants = true;
     }
@@ -112,6 +132,7 @@ void eig_list(pderec* p, int write) {
         append_report(line, *s, i, t, t ? ev.value(t) : 0, true);
         line += "  ";
       }
+      if (print) std::fprintf(print, " %s\n", line.c_str());
     } else {
       char number[40];
       std::snprintf(number, sizeof number, "%.8g", m <= p->eigvalues.length() ? p->eigvalues[m] : 0.0);
@@ -125,6 +146,10 @@ void eig_list(pderec* p, int write) {
     }
   }
   d.swap();
+  if (print) {
+    std::fclose(print);
+    print = nullptr;
+  }
 
   if (!write) return;
   std::fprintf(thread_out(), "DUMP PLOT %d %s\n", 1, kHeading);

@@ -29,8 +29,9 @@ enum file_kind { kPrintFile = 1, kTableFile = 2 };
 void print_file_name(plotrec& r, const char* extension, bool no_number, int mode, int number);
 // Opens the print (".pNN") or table (".tblNN") file of the record for output
 // `counter`: appended for a merged non-history record after its first output, else
-// written anew. A file that cannot be opened is reported and gives null.
-FILE* get_print_file(plotrec& r, int kind, int counter);
+// written anew. A file that cannot be opened is reported and gives null. A file
+// that holds every mode of an eigenvalue run takes no mode number (whole_run).
+FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run = false);
 // Shows "Writing:" and the file name on the status panel; the first line's number
 // (0 without a panel), which clear_report takes to remove the lines again.
 int report_filename(plotrec& r);

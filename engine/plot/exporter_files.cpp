@@ -52,10 +52,10 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
   r.exportname.concat(dir.c_str(), base.c_str(), ext.c_str());
 }
 
-FILE* get_print_file(plotrec& r, int kind, int counter) {
+FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run) {
   TRACE("exporter::get_print_file");
   const bool history = r.kind == historyplot;
-  print_file_name(r, kind == kPrintFile ? ".p" : ".tbl", r.merge || history, 1, counter);
+  print_file_name(r, kind == kPrintFile ? ".p" : ".tbl", whole_run || r.merge || history, 1, counter);
   const bool append = !history && counter > 1 && r.merge;
   FILE* f = std::fopen(r.exportname.c_str(), append ? "a" : "w");
   if (f) return f;

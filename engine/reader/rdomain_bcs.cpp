@@ -48,6 +48,13 @@ void velocity(parse_pde& p, parsevalue& var, const textlocator& where) {
   p.problem->variables.items[index]->velocity = 1;
 }
 
+// A part of a complex or vector value: a scalar, also when it folds to a number.
+tree* scalar_part(tree* t, treeops part) {
+  tree* w = trees::wrap(t, part);
+  w->valueclass = Scalar;
+  return w;
+}
+
 // One condition record (shared with equal ones) stored for the variable.
 void file(parse_pde& p, tree* t, int var) {
   boundary_state& b = p.bdry;
@@ -150,20 +157,18 @@ void applybc(parse_pde& p, parsevalue* v, int) {
     case ComplexVariable: {
       if (value_class != Complex) refuse("Complex value required", v[2].loc);
       tree* copy = trees::copy(t);
-      file(p, trees::wrap(t, realpart), var);
-      file(p, trees::wrap(copy, imagpart), var + 1);
+      file(p, scalar_part(t, realpart), var);
+      file(p, scalar_part(copy, imagpart), var + 1);
       break;
     }
     case VectorVariable: {
       if (value_class != Vector) refuse("Vector value required", v[2].loc);
       static const treeops kPart[4] = {realzero, vxcomp, vycomp, vzcomp};
-      bool first = true;
-      for (int k = 1; k <= 3; ++k) {
-        if (e.components[k] <= 0) continue;
-        file(p, trees::wrap(first ? t : trees::copy(t), kPart[k]), e.components[k]);
-        first = false;
-      }
-      if (first) trees::destruct(t);
+      // Every component takes its own copy: filing a component that equals an
+      // existing record frees it, so the expression must outlive the loop.
+      for (int k = 1; k <= 3; ++k)
+        if (e.components[k] > 0) file(p, scalar_part(trees::copy(t), kPart[k]), e.components[k]);
+      trees::destruct(t);
       break;
     }
     default:

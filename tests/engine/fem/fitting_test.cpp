@@ -108,6 +108,47 @@ TEST_F(Fits, SaveLumpAndGlobalExtremes) {
   EXPECT_DOUBLE_EQ(rec->fit_cache.values[save.index + 3], 0.0);
 }
 
+// GLOBALMAX_X and its kin read the place of the extreme their record found, and
+// TIMEMAX_T the time of the largest value so far.
+TEST_F(Fits, LocatedExtremesReadThePlaceOrTimeOfTheirRecord) {
+  // x - y on the unit square: largest at (1, 0), smallest at (0, 1).
+  tree* f = compose(subop, leaf(xcoord), leaf(ycoord));
+  fitrec& high = square(tri3, f, globalmax);
+  fitting& table = rec->formulas->fit_table;
+  const int low = table.make_fit(trees::copy(f), nullptr, globalmin);
+  const int later = table.make_fit(leaf(tcoord), nullptr, timemax);
+  for (int k : {low, later}) table.record(k)->problem = rec.get();
+  fitcache& cache = rec->fit_cache;
+  const int n = table.used;
+  for (auto* v : {&cache.values, &cache.extra}) v->resize(n);
+  cache.points.resize(n);
+  cache.nodal.resize(n);
+  cache.valid.resize(n);
+  cache.has_arguments.resize(n);
+  rec->fit_basis.resize(n);
+  for (int k : {low, later}) cache.valid[k] = cache.has_arguments[k] = 0;
+  cache.values[later] = -1e300;
+  evaluator& e = ev();
+  for (int k : {high.index, low}) fitting::validate_fit(rec.get(), k, e);
+  e.time = 0.75;
+  fitting::validate_fit(rec.get(), later, e);
+  e.time = 0;
+  auto at = [&](treeops op, int record, int coordinate) {
+    tree* t = new tree(op, 0);
+    t->ivalue = record;
+    t->dsel1 = static_cast<uint8_t>(coordinate);
+    const double v = e.value(t);
+    trees::destruct(t);
+    return v;
+  };
+  EXPECT_DOUBLE_EQ(at(maxspot, high.index, 1), 1);
+  EXPECT_DOUBLE_EQ(at(maxspot, high.index, 2), 0);
+  EXPECT_DOUBLE_EQ(at(maxspot, high.index, 3), 0);
+  EXPECT_DOUBLE_EQ(at(minspot, low, 1), 0);
+  EXPECT_DOUBLE_EQ(at(minspot, low, 2), 1);
+  EXPECT_DOUBLE_EQ(at(maxspot, later, 4), 0.75);
+}
+
 TEST_F(Fits, TimeIntegralOfAConstantIsItsValueTimesTheSpan) {
   fitrec& f = square(tri3, num(2.5), timeint);
   nvector list;

@@ -276,4 +276,57 @@ TEST_F(BoundaryTest, ConditionStatementsFileTheirRecordsWhereTheSelectionsSay) {
                "Complex value required");
 }
 
+// A vector condition written twice shares its component records with the first
+// statement, and each record keeps a whole tree over the vector (this once read a
+// component tree freed by the sharing).
+TEST_F(BoundaryTest, AVectorConditionStatedTwiceSharesWholeComponentRecords) {
+  rt_exception e = parse("VARIABLES U = VECTOR(ux, uy)\nBOUNDARIES\n"
+                         "REGION 1 START(0,0) NATURAL(U) = vector(0, 0) LINE TO (1,0)\n"
+                         "VALUE(U) = vector(x, 1) LINE TO (1,1)\n"
+                         "NATURAL(U) = vector(0, 0) LINE TO (0,1) TO CLOSE\nEND\n");
+  ASSERT_EQ(e.kind, 0) << e.text();
+  const bcvector& table = rec->formulas->bc_table;
+  const nvector& first = table.tags[d().edges(1).BCTAG];
+  const nvector& third = table.tags[d().edges(3).BCTAG];
+  EXPECT_EQ(d().edges(1).BCTAG, d().edges(3).BCTAG);
+  EXPECT_EQ(table.used, 4);
+  const treeops parts[] = {vxcomp, vycomp};
+  for (int v = 1; v <= 2; ++v) {
+    SCOPED_TRACE(v);
+    ASSERT_NE(first[v], 0);
+    EXPECT_EQ(first[v], third[v]);
+    const tree* f = table.items[first[v]]->formula;
+    EXPECT_EQ(f->op, parts[v - 1]);
+    ASSERT_NE(f->child1, nullptr);
+    EXPECT_EQ(f->child1->op, vector);
+    EXPECT_EQ(table.items[first[v]]->kind, naturalbc);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A disk drawn as one turn round its centre from a point on the x axis: its joints
+// level with the axis lie there only up to rounding, and every point of the axis
+// inside the rim is inside (this once refused a NODE POINT at the centre).
+TEST_F(BoundaryTest, PointsLevelWithTheJointsOfAWholeTurnAreInsideTheDisk) {
+  const char* const starts[] = {"START(1,0) VALUE(u) = 0 ARC(CENTER=0,0) ANGLE=360",
+                                "START(-1,0) VALUE(u) = 0 ARC(CENTER=0,0) ANGLE=-360",
+                                "START(0,1) VALUE(u) = 0 ARC(CENTER=0,0) ANGLE=360"};
+  for (const char* path : starts) {
+    SCOPED_TRACE(path);
+    fresh();
+    rt_exception e = build(std::string("VARIABLES u\nBOUNDARIES\nREGION 1 ") + path +
+                           "\nNODE POINT (0,0) NODE POINT (-0.5,0) NODE POINT (0.5,0)\nEND\n");
+    ASSERT_EQ(e.kind, 0) << e.text();
+    const struct {
+      double x, y;
+      int region;
+    } probes[] = {{0, 0, 1},   {-0.5, 0, 1},   {0.99, 0, 1},  {-0.99, 0, 1}, {0, 0.99, 1},
+                  {1.5, 0, 0}, {-1.5, 0, 0}, {0, -1.01, 0}, {1.01, 0, 0}};
+    for (const auto& q : probes) EXPECT_EQ(d().find_region(dpoint3{q.x, q.y, 0}), q.region) << q.x << "," << q.y;
+  }
+}
+
 }  // namespace

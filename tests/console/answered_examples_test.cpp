@@ -1,0 +1,165 @@
+// Examples whose summaries print known answers, run by the console program: vector
+// conditions of plane stress, a constraint on a boundary integral, where a field is
+// largest and smallest, integrals over time, the printed spectrum of a string and a
+// node at the centre of a disk; and what a run shows when it stops early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+class AnsweredExamples : public ::testing::Test {
+ protected:
+  // The example copied into the work folder under `name`, each (from, to) pair replaced.
+  void example(const std::string& file, const std::string& name,
+               const std::vector<std::pair<std::string, std::string>>& edits = {}) {
+    std::string text = read_test_source("../examples/" + file);
+    ASSERT_FALSE(text.empty()) << file;
+    for (const auto& [from, to] : edits) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
+    work.write(name + ".pde", text);
+  }
+  program_run run(const std::string& name) { return run_program(MORVANE6C, {"-S", name}, home.path(), work.path()); }
+  // The value printed after " label=" in a summary's print file (NaN when absent).
+  static double value(const std::string& print, const std::string& label) {
+    const size_t at = print.find(" " + label + "=");
+    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
+  }
+  static bool done(const program_run& r) { return r.output.find("--DONE-- ") != std::string::npos; }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+struct answer {
+  const char* label;
+  double value;
+};
+
+TEST_F(AnsweredExamples, AStretchedPlateTakesVectorValueAndLoadConditions) {
+  example("plane_stress.pde", "plate");
+  const program_run r = run("plate");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("plate.p01");
+  EXPECT_NEAR(value(print, "end"), 0.01, 2e-6) << print;
+  EXPECT_NEAR(value(print, "top"), -0.003, 2e-6) << print;
+}
+
+TEST_F(AnsweredExamples, EveryBoundaryIntegralFixesTheConstantOfAFluxFreeSquare) {
+  for (const char* integral : {"BINTEGRAL", "LINE_INTEGRAL", "SURF_INTEGRAL"}) {
+    SCOPED_TRACE(integral);
+    example("boundary_constraint.pde", "fixed", {{"BINTEGRAL(u) = 4", std::string(integral) + "(u) = 4"}});
+    const program_run r = run("fixed");
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read("fixed.p01");
+    EXPECT_NEAR(value(print, "centre"), 1, 2e-3) << print;
+    EXPECT_NEAR(value(print, "left"), 2, 2e-3) << print;
+  }
+}
+
+TEST_F(AnsweredExamples, TheExtremesOfALinearFieldLieAtTheirCorners) {
+  struct row {
+    const char* file;
+    std::vector<answer> answers;
+  };
+  const row rows[] = {
+      {"extreme_places.pde",
+       {{"largest", 1}, {"xmax", 1}, {"ymax", 0}, {"smallest", -1}, {"xmin", 0}, {"ymin", 1}}},
+      {"cube_extremes.pde",
+       {{"largest", 3}, {"xmax", 1}, {"ymax", 0}, {"zmax", 1}, {"smallest", -1}, {"xmin", 0}, {"ymin", 1},
+        {"zmin", 0}}},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.file);
+    example(w.file, "extremes");
+    const program_run r = run("extremes");
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read("extremes.p01");
+    for (const answer& a : w.answers) EXPECT_NEAR(value(print, a.label), a.value, 1e-5) << a.label << "\n" << print;
+  }
+}
+
+TEST_F(AnsweredExamples, TimeIntegralsOfAConstantOfTimeAndOfAFieldValue) {
+  example("time_integrals.pde", "integrals");
+  const program_run r = run("integrals");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("integrals_1.p01");
+  for (const answer& a : {answer{"span", 0.5}, answer{"tsum", 0.125}, answer{"usum", 0.125}})
+    EXPECT_NEAR(value(print, a.label), a.value, 2e-6) << a.label << "\n" << print;
+}
+
+TEST_F(AnsweredExamples, TheSpectrumOfAStringIsPrintedOneLinePerMode) {
+  example("string_spectrum.pde", "string");
+  const program_run r = run("string");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("spectrum");
+  // The REPORT that is the same for every mode stands once, above the modes.
+  EXPECT_NEAR(value(print, "length"), 1, 0) << print;
+  const std::regex line(R"( Mode +(\d+): lambda=(\S+)  k2=(\S+)  \n)");
+  std::vector<double> k2;
+  for (auto i = std::sregex_iterator(print.begin(), print.end(), line); i != std::sregex_iterator(); ++i) {
+    EXPECT_EQ(std::stoi((*i)[1].str()), static_cast<int>(k2.size()) + 1) << print;
+    const double lambda = std::stod((*i)[2].str());
+    k2.push_back(std::stod((*i)[3].str()));
+    EXPECT_NEAR(lambda / (M_PI * M_PI), k2.back(), 1e-6 * k2.back());
+  }
+  ASSERT_EQ(k2.size(), 4u) << print;
+  for (int k = 1; k <= 4; ++k) EXPECT_NEAR(k2[k - 1], k * k, 1e-4 * k * k) << "mode " << k;
+}
+
+TEST_F(AnsweredExamples, ANodeAtTheCentreOfADiskDrawnFromTheAxis) {
+  example("disk_source.pde", "disk",
+          {{"ANGLE = 360\n", "ANGLE = 360\n  NODE POINT (0, 0)\n  NODE POINT (-0.5, 0)\n"},
+           {"PLOTS\n", "PLOTS\n  SUMMARY PRINT\n    REPORT val(temp, 0, 0) AS 'centre'\n    REPORT val(temp, -0.5, 0) AS 'half'\n"}});
+  const program_run r = run("disk");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("disk.p01");
+  EXPECT_NEAR(value(print, "centre"), 1, 0.01) << print;
+  EXPECT_NEAR(value(print, "half"), 0.75, 0.01) << print;
+}
+
+// A steady script on the unit square, held at 0, with the given lines added.
+std::string square(const std::string& select, const std::string& definitions, const std::string& plots) {
+  return "TITLE 'square'\n" + select + "VARIABLES\n  u\n" + definitions +
+         "EQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+         "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n" + plots + "END\n";
+}
+
+TEST_F(AnsweredExamples, AScriptErrorShowsItsMessageAsWritten) {
+  // "Undefined Name: %s\n" ends in a line feed of its own.
+  work.write("undefined.pde", square("", "DEFINITIONS\n  k = zz + 1\n", ""));
+  const program_run r = run("undefined");
+  EXPECT_EQ(r.output, "***** Line 5 Col 9: Undefined Name: ZZ\n\n");
+}
+
+TEST_F(AnsweredExamples, InitTwoShowsTheInitialValuesUnsolved) {
+  work.write("initial.pde", square("SELECT\n  DEBUG(INIT = 2)\n", "INITIAL VALUES\n  u = 0.25 + x\n",
+                                   "  SUMMARY PRINT\n    REPORT val(u, 0.5, 0.5) AS 'middle'\n"));
+  const program_run r = run("initial");
+  EXPECT_NE(r.output.find("INIT=2 Halts."), std::string::npos) << r.output;
+  EXPECT_TRUE(done(r)) << r.output;
+  EXPECT_NEAR(value(work.read("initial.p01"), "middle"), 0.75, 1e-6);
+  EXPECT_EQ(work.read("initial.log").find("| GRID 1 "), std::string::npos);
+}
+
+TEST_F(AnsweredExamples, ASilentRunEndsWhereItsPrintFileCannotBeOpened) {
+  work.write("lost.pde", square("", "", "  SUMMARY PRINT FILE 'absent/out.txt'\n    REPORT val(u, 0.5, 0.5)\n"));
+  const program_run r = run("lost");
+  EXPECT_FALSE(done(r)) << r.output;
+  const std::string log = work.read("lost.log");
+  EXPECT_NE(log.find("| Can't open Export FILE "), std::string::npos) << log;
+  EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+}
+
+}  // namespace
