@@ -82,10 +82,8 @@ int ConsoleFrontend::asyncmsg(const char*, const char*, const char*, const char*
 
 std::string ConsoleFrontend::report_parse_error(const textlocator& where, const char* message, const char*,
                                                 const char*) {
-  // One line: a line feed that ends the message would leave an empty one after it.
-  std::string text = text_of(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::string line = format_text("***** Line %d Col %d: %s\n", where.line, where.column, text.c_str());
+  // The message stands as it is written, with the line feeds it carries.
+  std::string line = format_text("***** Line %d Col %d: %s\n", where.line, where.column, text_of(message));
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   threadrec* r = thread_record();

@@ -120,18 +120,31 @@ TEST_F(ConsoleDialogs, QAtTheKeyPollAsksWhetherToTerminate) {
   }
 }
 
-TEST_F(ConsoleDialogs, ScriptErrorsAreOneLine) {
+// The message follows the position on the same line, as it is written: one that ends
+// in a line feed leaves an empty line after it.
+TEST_F(ConsoleDialogs, ScriptErrorsFollowTheirPositionAsWritten) {
+  struct row {
+    const char* message;
+    const char* shown;
+  };
+  const row rows[] = {
+      {"Unexpected 'END'", "***** Line 12 Col 5: Unexpected 'END'\n"},
+      {"Undefined Name: ZZ\n", "***** Line 12 Col 5: Undefined Name: ZZ\n\n"},
+  };
   textlocator at;
   at.line = 12;
   at.column = 5;
-  CapturedOutput out;
-  rt_exception e = raised([&] { Thrower::parse_error(at, "Unexpected 'END'\n", "Allowable symbols include:\n", "x"); });
-  std::string line = "***** Line 12 Col 5: Unexpected 'END'\n";
-  EXPECT_EQ(out.text(), line);
-  EXPECT_EQ(e.kind, 100);
-  EXPECT_EQ(std::string(e.text()), line);
-  ASSERT_NE(e.location(), nullptr);
-  EXPECT_EQ(e.location()->line, 12);
-  // The thread's logs get the line too (here one stream, written once).
-  EXPECT_EQ(log.text(), line);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.message);
+    CaptureLog logged;
+    CapturedOutput out;
+    rt_exception e = raised([&] { Thrower::parse_error(at, r.message, "Allowable symbols include:\n", "x"); });
+    EXPECT_EQ(out.text(), r.shown);
+    EXPECT_EQ(e.kind, 100);
+    EXPECT_EQ(std::string(e.text()), r.shown);
+    ASSERT_NE(e.location(), nullptr);
+    EXPECT_EQ(e.location()->line, 12);
+    // The thread's logs get the line too (here one stream, written once).
+    EXPECT_EQ(logged.text(), r.shown);
+  }
 }
