@@ -41,6 +41,14 @@ double eval_xfer(evaluator& ev, tree* t) {
   // The finder answers 0 for a point in no cell: that is the outside case below.
   int found = mesh.NCELLS > 0 ? mesh.find_cell(loc, 0.001) : meshview::kNoCell;
   if (found != 0 && found != meshview::kNoCell) return loc.derivative(t->dsel1, t->dsel2, t->dsel3, r.varvalues[j]);
+  if (found == 0) {
+    // The user sees the miss; the lookup fails right after, so a stop that the pause
+    // left pending would only end this thread's next, unrelated call.
+    TBtable* tb = thread_trace();
+    const int before = tb ? tb->pending() : 0;
+    pdedat::pause_quit(problem, "No FIND_CELL", 0);
+    if (tb) tb->set_pending(before);
+  }
 
   FILE* out = thread_out();
   std::fprintf(out, "XFER %d, ITEM %d, basis %d, tag=(%d,%d,%d,%d) AC=(%.12g,%.12g,%.12g,%.12g) GC=(%.12g,%.12g,%.12g)\n",

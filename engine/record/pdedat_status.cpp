@@ -100,6 +100,8 @@ void ss_status(pderec* p) {
   mesh_lines(p, s);
   p->status_lines[pderec::line_rms] = s->report_real(0, "RMS Error", p->rms_error);
   p->status_lines[pderec::line_max] = s->report_real(0, "Max Error", p->max_error);
+  // The script's RESOLVE list makes the measure, and the line shows it.
+  p->has_resolve = p->phase_lists[pderec::kResolveFits].length() > 0 ? 1 : 0;
   if (p->has_resolve) p->status_lines[pderec::line_resolve] = s->report_real(0, "Resolve Error", p->resolve_error);
   set_line(p, s);
   build.finish(false);

@@ -51,6 +51,8 @@ void sizes(pderec* p) {
   if (p->CURVATURE < 0) p->CURVATURE = p->GRIDARC;
 
   p->gridlimit_run = p->GRIDLIMIT;
+  // Many coupled fields store many exact zeros: the assembly drops them unless told not to.
+  p->squeeze = p->SQUEEZE == pderec::choice_on || (p->SQUEEZE == pderec::not_given && p->n_fieldvars > 4);
   // Each constraint adds an unknown (its multiplier) and a row to the system.
   p->n_constraints = p->formulas ? p->formulas->constraint_table.used : 0;
   // The mesh basis of the dimension and ORDER: the generators raise their cells to it.

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
@@ -109,6 +111,11 @@ int do_runjob(pderec* p) {
   // Plot production shows the run, unless a display was installed from outside (a recording one).
   if (!display_installed()) set_display(&doplot::production_display());
   if (!time_display_installed()) set_time_display(&doplot::production_display());
+  // DEBUG(INIT=2) looks at the initial values only: the plots show them unsolved.
+  if (p->DEBUG_INIT >= 2) {
+    frontend().infomsg(product_name.c_str(), "INIT=2 Halts.");
+    return state_final_plots;
+  }
   if (p->eigen) {
     // The trial vectors exist only now: link them with the solution.
     ulinks(p);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "baselib/runtime/trace.h"
 #include "engine/expr/eval_xfer.h"
 #include "engine/plot/transfer_read.h"
 #include "engine/plot/transfer_write.h"
@@ -14,6 +15,7 @@
 #include "support/linear_field.h"
 #include "support/mesh_builders.h"
 #include "support/raised.h"
+#include "support/recording_frontend.h"
 #include "support/recording_mesh.h"
 #include "support/temp_folder.h"
 
@@ -78,10 +80,17 @@ TEST_F(XferEval, AFieldTheBasisHoldsComesBackAtAnyPoint) {
 }
 
 TEST_F(XferEval, APointOutsideTheMeshIsAnError) {
+  RecordingFrontend shown;
+  shown.pause_answer = 0;  // Edit
   tree* u = item(1);
   free_point(2.5, 0.5);
   EXPECT_THAT(raised_text([&] { treeval::eval_xfer(*ev, u); }),
               testing::HasSubstr("Evaluation Point (2.5, 0.5, 0)\n is Outside TRANSFER Mesh"));
+  // The miss is shown first, and the error that follows leaves nothing pending.
+  ASSERT_EQ(shown.messages.size(), 1u);
+  EXPECT_EQ(shown.messages[0].kind, "pause");
+  EXPECT_EQ(shown.messages[0].text, "No FIND_CELL");
+  EXPECT_EQ(thread_trace()->pending(), 0);
   EXPECT_EQ(rec->transfers(1).lock.owner(), -1);  // the lock is given back on the error path
   free_point(2.5, 0.5);
   tree* c = item(2);

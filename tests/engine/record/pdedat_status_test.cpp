@@ -30,6 +30,21 @@ class StatusPanels : public ::testing::Test {
 
 }  // namespace
 
+TEST_F(StatusPanels, ASteadyProblemWithResolveMeasuresShowsTheirError) {
+  count_mesh mesh(10, 12);
+  rec->mesh = &mesh;
+  rec->n_fieldvars = 1;
+  rec->resolve_error = 0.25;
+  pdedat::ss_status(rec.get());
+  EXPECT_EQ(panel.text_of("Resolve Error"), "<none>");
+  rec->phase_lists[pderec::kResolveFits].push(1);
+  pdedat::ss_status(rec.get());
+  const std::vector<std::string> labels = panel.labels();
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels[labels.size() - 2], "Resolve Error");
+  EXPECT_EQ(panel.text_of("Resolve Error"), "0.25");
+}
+
 TEST_F(StatusPanels, ConstructionClearsTheFourStatusPlots) {
   for (const recording_plot& p : panel.status) EXPECT_EQ(p.clears, 1);
 }

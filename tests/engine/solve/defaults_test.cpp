@@ -137,3 +137,26 @@ TEST_F(DefaultsTest, SizesKeepWhatTheScriptGave) {
   EXPECT_DOUBLE_EQ(rec->OVERSHOOT, 1e-3);
   EXPECT_DOUBLE_EQ(rec->DEGRADECG, 1e-3);
 }
+
+// Exact zeros leave the matrices when SQUEEZE asks for it, or when it is not given and
+// more than four fields couple.
+TEST_F(DefaultsTest, SqueezeIsOnWhenAskedOrForMoreThanFourFields) {
+  struct row {
+    uint8_t choice;
+    int fields;
+    int squeeze;
+  };
+  const row rows[] = {
+      {pderec::not_given, 1, 0}, {pderec::not_given, 4, 0}, {pderec::not_given, 5, 1},
+      {pderec::choice_on, 1, 1}, {pderec::choice_off, 5, 0}, {pderec::choice_off, 1, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << int(r.choice) << " " << r.fields);
+    control::preset(rec.get());
+    rec->dimension = 2;
+    rec->SQUEEZE = r.choice;
+    rec->n_fieldvars = r.fields;
+    control::sizes(rec.get());
+    EXPECT_EQ(rec->squeeze, r.squeeze);
+  }
+}
