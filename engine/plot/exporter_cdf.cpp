@@ -83,7 +83,7 @@ void cdf_export(plotrec& r) {
     if (!cdf_init(*cdf, L, r.exportname.c_str())) {
       const bool opened = cdf->state != 0;
       delete cdf;
-      pdedat::pause_quit(p, opened ? "CDF Initialization Failure" : "Can't open CDF output file", 1);
+      pdedat::pause_quit(p, opened ? "CDF Initialization Failure" : "Can't open CDF output file", 0);
       return;
     }
     r.cdf = cdf;
@@ -95,7 +95,7 @@ void cdf_export(plotrec& r) {
   grid_sampler sampler(r, b);
   const bool ok = cdf_record(*r.cdf, L, record, r.frame, sampler);
   clear_report(r, line);
-  if (!ok) pdedat::pause_quit(p, "CDF Header Error", 1);
+  if (!ok) pdedat::pause_quit(p, "CDF Header Error", 0);
 }
 
 void close_exports(pderec* p) {

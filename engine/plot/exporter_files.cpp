@@ -65,7 +65,7 @@ FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run) {
   if (!message) message = local;
   std::snprintf(message, threadrec::kMessageSize, "Can't open Export FILE %s", r.exportname.c_str());
   std::fprintf(thread_out(), "%s\n", message);
-  if (r.owner) pdedat::pause_quit(r.owner, message, 1);
+  if (r.owner) pdedat::pause_quit(r.owner, message, 0);
   return nullptr;
 }
 

@@ -15,7 +15,7 @@ namespace exporter {
 export_file::export_file(plotrec& r, const char* mode, const char* failure) : rec_(r) {
   file_ = std::fopen(r.exportname.c_str(), mode);
   if (!file_) {
-    if (r.owner) pdedat::pause_quit(r.owner, failure, 1);
+    if (r.owner) pdedat::pause_quit(r.owner, failure, 0);
     return;
   }
   line_ = report_filename(r);
@@ -32,7 +32,7 @@ void export_file::finish() {
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if ((failed || !closed) && rec_.owner)
-    pdedat::pause_quit(rec_.owner, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), 1);
+    pdedat::pause_quit(rec_.owner, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), 0);
 }
 
 int material_count(const pderec* p, const coremesh& m) {

@@ -19,7 +19,7 @@ void vtk_export(plotrec& r) {
   pderec* p = r.owner;
   compmesh& m = problem_mesh(p);
   if (vtkfile::cell_type(m.basis) == 0) {
-    pdedat::pause_quit(p, "VTK format does not support selected basis", 1);
+    pdedat::pause_quit(p, "VTK format does not support selected basis", 0);
     return;
   }
   print_file_name(r, ".vtk", r.merge != 0, 2, r.frame);

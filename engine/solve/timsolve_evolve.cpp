@@ -291,7 +291,7 @@ double gearstep(pderec* p, double dt, bool rematrix) {
     if (stopped(p)) return given;
     if (p->FIXDT) {
       check_dt(p, std::min(s.step_count + 1, 3), h);
-      if (h > 1) pdedat::pause_quit(p, kLargeStepError, 1);
+      if (h > 1) pdedat::pause_quit(p, kLargeStepError, 0);
       result = dt;
       break;
     }
