@@ -149,6 +149,21 @@ TEST_F(Fits, LocatedExtremesReadThePlaceOrTimeOfTheirRecord) {
   EXPECT_DOUBLE_EQ(at(maxspot, later, 4), 0.75);
 }
 
+TEST_F(Fits, AReferenceBeyondTheTableNamesItsKind) {
+  square(tri3, num(1), volint);
+  struct row {
+    treeops op;
+    const char* text;
+  };
+  const row rows[] = {{valop, "Invalid GLOBAL Reference."}, {volint, "Invalid FIT Reference(7)."}};
+  for (const row& r : rows) {
+    tree* t = new tree(r.op, 0);
+    t->ivalue = 7;
+    EXPECT_THAT(raised_text([&] { ev().value(t); }), testing::HasSubstr(r.text)) << r.text;
+    trees::destruct(t);
+  }
+}
+
 TEST_F(Fits, TimeIntegralOfAConstantIsItsValueTimesTheSpan) {
   fitrec& f = square(tri3, num(2.5), timeint);
   nvector list;
