@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
@@ -135,9 +136,13 @@ TEST_F(ExportNames, AFileThatCannotBeOpenedIsReportedAndGivesNone) {
   CaptureLog log;
   EXPECT_EQ(exporter::get_print_file(r, exporter::kTableFile, 1), nullptr);
   EXPECT_NE(log.text().find("Can't open Export FILE " + path + "\n"), std::string::npos) << log.text();
+  // Nobody answers a batch run's pause: the run ends at the thread's next traced call.
+  EXPECT_EQ(thread_trace()->pending(), 1);
+  thread_trace()->set_pending(0);
   // The writers' guard closes nothing and shows nothing for it.
   exporter::print_file none(r, exporter::kTableFile, 1);
   EXPECT_FALSE(none);
+  thread_trace()->set_pending(0);
 }
 
 TEST_F(ExportNames, NamesWithOperatorsAreQuoted) {
