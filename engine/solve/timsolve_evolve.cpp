@@ -291,7 +291,8 @@ double gearstep(pderec* p, double dt, bool rematrix) {
     if (stopped(p)) return given;
     if (p->FIXDT) {
       check_dt(p, std::min(s.step_count + 1, 3), h);
-      if (h > 1) pdedat::pause_quit(p, kLargeStepError, 0);
+      // FIXDT is the user's own step: the warning is shown, and an unanswered run goes on with it.
+      if (h > 1) pdedat::pause_quit(p, kLargeStepError, 1);
       result = dt;
       break;
     }
