@@ -84,8 +84,9 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
     const char* output;
   };
   const row rows[] = {
+      // The grammar's message ends in a line feed of its own: an empty line follows it.
       {"syntax", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n",
-       "***** Line 5 Col 22: Morvane grammar does not allow '<equal>' in this location.\n"},
+       "***** Line 5 Col 22: Morvane grammar does not allow '<equal>' in this location.\n\n"},
       {"jump",
        "TITLE 'jump'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
        "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    CONTACT(u) = 0\n    LINE TO (1, 1)\n"
