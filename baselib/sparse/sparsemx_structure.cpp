@@ -2,6 +2,7 @@
 // products, symmetrisation, zero removal and shape queries.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "baselib/containers/index_heap_sort.h"
 #include "baselib/runtime/exception.h"
@@ -32,6 +33,45 @@ long double shared_dot(const ldvector& a, const ldvector& b) {
   return s;
 }
 
+// A row's centroid next to the row it belongs to.
+struct keyed {
+  double key;
+  int index;
+};
+
+bool strictly_ascending(const keyed* a, int n) {
+  for (int i = 2; i <= n; ++i)
+    if (!(a[i - 1].key < a[i].key)) return false;
+  return true;
+}
+
+// items[1..n] in ascending key order, exactly as the heap sort of the rows
+// by key orders them. Distinct keys have one ascending order, which a quicker
+// sort finds; ties, whose order the heap sort alone decides, take the heap
+// sort itself, straight away while the last pass had them too. items come in
+// row order; order is the heap sort's scratch. Returns whether keys tie.
+bool sort_centroids(std::vector<keyed>& items, std::vector<keyed>& by_row, lvector& order, int n, bool expect_ties) {
+  const auto less = [](const keyed& x, const keyed& y) { return x.key < y.key; };
+  by_row = items;
+  if (!expect_ties) {
+    std::sort(items.data() + 1, items.data() + n + 1, less);
+    if (strictly_ascending(items.data(), n)) return false;
+  }
+  index_heap_sort(order, n, [&](int a, int b) { return by_row[a].key < by_row[b].key; });
+  for (int k = 1; k <= n; ++k) items[k] = by_row[order[k]];
+  return !strictly_ascending(items.data(), n);
+}
+
+// The larger of the two bandwidths, over whatever order the rows keep.
+int widest_band(const SparseMx& a) {
+  int band = 0;
+  for (int i = 1; i <= a.nrows; ++i) {
+    const ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len; ++k) band = std::max(band, std::abs(r.keys[k] - i));
+  }
+  return band;
+}
+
 }  // namespace
 
 void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
@@ -40,9 +80,12 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
   if (perm.len != n) perm.resize(n, -1);
   if (inv.len != n) inv.resize(n, -1);
   for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
+  const int band_before = widest_band(*this);
   double previous = 1e300;
   int limit = weighted ? 50 : 20;
-  dvector centroid(n, n);
+  std::vector<keyed> items(static_cast<size_t>(n) + 1);
+  std::vector<keyed> by_row(static_cast<size_t>(n) + 1);
+  bool ties = weighted == false;  // whole-number sums over short rows tie often
   lvector order(n, n), newpos(n, n), inv_before(n, n);
   ldvector* moved = n > 0 ? new ldvector[n + 1] : nullptr;
   struct holder {
@@ -68,11 +111,35 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
           den += 1;
         }
       }
-      centroid[i] = weighted ? num / den : num / r.len;
-      sum += std::abs(centroid[i] - i);
+      double centroid = weighted ? num / den : num / r.len;
+      items[i] = {centroid, i};
+      sum += std::abs(centroid - i);
       if (i % 4096 == 0) idle();
     }
-    index_heap_sort(order, n, [&](int a, int b) { return centroid[a] < centroid[b]; });
+    bool more = pass <= limit || sum < 0.99 * previous;
+    previous = sum;
+    // Rows already in centroid order stay put (the heap sort itself may still
+    // keep them in place when centroids tie).
+    bool in_place = strictly_ascending(items.data(), n);
+    if (!in_place) {
+      ties = sort_centroids(items, by_row, order, n, ties);
+      in_place = true;
+      for (int k = 1; k <= n; ++k) {
+        order[k] = items[k].index;
+        in_place = in_place && order[k] == k;
+      }
+    }
+    if (in_place) {
+      // Each later pass repeats this one exactly: only its polls remain, and the
+      // first pass past the limit stops.
+      idle();
+      int left = more ? std::max(pass + 1, limit + 1) - pass : 0;
+      for (int p = 0; p < left; ++p) {
+        for (int i = 4096; i <= n; i += 4096) idle();
+        idle();
+      }
+      break;
+    }
     for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
     for (int k = 1; k <= n; ++k) {
       moved[k].move(row[order[k]]);
@@ -89,11 +156,21 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
         if (r.keys[k] >= 1 && r.keys[k] <= n) r.keys[k] = newpos[r.keys[k]];
     }
     idle();
-    bool more = pass <= limit || sum < 0.99 * previous;
-    previous = sum;
     if (!more) break;
   }
   for (int i = 1; i <= n; ++i) row[i].sort();
+  if (widest_band(*this) <= band_before) return;
+  // A graph numbered well already can come out with a wider band: it keeps
+  // its own numbering then.
+  for (int k = 1; k <= n; ++k) moved[inv[k]].move(row[k]);
+  for (int i = 1; i <= n; ++i) {
+    ldvector& r = row[i];
+    r.move(moved[i]);
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] >= 1 && r.keys[k] <= n) r.keys[k] = inv[r.keys[k]];
+    r.sort();
+  }
+  for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
 }
 
 void SparseMx::transpose(const SparseMx& a) {

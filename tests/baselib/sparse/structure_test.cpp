@@ -2,11 +2,14 @@
 // and the fill patterns, the latter against direct dense-set references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "baselib/containers/index_heap_sort.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/raised.h"
 #include "support/sparse_grids.h"
@@ -106,6 +109,64 @@ class CountingMx : public SparseMx {
   int idles = 0;
 };
 
+// The centroid renumbering pass by pass as defined: a heap sort of the
+// centroids from scratch on every pass, rows moved and relabelled each time.
+// Returns inv (the node at each new position); the passes' polls are counted.
+std::vector<int> reference_renumber(const SparseMx& g, bool weighted, int& polls) {
+  int n = g.nrows;
+  std::vector<std::vector<int>> rows(n + 1);
+  for (int i = 1; i <= n; ++i) rows[i].assign(g.row[i].keys + 1, g.row[i].keys + 1 + g.row[i].len);
+  std::vector<int> inv(n + 1);
+  for (int i = 1; i <= n; ++i) inv[i] = i;
+  dvector centroid(n, n);
+  lvector order;
+  double previous = 1e300;
+  int limit = weighted ? 50 : 20;
+  polls = 0;
+  for (int pass = 1;; ++pass) {
+    double sum = 0;
+    for (int i = 1; i <= n; ++i) {
+      double num = 0, den = 0;
+      for (int c : rows[i]) {
+        double w = !weighted ? 1.0 : c == i ? 1.0 : 1.0 / std::abs(i - c);
+        num += c * w;
+        den += w;
+      }
+      centroid[i] = num / den;
+      sum += std::abs(centroid[i] - i);
+      if (i % 4096 == 0) ++polls;
+    }
+    ++polls;
+    index_heap_sort(order, n, [&](int a, int b) { return centroid[a] < centroid[b]; });
+    std::vector<int> newpos(n + 1), inv_next(n + 1);
+    for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
+    std::vector<std::vector<int>> next(n + 1);
+    for (int k = 1; k <= n; ++k) {
+      next[k] = rows[order[k]];
+      for (int& c : next[k]) c = newpos[c];
+      inv_next[k] = inv[order[k]];
+    }
+    rows.swap(next);
+    inv.swap(inv_next);
+    bool more = pass <= limit || sum < 0.99 * previous;
+    previous = sum;
+    if (!more) break;
+  }
+  return inv;
+}
+
+// The larger of the two bandwidths of a graph under the numbering
+// position -> node given by inv (identity when empty).
+int band_under(const SparseMx& g, const std::vector<int>& inv) {
+  int n = g.nrows;
+  std::vector<int> pos(n + 1);
+  for (int p = 1; p <= n; ++p) pos[inv.empty() ? p : inv[p]] = p;
+  int band = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= g.row[i].len; ++k) band = std::max(band, std::abs(pos[g.row[i].keys[k]] - pos[i]));
+  return band;
+}
+
 }  // namespace
 
 TEST(SparseStructure, FillPatternMatchesRowSetReference) {
@@ -176,6 +237,89 @@ TEST(SparseStructure, RenumberKeepsPermutationsInverse) {
   EXPECT_EQ(ordered.idles, 51);
   ordered.row[3].len = 0;
   EXPECT_EQ(raised_text([&] { ordered.renumber(perm, inv, false); }), "UNLINKED NODE");
+}
+
+// The node graph of a side x side grid of squares cut into triangles (each
+// node linked to itself and up to six neighbours), its nodes labelled by
+// label[grid index] (0-based grid index, 1-based labels).
+void triangle_grid_graph(SparseMx& g, int side, const std::vector<int>& label) {
+  int n = side * side;
+  g.resize(n, -1);
+  for (int i = 1; i <= n; ++i) g.row[i].len = 0;
+  const int dx[] = {0, 1, -1, 0, 0, 1, -1}, dy[] = {0, 0, 0, 1, -1, 1, -1};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      for (int d = 0; d < 7; ++d) {
+        int u = x + dx[d], v = y + dy[d];
+        if (u < 0 || v < 0 || u >= side || v >= side) continue;
+        g.store_element(label[y * side + x], label[v * side + u], 1, 0);
+      }
+}
+
+std::vector<int> shuffled_labels(int n, uint32_t seed) {
+  std::vector<int> label(n);
+  for (int i = 0; i < n; ++i) label[i] = i + 1;
+  if (seed == 0) return label;
+  std::mt19937 gen(seed);
+  for (int i = n - 1; i > 0; --i) std::swap(label[i], label[std::uniform_int_distribution<int>(0, i)(gen)]);
+  return label;
+}
+
+TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
+  // Grids labelled in order (ties in every pass) and at random, both forms.
+  struct graph_case {
+    int side;
+    uint32_t seed;
+    bool weighted;
+  };
+  const graph_case cases[] = {{12, 0, false}, {12, 0, true},  {23, 5, false}, {23, 5, true},
+                              {40, 9, false}, {40, 9, true},  {70, 3, false}, {70, 3, true},
+                              {1, 0, false},  {2, 7, true}};
+  for (const graph_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " weighted " << c.weighted);
+    CountingMx g(0, 0);
+    triangle_grid_graph(g, c.side, shuffled_labels(c.side * c.side, c.seed));
+    SparseMx before;
+    before.copy(g);
+    int polls = 0;
+    std::vector<int> expected = reference_renumber(before, c.weighted, polls);
+    if (band_under(before, expected) > band_under(before, {})) {
+      for (int p = 1; p < static_cast<int>(expected.size()); ++p) expected[p] = p;
+    }
+    lvector perm, inv;
+    g.renumber(perm, inv, c.weighted);
+    std::vector<int> got(inv.buf, inv.buf + 1 + inv.len);
+    got[0] = 0;
+    expected[0] = 0;
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(g.idles, polls);
+    for (int u = 1; u <= g.nrows; ++u) {
+      EXPECT_EQ(inv[perm[u]], u);
+      for (int k = 1; k <= before.row[u].len; ++k) EXPECT_EQ(g.get_element(perm[u], perm[before.row[u].keys[k]]), 1);
+      EXPECT_EQ(g.row[perm[u]].len, before.row[u].len);
+    }
+  }
+}
+
+TEST(SparseStructure, RenumberKeepsAWellNumberedGraphWhoseBandWouldWiden) {
+  // A triangle grid numbered row by row: band 13, which centroid sorting
+  // widens to 19 here. The graph keeps its own numbering.
+  CountingMx g(0, 0);
+  triangle_grid_graph(g, 12, shuffled_labels(144, 0));
+  SparseMx before;
+  before.copy(g);
+  int polls = 0;
+  ASSERT_GT(band_under(before, reference_renumber(before, false, polls)), band_under(before, {}));
+  lvector perm, inv;
+  g.renumber(perm, inv, false);
+  for (int i = 1; i <= 144; ++i) {
+    EXPECT_EQ(perm[i], i);
+    EXPECT_EQ(inv[i], i);
+  }
+  EXPECT_EQ(rows_of(g), rows_of(before));
+  int lower = 0, upper = 0;
+  g.bandwidth(lower, upper);
+  EXPECT_EQ(std::max(lower, upper), 13);
 }
 
 TEST(SparseStructure, TransposeAndPatternProducts) {

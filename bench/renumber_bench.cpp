@@ -1,0 +1,57 @@
+// Node-graph renumbering by centroid sorting: the node graph of a triangle grid
+// numbered row by row (as a mesher leaves it) and at random, in both forms, from
+// 10^4 to 2.5*10^5 nodes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "baselib/sparse/sparsemx.h"
+
+namespace {
+
+// Each node of a side x side grid of squares cut into triangles linked to itself
+// and its up to six neighbours; shuffled labels when seed is not 0.
+void triangle_graph(SparseMx& g, int side, unsigned seed) {
+  const int n = side * side;
+  std::vector<int> label(n);
+  for (int i = 0; i < n; ++i) label[i] = i + 1;
+  if (seed) std::shuffle(label.begin(), label.end(), std::mt19937(seed));
+  g.resize(n, -1);
+  for (int i = 1; i <= n; ++i) g.row[i].len = 0;
+  const int dx[] = {-1, 0, 1, -1, 0, 1, 0}, dy[] = {-1, -1, 0, 0, 0, 1, 1};
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      for (int d = 0; d < 7; ++d) {
+        const int u = x + dx[d], v = y + dy[d];
+        if (u >= 0 && v >= 0 && u < side && v < side) g.store_element(label[y * side + x], label[v * side + u], 1, 0);
+      }
+}
+
+// Args: grid side, shuffle seed, weighted.
+void BM_Renumber(benchmark::State& state) {
+  SparseMx source, g;
+  triangle_graph(source, static_cast<int>(state.range(0)), static_cast<unsigned>(state.range(1)));
+  lvector perm, inv;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g.copy(source);
+    state.ResumeTiming();
+    g.renumber(perm, inv, state.range(2) != 0);
+    benchmark::DoNotOptimize(perm.buf);
+  }
+  state.counters["nodes"] = static_cast<double>(source.nrows);
+}
+BENCHMARK(BM_Renumber)
+    ->Args({100, 0, 0})
+    ->Args({100, 0, 1})
+    ->Args({100, 7, 0})
+    ->Args({100, 7, 1})
+    ->Args({500, 0, 0})
+    ->Args({500, 0, 1})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
