@@ -50,19 +50,25 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 # Runs the console program on case script with the given workers; prints "seconds error".
 run_console() {
-  local name=$1 threads=$2 dir="$work/c$threads"
+  local name=$1 threads=$2
+  local dir="$work/c$threads"
   mkdir -p "$dir"
+  rm -f "$dir/$name".p[0-9]* "$dir/$name.eig"
   sed "$subst; s/THREADS_HERE/$threads/" "$here/$script.pde" > "$dir/$name.pde"
   local t0 t1
   t0=$(now)
   (cd "$dir" && "$prog" "$name" > run.out 2>&1)
   t1=$(now)
   local err
-  err=$(grep -ho "TRUEERR[^0-9-]*[-0-9.eE+]*" "$dir/$name".p* 2>/dev/null | tail -1 | grep -o "[-0-9.eE+]*$")
-  if [ "$script" = modes ]; then
-    err=$(grep -ho "LAMBDA[^0-9-]*[-0-9.eE+]*" "$dir/$name".p* 2>/dev/null | grep -o "[-0-9.eE+]*$" | head -5 |
-          awk 'BEGIN {split("2 5 5 8 10", m); pi = atan2(0, -1)} {e = $1 / (m[NR] * pi * pi) - 1; if (e < 0) e = -e; if (e > w) w = e} END {print w + 0}')
-  fi
+  case $script in
+    heat)  # the history's last value, at t = 1
+      err=$(tr -s ' ' '\n' < "$dir/$name.p01" 2>/dev/null | grep -v "^$" | tail -1) ;;
+    modes)  # the largest relative error of the five eigenvalues
+      err=$(grep -E "^ *[0-9]+: " "$dir/$name.eig" 2>/dev/null | head -5 | awk -F': ' \
+            'BEGIN {split("2 5 5 8 10", m); pi = atan2(0, -1)}
+             {e = $2 / (m[NR] * pi * pi) - 1; if (e < 0) e = -e; if (e > w) w = e} END {print w + 0}') ;;
+    *) err=$(grep -ho "TRUEERR=[ ]*[-0-9.eE+]*" "$dir/$name.p01" 2>/dev/null | tail -1 | awk '{print $NF}' | sed 's/=//') ;;
+  esac
   echo "$(echo "$t1 - $t0" | bc) ${err:-nan}"
 }
 
