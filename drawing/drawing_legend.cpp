@@ -47,6 +47,12 @@ void drawing::value_text(bstring& out, double v, int digits, int exponent) const
   if (std::fabs(v * p) < 1e9) v = std::round(v * p) / p;
   if (exponent == 0) out.from_real(v, digits, false, false);
   else out.from_real(v, digits + 3, true, false);
+  // A value too small for the digits shown reads as zero, not as "-0.00".
+  if (out.length() > 0 && out[0] == '-') {
+    bool digit = false;
+    for (int i = 1; i < out.length() && out[i] != 'e' && out[i] != 'E'; ++i) digit = digit || (out[i] >= '1' && out[i] <= '9');
+    if (!digit) out[0] = ' ';
+  }
 }
 
 void drawing::legend_row(double y, double x1, double x2, const char* name, double value, int digits, int exponent) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMetaObject>
+#include <QThread>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/program.h"
@@ -43,6 +44,24 @@ GuiFrontend& gui_frontend() {
 }
 
 TaskTrigger& task_trigger() { return the_trigger; }
+
+void TaskTrigger::customEvent(QEvent*) {
+  // Tasks queued before a menu opened sent their wake-up before it: a slow timer finds them.
+  if (!timer_) timer_ = startTimer(100);
+  serve_nested();
+}
+
+void TaskTrigger::timerEvent(QTimerEvent*) {
+  if (task_list().count() > 0) serve_nested();
+}
+
+void TaskTrigger::serve_nested() {
+  // A viewer's movie or a run's plots would stand still while a menu or dialog is open.
+  if (serving_ || QThread::currentThread()->loopLevel() == 0) return;
+  serving_ = true;
+  task_list().task_loop();
+  serving_ = false;
+}
 
 void GuiFrontend::errormsg(const char* title, const char* message) { Dialog::errormsg(title, message); }
 void GuiFrontend::warningmsg(const char* title, const char* message) { Dialog::warningmsg(title, message); }

@@ -8,11 +8,18 @@
 
 #include "baselib/runtime/frontend.h"
 
-// Its events only end the GUI thread's wait for events.
+// Its events end the GUI thread's wait for events; inside a menu's or dialog's own event
+// loop, where the main loop does not come round, they serve the engine's tasks themselves.
 class TaskTrigger : public QObject {
   Q_OBJECT
  protected:
-  void customEvent(QEvent*) override {}
+  void customEvent(QEvent*) override;
+  void timerEvent(QTimerEvent*) override;
+
+ private:
+  void serve_nested();
+  bool serving_ = false;
+  int timer_ = 0;
 };
 
 class GuiFrontend : public Frontend {

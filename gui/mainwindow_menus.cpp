@@ -134,6 +134,8 @@ void MainWindow::buildpopups() {
   for (QAction* x : {a.movie, a.exmovie, a.framedelay, a.stopmovie}) viewer_pane_menu->addAction(x);
   viewer_pane_menu->addSeparator();
   for (int i = 0; i < 4; ++i) viewer_pane_items[i] = viewer_pane_menu->addAction(pane_texts[i]);
+  // The pane menu shares the View menu's entries, and their states with them.
+  connect(viewer_pane_menu, SIGNAL(aboutToShow()), stack_, SLOT(buildviewmenu()));
 }
 
 void MainWindow::buildmenubar() { TRACE("MainWindow::buildmenubar"); }

@@ -155,6 +155,8 @@ jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
       job->viewpage = page;
       job->name.concat(page->name.c_str(), page->extension.c_str());
       job->editmode = MODE_PLOT;
+      // Stop (reading) and View (frames, movies) are the menus a stored plot has.
+      job->buttons = STOP | VIEW;
       page->thread->request(ViewThread::state_open);
       break;
     }

@@ -128,6 +128,8 @@ void PageStack::moviebutton() {
   if (ViewThread* v = currentviewer()) {
     v->frames = 0;
     wake(v, ViewThread::state_movie);
+    // Stop Movie and its shortcut work from the first frame on.
+    buildviewmenu();
   }
 }
 
@@ -138,7 +140,11 @@ void PageStack::stopmoviebutton() {
   v->set_state(ViewThread::state_browse);
   v->forward = 0;
   v->backward = 0;
-  if (v->page && v->page->status) v->page->status->progress->idle();
+  if (v->page && v->page->status) {
+    v->page->status->progress->idle();
+    v->page->status->countdown = 2;
+  }
+  buildviewmenu();
 }
 
 void PageStack::framedelaybutton() {
@@ -173,4 +179,5 @@ void PageStack::exmoviebutton() {
   // The frame shown now is the movie's first; the viewer exports the others as it shows them.
   PlotWindow::exportplot(enlarged->window, name.c_str(), export_format, export_width, export_pen);
   v->command.signal();
+  buildviewmenu();
 }

@@ -54,6 +54,14 @@ void mark_error(QPlainTextEdit* text, int line, int column) {
   text->ensureCursorVisible();
 }
 
+// The editor takes the keyboard back from a closed box: its window first, then the text.
+void focus_editor(EditPage* page) {
+  QPlainTextEdit* text = page->text();
+  if (!text) return;
+  if (QWidget* top = text->window()) top->activateWindow();
+  text->setFocus(Qt::OtherFocusReason);
+}
+
 }  // namespace
 
 PDEPage::PDEPage(jobrec* owner, PDEThread* solver, QWidget* parent)
@@ -108,7 +116,10 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
     return;
   }
   PageStack* stack = page_stack();
-  stack->GUIeditmode(job, MODE_EDIT);
+  // The run is over while the box is up: idle tab, Run offered again, Stop not.
+  if (thread) thread->set_state(control::state_idle);
+  stack->GUIeditmode(job, MODE_EDIT | MODE_IDLE);
+  stack->GUIsettabicon(job, false);
   EditPage* target = editor;
   if (!error.file.empty() && (!target || !target->is_file(error.file.c_str()))) {
     if (jobrec* other = stack->jobforfile(error.file.c_str())) {
@@ -120,6 +131,8 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
   }
   if (target) mark_error(target->text(), error.line - 1, error.column - 1);
   Dialog::warningmsg("Error", error.message.c_str());
+  // Typing goes on at the marked error, without a click first.
+  if (target) focus_editor(target);
 }
 
 bool PDEPage::askclose() {

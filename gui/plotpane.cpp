@@ -1,6 +1,7 @@
 // The plot pane: window placement, the pane menu, printing and export file names.
 #include "gui/plotpane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -64,6 +66,9 @@ void PlotPane::resizeEvent(QResizeEvent* event) {
   TRACE("plotpane::resizeEvent");
   QGroupBox::resizeEvent(event);
   QRect r = contentsRect();
+  // The Mesh pane's picture fills its window up to the top edge: the window starts below
+  // the title, which it would otherwise half cover. Plot pictures leave their top free.
+  if (number == 0) r.setTop(std::max(r.top(), QFontMetrics(font()).height()));
   wleft = r.left();
   wtop = r.top() + 2;
   wwidth = r.width();

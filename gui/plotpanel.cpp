@@ -15,6 +15,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/drawlist.h"
+#include "engine/plot/plotrec.h"
 #include "gui/about.h"
 #include "gui/guipage.h"
 #include "gui/plotpane.h"
@@ -165,6 +166,23 @@ void PDEPanelFrame::showlayout() {
   exploded = -1;
 }
 
+namespace {
+// The Mesh pane is not fitted to 4:3 and its picture is drawn for its own shape: the
+// enlarged pane (4:3) shows it centred in that shape instead of stretched.
+void keep_aspect(const PlotWindow& mesh, dbox& rect) {
+  const double w = mesh.ext_right - mesh.ext_left, h = mesh.ext_bottom - mesh.ext_top;
+  if (w <= 0 || h <= 0) return;
+  const double shown = 4.0 / 3.0, own = w / h;
+  if (own < shown) {
+    const double part = own / shown;
+    rect = dbox{{(1 - part) / 2, 0, (1 + part) / 2, 1}};
+  } else {
+    const double part = shown / own;
+    rect = dbox{{0, (1 - part) / 2, 1, (1 + part) / 2}};
+  }
+}
+}  // namespace
+
 void PDEPanelFrame::explode(int k) {
   TRACE("PDEPanel::explode");
   hide_about();
@@ -180,6 +198,7 @@ void PDEPanelFrame::explode(int k) {
   to->page_binding = from->page_binding;
   to->line_width = from->line_width;
   to->grid_rect = from->grid_rect;
+  if (k == 0) keep_aspect(*from, to->grid_rect);
   to->palette_kind = from->palette_kind;
   blowup->setTitle(source->title());
   blowup->set_number(k);
@@ -352,7 +371,12 @@ void PDEPanelFrame::for_pane(int k, int low, F&& f) {
 }
 
 void PDEPanelFrame::setplot(int k, plotrec* record) {
-  for_pane(k, 1, [record](PlotPane* p) { p->plot = record; });
+  // A pane's pictures are named by its plot's own number in its list, not by the pane.
+  for_pane(k, 1, [record](PlotPane* p) {
+    p->plot = record;
+    const plotrec* first = record && record->parent ? record->parent : record;
+    if (first && first->section_pos > 0) p->plot_number = first->section_pos;
+  });
 }
 
 void PDEPanelFrame::setframe(int k, int frame) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -227,13 +228,23 @@ void SidePanelFrame::paintpanel() {
   painter.setFont(bold);
   painter.setPen(Qt::black);
   painter.drawText(left, margin + header, QString::fromLocal8Bit(page ? page->name.c_str() : ""));
-  painter.setFont(status_font());
-  bool values = false;
-  for (const std::string& v : values_) values = values || !v.empty();
+  const QFont font = status_font();
+  painter.setFont(font);
+  // A value column as wide as the widest value, right-aligned; the labels take what is
+  // left, cut short with an ellipsis rather than running into their values.
+  const QFontMetrics metrics(font);
+  int column = 0;
+  for (const std::string& v : values_)
+    if (!v.empty()) column = std::max(column, metrics.horizontalAdvance(QString::fromLocal8Bit(v.c_str())));
+  const int gap = column > 0 ? metrics.horizontalAdvance(QLatin1Char(' ')) + 2 : 0;
+  const int label_width = std::max(inner - column - gap, 0);
   for (size_t i = 1; i <= labels_.size(); ++i) {
-    QRect r(left, static_cast<int>(i) * line_height + header, inner, line_height);
-    painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLocal8Bit(labels_[i - 1].c_str()));
-    if (values) painter.drawText(r, Qt::AlignRight | Qt::AlignVCenter, QString::fromLocal8Bit(values_[i - 1].c_str()));
+    const int y = static_cast<int>(i) * line_height + header;
+    const QString label = metrics.elidedText(QString::fromLocal8Bit(labels_[i - 1].c_str()), Qt::ElideRight, label_width);
+    painter.drawText(QRect(left, y, label_width, line_height), Qt::AlignLeft | Qt::AlignVCenter, label);
+    if (column > 0)
+      painter.drawText(QRect(left + inner - column, y, column, line_height), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::fromLocal8Bit(values_[i - 1].c_str()));
   }
 }
 

@@ -179,7 +179,8 @@ int ViewThread::read_group(bool repaint) {
     if (stream.at_end()) return 0;
     if (pane < 1 || pane > plots_per_group) raise_trap("GARBLED PLOTFILE");
     if (panel) {
-      panel->setplotnumbers(pane, plot, mode, frame);
+      // A steady file of one stage has no sequence of outputs to number.
+      panel->setplotnumbers(pane, plot, mode, timedep || stages > 1 ? frame : 0);
       panel->post_setcaption(pane, caption.c_str());
     }
     group_panes.push_back(pane);
@@ -306,6 +307,10 @@ void ViewThread::viewstatus() {
   s->countdown = 2;
 }
 
+void ViewThread::refresh_view_menu() {
+  if (PageStack* stack = page_stack()) QMetaObject::invokeMethod(stack, "buildviewmenu", Qt::QueuedConnection);
+}
+
 void ViewThread::run_state(int s) {
   ProgressBox* progress = progress_of(page);
   switch (s) {
@@ -336,7 +341,7 @@ void ViewThread::run_state(int s) {
       set_state(state_browse);
       if (selector) TaskList::sync_call(34, selector);
       // The View menu's frame and movie entries follow the file now read.
-      if (PageStack* stack = page_stack()) QMetaObject::invokeMethod(stack, "buildviewmenu", Qt::QueuedConnection);
+      refresh_view_menu();
       if (progress) progress->idle();
       [[fallthrough]];
     case state_restart:
@@ -370,6 +375,9 @@ void ViewThread::run_state(int s) {
         for (int waited = 0; waited < frame_delay_ms.load() && state() == state_movie; waited += 20)
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
+      // Over by itself or stopped: the panel shows the box gone idle, the menus no movie.
+      if (page && page->status) page->status->countdown = 2;
+      refresh_view_menu();
       return;
     default:
       return;

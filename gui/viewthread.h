@@ -95,6 +95,8 @@ class ViewThread : public BThread {
 
  private:
   void run_state(int s);
+  // Has the GUI thread bring the View menu's entries up to the viewer's state.
+  void refresh_view_menu();
   void record_group(int k);
   std::atomic<int> state_{state_idle};
   FILE* trace_ = nullptr;

@@ -57,8 +57,11 @@ int grid2d(pderec* p) {
     bcs::print_tags(p->formulas->bc_table, out, p->var_names);
   }
   m.check_mesh(m.basis, 127);
+  // The Mesh pane shows every run's mesh, not only a review's; the review stops on it
+  // with the status telling its size.
+  doplot::status_mesh(&m, 0, p->domain_only ? "Final Mesh" : nullptr, 0, 0, 0, 0);
   if (p->domain_only) {
-    doplot::status_mesh(&m, 0, "Final Mesh", 0, 0, 0, 0);
+    pdedat::mesh_status(p);
     pdedat::pause_quit(p, "Final Mesh", 0);
   }
   m.blist.Release(true);

@@ -96,7 +96,8 @@ void do_plot(plotrec& r, bool write, bool frame) {
   point_probe probe(p);
   if (frame) {
     ++r.frame;
-    if (r.pane && p->plotpanel) p->plotpanel->setframe(r.pane, r.frame);
+    // Only outputs that follow one another (times, stages) number their pictures.
+    if (r.pane && p->plotpanel) p->plotpanel->setframe(r.pane, p->timedep || p->STAGES > 1 ? r.frame : 0);
   }
   if (r.kind != historyplot) fitting::validate_fits(p, r.work16, p->solution, p->time);
   // The eigenvalue summary stands apart and has no geometry.

@@ -14,6 +14,7 @@
 #include "engine/expr/modifier.h"
 #include "engine/expr/treemods.h"
 #include "engine/fem/fitting.h"
+#include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
@@ -75,7 +76,11 @@ void eig_list(pderec* p, int write) {
   } close_print{print};
   if (!p->eig_drawing) p->eig_drawing = new fdrawing();
   fdrawing& d = *p->eig_drawing;
-  if (p->plotpanel) p->plotpanel->post_setcaption(p->eig_pane, "Eigenvalues");
+  // The list is drawn into its own pane: unbound, the pane would stay blank.
+  if (p->plotpanel && p->eig_pane > 0) {
+    d.bind(p->plotpanel->plotwindow(p->eig_pane), p->plotpanel);
+    p->plotpanel->post_setcaption(p->eig_pane, "Eigenvalues");
+  }
 
   plotattr& attr = p->plotattr[kContourAttributes];
   d.setattr(&attr);
@@ -93,6 +98,9 @@ void eig_list(pderec* p, int write) {
   d.textalign(1, 1);
   d.textat(0.97, 0.95, product_title.c_str());
   d.textalign(0, 0);
+  bstring status, scratch;
+  status_string(p, status, scratch);
+  d.textat(0.02, 2.0 / attr.textsize1, status.c_str());
 
   double y = kTop;
   if (s) {

@@ -11,6 +11,7 @@
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
+#include "drawing/drawlist.h"
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
 #include "drawing/plotattr.h"
@@ -231,7 +232,12 @@ void redo_plot(plotrec& r, boundwindow* window) {
     std::printf("Redo_Plot Runtime Exception: %s\n", e.what());
     frontend().infomsg(e.what(), "Redo_Plot");
   }
-  draw.swap();
+  // Only the turned picture and its legend were drawn again: the title, date and caption
+  // lines of the production stay in view, where swapping an empty list would blank them.
+  if (PageList* page = draw.page)
+    for (drawlist* l : {page->PlotList, page->GridList, page->LabelList})
+      if (l && l->lhead) l->swap();
+  draw.redraw();
 }
 
 }  // namespace doplot

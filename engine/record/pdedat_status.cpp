@@ -42,6 +42,7 @@ class panel_build {
  public:
   panel_build(pderec* p, const char* name) : p_(p), hold_(&p->status_lock, name) {
     p->sidepanel->clear_from(0);
+    p->status_lines[pderec::line_elapsed] = 0;
     pdedat::elapsed_status(p, 0);
   }
   // Steps 5-7: the time-step plot, the layout and the thread marks.
@@ -72,6 +73,9 @@ namespace pdedat {
 void elapsed_status(pderec* p, int line) {
   SidePanel* s = p->sidepanel;
   if (!s || !p->owner) return;
+  // The solvers' polling points ask with 0 too: once the panel has its line, 0 means that
+  // line, so that the time is never appended a second time below the others.
+  if (line == 0) line = p->status_lines[pderec::line_elapsed];
   pdeowner& own = *p->owner;
   int64_t elapsed = own.clock_seconds() - own.start_second();
   std::atomic<int64_t>& shown = own.last_shown();
@@ -88,6 +92,19 @@ void elapsed_status(pderec* p, int line) {
     p->status_lines[pderec::line_elapsed] = s->report(0, "Elapsed Time", text.c_str());
   else
     s->report_text(line, text.c_str());
+}
+
+void mesh_status(pderec* p) {
+  TRACE("pdedat::mesh_status");
+  SidePanel* s = p->sidepanel;
+  if (!s) return;
+  MutexLock hold(&p->status_lock, "pdedat::mesh_status");
+  const int nodes = node_count(p);
+  if (int line = p->status_lines[pderec::line_nodes])
+    s->report_int(line, nodes >= p->NODELIMIT ? "Nodes>Limit" : "Nodes", nodes);
+  if (int line = p->status_lines[pderec::line_cells]) s->report_int(line, nullptr, cell_count(p));
+  if (int line = p->status_lines[pderec::line_unknowns])
+    s->report_int(line, nullptr, nodes * p->n_fieldvars + p->n_globalvars + p->n_constraints);
 }
 
 void ss_status(pderec* p) {

@@ -181,3 +181,20 @@ TEST(Legends, DigitsSizeAndScale) {
   f.legend(big, false, false, 0, 25000, nullptr, 0);
   EXPECT_TRUE(has(texts(*f.list()), "a :"));
 }
+
+// A minimum just below zero, too small for the digits shown, reads as zero without a sign.
+TEST(Legends, ATinyNegativeMinimumHasNoMinusSign) {
+  dvector levels;
+  for (int i = 0; i <= 9; ++i) levels.push(i);
+  plotattr a;
+  drawing d(nullptr, &a);
+  d.uselist(2);
+  d.colorlegend(levels, true, false, -1e-3, 9, nullptr, 0);
+  for (const std::string& t : texts(*d.list())) EXPECT_EQ(t.find("-0"), std::string::npos) << t;
+  drawing e(nullptr, &a);
+  e.uselist(2);
+  e.colorlegend(levels, true, false, -2, 9, nullptr, 0);
+  bool minus_two = false;
+  for (const std::string& t : texts(*e.list())) minus_two = minus_two || t.find("-2") != std::string::npos;
+  EXPECT_TRUE(minus_two) << "a real negative minimum keeps its sign";
+}

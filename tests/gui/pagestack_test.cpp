@@ -179,6 +179,37 @@ TEST_F(Jobs, AScriptErrorOfARunShowsInTheEditor) {
   EXPECT_EQ(job->buttons, 217);
 }
 
+// While the error box is up the run is over (idle tab, Run offered, no Stop); once it closes
+// the editor has the keyboard at the error.
+TEST_F(Jobs, AfterAScriptErrorBoxTheEditorHasTheKeyboardAndTheRunIsIdle) {
+  MainWindow& window = gui_window();
+  jobrec* job = run_job("broken.pde", "TITLE 'b'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
+  window.activateWindow();
+  bool answered = false;
+  int buttons = -1;
+  qint64 icon = 0;
+  on_dialog([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box) return false;
+    buttons = job->buttons;
+    const PageBar* bar = stack->tabbar();
+    icon = bar->tabIcon(bar->index_of(job->tabid)).cacheKey();
+    answered = true;
+    box->accept();
+    return true;
+  });
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return answered; }));
+  EXPECT_TRUE(idle(job));
+  EXPECT_EQ(buttons & (RUN | STOP), RUN) << buttons;
+  EXPECT_EQ(icon, window.icons(icon_tab_run).cacheKey());
+  serve_until([] { return false; }, 1);
+  EXPECT_EQ(QApplication::focusWidget(), job->editpage->text());
+  // What is typed goes into the script at the error.
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_NE(job->editpage->text()->toPlainText().indexOf("u = =x 0"), -1) << job->editpage->text()->toPlainText().toStdString();
+}
+
 TEST_F(Jobs, ExitKeepsTheProgramWhenAModifiedEditJobIsKept) {
   jobrec* edit = stack->GUIcreatejob(bstring(dir.write("keep.txt", "x\n").c_str()), EDITJOB, false);
   edit->editpage->text()->appendPlainText("change");

@@ -26,6 +26,7 @@
 #include "gui/plotwindow.h"
 #include "gui/rotatewindow.h"
 #include "support/test_source.h"
+#include "drawing/drawlist.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -362,6 +363,41 @@ TEST_F(Rotation, TurningASurfacePlotBy40DegreesChangesItsPicture) {
   EXPECT_NEAR(surface->plot->view.azimuth, -60 * kDegree, 1e-12);
   EXPECT_NE(picture(surface->window), before);
   screenshot(page, "rotate_run_page");
+}
+
+// The turned picture keeps its title, date and caption lines, live and static, and after
+// the box has closed.
+TEST_F(Rotation, TurningKeepsTheCaptionLinesOfThePlot) {
+  for (PlotPane* pane : {surface, grid3}) {
+    if (!pane) continue;
+    ASSERT_FALSE(drawlist::empty(pane->window->listof(0))) << pane->title().toStdString();
+    pane->GUIrotate();
+    ASSERT_TRUE(box->is_open());
+    box->azyslider->setValue(box->azyslider->value() > 0 ? box->azyslider->value() - 40 : box->azyslider->value() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drawlist::empty(pane->window->listof(0))) << "live redraw lost the captions";
+    box->mode_button->click();
+    box->azyslider->setValue(box->azyslider->value() > 0 ? box->azyslider->value() - 20 : box->azyslider->value() + 20);
+    box->redraw_button->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drawlist::empty(pane->window->listof(0))) << "static redraw lost the captions";
+    EXPECT_FALSE(drawlist::empty(pane->window->listof(2)));
+    box->close_box();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(drawlist::empty(pane->window->listof(0)));
+    screenshot(pane->window, "rotate_keeps_captions");
+  }
+}
+
+TEST_F(Rotation3D, TurningAGridPlotKeepsItsCaptionLines) {
+  ASSERT_NE(grid3, nullptr);
+  ASSERT_FALSE(drawlist::empty(grid3->window->listof(0)));
+  grid3->GUIrotate();
+  box->azyslider->setValue(box->azyslider->value() > 0 ? box->azyslider->value() - 40 : box->azyslider->value() + 40);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(drawlist::empty(grid3->window->listof(0)));
+  EXPECT_FALSE(drawlist::empty(grid3->window->listof(2)));
+  box->close_box();
 }
 
 TEST_F(Rotation3D, AGridPlotTurnsWithTheSliders) {

@@ -1,6 +1,7 @@
 // The status side panel and its history plots: layout of lines, progress box and plots,
 // report lines, thread marks, the repaint countdown, the sliding window and restarts, the
 // history plots' legend popups and the status font of the settings.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -92,6 +93,42 @@ TEST_F(Side, PaintShowsLinesThreadMarksAndTheProgressCount) {
   side->show_threads(12);
   side->timertick();
   EXPECT_EQ(side->threadstars->pixmap().width(), 128);
+}
+
+// Widest blank run of columns between the first and the last ink of the rows y0..y1.
+int widest_gap(const QImage& image, int x0, int x1, int y0, int y1) {
+  int first = -1, last = -1, widest = 0, run = 0;
+  for (int x = x0; x < x1; ++x) {
+    bool ink = false;
+    for (int y = y0; y < y1 && !ink; ++y) ink = qGray(image.pixel(x, y)) < 160;
+    if (ink) {
+      if (first >= 0) widest = std::max(widest, run);
+      if (first < 0) first = x;
+      last = x;
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  return last > first ? widest : -1;
+}
+
+// In a narrow panel a long label gives way to its value: a blank column keeps them apart.
+TEST_F(Side, LabelsNeverRunIntoTheirValues) {
+  side->max_lines = 2;
+  side->resize(150, 400);
+  side->GUIresize();
+  side->report(0, "Temperature", "-1.234567e-123");
+  side->report(0, "Nodes", "12");
+  page->resize(400, 500);
+  page->show();
+  side->resize(150, 400);
+  side->GUIresize();
+  const QImage image = side->grab().toImage();
+  screenshot(side, "sidepanel_narrow");
+  const int y0 = side->line_height + side->header;
+  const int gap = widest_gap(image, side->left, side->left + side->inner, y0, y0 + side->line_height);
+  EXPECT_GE(gap, 3) << "label and value run together";
 }
 
 TEST_F(Side, WithoutLinesNothingOfThePanelsOwnIsPainted) {

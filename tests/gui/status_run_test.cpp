@@ -4,7 +4,15 @@
 #include <QAction>
 #include <QInputDialog>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -128,6 +136,118 @@ TEST(StatusRun, ATimeRunRestartsItsStatusPlotsAndItsPlotFilePlaysAsAMovie) {
   // The movie then stops by itself.
   EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse; }));
   ViewThread::frame_delay_ms = 500;
+  stack->GUIcloseall();
+}
+
+namespace {
+
+// Width over height of the box around everything drawn (not white) in the picture.
+double drawn_aspect(const QImage& image) {
+  int left = image.width(), right = -1, top = image.height(), bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return right < left ? 0 : double(right - left + 1) / double(bottom - top + 1);
+}
+
+}  // namespace
+
+// A plain 2-D run shows its mesh on the Mesh pane, below the pane's title; its plots' pictures
+// are named by their own numbers (the monitor's pane does not count) and, in a steady run,
+// without an output number.
+TEST(StatusRun, ATwoDimensionalRunDrawsItsMeshOnTheMeshPaneAndNamesItsPictures) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  std::string script = read_test_source("../examples/disk_source.pde");
+  script.replace(script.find("PLOTS"), 0, "MONITORS\n  CONTOUR(temp)\n");
+  jobrec* job = stack->GUIcreatejob(bstring(dir.write("disk.pde", script).c_str()), RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEThread* thread = job->pdepage->thread;
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return job->pdepage->plots->count >= 2; }, 60));
+  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 120));
+  stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+  serve_until([] { return false; }, 1);
+  PlotPane* mesh = job->pdepage->plots->pane(0);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_TRUE(screenshot(mesh->window, "status_mesh_after_run")) << "the Mesh pane is blank after a 2-D run";
+  screenshot(mesh, "status_mesh_pane_with_title");
+  EXPECT_GE(mesh->window->geometry().top(), mesh->fontMetrics().height()) << "the drawing covers the title";
+
+  PDEPanelFrame& panel = *job->pdepage->plots;
+  ASSERT_EQ(panel.count, 3);
+  EXPECT_EQ(panel.pane(3)->proposed_name(".png").toStdString(), dir.file("disk_02.png"));
+  on_dialog([](QWidget* w) {
+    if (w->objectName() != "Export") return false;
+    w->findChild<QAbstractButton*>("ExPNG")->click();
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  });
+  answer_file_dialog("ExportFile", dir.file("contour_export.png"));
+  panel.pane(2)->gexport();
+  EXPECT_TRUE(std::filesystem::exists(dir.file("contour_export.png")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("contour_export_001.png")));
+  stack->GUIcloseall();
+}
+
+// At a review's final mesh the status tells the mesh's size, and the enlarged Mesh pane shows
+// the disk round, as in the pane itself.
+TEST(StatusRun, TheReviewedFinalMeshIsCountedAndEnlargesWithoutStretching) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = stack->GUIcreatejob(bstring(dir.write("disk.pde", read_test_source("../examples/disk_source.pde")).c_str()),
+                                    RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEThread* thread = job->pdepage->thread;
+  std::string nodes, cells;
+  double pane_aspect = 0, enlarged_aspect = 0;
+  bool final_seen = false;
+  // Pauses before the final mesh go on; at the final mesh the test looks, then ends the review.
+  std::function<void()> answer = [&] {
+    on_dialog([&](QWidget* w) {
+      bool final_mesh = false;
+      for (QLabel* l : w->findChildren<QLabel*>()) final_mesh = final_mesh || l->text().contains("Final Mesh");
+      const QString button = final_mesh ? "Edit" : "Continue";
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (b->text().remove('&') != button || !b->isVisible()) continue;
+        if (final_mesh) {
+          final_seen = true;
+          SidePanelFrame& side = *job->pdepage->status;
+          nodes = side.text_of("Nodes");
+          cells = side.text_of("Cells");
+          PDEPanelFrame& panel = *job->pdepage->plots;
+          pane_aspect = drawn_aspect(panel.pane(0)->window->grab().toImage());
+          panel.explode(0);
+          QCoreApplication::processEvents();
+          enlarged_aspect = drawn_aspect(panel.blowup->window->grab().toImage());
+          screenshot(panel.blowup->window, "status_mesh_enlarged");
+          panel.implode(0);
+        } else {
+          QTimer::singleShot(0, answer);
+        }
+        b->click();
+        return true;
+      }
+      return false;
+    });
+  };
+  answer();
+  stack->runjob(job, 1);
+  EXPECT_TRUE(serve_until([&] { return final_seen; }, 60));
+  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 60));
+  ASSERT_TRUE(final_seen);
+  EXPECT_GT(std::atoi(nodes.c_str()), 0) << nodes;
+  EXPECT_GT(std::atoi(cells.c_str()), 0) << cells;
+  ASSERT_GT(pane_aspect, 0);
+  EXPECT_NEAR(enlarged_aspect / pane_aspect, 1.0, 0.06) << pane_aspect << " " << enlarged_aspect;
   stack->GUIcloseall();
 }
 

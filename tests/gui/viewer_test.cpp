@@ -1,8 +1,15 @@
 // The stored-plot viewer on hand-made plot files: byte orders, stepping, the enlarged pane,
 // the time list, movies, refused files, files cut or damaged anywhere, and closing.
 #include <QAction>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QInputDialog>
+#include <QPushButton>
+#include <QContextMenuEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 
 #include <algorithm>
 #include <filesystem>
@@ -404,4 +411,174 @@ TEST_F(Viewer, TheStopMenuOfAViewJobOnlyStopsItsReading) {
   EXPECT_EQ(t.control.load(), 0);
   EXPECT_EQ(open_dialog(), nullptr);
   stack->GUIcloseall();
+}
+
+namespace {
+
+// Groups at the times 0.1, 0.2, ... each with the one pane 1.
+std::vector<Group> groups_of_one_pane(int n) {
+  std::vector<Group> groups;
+  for (int k = 1; k <= n; ++k) groups.push_back({0.1 * k, {1}});
+  return groups;
+}
+
+// The menu-bar entry of that menu.
+QAction* menu_entry(MainWindow& window, const char* text) {
+  for (QAction* a : window.menuBar()->actions())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+// Opens the job's file as a view job, current, and serves it until its first read is over.
+ViewThread& open_view_job(PageStack* stack, const std::string& path, jobrec*& job) {
+  job = stack->GUIcreatejob(bstring(path.c_str()), VIEWJOB, false);
+  stack->showjobtab(job);
+  ViewThread& t = *static_cast<ViewPage*>(job->viewpage)->thread;
+  serve_until([&t] { return t.passes > 0 && t.command.available() == 0 && t.group_count > 0; });
+  return t;
+}
+
+// Triggers the action and serves the viewer until the pass it asked for is over.
+bool trigger_and_serve(QAction* action, ViewThread& t) {
+  const int before = t.passes;
+  action->trigger();
+  return serve_until([&t, before] { return t.passes > before && t.command.available() == 0; }, 10);
+}
+
+}  // namespace
+
+// A view job has the Stop and View menus (mask 34), so the frame commands' shortcuts reach it.
+TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  const std::string path = dir.file("four.pg6");
+  write_plotfile(path, groups_of_one_pane(4), 1);
+  jobrec* job = nullptr;
+  ViewThread& t = open_view_job(stack, path, job);
+  ASSERT_EQ(t.group_count, 4);
+  EXPECT_EQ(job->buttons, 34);
+  ASSERT_NE(menu_entry(window, "&View"), nullptr);
+  EXPECT_TRUE(menu_entry(window, "&View")->isEnabled());
+  EXPECT_TRUE(menu_entry(window, "&Stop")->isEnabled());
+
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  struct Key {
+    Qt::Key key;
+    int group;
+  } keys[] = {{Qt::Key_N, 2}, {Qt::Key_L, 4}, {Qt::Key_B, 3}, {Qt::Key_R, 1}};
+  for (const Key& k : keys) {
+    QTest::keyClick(&window, k.key, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(serve_until([&] { return t.current == k.group && t.command.available() == 0; }, 10)) << k.group;
+  }
+  // Select Frame by its shortcut: the third row of the time list is group 3.
+  on_dialog([&t](QWidget* w) {
+    if (w != t.selector || !t.selector->list->count()) return false;
+    t.selector->selectgroup(2);
+    return true;
+  });
+  QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(serve_until([&] { return t.current == 3 && t.command.available() == 0; }, 10));
+
+  // Frame Delay takes the number typed.
+  on_dialog([](QWidget* w) {
+    auto* d = qobject_cast<QInputDialog*>(w);
+    if (!d) return false;
+    d->setIntValue(30);
+    d->accept();
+    return true;
+  });
+  window.actions.framedelay->trigger();
+  EXPECT_EQ(ViewThread::frame_delay_ms.load(), 30);
+
+  // Export Movie from the enlarged pane: a picture of the frame shown and of every later one.
+  ASSERT_TRUE(trigger_and_serve(window.actions.restart, t));
+  ASSERT_EQ(t.current, 1);
+  static_cast<ViewPage*>(job->viewpage)->plots->explode(1);
+  on_dialog([](QWidget* w) {
+    if (w->objectName() != "Export") return false;
+    w->findChild<QAbstractButton*>("ExPNG")->click();
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  });
+  answer_file_dialog("ExportFile", dir.file("movie.png"));
+  window.actions.exmovie->trigger();
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == 4; }, 20));
+  std::string written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) written += entry.path().filename().string() + " ";
+  for (int frame = 1; frame <= 4; ++frame)
+    EXPECT_TRUE(std::filesystem::exists(dir.file("movie_00" + std::to_string(frame) + ".png"))) << frame << ": " << written;
+  stack->GUIcloseall();
+}
+
+// Stop Movie stops a playing movie from the pane menu, which keeps the movie going while open;
+// its shortcut stops one too; a stopped or finished movie leaves the progress box idle.
+TEST_F(Viewer, StopMovieStopsAPlayingMovieFromThePaneMenuAndItsShortcut) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  const std::string path = dir.file("long.pg6");
+  write_plotfile(path, groups_of_one_pane(40), 1);
+  jobrec* job = nullptr;
+  ViewThread& t = open_view_job(stack, path, job);
+  ASSERT_EQ(t.group_count, 40);
+  auto* view = static_cast<ViewPage*>(job->viewpage);
+  main_actions& a = window.actions;
+  ViewThread::frame_delay_ms = 100;
+
+  a.movie->trigger();
+  EXPECT_TRUE(a.stopmovie->isEnabled()) << "Stop Movie is offered as soon as the movie plays";
+  auto advanced = std::make_shared<bool>(false), offered = std::make_shared<bool>(false);
+  const int at_open = t.current;
+  on_top_level([&t, &a, advanced, offered, at_open](QWidget* w) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    if (!menu) return false;
+    // The movie goes on underneath the open menu.
+    if (t.current < at_open + 3) return false;
+    *advanced = true;
+    *offered = a.stopmovie->isEnabled() && menu->actions().contains(a.stopmovie);
+    a.stopmovie->trigger();
+    menu->close();
+    return true;
+  });
+  PlotPane* pane = view->plots->pane(1);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), pane->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(pane, &event);
+  EXPECT_TRUE(*advanced) << "the movie stood still while the pane menu was open";
+  EXPECT_TRUE(*offered);
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse; }, 10));
+  const int stopped_at = t.current;
+  EXPECT_LT(stopped_at, 40);
+  serve_until([] { return false; }, 1);
+  EXPECT_EQ(t.current, stopped_at);
+  EXPECT_FALSE(a.stopmovie->isEnabled());
+  EXPECT_FALSE(view->status->progress->isVisible());
+
+  // The shortcut stops a movie as well.
+  ASSERT_TRUE(trigger_and_serve(a.restart, t));
+  ASSERT_EQ(t.current, 1);
+  ASSERT_TRUE(a.movie->isEnabled());
+  a.movie->trigger();
+  ASSERT_TRUE(serve_until([&] { return t.current >= 3; }, 10)) << t.state() << " " << t.current;
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse; }, 10));
+  EXPECT_LT(t.current, 40);
+  ViewThread::frame_delay_ms = 20;
+  stack->GUIcloseall();
+}
+
+// At the default frame delay the box has long stopped repainting when the movie runs out.
+TEST_F(Viewer, AMovieThatRunsOutLeavesTheProgressBoxIdleOnScreen) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  page->show();
+  ViewThread::frame_delay_ms = 500;
+  ASSERT_TRUE(run(t, ViewThread::state_movie));
+  EXPECT_EQ(t.current, 3);
+  serve_until([] { return false; }, 1);
+  EXPECT_FALSE(page->status->progress->isVisible()) << page->status->progress->title().toStdString();
+  ViewThread::frame_delay_ms = 20;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,14 +97,17 @@ TEST_F(EigenProduction, TheEigenvaluePlotGroupOpensWithTheModeList) {
 
   bfilio in;
   ASSERT_TRUE(in.openget(4096, path.c_str()));
-  // The group header: grid, count of panes (the mode list's and the summary's).
+  // The group header: grid, count of entries (the mode list's and one per mode of the summary).
   skip_to_group_grid(in);
   EXPECT_EQ(in.getshort(), p.grid);
   int count = 0;
   const std::vector<entry> group = read_group(in, count);
   in.closeget();
-  EXPECT_EQ(count, 2);
+  EXPECT_EQ(count, 4);
   ASSERT_EQ(group.size(), 4u);
+  std::set<int> places;
+  for (const entry& e : group) places.insert(e.number);
+  EXPECT_EQ(places.size(), group.size()) << "each mode has its own place in the group";
   EXPECT_EQ(group[0].number, 1);
   EXPECT_EQ(group[0].index, 1);
   EXPECT_EQ(group[0].mode, 0);

@@ -1,6 +1,7 @@
 // Status panels of a run page and the elapsed-time line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,57 @@ TEST_F(StatusPanels, ElapsedTimeIsWrittenAtMostOnceASecond) {
   EXPECT_EQ(panel.writes, writes + 1);
   EXPECT_EQ(panel.text_of("Elapsed Time"), "1:02:05");
   EXPECT_EQ(owner.shown.load(), 3725);
+}
+
+// The solvers show the time with line 0 while they work: the panel keeps one time line.
+TEST_F(StatusPanels, ElapsedTimeFromTheSolversRewritesTheOneTimeLine) {
+  count_mesh mesh(10, 12);
+  rec->mesh = &mesh;
+  pdedat::tr_status(rec.get());
+  const std::vector<std::string> labels = panel.labels();
+  owner.now = owner.start + 7;
+  pdedat::elapsed_status(rec.get(), 0);
+  owner.now = owner.start + 8;
+  pdedat::elapsed_status(rec.get(), 0);
+  EXPECT_EQ(panel.labels(), labels);
+  EXPECT_EQ(panel.text_of("Elapsed Time"), "0:08");
+  // A new layout starts its own line again.
+  pdedat::ss_status(rec.get());
+  const std::vector<std::string> steady = panel.labels();
+  EXPECT_EQ(steady[0], "Elapsed Time");
+  EXPECT_EQ(std::count(steady.begin(), steady.end(), "Elapsed Time"), 1);
+}
+
+// A Domain Review stops at its final mesh: the lines tell that mesh, not the empty one.
+TEST_F(StatusPanels, TheMeshLinesFollowTheMeshShown) {
+  count_mesh none(0, 0);
+  rec->mesh = &none;
+  rec->n_fieldvars = 1;
+  pdedat::ss_status(rec.get());
+  EXPECT_EQ(panel.text_of("Nodes"), "0");
+  count_mesh final_mesh(1200, 2300);
+  rec->mesh = &final_mesh;
+  const std::vector<std::string> labels = panel.labels();
+  pdedat::mesh_status(rec.get());
+  EXPECT_EQ(panel.labels(), labels);
+  EXPECT_EQ(panel.text_of("Nodes"), "1200");
+  EXPECT_EQ(panel.text_of("Cells"), "2300");
+  EXPECT_EQ(panel.text_of("Unknowns"), "1200");
+}
+
+// Every real line reads in one format: seven characters at most, no trailing zeros, the
+// exponent form only for a number the fixed form cannot hold.
+TEST_F(StatusPanels, RealValuesReadInOneShortFormat) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {{4.511677e-05, "4.51e-5"}, {0.0001001989, "1e-4"}, {0.125, "0.125"},
+               {1.0, "1"},               {20.0, "20"},          {-0.5, "-0.5"}};
+  for (const Case& c : cases) {
+    rec->rms_error = c.value;
+    pdedat::ss_status(rec.get());
+    EXPECT_EQ(panel.text_of("RMS Error"), c.text) << c.value;
+  }
 }
 
 TEST(StatusPanelsWithoutPanel, TheConsoleBuildsNothing) {
