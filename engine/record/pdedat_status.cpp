@@ -6,6 +6,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/record/mesh_status.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"

@@ -618,8 +618,6 @@ void do_status(pderec* p, int layout);
 void ss_status(pderec* p);
 void tr_status(pderec* p);
 void eig_status(pderec* p);
-// Brings the mesh lines of the shown layout (nodes, cells, unknowns) to the current mesh.
-void mesh_status(pderec* p);
 // Line 0 appends the "Elapsed Time" line; another line is rewritten at most once a second.
 void elapsed_status(pderec* p, int line);
 

@@ -12,9 +12,10 @@ int SidePanel::report_int(int line, const char* label, int value) {
   return report(line, label, text);
 }
 
+namespace {
 // Seven characters at most, fixed form while the number fits in them, trailing zeros
 // dropped: every line of the column reads alike.
-std::string SidePanel::real_text(double value) {
+std::string real_text(double value) {
   bstring number;
   number.from_real(value, 7, true);
   std::string text(number.c_str());
@@ -25,6 +26,7 @@ std::string SidePanel::real_text(double value) {
   if (point > 0 && point < text.size() && text[point] == '.') text.erase(point, 1);
   return text;
 }
+}  // namespace
 
 int SidePanel::report_real(int line, const char* label, double value) {
   return report(line, label, real_text(value).c_str());

@@ -3,7 +3,6 @@
 // GUI program implements them; the console program has none.
 #pragma once
 #include <cstdint>
-#include <string>
 
 class boundwindow;
 class nvector;
@@ -63,7 +62,6 @@ class SidePanel {
   // "%d", seven significant digits, or a text.
   int report_int(int line, const char* label, int value);
   int report_real(int line, const char* label, double value);
-  static std::string real_text(double value);
   int report_text(int line, const char* text) { return report(line, nullptr, text); }
 
   int32_t max_lines = 0;

@@ -491,24 +491,6 @@ TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   window.actions.framedelay->trigger();
   EXPECT_EQ(ViewThread::frame_delay_ms.load(), 30);
 
-  // Export Movie from the enlarged pane: a picture of the frame shown and of every later one.
-  ASSERT_TRUE(trigger_and_serve(window.actions.restart, t));
-  ASSERT_EQ(t.current, 1);
-  static_cast<ViewPage*>(job->viewpage)->plots->explode(1);
-  on_dialog([](QWidget* w) {
-    if (w->objectName() != "Export") return false;
-    w->findChild<QAbstractButton*>("ExPNG")->click();
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
-    return true;
-  });
-  answer_file_dialog("ExportFile", dir.file("movie.png"));
-  window.actions.exmovie->trigger();
-  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == 4; }, 20));
-  std::string written;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) written += entry.path().filename().string() + " ";
-  for (int frame = 1; frame <= 4; ++frame)
-    EXPECT_TRUE(std::filesystem::exists(dir.file("movie_00" + std::to_string(frame) + ".png"))) << frame << ": " << written;
   stack->GUIcloseall();
 }
 

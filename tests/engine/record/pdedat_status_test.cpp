@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/record/mesh_status.h"
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"
 
