@@ -1,5 +1,7 @@
 // The simplifier's vector algebra: dot and cross products, components, transposes
 // and the explicit vector and tensor forms of an expression.
+#include <algorithm>
+
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/pass_problem.h"
@@ -171,13 +173,18 @@ tree* product_rule(modifier& m, tree* n, bool* changed) {
     *changed = true;
     return r;
   }
-  if (!(va && vb) || a->arity != b->arity) return n;
+  // A dot product also pairs a one-component vector (a mesh velocity in one dimension).
+  auto listed = [](const tree* v) { return is_op(v, vector) && v->arity == 1 && v->child1; };
+  if (cross ? !(va && vb) || a->arity != b->arity : !((va || listed(a)) && (vb || listed(b)))) return n;
   auto c = [&](const tree* v, int i) { return trees::copy(passes::child_at(v, i)); };
   auto prod = [&](int i, int j) { return node2(mulop, c(a, i), c(b, j), n); };
   tree* r;
   if (!cross) {
+    // The shorter vector's missing components are zeros: a mesh velocity has one
+    // component per dimension, an expanded gradient always three.
+    const int common = std::min(a->arity, b->arity);
     r = prod(1, 1);
-    for (int i = 2; i <= a->arity; ++i) r = node2(addop, prod(i, i), r, n);
+    for (int i = 2; i <= common; ++i) r = node2(addop, prod(i, i), r, n);
   } else if (a->arity == 3) {
     r = new_vector(3, n);
     r->child1 = node2(subop, prod(2, 3), prod(3, 2), n);

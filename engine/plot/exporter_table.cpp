@@ -6,6 +6,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/fem/compmesh.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
@@ -39,9 +40,17 @@ axis make_axis(double x0, double x1, int n) {
 // A requested count below 1 counts as not given.
 int pick_count(int requested, int other) { return requested >= 1 ? requested : other; }
 
-// The ZOOM box of the geometry, or the domain's bounds when it has no x extent.
-dbox3 plot_box(const pderec* p, const plotbase* g) {
+// The ZOOM box of the geometry, or the domain's bounds when it has no x extent. A
+// moving mesh has left the domain as drawn: its table spans the nodes where they are now.
+dbox3 plot_box(pderec* p, const plotbase* g) {
   if (g && g->zoombox.xmax - g->zoombox.xmin > 0) return g->zoombox;
+  if (p->MOVING && p->mesh && problem_mesh(p).NODES > 0) {
+    const compmesh& m = problem_mesh(p);
+    dbox3 b;
+    b.xmin = m.bounds_min.x, b.ymin = m.bounds_min.y, b.zmin = m.bounds_min.z;
+    b.xmax = m.bounds_max.x, b.ymax = m.bounds_max.y, b.zmax = m.bounds_max.z;
+    return b;
+  }
   if (p->domain) return p->domain->bounds.BOX;
   return dbox3{};
 }

@@ -121,7 +121,14 @@ int do_runjob(pderec* p) {
     ulinks(p);
     return eigensol::do_eigen(p);
   }
-  return p->timedep ? timsolve::evolve(p) : cgsolve::ss_shell(p);
+  if (!p->timedep) return cgsolve::ss_shell(p);
+  // Moving nodes change the geometry under every Newton pass: the passes need fresh
+  // matrices and a few of them, unless the script chose speed over that.
+  if (p->MOVING && !p->PREFER_SPEED) {
+    p->NEWTON = std::max(p->NEWTON, 3);
+    p->REMATRIX = 1;
+  }
+  return timsolve::evolve(p);
 }
 
 int do_finalplots(pderec* p) {

@@ -39,6 +39,9 @@ void check_halt(pderec* p);
 // The largest relative change of shape of a cell between the two position sets; the
 // cell that reached it last in `worst`.
 double mesh_distortion(pderec* p, const dpoint3vector& before, const dpoint3vector& after, int& worst);
+// The first cell turned inside out (a sub-cell whose signed measure changed sign or
+// vanished) between the two position sets, or 0.
+int folded_cell(pderec* p, const dpoint3vector& before, const dpoint3vector& after);
 // Node positions from the variables that move the coordinates.
 void move_nodes(pderec* p, dpoint3vector& positions, const dvector2& solution);
 

@@ -145,16 +145,18 @@ void check_halt(pderec* p) {
   if (p->dt < p->tstate.halt_factor * p->tstate.dt_initial) Thrower::run_halted(kHaltFactor);
 }
 
-double mesh_distortion(pderec* p, const dpoint3vector& before, const dpoint3vector& after, int& worst) {
-  TRACE("timsolve::mesh_distortion");
-  compmesh& m = problem_mesh(p);
+}  // namespace timsolve
+
+namespace {
+
+// Calls f(cell, old measure, new measure) for every linear sub-cell of every cell in use.
+template <class F>
+void each_subcell(compmesh& m, const dpoint3vector& before, const dpoint3vector& after, F&& f) {
   const int dim = m.dim;
   const int basis = m.basis;
   const int groups = basis >= 1 && basis < kNodalBases ? basisinfo.subcells[basis] : 0;
   const uint8_t* list = basis >= 1 && basis < kNodalBases ? subcell_nodes[basis] : nullptr;
   dpoint3 old_x[21], new_x[21], a[4], b[4];
-  double result = 0;
-  worst = 0;
   for (int c = 1; c <= m.NCELLS; ++c) {
     if (!m.cell_in_use(c)) continue;
     const int n = std::min(m.nodes_per_cell, 20);
@@ -167,7 +169,6 @@ double mesh_distortion(pderec* p, const dpoint3vector& before, const dpoint3vect
       old_x[9] = tri9_centre(old_x);
       new_x[9] = tri9_centre(new_x);
     }
-    double cell = 0;
     const int count = list ? groups : 1;
     for (int s = 0; s < count; ++s) {
       for (int k = 0; k <= dim; ++k) {
@@ -175,14 +176,48 @@ double mesh_distortion(pderec* p, const dpoint3vector& before, const dpoint3vect
         a[k] = old_x[at];
         b[k] = new_x[at];
       }
-      cell = std::max(cell, subcell_distortion(dim, signed_measure(dim, a), signed_measure(dim, b)));
-    }
-    if (cell >= result) {
-      result = cell;
-      worst = c;
+      f(c, signed_measure(dim, a), signed_measure(dim, b));
     }
   }
+}
+
+}  // namespace
+
+namespace timsolve {
+
+double mesh_distortion(pderec* p, const dpoint3vector& before, const dpoint3vector& after, int& worst) {
+  TRACE("timsolve::mesh_distortion");
+  compmesh& m = problem_mesh(p);
+  const int dim = m.dim;
+  double result = 0, cell = 0;
+  int current = 0;
+  worst = 0;
+  // Sub-cells of one cell come one after the other: the cell's distortion is their largest.
+  auto close_cell = [&] {
+    if (current > 0 && cell >= result) {
+      result = cell;
+      worst = current;
+    }
+  };
+  each_subcell(m, before, after, [&](int c, double was, double now) {
+    if (c != current) {
+      close_cell();
+      current = c;
+      cell = 0;
+    }
+    cell = std::max(cell, subcell_distortion(dim, was, now));
+  });
+  close_cell();
   return result;
+}
+
+int folded_cell(pderec* p, const dpoint3vector& before, const dpoint3vector& after) {
+  TRACE("timsolve::folded_cell");
+  int folded = 0;
+  each_subcell(problem_mesh(p), before, after, [&](int c, double was, double now) {
+    if (folded == 0 && was != 0 && (now == 0 || (now > 0) != (was > 0))) folded = c;
+  });
+  return folded;
 }
 
 void move_nodes(pderec* p, dpoint3vector& positions, const dvector2& solution) {

@@ -9,6 +9,7 @@
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/fem/cell_passes.h"
@@ -28,6 +29,7 @@ namespace {
 
 constexpr const char* kRetry = "STEP FAILED. RETRY";
 constexpr const char* kHaltOnCondition = "Halt on User Condition";
+constexpr const char* kFoldedMesh = "Moving mesh folded:\na cell turned inside out near (%g,%g,%g).\nUse a smaller time step.";
 constexpr const char* kLargeStepError = "Step error is very large.\nContinuing may produce\nInaccurate results.";
 
 bool moving(const pderec* p) {
@@ -37,6 +39,18 @@ bool moving(const pderec* p) {
 }
 
 bool stopped(const pderec* p) { return p->stoplevel.load() > 102; }
+
+// Ends the run when the step turned a cell inside out, naming the cell's centre.
+void halt_if_folded(pderec* p, const dpoint3vector& before) {
+  compmesh& m = problem_mesh(p);
+  const int c = timsolve::folded_cell(p, before, m.POS);
+  if (c <= 0) return;
+  dpoint3 centre{0, 0, 0};
+  const int n = m.nodes_per_cell;
+  for (int k = 1; k <= n; ++k) centre = centre + m.POS[m.NODIX(c, k)];
+  centre = centre / static_cast<double>(n);
+  Thrower::run_halted(format_text(kFoldedMesh, centre.x, centre.y, centre.z).c_str());
+}
 
 StatusPlot* status_plot(pderec* p, int which) { return p->sidepanel ? p->sidepanel->plots[which] : nullptr; }
 
@@ -291,6 +305,8 @@ double gearstep(pderec* p, double dt, bool rematrix) {
     if (stopped(p)) return given;
     if (p->FIXDT) {
       check_dt(p, std::min(s.step_count + 1, 3), h);
+      // A fixed step cannot be retried smaller: a mesh turned inside out ends the run.
+      if (moving(p)) halt_if_folded(p, s.old_positions);
       // FIXDT is the user's own step: the warning is shown, and an unanswered run goes on with it.
       if (h > 1) pdedat::pause_quit(p, kLargeStepError, 1);
       result = dt;

@@ -259,3 +259,28 @@ TEST_F(Distortion, AUniformStretchIsItsRatioAndTurningInsideOutIsCapped) {
   EXPECT_NEAR(distortion(tets, stretch, worst), 0.1, 1e-12);
   EXPECT_NEAR(distortion(tets, mirror, worst), std::cbrt(4.0) - 1, 1e-12);
 }
+
+TEST_F(Distortion, AFoldedCellIsFoundAndAStretchedOneIsNot) {
+  compmesh& tris = make(tri3, 2);
+  meshes::tri_grid(tris, 3, 2);
+  int worst = 0;
+  distortion(tris, stretch, worst);
+  EXPECT_EQ(timsolve::folded_cell(&rec, before, after), 0);
+  distortion(tris, mirror, worst);
+  EXPECT_GT(timsolve::folded_cell(&rec, before, after), 0);
+  // One corner pushed through the side across it folds a cell that holds it, however
+  // little the rest moved; squeezed flat counts as folded too.
+  for (double beyond : {1.5, 1.0}) {
+    SCOPED_TRACE(beyond);
+    after.copy(before);
+    const int cell = 1, corner = tris.NODIX(cell, 1);
+    const dpoint3 a = before[tris.NODIX(cell, 2)], b = before[tris.NODIX(cell, 3)];
+    const dpoint3 foot = (a + b) / 2.0;
+    after[corner] = before[corner] + beyond * (foot - before[corner]);
+    const int folded = timsolve::folded_cell(&rec, before, after);
+    ASSERT_GT(folded, 0);
+    bool holds = false;
+    for (int k = 1; k <= 3; ++k) holds = holds || tris.NODIX(folded, k) == corner;
+    EXPECT_TRUE(holds) << folded;
+  }
+}

@@ -1,0 +1,137 @@
+// Moving-mesh examples run by the console program to their end: the motion of the nodes
+// leaves the physics as it was, transport rides with the nodes, and a bar stretched at
+// a constant rate keeps its closed form up to its moving end, where its table reaches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+class MovingExamples : public ::testing::Test {
+ protected:
+  // Runs the text as the named script; fails the test unless it ends done.
+  void run(const std::string& name, const std::string& text) {
+    work.write(name + ".pde", text);
+    const program_run r = run_program(MORVANE6C, {"-S", name}, home.path(), work.path());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  }
+  // The last value of a printed history block, or NaN when the block is missing.
+  double last_value(const std::string& print_file, const std::string& title) {
+    const std::string print = work.read(print_file);
+    const size_t axis = print.find("\n T  ");
+    const size_t data = print.find("\n DATA { " + title + " }\n");
+    if (axis == std::string::npos || data == std::string::npos) {
+      ADD_FAILURE() << title << " in " << print;
+      return std::nan("");
+    }
+    size_t count = 0;
+    std::istringstream(print.substr(axis + 5)) >> count;
+    std::istringstream in(print.substr(print.find('\n', data + 1)));
+    double v = std::nan("");
+    for (size_t i = 0; i < count && in >> v;) ++i;
+    return v;
+  }
+
+  TempFolder home, work;
+};
+
+TEST_F(MovingExamples, HeatOnAMovingSquareMeshKeepsTheClosedFormOfTheMeshAtRest) {
+  const std::string script = read_test_source("../examples/moving_heat.pde");
+  ASSERT_FALSE(script.empty());
+  // The same problem on a mesh at rest: the script without its mover.
+  std::string still;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("xm") == std::string::npos) still += line + "\n";
+  run("moving_heat", script);
+  run("still_heat", still);
+  const double decay = std::exp(-0.2 * kPi * kPi);
+  struct point {
+    const char* title;
+    double exact;
+  };
+  const point points[] = {{"u : u AT (0.5,0.5)", decay},
+                          {"u : u AT (0.3,0.7)", decay * std::sin(0.3 * kPi) * std::sin(0.7 * kPi)}};
+  for (const point& at : points) {
+    SCOPED_TRACE(at.title);
+    const double moving = last_value("moving_heat.p01", at.title);
+    const double still_value = last_value("still_heat.p01", at.title);
+    // Both within two ERRLIM of the closed form, and within a tenth of it of each other.
+    EXPECT_NEAR(moving, at.exact, 2e-3);
+    EXPECT_NEAR(still_value, at.exact, 2e-3);
+    EXPECT_NEAR(moving, still_value, 1e-4);
+  }
+}
+
+TEST_F(MovingExamples, DiffusionAndTransportOnAMovingLineMesh) {
+  run("moving_diffusion", read_test_source("../examples/moving_diffusion.pde"));
+  EXPECT_NEAR(last_value("moving_diffusion.p01", "u : u AT (0.5)"), std::exp(-0.1 * kPi * kPi), 1e-3);
+  EXPECT_NEAR(last_value("moving_diffusion.p01", "u : a AT (0.5)"), 2 / kPi * std::atan(std::exp(-0.05 * kPi)), 1e-4);
+}
+
+TEST_F(MovingExamples, AStretchedBarTablesItsClosedFormUpToTheMovedEnd) {
+  run("stretched_bar", read_test_source("../examples/stretched_bar.pde"));
+  const std::string table = work.read("stretched_bar_1.tbl");
+  const size_t axis = table.find("\n X ");
+  const size_t data = table.find("\n DATA { u }\n");
+  ASSERT_NE(axis, std::string::npos) << table;
+  ASSERT_NE(data, std::string::npos) << table;
+  size_t count = 0;
+  std::istringstream(table.substr(axis + 4)) >> count;
+  ASSERT_GE(count, 11u) << table;
+  std::istringstream xs(table.substr(table.find('\n', axis + 1)));
+  std::istringstream us(table.substr(data + 13));
+  std::vector<double> x(count), u(count);
+  for (double& v : x) xs >> v;
+  for (double& v : u) us >> v;
+  ASSERT_TRUE(xs && us) << table;
+  // The table spans the bar as stretched: its end has moved from 1 to 1 + t = 2.
+  EXPECT_NEAR(x.front(), 0.0, 1e-6);
+  EXPECT_NEAR(x.back(), 2.0, 1e-4);
+  for (size_t i = 0; i < count; ++i) EXPECT_NEAR(u[i], x[i] * x[i] + 2, 1e-3 * 6) << "x = " << x[i];
+  // At the moving end: x^2 + 2t = 6.
+  EXPECT_NEAR(u.back(), 6.0, 6e-3);
+  EXPECT_NEAR(last_value("stretched_bar.p01", "u : u AT (0.5)"), 0.25 + 2, 1e-3 * 6);
+}
+
+// The right end of a bar is driven back through the nodes held at rest. With the step
+// free the step control shrinks the step until it halts; with a fixed step the first
+// step that turns a cell inside out ends the run. Neither ends done.
+TEST_F(MovingExamples, AMeshTurnedInsideOutEndsTheRun) {
+  const std::string squeezed =
+      "TITLE 'squeezed bar'\nCOORDINATES cartesian1\nSELECT\n  smoothinit = off\n  {fixed}\n"
+      "VARIABLES\n  u (threshold = 1e-3)\n  xm = MOVE(x)\nINITIAL VALUES\n  u = 1\n  xm = x\n"
+      "EQUATIONS\n  u: dt(u) = dxx(u)\n  xm: dt(xm) = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 1 POINT VALUE(xm) = 0\n"
+      "    LINE TO (1) POINT VALUE(u) = 1 POINT VALUE(xm) = 1 - 2*t\nTIME 0 TO 1 BY 0.1\nEND\n";
+  struct row {
+    const char* fixed;
+    const char* message;
+  };
+  const row rows[] = {{"fixdt", "Moving mesh folded:\na cell turned inside out near ("},
+                      {"", "Timestep has fallen below halt threshold!"}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.fixed);
+    std::string text = squeezed;
+    text.replace(text.find("{fixed}"), 7, w.fixed);
+    work.write("squeezed.pde", text);
+    const program_run r = run_program(MORVANE6C, {"-S", "squeezed"}, home.path(), work.path());
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+    const std::string log = work.read("squeezed.log");
+    EXPECT_NE(log.find(w.message), std::string::npos) << log;
+    EXPECT_NE(log.find("Run Halted."), std::string::npos) << log;
+    EXPECT_EQ(log.find("nan"), std::string::npos) << log;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Moving meshes in the time integrator: the run stage's Newton settings for them, nodes
+// carried where their mover's equation takes them, and the physics unchanged by the motion.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/expr/evaluator.h"
+#include "support/tree_build.h"
+#include "time_fixture.h"
+
+namespace {
+
+// Diffusion of sin(pi x) on the unit interval while the mover pulls the interior nodes
+// to the right with the speed 0.5 sin(pi x), which vanishes at both ends.
+std::string moving_diffusion(const std::string& select) {
+  return "TITLE 'moving diffusion'\nCOORDINATES cartesian1\nSELECT\n" + select +
+         "\nVARIABLES\n  u (threshold = 1e-3)\n  xm = MOVE(x)\n"
+         "INITIAL VALUES\n  u = sin(pi*x)\n  xm = x\n"
+         "EQUATIONS\n  u: dt(u) = dxx(u)\n  xm: dt(xm) = 0.5*sin(pi*x)\n"
+         "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\n"
+         "TIME 0 TO 0.1\nEND\n";
+}
+
+// Where dx/dt = 0.5 sin(pi x) takes x0 in the time t: tan(pi x / 2) grows as exp(pi t / 2).
+double carried(double x0, double t) {
+  if (x0 <= 0 || x0 >= 1) return x0;
+  return 2 / M_PI * std::atan(std::tan(M_PI * x0 / 2) * std::exp(M_PI * t / 2));
+}
+
+class MovingMesh : public TimeRun {
+ protected:
+  // u of the solution at x, by the evaluator placed in the cell that holds it.
+  double u_at(double x) {
+    pderec& p = *rec;
+    evaluator& ev = *p.evals[0];
+    ev.locate(*p.elements[0], *p.locators[0], p.mesh);
+    ev.values = &p.solution;
+    ev.cur_loc->point = dpoint3{x, 0, 0};
+    EXPECT_GT(std::abs(mesh().find_cell(*ev.cur_loc, 0.01)), 0);
+    bstring name("u");
+    tb::owned u(tb::var(name, 1));
+    return ev.value(u.t);
+  }
+};
+
+TEST_F(MovingMesh, AMovingRunSolvesEachStepWithThreeNewtonPassesOnFreshMatrices) {
+  struct row {
+    const char* select;
+    int newton;
+    int rematrix;
+  };
+  // The script's own larger NEWTON stands; speed first leaves the settings alone.
+  const row rows[] = {{"  smoothinit = off", 3, 1}, {"  newton = 5", 5, 1}, {"  prefer_speed", -1, -1}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.select);
+    pderec& p = prepare(moving_diffusion(w.select));
+    ASSERT_EQ(p.MOVING, 1);
+    const int newton = p.NEWTON, rematrix = p.REMATRIX;
+    ASSERT_EQ(solve(), control::state_final_plots) << message;
+    EXPECT_EQ(p.NEWTON, w.newton >= 0 ? w.newton : newton);
+    EXPECT_EQ(p.REMATRIX, w.rematrix >= 0 ? w.rematrix : rematrix);
+  }
+}
+
+TEST_F(MovingMesh, NodesGoWhereTheMoverTakesThemAndTheDiffusionIsUnchanged) {
+  pderec& p = prepare(moving_diffusion("  smoothinit = off\n  errlim = 1e-3"));
+  std::vector<double> start;
+  for (int k = 1; k <= mesh().NODES; ++k) start.push_back(mesh().POS[k].x);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  ASSERT_NEAR(p.time, 0.1, 1e-12);
+  ASSERT_EQ(static_cast<size_t>(mesh().NODES), start.size());
+  double moved = 0;
+  for (int k = 1; k <= mesh().NODES; ++k) {
+    const double x0 = start[static_cast<size_t>(k - 1)];
+    EXPECT_NEAR(mesh().POS[k].x, carried(x0, 0.1), 1e-4) << "node " << k << " from " << x0;
+    // The mover's values are the node positions themselves.
+    EXPECT_EQ(p.solution[2][k], mesh().POS[k].x) << k;
+    moved = std::max(moved, mesh().POS[k].x - x0);
+  }
+  EXPECT_GT(moved, 0.05);
+  // The diffusion does not see the mesh move: exp(-pi^2 t) sin(pi x) wherever the nodes are.
+  for (double x : {0.25, 0.5, 0.8})
+    EXPECT_NEAR(u_at(x), std::exp(-M_PI * M_PI * 0.1) * std::sin(M_PI * x), 2e-3) << "x = " << x;
+}
+
+}  // namespace
