@@ -48,6 +48,9 @@ class formulas {
   // (mesh velocity) . grad(operand) for the time derivative node (a new tree).
   tree* convert_dt(const tree* node);
   void build_upwind(equationrec& e, tree* p0, tree* p1, tree* p2, int i, int c);
+  // The operator's derivatives by the node positions of a moving mesh, from the
+  // equation's Galerkin integral (left as it is).
+  void build_mesh_gradient(equationrec& e, const tree* galerkin, int i, int c);
 
   // ---- boundary conditions, global equations, constraints and initial values ----
   void build_bcs();

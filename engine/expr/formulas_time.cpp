@@ -1,5 +1,6 @@
 // Time terms of the field equations, their moving-mesh form and the pieces of
 // the upwind weighting: flow velocity, diffusion and the first-order residual.
+#include <algorithm>
 #include <cstdio>
 
 #include "baselib/runtime/rtutil.h"
@@ -36,6 +37,51 @@ tree* directional_coefficients(modifier& m, tree* part, int var, bool second) {
     }
   }
   return treesimp::simplify(m, x);
+}
+
+// J, a derivative by a variable v, with the trial basis's first derivative along q
+// turned into v's derivative along d and every other trial basis into zero: what a
+// node moving along d does to the gradients of v that weigh in along q.
+tree* trial_as_gradient(pderec* p, tree* t, int q, int v, int d) {
+  if (!t) return t;
+  if (t->op == febasis) {
+    tree* r = zero();
+    if (t->dsel1 == q && t->dsel2 == 0) {
+      trees::destruct(r);
+      r = variable_leaf(p, varble, v);
+      r->dsel1 = static_cast<uint8_t>(d);
+    }
+    r->loc = t->loc;
+    trees::destruct(t);
+    return r;
+  }
+  for (int k = 1; k <= t->arity && k <= 3; ++k)
+    passes::child_slot(t, k) = trial_as_gradient(p, passes::child_slot(t, k), q, v, d);
+  return t;
+}
+
+// The integrals of G weighted by the q-derivative of the test basis, weighted by its
+// d-derivative instead; every other term is dropped.
+tree* retest(tree* t, int q, int d) {
+  if (!t) return t;
+  switch (t->op) {
+    case integral:
+      if (t->dsel1 == q && t->dsel2 == 0) {
+        t->dsel1 = static_cast<uint8_t>(d);
+        return t;
+      }
+      break;
+    case addop:
+    case subop:
+    case negateop:
+    case passive:
+      for (int k = 1; k <= t->arity && k <= 2; ++k) passes::child_slot(t, k) = retest(passes::child_slot(t, k), q, d);
+      return t;
+    default:
+      break;
+  }
+  trees::destruct(t);
+  return zero();
 }
 
 }  // namespace
@@ -150,6 +196,36 @@ void formulas::lagrangianize(equationrec& e, const tree* T, int i, int c) {
     tree* J = treesimp::simplify(m, treedif::differ(m, X, -j));
     if (level >= 1) dbeqn(i, c, j, J, mover ? "LAGRANGE TIME JACOBIAN" : "LAGRANGE SPATIAL JACOBIAN");
     (mover ? e.lagrangian_time_jacobian : e.lagrangian_jacobian)[c].set(j, J);
+  }
+}
+
+// Moving node k along d by e changes the integral of g over a cell by e times the
+// integral of g dN_k/dd, and every gradient in g by -e (its d-derivative) times the
+// gradient of N_k, the test basis's gradient included. Slot 3 (d - 1) + q gathers the
+// factors of dN_k/dq; the variables' own values and the coordinates (mover variables
+// here) are the volume Jacobian's part.
+void formulas::build_mesh_gradient(equationrec& e, const tree* G, int i, int c) {
+  TRACE("formulas::build_mesh_gradient");
+  pderec* p = problem;
+  modifier m(p, c, p->stage);
+  const int dim = std::min(std::max(p->dimension, 1), 3);
+  size_table(e.mesh_gradient, p->n_regions);
+  e.mesh_gradient[c].resize(9, 0);
+  for (int d = 1; d <= dim; ++d) {
+    if (d > p->movers.length() || p->movers[d] <= 0) continue;
+    for (int q = 1; q <= dim; ++q) {
+      tree* T = q == d ? trees::copy(G) : zero();
+      for (int v = 1; v <= p->n_fieldvars; ++v) {
+        tree* J = treesimp::simplify(m, treedif::differ(m, trees::copy(G), -v));
+        J = trial_as_gradient(p, J, q, v, d);
+        T = compose(subop, T, J);
+      }
+      T = compose(subop, T, retest(trees::copy(G), q, d));
+      T = treesimp::simplify(m, T);
+      treeclas::classify_value(m, T);
+      e.mesh_gradient[c].set(3 * (d - 1) + q, T);
+      if (formulas_level() >= 1) dbeqn(i, c, 3 * (d - 1) + q, T, "MESH GRADIENT");
+    }
   }
 }
 

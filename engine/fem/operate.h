@@ -40,6 +40,12 @@ void set_method(pderec* p);
 
 // The variable is defined in the region (every variable, where the table is silent).
 bool defined(const pderec* p, int variable, int region);
+// 1 for a variable assembled on the mesh as it stood at the last time level (a mover
+// whose equation smooths it by the divergence of its own gradient: on the mesh it moves
+// that equation would hold whatever the nodes did), else 0.
+int mesh_pass(const pderec* p, int variable);
+// The element of a cell in one mesh pass: the nodes where they are, or where they stood.
+void pass_element(pderec* p, element& e, int cell, int pass);
 // The condition a boundary id (joint, edge or face by dimension) gives the variable.
 int side_bcindex(pderec* p, int id, int variable);
 // The periodic map's factor of a node on the mapped side: 1, or -1 when antiperiodic;

@@ -48,6 +48,13 @@ bool in_pass(pderec* p, int v, int r) {
   return nodal_variable(p, v) && defined(p, v, r) && !p->variables[v]->point_eqs;
 }
 
+// The last mesh pass the active variables need: 1 when some is assembled where the nodes stood.
+int last_pass(const pderec* p) {
+  for (int a = 1; a <= p->eq_vars.length(); ++a)
+    if (mesh_pass(p, p->eq_vars[a]) > 0) return 1;
+  return 0;
+}
+
 void prepare(pderec* p, mrvnTLS& engine, double time) {
   for (int k = 0; k < 2; ++k) {
     engine.evaluators[k].values = &p->solution;
@@ -77,6 +84,7 @@ void cell_source(pderec* p, OperatePacket& packet, int first, int last, int work
   dmatrix M;
   tree* current = nullptr;
   int counter = 0;
+  const int passes = last_pass(p);
   try {
     for (int c = first; c <= last; ++c) {
       if (!m.cell_in_use(c)) continue;
@@ -84,21 +92,23 @@ void cell_source(pderec* p, OperatePacket& packet, int first, int last, int work
         if (p->progress) p->progress->increment(mask + 1);
         pdedat::test_interrupt(p);
       }
-      m.cell_element(e, c);
-      ev.volume_points(e, e.basis);
       const int r = m.CELLREG[c];
-      for (int a = 1; a <= p->eq_vars.length(); ++a) {
-        const int i = p->eq_vars[a];
-        if (!in_pass(p, i, r)) continue;
-        const equationrec& E = *F.equations.items[i];
-        tree* S = tree_at(E.sources, r);
-        if (zero_tree(S)) continue;
-        set_upwind(p, ev, E, i, r);
-        current = S;
-        ev.element_vector(M, S);
-        add_element_vector(sum, M, e, p->rowmap[i]);
+      for (int pass = 0; pass <= passes; ++pass) {
+        pass_element(p, e, c, pass);
+        ev.volume_points(e, e.basis);
+        for (int a = 1; a <= p->eq_vars.length(); ++a) {
+          const int i = p->eq_vars[a];
+          if (!in_pass(p, i, r) || mesh_pass(p, i) != pass) continue;
+          const equationrec& E = *F.equations.items[i];
+          tree* S = tree_at(E.sources, r);
+          if (zero_tree(S)) continue;
+          set_upwind(p, ev, E, i, r);
+          current = S;
+          ev.element_vector(M, S);
+          add_element_vector(sum, M, e, p->rowmap[i]);
+        }
+        ev.upwinded = 0;
       }
-      ev.upwinded = 0;
     }
   } catch (const rt_exception& failure) {
     if (!cellpass::is_request(failure)) cellpass::record_failure(p, ev, current, "CELL_SOURCE: EXCEPTION EVALUATING");
@@ -126,6 +136,7 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
   dvector face;
   tree* current = nullptr;
   int counter = 0;
+  const int passes = last_pass(p);
   try {
     for (int c = first; c <= last; ++c) {
       if (!m.cell_in_use(c)) continue;
@@ -133,47 +144,49 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
         if (p->progress) p->progress->increment(mask + 1);
         pdedat::test_interrupt(p);
       }
-      m.cell_element(e, c);
-      ev.volume_points(e, e.basis);
       const uint16_t flags = m.CELLFLAGS[c];
       const bool natural = (flags & natural_cell) != 0;
-      if (natural) ev.surface_points(e);
       const int r = m.CELLREG[c];
-      for (int a = 1; a <= p->eq_vars.length(); ++a) {
-        const int k = p->eq_vars[a];
-        if (!in_pass(p, k, r)) continue;
-        const equationrec& E = *F.equations.items[k];
-        set_upwind(p, ev, E, k, r);
-        if (tree* G = tree_at(E.volume_galerkin, r); !zero_tree(G)) {
-          current = G;
-          ev.element_vector(M, G);
-          add_element_vector(sum, M, e, p->rowmap[k]);
-        }
-        if (tsum && p->variables[k]->time_deriv)
-          if (tree* G = tree_at(E.time_galerkin, r); !zero_tree(G)) {
+      for (int pass = 0; pass <= passes; ++pass) {
+        pass_element(p, e, c, pass);
+        ev.volume_points(e, e.basis);
+        if (natural) ev.surface_points(e);
+        for (int a = 1; a <= p->eq_vars.length(); ++a) {
+          const int k = p->eq_vars[a];
+          if (!in_pass(p, k, r) || mesh_pass(p, k) != pass) continue;
+          const equationrec& E = *F.equations.items[k];
+          set_upwind(p, ev, E, k, r);
+          if (tree* G = tree_at(E.volume_galerkin, r); !zero_tree(G)) {
             current = G;
             ev.element_vector(M, G);
-            add_element_vector(*tsum, M, e, p->rowmap[k]);
+            add_element_vector(sum, M, e, p->rowmap[k]);
           }
-        if (!natural) continue;
-        for (int s = 1; s <= m.dim + 1; ++s) {
-          const int bci = side_bcindex(p, m.BDID(c, s), k);
-          if (bci <= 0 || F.bc_table.items[bci]->kind != naturalbc) continue;
-          const bcrec& bc = *F.bc_table.items[bci];
-          tree* flux = tree_at(bc.bc_trees, bc.region_slot(r));
-          if (zero_tree(flux)) continue;
-          current = flux;
-          ev.surface_basis_integral(face, flux, s);
-          const int nb = m.NABOR(c, s);
-          // On an interior boundary each side carries half the flux.
-          const double share = nb > 0 && defined(p, k, m.CELLREG[nb]) ? 0.5 : 1.0;
-          for (int i = 1; i <= e.nodes && i <= face.length(); ++i) {
-            const int row = p->rowmap[k][e.nodix[i]];
-            if (row > 0) sum[row] += share * face[i];
+          if (tsum && p->variables[k]->time_deriv)
+            if (tree* G = tree_at(E.time_galerkin, r); !zero_tree(G)) {
+              current = G;
+              ev.element_vector(M, G);
+              add_element_vector(*tsum, M, e, p->rowmap[k]);
+            }
+          if (!natural) continue;
+          for (int s = 1; s <= m.dim + 1; ++s) {
+            const int bci = side_bcindex(p, m.BDID(c, s), k);
+            if (bci <= 0 || F.bc_table.items[bci]->kind != naturalbc) continue;
+            const bcrec& bc = *F.bc_table.items[bci];
+            tree* flux = tree_at(bc.bc_trees, bc.region_slot(r));
+            if (zero_tree(flux)) continue;
+            current = flux;
+            ev.surface_basis_integral(face, flux, s);
+            const int nb = m.NABOR(c, s);
+            // On an interior boundary each side carries half the flux.
+            const double share = nb > 0 && defined(p, k, m.CELLREG[nb]) ? 0.5 : 1.0;
+            for (int i = 1; i <= e.nodes && i <= face.length(); ++i) {
+              const int row = p->rowmap[k][e.nodix[i]];
+              if (row > 0) sum[row] += share * face[i];
+            }
           }
         }
+        ev.upwinded = 0;
       }
-      ev.upwinded = 0;
     }
   } catch (const rt_exception& failure) {
     if (!cellpass::is_request(failure)) cellpass::record_failure(p, ev, current, "CELL_OPERATE: EXCEPTION EVALUATING");

@@ -21,6 +21,18 @@ bool defined(const pderec* p, int v, int r) {
   return v > flags.length() || r > flags[v].length() || r < 1 || flags[v][r] != 0;
 }
 
+int mesh_pass(const pderec* p, int v) {
+  if (!p->MOVING || !p->timedep || v < 1 || v > p->variables.used) return 0;
+  const variablerec& var = *p->variables[v];
+  return var.mover > 0 && var.divgrad != 0 && p->tstate.old_positions.length() > 0 ? 1 : 0;
+}
+
+void pass_element(pderec* p, element& e, int c, int pass) {
+  compmesh& m = problem_mesh(p);
+  if (pass == 0) m.cell_element(e, c);
+  else m.fill_element(e, c, m.XBASIS[c], p->tstate.old_positions);
+}
+
 int side_bcindex(pderec* p, int id, int v) {
   const compmesh& m = problem_mesh(p);
   const formulas& f = *p->formulas;

@@ -285,7 +285,11 @@ void newmover(parse_pde& p, parsevalue* v, int) {
   if (r.movers.length() < k) r.movers.resize(k);
   r.movers[k] = static_cast<uint16_t>(r.n_vars);
   r.MOVING = 1;
-  if (r.mesh) r.mesh->moving[0] = r.mesh->moving[1] = 1;
+  // Moving nodes bend the cells: every cell takes the mesh's full basis as its geometry.
+  if (r.mesh) {
+    r.mesh->moving[0] = r.mesh->moving[1] = 1;
+    r.mesh->CURVEALL = 1;
+  }
 }
 
 }  // namespace rdexpr

@@ -45,6 +45,10 @@ class equationrec : counted<equationrec> {
   treevector2 lagrangian_jacobian;
   treevector2 lagrangian_time_jacobian;
   treevector2 upwind_jacobian;
+  // Per region, for a moving mesh: slot 3 (d - 1) + q holds the integrand whose product
+  // with the q-derivative of a node's basis is the operator's change as that node moves
+  // along coordinate d.
+  treevector2 mesh_gradient;
   // Sorted indices of the parameters the equation depends on.
   nvector params;
   // Per region: node counts of the source, volume and surface integrands before

@@ -11,6 +11,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
@@ -41,6 +42,42 @@ struct scalar_sums {
 
 void advance(pderec* p, int count) {
   if (p->progress && count > 0) p->progress->increment(count);
+}
+
+// The matrices of one cell's mesh motion: one per derivative of the trial basis and their sum.
+struct gradient_mats {
+  dmatrix by[3];
+  dmatrix sum;
+};
+
+// The change of equation j's operator in the cell as the nodes move: for each moving
+// coordinate, the sum over q of its integrands against the q-derivatives of the basis,
+// placed at (j's rows, the mover's rows).
+void mesh_motion(pderec* p, evaluator& ev, const element& e, const equationrec& E, int j, int r, gradient_mats& g,
+                 cmatrix& A) {
+  const int dim = std::min(std::max(p->dimension, 1), 3);
+  for (int d = 1; d <= dim && d <= p->movers.length(); ++d) {
+    const int mover = p->movers[d];
+    if (mover <= 0 || !nodal(p, mover) || !defined(p, mover, r)) continue;
+    bool listed = false;
+    for (int a = 1; a <= p->eq_vars.length() && !listed; ++a) listed = p->eq_vars[a] == mover;
+    if (!listed) continue;
+    bool any = false;
+    for (int q = 1; q <= dim; ++q) {
+      tree* t = tree_at(E.mesh_gradient, r, 3 * (d - 1) + q);
+      if (zero_tree(t)) continue;
+      ev.element_gradient_matrices(g.by[0], q == 1, g.by[1], q == 2, g.by[2], q == 3, t);
+      const dmatrix& Mq = g.by[q - 1];
+      if (!any) {
+        evalarrays::fit_matrix(g.sum, Mq.rows, Mq.cols);
+        evalarrays::zero_fill(g.sum);
+        any = true;
+      }
+      for (int row = 1; row <= Mq.rows; ++row)
+        for (int col = 1; col <= Mq.cols; ++col) g.sum(row, col) += Mq(row, col);
+    }
+    if (any) A.load_submatrix(e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
+  }
 }
 
 void debug_at(const pderec* p, const char* format, uint32_t start) {
@@ -94,6 +131,10 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
   time.fill(0.0);
   dmatrix M, face;
   dvector array, x, y;
+  gradient_mats gradients;
+  const bool mesh_jacobian = p->MOVING && p->MOVEJAC;
+  int passes = 0;
+  for (int a = 1; a <= active.length(); ++a) passes = std::max(passes, operate::mesh_pass(p, active[a]));
   const int mask = p->progress_mask;
   tree* current = nullptr;
   int counter = 0;
@@ -106,75 +147,84 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
       }
       if (!m.cell_in_use(c)) continue;
       if ((++counter & mask) == 0) advance(p, mask + 1);
-      m.cell_element(e, c);
-      ev.volume_points(e, e.basis);
       const uint16_t flags = m.CELLFLAGS[c];
-      if (flags & kBoundaryCell) ev.surface_points(e);
       const int r = m.CELLREG[c];
-      for (int a = 1; a <= active.length(); ++a) {
-        const int j = active[a];
-        if (!nodal(p, j) || !defined(p, j, r) || p->variables[j]->point_eqs) continue;
-        const equationrec& E = *F.equations.items[j];
-        const variablerec& vj = *p->variables[j];
-        tree* wind = vj.upwinded ? tree_at(E.upwind_velocity, r) : nullptr;
-        if (wind) {
-          current = wind;
-          ev.upwind_basis(tree_at(E.upwind_diffusion, r), wind, p->eq_signs[j]);
-        } else {
-          ev.upwinded = 0;
-        }
-        for (int b = 1; b <= active.length(); ++b) {
-          const int k = active[b];
-          if (!nodal(p, k) || !defined(p, k, r)) continue;
-          if (tree* J = tree_at(E.volume_jacobian, r, k); !zero_tree(J)) {
-            current = J;
-            ev.element_matrix(M, J);
-            A.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
-            if (k == j) {
-              const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
-              space[j] += lambda * lambda;
-            }
+      // Last the mesh as it is, which the global rows below use too.
+      for (int pass = passes; pass >= 0; --pass) {
+        operate::pass_element(p, e, c, pass);
+        ev.volume_points(e, e.basis);
+        if (flags & kBoundaryCell) ev.surface_points(e);
+        for (int a = 1; a <= active.length(); ++a) {
+          const int j = active[a];
+          if (!nodal(p, j) || !defined(p, j, r) || p->variables[j]->point_eqs) continue;
+          if (operate::mesh_pass(p, j) != pass) continue;
+          const equationrec& E = *F.equations.items[j];
+          const variablerec& vj = *p->variables[j];
+          tree* wind = vj.upwinded ? tree_at(E.upwind_velocity, r) : nullptr;
+          if (wind) {
+            current = wind;
+            ev.upwind_basis(tree_at(E.upwind_diffusion, r), wind, p->eq_signs[j]);
+          } else {
+            ev.upwinded = 0;
           }
-          if (!vj.time_deriv) continue;
-          if (tree* J = tree_at(E.time_jacobian, r, k); !zero_tree(J)) {
-            current = J;
-            ev.element_matrix(M, J);
-            T.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
-            if (k == j) {
-              const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
-              time[j] += lambda * lambda;
-            }
-          }
-        }
-        if (!(flags & (operate::natural_cell | operate::jump_cell))) continue;
-        for (int s = 1; s <= m.dim + 1; ++s) {
-          const int id = m.BDID(c, s);
-          const int bci = operate::side_bcindex(p, id, j);
-          if (bci <= 0 || F.bc_table.items[bci]->kind != naturalbc) continue;
-          const bcrec& bc = *F.bc_table.items[bci];
-          const int slot = bc.region_slot(r);
-          const int nb = m.NABOR(c, s);
-          // An interior boundary: each side carries half the flux.
-          const double share = nb > 0 && defined(p, j, m.CELLREG[nb]) ? 0.5 : 1.0;
           for (int b = 1; b <= active.length(); ++b) {
             const int k = active[b];
-            if (!defined(p, k, r)) continue;
-            tree* J = slot >= 1 && slot <= bc.jacobians.length() ? tree_at(bc.jacobians[slot], k) : nullptr;
-            if (zero_tree(J)) continue;
-            current = J;
-            ev.surface_element_matrix(face, J, s);
-            if (share != 1.0) face.scale(share);
-            if (nodal(p, k)) {
-              A.load_submatrix(e.nodix, face, p->rowmap[j], p->rowmap[k]);
-              continue;
+            if (!nodal(p, k) || !defined(p, k, r)) continue;
+            if (tree* J = tree_at(E.volume_jacobian, r, k); !zero_tree(J)) {
+              current = J;
+              ev.element_matrix(M, J);
+              A.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
+              if (k == j) {
+                const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
+                space[j] += lambda * lambda;
+              }
             }
-            if (face.rows != e.nodes) {
-              if (!packet.ndof_told.exchange(true)) frontend().infomsg(nullptr, "GLOBAL:NDOF Mismatch");
-              continue;
+            if (!vj.time_deriv) continue;
+            if (tree* J = tree_at(E.time_jacobian, r, k); !zero_tree(J)) {
+              current = J;
+              ev.element_matrix(M, J);
+              T.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
+              if (k == j) {
+                const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
+                time[j] += lambda * lambda;
+              }
             }
-            dvector& column = sums.columns[k - nf];
-            for (int i = 1; i <= e.nodes; ++i)
-              if (face(i, 1) != 0) column[row_of(j, e.nodix[i])] += face(i, 1);
+          }
+          // Equations assembled where the nodes stood do not move with them.
+          if (mesh_jacobian && pass == 0) {
+            current = nullptr;
+            mesh_motion(p, ev, e, E, j, r, gradients, A);
+          }
+          if (!(flags & (operate::natural_cell | operate::jump_cell))) continue;
+          for (int s = 1; s <= m.dim + 1; ++s) {
+            const int id = m.BDID(c, s);
+            const int bci = operate::side_bcindex(p, id, j);
+            if (bci <= 0 || F.bc_table.items[bci]->kind != naturalbc) continue;
+            const bcrec& bc = *F.bc_table.items[bci];
+            const int slot = bc.region_slot(r);
+            const int nb = m.NABOR(c, s);
+            // An interior boundary: each side carries half the flux.
+            const double share = nb > 0 && defined(p, j, m.CELLREG[nb]) ? 0.5 : 1.0;
+            for (int b = 1; b <= active.length(); ++b) {
+              const int k = active[b];
+              if (!defined(p, k, r)) continue;
+              tree* J = slot >= 1 && slot <= bc.jacobians.length() ? tree_at(bc.jacobians[slot], k) : nullptr;
+              if (zero_tree(J)) continue;
+              current = J;
+              ev.surface_element_matrix(face, J, s);
+              if (share != 1.0) face.scale(share);
+              if (nodal(p, k)) {
+                A.load_submatrix(e.nodix, face, p->rowmap[j], p->rowmap[k]);
+                continue;
+              }
+              if (face.rows != e.nodes) {
+                if (!packet.ndof_told.exchange(true)) frontend().infomsg(nullptr, "GLOBAL:NDOF Mismatch");
+                continue;
+              }
+              dvector& column = sums.columns[k - nf];
+              for (int i = 1; i <= e.nodes; ++i)
+                if (face(i, 1) != 0) column[row_of(j, e.nodix[i])] += face(i, 1);
+            }
           }
         }
       }

@@ -3,9 +3,11 @@
 // a constant rate keeps its closed form up to its moving end, where its table reaches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_program.h"
@@ -41,6 +43,9 @@ class MovingExamples : public ::testing::Test {
     for (size_t i = 0; i < count && in >> v;) ++i;
     return v;
   }
+
+  // Runs a stretched bar and checks its table and history against x^2 + 2t.
+  void stretched_bar(const std::string& text);
 
   TempFolder home, work;
 };
@@ -79,8 +84,26 @@ TEST_F(MovingExamples, DiffusionAndTransportOnAMovingLineMesh) {
   EXPECT_NEAR(last_value("moving_diffusion.p01", "u : a AT (0.5)"), 2 / kPi * std::atan(std::exp(-0.05 * kPi)), 1e-4);
 }
 
+// The bar as written, and with a mover that only follows its ends, smoothed by
+// div(grad(xm)) = 0 on the mesh where it stood: an even stretch too.
 TEST_F(MovingExamples, AStretchedBarTablesItsClosedFormUpToTheMovedEnd) {
-  run("stretched_bar", read_test_source("../examples/stretched_bar.pde"));
+  std::string pulled = read_test_source("../examples/stretched_bar.pde");
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"xm: dt(xm) = x/(1 + t)", "xm: dxx(xm) = 0"},
+           {"POINT VALUE(u) = 2*t", "POINT VALUE(u) = 2*t POINT VALUE(xm) = 0"},
+           {"POINT NATURAL(u) = -2*x", "POINT NATURAL(u) = -2*x POINT VALUE(xm) = 1 + t"}}) {
+    const size_t at = pulled.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    pulled.replace(at, from.size(), to);
+  }
+  for (const std::string& text : {read_test_source("../examples/stretched_bar.pde"), pulled}) {
+    SCOPED_TRACE(text.find("dxx(xm)") == std::string::npos ? "carried" : "smoothed");
+    stretched_bar(text);
+  }
+}
+
+void MovingExamples::stretched_bar(const std::string& text) {
+  run("stretched_bar", text);
   const std::string table = work.read("stretched_bar_1.tbl");
   const size_t axis = table.find("\n X ");
   const size_t data = table.find("\n DATA { u }\n");
@@ -102,6 +125,38 @@ TEST_F(MovingExamples, AStretchedBarTablesItsClosedFormUpToTheMovedEnd) {
   // At the moving end: x^2 + 2t = 6.
   EXPECT_NEAR(u.back(), 6.0, 6e-3);
   EXPECT_NEAR(last_value("stretched_bar.p01", "u : u AT (0.5)"), 0.25 + 2, 1e-3 * 6);
+}
+
+// MOVEJAC adds the node motion to the Jacobian, not to the equations: the answers stay,
+// and the Newton passes of the whole run do not grow.
+TEST_F(MovingExamples, TheMeshMotionJacobianChangesTheStepsNotTheAnswers) {
+  struct row {
+    const char* example;
+    const char* history;
+  };
+  const row rows[] = {{"stretched_bar", "u : u AT (0.5)"}, {"moving_heat", "u : u AT (0.3,0.7)"}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.example);
+    const std::string script = read_test_source(std::string("../examples/") + w.example + ".pde");
+    ASSERT_FALSE(script.empty());
+    double answer[2];
+    size_t passes[2];
+    for (int on = 0; on < 2; ++on) {
+      std::string text = script;
+      const size_t at = text.find("VARIABLES");
+      ASSERT_NE(at, std::string::npos);
+      text.insert(at, std::string("SELECT\n  movejac = ") + (on ? "on" : "off") + "\n");
+      const std::string name = std::string(w.example) + (on ? "_on" : "_off");
+      run(name, text);
+      answer[on] = last_value(name + ".p01", w.history);
+      const std::string trace = work.read(name + ".dbg");
+      passes[on] = 0;
+      for (size_t p = trace.find(" PASS "); p != std::string::npos; p = trace.find(" PASS ", p + 1)) ++passes[on];
+    }
+    EXPECT_NEAR(answer[1], answer[0], 1e-4 * std::max(1.0, std::fabs(answer[0])));
+    EXPECT_GT(passes[0], 0u);
+    EXPECT_LE(passes[1], passes[0]);
+  }
 }
 
 // The right end of a bar is driven back through the nodes held at rest. With the step

@@ -67,7 +67,8 @@ TEST_F(VectorOps, CartesianComponentForms) {
 // the dot product pairs what both have, the missing components being zeros.
 TEST_F(VectorOps, DotProductsOfShorterVectorsPairTheComponentsTheyHave) {
   EXPECT_EQ(expansion("(vdot (vector (vardot@2)) (grad u1))"), "(mulop (vardot@2) (deriv'1 u1))");
-  EXPECT_EQ(expansion("(vdot (vector 0 (vardot@2)) (grad u1))"), "(mulop (vardot@2) (deriv'2 u1))");
+  EXPECT_EQ(expansion("(vdot (vector 0 (vardot@2)) (grad u1))"),
+            "(addop (mulop (vardot@2) (deriv'2 u1)) (mulop 0 (deriv'1 u1)))");
   EXPECT_EQ(expansion("(vdot (grad u1) (vector x y))"), "(addop (mulop (deriv'2 u1) y) (mulop (deriv'1 u1) x))");
   // A cross product of unequal vectors stays as written.
   EXPECT_EQ(expansion("(vcross (vector x y) (vector x y z))"), "(vcross (vector x y) (vector x y z))");

@@ -15,6 +15,7 @@
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/loading.h"
+#include "engine/solve/timsolve.h"
 #include "support/capture_log.h"
 #include "tests/engine/fem/grid_fixture.h"
 
@@ -88,6 +89,11 @@ class AssemblyTest : public GridTest {
   // Every checked column of the assembled matrix, unscaled, against the central
   // difference of the operator vector (1e-6 of the largest entry).
   void expect_jacobian(const std::string& what) {
+    // On a moving mesh the nodes sit where their movers' values put them.
+    auto place = [&] {
+      if (rec->MOVING) timsolve::move_nodes(rec.get(), mesh->POS, rec->solution);
+    };
+    place();
     fitting::invalidate_fits(rec.get(), 1, 0);
     coupling::build_matrix(rec.get(), rec->solution, 0, false);
     const cmatrix& A = rec->system_matrix;
@@ -110,10 +116,13 @@ class AssemblyTest : public GridTest {
         double& x = rec->solution[v][k];
         const double keep = x, h = 1e-6;
         x = keep + h;
+        place();
         std::vector<double> up = operator_vector();
         x = keep - h;
+        place();
         std::vector<double> down = operator_vector();
         x = keep;
+        place();
         for (int i = 1; i <= n; ++i) {
           if (skip_rows.count(i)) continue;
           const double fd = (up[i - 1] - down[i - 1]) / (2 * h);

@@ -89,6 +89,42 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
   }
 }
 
+// With nodes that move with mover variables, a mover's column holds the operator's
+// change as its node moves too: the mesh-motion matrices of MOVEJAC. Without them the
+// columns of the movers do not match.
+TEST_F(Jacobian, MoverColumnsFollowTheNodesTheyMove) {
+  const std::string boundaries = "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=0 LINE TO (1,1) TO (0,1) TO CLOSE";
+  const std::vector<jacobian_case> cases = {
+      {"x moves", script("u xm = MOVE(x)", "u: div((1 + u^2)*grad(u)) + x*u = 0\nxm: div(grad(xm)) = 0", boundaries), tri6},
+      {"both move, linear cells",
+       script("u xm = MOVE(x) ym = MOVE(y)",
+              "u: div(grad(u)) + u*dx(u) + y = 0\nxm: div(grad(xm)) = 0\nym: div(grad(ym)) + xm = 0", boundaries),
+       tri3},
+      {"y moves a first-order term",
+       script("u ym = MOVE(y)", "u: div(grad(u)) + dy(u)*u^2 + exp(u) = 0\nym: div((1 + ym^2)*grad(ym)) = 0", boundaries),
+       tri6},
+  };
+  for (const jacobian_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    prepare(c.script, 3, c.basis);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(rec->MOVING, 1);
+    rec->SCALING = 0;
+    random_values(29, 0.2, 1.2);
+    // The movers start a little off the mesh at rest, a smooth shift that keeps every cell.
+    for (int d = 1; d <= 2; ++d) {
+      const int v = rec->movers[d];
+      if (v <= 0) continue;
+      for (int k = 1; k <= mesh->NODES; ++k) {
+        const dpoint3& at = mesh->POS[k];
+        rec->solution[v][k] = (d == 1 ? at.x : at.y) + 0.03 * std::sin(M_PI * at.x) * std::sin(M_PI * at.y);
+      }
+    }
+    expect_jacobian(c.name);
+  }
+}
+
 }  // namespace
 
 namespace {
