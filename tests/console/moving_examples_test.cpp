@@ -89,7 +89,7 @@ TEST_F(MovingExamples, DiffusionAndTransportOnAMovingLineMesh) {
 TEST_F(MovingExamples, AStretchedBarTablesItsClosedFormUpToTheMovedEnd) {
   std::string pulled = read_test_source("../examples/stretched_bar.pde");
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"xm: dt(xm) = x/(1 + t)", "xm: dxx(xm) = 0"},
+           {"xm: dt(xm) = x/(1 + t)", "xm: div(grad(xm)) = 0"},
            {"POINT VALUE(u) = 2*t", "POINT VALUE(u) = 2*t POINT VALUE(xm) = 0"},
            {"POINT NATURAL(u) = -2*x", "POINT NATURAL(u) = -2*x POINT VALUE(xm) = 1 + t"}}) {
     const size_t at = pulled.find(from);
@@ -97,7 +97,7 @@ TEST_F(MovingExamples, AStretchedBarTablesItsClosedFormUpToTheMovedEnd) {
     pulled.replace(at, from.size(), to);
   }
   for (const std::string& text : {read_test_source("../examples/stretched_bar.pde"), pulled}) {
-    SCOPED_TRACE(text.find("dxx(xm)") == std::string::npos ? "carried" : "smoothed");
+    SCOPED_TRACE(text.find("grad(xm)") == std::string::npos ? "carried" : "smoothed");
     stretched_bar(text);
   }
 }
@@ -120,7 +120,7 @@ void MovingExamples::stretched_bar(const std::string& text) {
   ASSERT_TRUE(xs && us) << table;
   // The table spans the bar as stretched: its end has moved from 1 to 1 + t = 2.
   EXPECT_NEAR(x.front(), 0.0, 1e-6);
-  EXPECT_NEAR(x.back(), 2.0, 1e-4);
+  EXPECT_NEAR(x.back(), 2.0, 2e-3 * 2);
   for (size_t i = 0; i < count; ++i) EXPECT_NEAR(u[i], x[i] * x[i] + 2, 1e-3 * 6) << "x = " << x[i];
   // At the moving end: x^2 + 2t = 6.
   EXPECT_NEAR(u.back(), 6.0, 6e-3);

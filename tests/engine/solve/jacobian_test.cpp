@@ -110,6 +110,9 @@ TEST_F(Jacobian, MoverColumnsFollowTheNodesTheyMove) {
     prepare(c.script, 3, c.basis);
     if (HasFatalFailure()) return;
     ASSERT_EQ(rec->MOVING, 1);
+    // Every cell takes the full basis as its geometry, as the mesher makes them for a
+    // moving mesh: the middle nodes then bend the cells they move.
+    for (int cell = 1; cell <= mesh->NCELLS; ++cell) mesh->XBASIS[cell] = static_cast<uint8_t>(mesh->basis);
     rec->SCALING = 0;
     random_values(29, 0.2, 1.2);
     // The movers start a little off the mesh at rest, a smooth shift that keeps every cell.

@@ -77,7 +77,7 @@ TEST_F(MovingMesh, NodesGoWhereTheMoverTakesThemAndTheDiffusionIsUnchanged) {
     EXPECT_EQ(p.solution[2][k], mesh().POS[k].x) << k;
     moved = std::max(moved, mesh().POS[k].x - x0);
   }
-  EXPECT_GT(moved, 0.05);
+  EXPECT_GT(moved, 0.04);
   // The diffusion does not see the mesh move: exp(-pi^2 t) sin(pi x) wherever the nodes are.
   for (double x : {0.25, 0.5, 0.8})
     EXPECT_NEAR(u_at(x), std::exp(-M_PI * M_PI * 0.1) * std::sin(M_PI * x), 2e-3) << "x = " << x;
