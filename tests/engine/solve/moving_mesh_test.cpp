@@ -1,5 +1,6 @@
 // Moving meshes in the time integrator: the run stage's Newton settings for them, nodes
 // carried where their mover's equation takes them, and the physics unchanged by the motion.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -81,6 +82,33 @@ TEST_F(MovingMesh, NodesGoWhereTheMoverTakesThemAndTheDiffusionIsUnchanged) {
   // The diffusion does not see the mesh move: exp(-pi^2 t) sin(pi x) wherever the nodes are.
   for (double x : {0.25, 0.5, 0.8})
     EXPECT_NEAR(u_at(x), std::exp(-M_PI * M_PI * 0.1) * std::sin(M_PI * x), 2e-3) << "x = " << x;
+}
+
+// The square's nodes slide along x with the speed 0.5 sin(pi x) sin(pi y): each keeps its
+// y and ends where dx/dt = 0.5 sin(pi x) sin(pi y0) takes it. REGRID is off so that the
+// nodes are the ones that started.
+TEST_F(MovingMesh, OnTheSquareEachNodeKeepsItsRowAndSlidesWhereTheMoverSays) {
+  const std::string script =
+      "TITLE 'moving square'\nSELECT\n  errlim = 1e-3\n  smoothinit = off\n  regrid = off\n"
+      "VARIABLES\n  u\n  xm = MOVE(x)\nINITIAL VALUES\n  u = sin(pi*x)*sin(pi*y)\n  xm = x\n"
+      "EQUATIONS\n  u: dt(u) = div(grad(u))\n  xm: dt(xm) = 0.5*sin(pi*x)*sin(pi*y)\n"
+      "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 0.1\nEND\n";
+  prepare(script);
+  std::vector<dpoint3> start;
+  for (int k = 1; k <= mesh().NODES; ++k) start.push_back(mesh().POS[k]);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  ASSERT_EQ(static_cast<size_t>(mesh().NODES), start.size());
+  double moved = 0;
+  for (int k = 1; k <= mesh().NODES; ++k) {
+    const dpoint3& a = start[static_cast<size_t>(k - 1)];
+    const double factor = std::exp(M_PI * std::sin(M_PI * a.y) * 0.1 / 2);
+    const double x = a.x <= 0 || a.x >= 1 ? a.x : 2 / M_PI * std::atan(std::tan(M_PI * a.x / 2) * factor);
+    EXPECT_NEAR(mesh().POS[k].x, x, 5e-4) << "node " << k << " from (" << a.x << ", " << a.y << ")";
+    EXPECT_EQ(mesh().POS[k].y, a.y) << k;
+    moved = std::max(moved, mesh().POS[k].x - a.x);
+  }
+  EXPECT_GT(moved, 0.04);
 }
 
 }  // namespace
