@@ -110,7 +110,7 @@ class domainspec : public domain {
   // Milliseconds of the last 3-D mesh spent building the domain, meshing the surfaces,
   // meshing the side walls and growing the fronts.
   struct timing {
-    double domain = 0, surfaces = 0, walls = 0, fronts = 0;
+    double domain = 0, surfaces = 0, walls = 0, fronts = 0, smoothing = 0;
   } mesh_times;
   static double now_ms();
 

@@ -385,6 +385,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
         std::fprintf(out, "Cell %d has a zero nabor!\n", c);
         shell.print_cell(out, c);
         shell.print(out, "Incomplete Bounding Mesh", 0);
+        front.show_debug(shell.NODIX(c, 1), "Incomplete Bounding Mesh", false);
         Thrower::internal_error("Incomplete Bounding Mesh");
       }
     }
@@ -417,7 +418,18 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     }
     inside.resize(0, -1);
     M.resolve_nabors3(b);
-    if (p->RELAX) mesh3::relax_hooks3(front, b);
+    if (p->RELAX) {
+      const double relax_start = now_ms();
+      mesh3::relax_hooks3(front, b);
+      mesh_times.smoothing += now_ms() - relax_start;
+      // The cuts and merges of the smoothing can fold a thin layer onto itself: such a
+      // mesh is refused here rather than solved.
+      lvector holders;
+      if (p->stoplevel == 0 && front.overlapping_cell(holders) > 0) {
+        front.report_failure(L, front.base_region_of(b));
+        return false;
+      }
+    }
     if (review(p)) pdedat::pause_quit(p, caption, 1);
     pdedat::check_interrupt(p);
   }

@@ -171,7 +171,7 @@ bool domainspec::newmesh3() {
   domain_size = size;
   d3.domain_size = size;
 
-  mesh_times.walls = mesh_times.fronts = 0;
+  mesh_times.walls = mesh_times.fronts = mesh_times.smoothing = 0;
   for (int L = 1; L < nS; ++L)
     if (!grid_layer(M, L)) return false;
   release_meshes(*this);

@@ -105,13 +105,15 @@ bool remove_edge(compmesh& m, int a, int b, double factor) {
         w = p == last ? q : p;
       }
     }
-    if (!next) Thrower::internal_error("Can't Orient Node Ring!");
+    // Cells around the edge that do not close into one ring (the mesh folded there)
+    // have nothing to re-triangulate: the edge stays, and the layer's check tells.
+    if (!next) return false;
     ordered.push(next);
     if (ordered.length() < shell.length()) ring.push(w);
-    else if (w != ring[1]) Thrower::internal_error("Broken Node Ring!");
+    else if (w != ring[1]) return false;
   }
   const int n = ring.length();
-  if (n != shell.length()) Thrower::internal_error("Can't Orient Node Ring!");
+  if (n != shell.length()) return false;
   if (n > nodering::kLargestRing) return false;
   const int D = m.tet_volume(ring[1], ring[2], a, b) > 0 ? a : b;
   const int E = D == a ? b : a;

@@ -124,7 +124,8 @@ void compmesh::split_jumps() {
       compmesh3::group_cells3(*this, n, A, B);
     }
     if (A.length() == 0 || A.length() >= B.length()) continue;
-    const int copy = new_node(POS[n], KINDEX[n]);
+    const dpoint3 at = POS[n];  // copied: the new node may move POS
+    const int copy = new_node(at, KINDEX[n]);
     NODEKIND[copy] = NODEKIND[n];
     if (scale_on) SCALE[copy] = SCALE[n];
     if (image_on) {

@@ -101,7 +101,7 @@ void coremesh::set_cell_lengths(int n) {
   NCELLS = n;
 }
 
-int coremesh::new_node(const dpoint3& p, int kindex) {
+int coremesh::new_node(dpoint3 p, int kindex) {
   int n = NODES + 1;
   if (n > node_capacity) node_resize(n, node_capacity + node_step);
   else set_node_lengths(n);

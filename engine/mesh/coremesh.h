@@ -71,7 +71,8 @@ class coremesh : public meshview {
   bool cell_in_use(int cell) const { return (CELLFLAGS[cell] & kInUse) != 0; }
 
   // ---- nodes ----
-  int new_node(const dpoint3& p, int kindex);
+  // By value: callers pass their own POS rows, which the growth below may move.
+  int new_node(dpoint3 p, int kindex);
   int new_node(double x, int kindex) { return new_node(dpoint3{x, 0, 0}, kindex); }
   int new_node(double x, double y, int kindex) { return new_node(dpoint3{x, y, 0}, kindex); }
   int new_node(double x, double y, double z, int kindex) { return new_node(dpoint3{x, y, z}, kindex); }

@@ -112,6 +112,15 @@ void clear_dbmesh(dbmesh_state& s) {
   s.selector = 0;
 }
 
+void clear_front_highlights(dbmesh_state& s) {
+  for (int i = 0; i < 2; ++i) s.pair_cells[i] = s.pair_sides[i] = s.group_segment[i] = 0;
+  for (int32_t& n : s.group) n = 0;
+  s.group_line = 0;
+  // After a batch pause the next traced call ends the run: an empty list is left alone.
+  if (s.listed.length() > 0) s.listed.resize(0);
+  s.list_on = 0;
+}
+
 void show_dbcell(coremesh* mesh, int cell, const char* message) {
   state_scope scope(mesh);
   scope.s->mesh = mesh;

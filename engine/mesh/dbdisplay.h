@@ -34,7 +34,18 @@ struct dbmesh_state {
   // again (paint_dbshell); clear_dbmesh leaves both alone.
   const nodefront3* front = nullptr;
   uint8_t front_mark = 0;
+  // Its highlights, cleared when the picture ends: two triangles with a side each, four
+  // nodes with their closing line, a segment of two nodes, a list of nodes.
+  int32_t pair_cells[2] = {0, 0};
+  int32_t pair_sides[2] = {0, 0};
+  int32_t group[4] = {0, 0, 0, 0};
+  uint8_t group_line = 0;
+  int32_t group_segment[2] = {0, 0};
+  lvector listed;
+  uint8_t list_on = 0;
 };
+
+void clear_front_highlights(dbmesh_state& s);
 
 void clear_dbmesh(dbmesh_state& s);
 

@@ -98,6 +98,8 @@ class nodefront3 : public nodefront {
   // ---- touching sheets ----
   void bifurcate(bool vaporize_surfaces);
   void vaporize(int a, int b);
+  // Logs every live front node whose target node was removed.
+  void report_lost_parents();
   int group_nodecells(lvector& fan, lvector& cells, const lvector& match, int node);
 
   // ---- growth ----
@@ -105,11 +107,19 @@ class nodefront3 : public nodefront {
   void merge();
   void pull_apart();
   void build_chains(lvector2& nodes, lvector2& cells);
+  void report_chain_overlaps(const lvector2& nodes, const lvector2& cells);
   // Closes every piece of the front of at most eight triangles by tetrahedra around its centre.
   void close_pieces();
   // After the cycles: closes the small pieces; a front still open then is reported and
   // raises the stop level, so the region's hole never passes as a mesh.
   void end_growth(int layer, int base_region);
+  // The first tetrahedron of the region that is not positive or shares a face with two
+  // others (the front crossed itself), 0 when the region's cells are sound.
+  int overlapping_cell(lvector& holders) const;
+  // Tells that the region could not be meshed and stops the run before it solves.
+  void report_failure(int layer, int base_region);
+  // The region's number in the user's terms, for the messages.
+  int base_region_of(int region_index) const;
 
   // ---- debug picture ----
   // The front's triangles and node numbers in the 3-D frame of its nodes.
@@ -117,6 +127,20 @@ class nodefront3 : public nodefront {
   // Shows the front on the run's pane with the message, which then owns the pane's
   // redraw until the picture is done; pauses on the message when forced.
   void show_front(const char* message, bool force);
+  // Pictures with highlights: a front node, four nodes (a taco, with a segment), two
+  // triangles, a list of nodes, a target node. They pause under LINKHALT or when forced.
+  void show_debug(int node, const char* message, bool force);
+  void show_taco2(int a, int b, int c, int d, const char* message, bool closing, bool force);
+  void show_taco(int a, int b, int c, int d, int e, int f, const char* message, bool closing, bool force);
+  void show_cells(int c1, int k1, int c2, int k2, const char* message);
+  void show_ring_links(const lvector& nodes, const char* message);
+  void show_mesh_node(int node, const char* message);
+  // The sheet link's report of a prism that closed with the wrong count.
+  void sheet_link_failed(int code);
+  // Whether the debug switches ask to see this step of this front.
+  bool step_shown(int step) const;
+  // Draws the front with the highlights set, pauses when asked, then clears them.
+  void show_picture(const char* message, bool pause);
 
   // ---- box grids ----
   void build_boxes();
@@ -175,6 +199,8 @@ class nodefront3 : public nodefront {
   // split with it.
   void add_split_node(int S, int x, int y);
   bool in_ring(int node, int other) const;
+  // The four corners of a taco are four nodes on four target nodes.
+  bool distinct_corners(int N0, int N1, int N2, int N3) const;
   void set_face_bdid(int cell, int face, int id);
   void mark_clear();
   // Calls test(c) once for every live front cell at a node of the gathered node boxes;
@@ -192,7 +218,6 @@ class nodefront3 : public nodefront {
   bool front_mesh_live(int node) const;
   void poll();
   int pick_advance() const;
-  int base_region_of(int region_index) const;
   void clone_node(int n, const lvector& fan);
   std::vector<taco_entry> taco_queue_;
   std::vector<advance_entry> advance_queue_;

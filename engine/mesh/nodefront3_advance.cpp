@@ -70,7 +70,7 @@ bool nodefront3::advance(int p) {
   TRACE("nodefront3::advance");
   compmesh& f = *front_mesh;
   compmesh& t = *target_mesh;
-  if (solid_angle[p] > 0.667) return false;
+  if (solid_angle[p] > 0.667 || f.NODECELLS[p].length() == 0) return false;
   const dpoint3 P = f.POS[p];
   dpoint3& d = advance_dir[p];
   dpoint3& Q = ideal_point[p];
@@ -224,7 +224,7 @@ void nodefront3::link_check(const char* label, int node) {
       std::fprintf(out, " %5d(%g,%g,%g)", t2, p2.x, p2.y, p2.z);
       std::fprintf(out, " %5d(%g,%g,%g)", t3, p3.x, p3.y, p3.z);
       std::fprintf(out, " %5d(%g,%g,%g)\n", t4, p4.x, p4.y, p4.z);
-      show_dbcell(&t, T, message);
+      show_debug(j, message, true);
       bad_links.push_unique(j, T);
     }
   }

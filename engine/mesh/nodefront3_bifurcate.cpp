@@ -39,7 +39,7 @@ void nodefront3::bifurcate(bool vaporize_surfaces) {
         if ((match[j] > 0 && match[j] != p) || (match[p] > 0 && match[p] != j)) {
           char* message =
               thread_message("Error Bifurcating Cell %d Match %d\nand Cell %d Match %d", j, match[j], p, match[p]);
-          show_dbcell(target_mesh, 0, message);
+          show_taco2(A, B, C, 0, message, false, false);
           Thrower::error(message);
         }
         match[j] = p;
@@ -61,10 +61,12 @@ void nodefront3::bifurcate(bool vaporize_surfaces) {
     while (group_nodecells(fan, cells, match, n) > 0) clone_node(n, fan);
   }
   // Only the front is compressed: target nodes left without tetrahedra are still named
-  // by live front triangles and by later layers, and go with the finished 3-D mesh.
+  // by later layers, the layer's fixed points and its face maps, and go with the
+  // finished 3-D mesh. A live front node must still stand on a live target node.
   if (vaporized > 0) {
     lvector cell_map, node_map;
     compress(cell_map, node_map);
+    report_lost_parents();
   }
   match.resize(0);
   for (int i = 1; i <= edge_nodes.length(); ++i) {
@@ -76,7 +78,8 @@ void nodefront3::bifurcate(bool vaporize_surfaces) {
 
 void nodefront3::clone_node(int n, const lvector& fan) {
   compmesh& f = *front_mesh;
-  const int copy = f.new_node(f.POS[n], f.KINDEX[n]);
+  const dpoint3 at = f.POS[n];  // copied: the new node may move POS
+  const int copy = f.new_node(at, f.KINDEX[n]);
   node_resize();
   mesh_node[copy] = mesh_node[n];
   f.SCALE[copy] = f.SCALE[n];
@@ -130,4 +133,15 @@ void nodefront3::vaporize(int a, int b) {
     if (f.NODECELLS[x].length() == 0) f.drop_node(x);
   f.CELLFLAGS[a] &= static_cast<uint16_t>(~kInUse);
   f.CELLFLAGS[b] &= static_cast<uint16_t>(~kInUse);
+}
+
+void nodefront3::report_lost_parents() {
+  const compmesh& f = *front_mesh;
+  const compmesh& t = *target_mesh;
+  for (int n = 1; n <= f.NODES; ++n) {
+    if (!f.node_in_use(n)) continue;
+    const int m = n <= mesh_node.length() ? mesh_node[n] : 0;
+    if (m >= 1 && m <= t.NODES && t.node_in_use(m)) continue;
+    std::fprintf(thread_out(), "Lost Parent %d(%d)", n, m);
+  }
 }

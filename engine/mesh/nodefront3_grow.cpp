@@ -122,6 +122,12 @@ int nodefront3::linkup() {
     for (int j = 1; j <= f.NODES; ++j) {
       to_advance[j] = 0;
       if (!f.node_in_use(j)) continue;
+      // A closing can leave a node without triangles: nothing of the front is there,
+      // and advancing it would only add target nodes, pass after pass.
+      if (f.NODECELLS[j].length() == 0) {
+        f.drop_node(j);
+        continue;
+      }
       to_advance[j] = 1;
       vertex_data(j, true);
       ++active_nodes;
@@ -252,6 +258,33 @@ void nodefront3::build_chains(lvector2& nodes, lvector2& cells) {
       seen[x] = 1;
     }
   }
+  report_chain_overlaps(nodes, cells);
+}
+
+void nodefront3::report_chain_overlaps(const lvector2& nodes, const lvector2& cells) {
+  // A node or triangle reached from two pieces means the front's node-cell lists
+  // disagree with its triangles: said, and the pieces used as they are.
+  const compmesh& f = *front_mesh;
+  lvector& owner = renode_list;
+  auto check = [&](const lvector2& chains, int count, const char* line, const char* message) {
+    owner.resize(count);
+    owner.fill(0);
+    for (int j = 1; j <= chains.length(); ++j) {
+      const lvector& chain = chains[j];
+      for (int k = 1; k <= chain.length(); ++k) {
+        const int x = chain[k];
+        if (x < 1 || x > count) continue;
+        if (owner[x] == 0) {
+          owner[x] = j;
+          continue;
+        }
+        std::fprintf(thread_out(), line, x, j, owner[x]);
+        pdedat::pause_quit(problem, message, 0);
+      }
+    }
+  };
+  check(nodes, f.NODES, "NODE %d IS IN CHAINS %d AND %d\n", "NODESET OVERLAP!");
+  check(cells, f.NCELLS, "CELL %d IS IN CHAINS %d AND %d\n", "CELLSET OVERLAP!");
 }
 
 void nodefront3::close_pieces() {
@@ -282,13 +315,34 @@ void nodefront3::close_pieces() {
   }
 }
 
+int nodefront3::overlapping_cell(lvector& holders) const {
+  const compmesh& t = *target_mesh;
+  for (int c = 1; c <= t.NCELLS; ++c) {
+    if (!t.cell_in_use(c) || t.CELLREG[c] != region) continue;
+    if (!(t.cell_volume(c) > 0)) return c;
+    for (int k = 1; k <= 4; ++k) {
+      const uint8_t* fn = tet_face_nodes[1][k];
+      if (t.common_cells3(holders, t.NODIX(c, fn[1]), t.NODIX(c, fn[2]), t.NODIX(c, fn[3])) > 2) return c;
+    }
+  }
+  return 0;
+}
+
 void nodefront3::end_growth(int layer, int base_region) {
-  if (active_nodes < 1) return;
   compmesh& f = *front_mesh;
-  close_pieces();
-  active_nodes = 0;
-  for (int a = 1; a <= f.NODES; ++a) active_nodes += f.node_in_use(a) ? 1 : 0;
-  if (active_nodes == 0) return;
+  if (active_nodes >= 1) {
+    close_pieces();
+    active_nodes = 0;
+    for (int a = 1; a <= f.NODES; ++a) active_nodes += f.node_in_use(a) ? 1 : 0;
+  }
+  // A front that closed over itself leaves tetrahedra on top of each other: that is no
+  // mesh either, and nothing after this stage could repair it.
+  lvector holders;
+  if (active_nodes == 0 && overlapping_cell(holders) == 0) return;
+  report_failure(layer, base_region);
+}
+
+void nodefront3::report_failure(int layer, int base_region) {
   char* message = thread_message(
       "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)", layer, base_region);
   show_front(message, true);

@@ -39,7 +39,9 @@ bool nodefront3::pinchout(int r1, int r2, int r3, int r4, lvector& list) {
   if (f.common_cells(list, r3, r4) == 0) return false;
   int p = list[1], q = list.length() >= 2 ? list[2] : 0;
   const int d = f.common_cell3(r4, r2, r1), e = f.common_cell3(r1, r2, r3);
-  if (d == 0 || e == 0) Thrower::internal_error("No Common Cell");
+  // Without both triangles of the fold there is nothing to pinch: the taco is refused
+  // and the front stays as it was, as when the edge cannot be matched below.
+  if (d == 0 || e == 0) return false;
   // The orientation is found before anything is made: a front that cannot be matched
   // is left exactly as it was.
   int k = f.side_of_pair(p, r4, r3);
@@ -58,8 +60,11 @@ bool nodefront3::pinchout(int r1, int r2, int r3, int r4, lvector& list) {
   set_face_bdid(T, 2, f.CELLREG[e]);
   set_face_bdid(T, 3, f.CELLREG[d]);
 
-  const int g = f.new_node(f.POS[r3], f.KINDEX[r3]);
-  const int l = f.new_node(f.POS[r4], f.KINDEX[r4]);
+  // Copies first: each new node may move the arrays the rows live in.
+  const dpoint3 at3 = f.POS[r3], at4 = f.POS[r4];
+  const int k3 = f.KINDEX[r3], k4 = f.KINDEX[r4];
+  const int g = f.new_node(at3, k3);
+  const int l = f.new_node(at4, k4);
   node_resize();
   for (auto [copy, from] : {std::pair{g, r3}, std::pair{l, r4}}) {
     node_box.set(copy, node_boxes.insert(copy, f.POS[copy]));

@@ -110,7 +110,7 @@ int nodefront3::sheet_link(int a, int k, int b, int d) {
         break;
     }
     if (want > 0) {
-      if (made != want) pdedat::pause_quit(problem, thread_message("SHEET_LINK %03x FAILED!", pattern), 0);
+      if (made != want) sheet_link_failed(pattern);
       return made;
     }
     // Turn the prism and its pattern one step and try again.

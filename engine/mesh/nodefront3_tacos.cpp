@@ -128,12 +128,23 @@ void nodefront3::close_taco(int N0, int N1, int N2, int N3, int a, int b, bool a
 
 bool nodefront3::in_ring(int node, int other) const { return ring[node].find(other) > 0; }
 
+bool nodefront3::distinct_corners(int N0, int N1, int N2, int N3) const {
+  // A fold whose far corners are one node, or stand on one target node, closes no
+  // tetrahedron: closing it would only turn the same two triangles over, pass after pass.
+  const int n[4] = {N0, N1, N2, N3};
+  for (int i = 0; i < 4; ++i)
+    for (int j = i + 1; j < 4; ++j)
+      if (n[i] == n[j] || mesh_node[n[i]] == mesh_node[n[j]]) return false;
+  return true;
+}
+
 int nodefront3::link_taco(int N0, int N1, int N2, int N3, int a, int b, bool split) {
   TRACE("nodefront3::link_taco");
   compmesh& f = *front_mesh;
   if (a == 0) a = f.common_cell3(N0, N1, N2);
   if (b == 0) b = f.common_cell3(N1, N3, N2);
   if (a == 0 || b == 0) Thrower::internal_error("Bad Link Cells");
+  if (!distinct_corners(N0, N1, N2, N3)) return 0;
   if (common_face(mesh_node[N0], mesh_node[N3]) && !in_ring(N0, N3)) return 0;
   const dpoint3 P0 = f.POS[N0], P1 = f.POS[N1], P2 = f.POS[N2], P3 = f.POS[N3];
   const double L = distance(P0, P3);

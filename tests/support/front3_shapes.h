@@ -151,6 +151,9 @@ class shape {
     bool reversed;
   };
 
+  // Runs on the front with its faces entered, before their sheets are matched.
+  std::function<void(nodefront3&)> before_bifurcate;
+
   // Makes the front and enters every face, as the layer mesher does before growth.
   void activate(bool vaporize = false) {
     std::vector<entered> all;
@@ -170,6 +173,7 @@ class shape {
     front->feature_nodes.resize(1);
     front->feature_sizes.resize(1);
     for (const entered& e : list) front->activate_face(*faces[e.face - 1], 0, e.face, e.reversed);
+    if (before_bifurcate) before_bifurcate(*front);
     front->bifurcate(vaporize);
     front->front_mesh->resolve_nabors2();
   }

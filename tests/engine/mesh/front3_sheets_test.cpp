@@ -286,6 +286,35 @@ TEST(Front3Sheets, CoincidentSurfacesVaporizeWithTheirLoneNodes) {
   EXPECT_NEAR(volume, 0.5, 1e-12);
 }
 
+// A front node left on a target node that is gone is told after the vaporized pairs are
+// compressed away, and keeps its target node number.
+TEST(Front3Sheets, AFrontNodeOnARemovedTargetNodeIsToldAsALostParent) {
+  RecordingFrontend front_end;
+  front3::shape s(0.25);
+  wedge_and_sheet(s);
+  int lost = 0;
+  s.before_bifurcate = [&](nodefront3& f) {
+    // A corner of the wedge, held by wall triangles that stay.
+    const compmesh& F = *f.front_mesh;
+    for (int n = 1; n <= F.NODES && lost == 0; ++n)
+      if (distance(F.POS[n], dpoint3{0, 0, 0}) < 1e-12) lost = f.mesh_node[n];
+    s.target->drop_node(lost);
+  };
+  CaptureLog log;
+  s.activate(all_faces(), true, 1, 2);
+  ASSERT_GT(lost, 0);
+  nodefront3& f = *s.front;
+  const compmesh& F = *f.front_mesh;
+  int node = 0;
+  for (int n = 1; n <= F.NODES; ++n)
+    if (F.node_in_use(n) && f.mesh_node[n] == lost) node = n;
+  ASSERT_GT(node, 0);
+  EXPECT_NE(log.text().find("Lost Parent " + std::to_string(node) + "(" + std::to_string(lost) + ")"),
+            std::string::npos)
+      << log.text();
+  EXPECT_EQ(f.mesh_node[node], lost);
+}
+
 // Not vaporized, the sheet's facing pairs stay, and every node inside the sheet is split
 // into one front node per side, both on its one target node.
 TEST(Front3Sheets, CoincidentSurfacesKeptAreSplitPerFan) {

@@ -385,3 +385,120 @@ TEST(Front3, AThinSlabIsFilledByPrisms) {
   }
   EXPECT_TRUE(front_end.messages_copy().empty());
 }
+
+// A front node left without triangles has nothing to advance: the advance refuses it
+// (no target node is made), and the linkup pass drops it instead of arming it pass
+// after pass.
+TEST(Front3, ANodeWithoutTrianglesIsNeverAdvanced) {
+  front3::shape cube(0.25);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  nodefront3& f = ready_front(cube);
+  f.region = 1;
+  f.hit_factor = 1;
+  f.clearance = 0.7;
+  compmesh& F = *f.front_mesh;
+  const dpoint3 away{5, 5, 5};
+  const int orphan = F.new_node(away, 1);
+  f.node_resize();
+  f.mesh_node[orphan] = cube.target->new_node(away, 1);
+  F.SCALE[orphan] = 0.25;
+  f.advance_dir[orphan] = dpoint3{1, 0, 0};
+  f.advance_len[orphan] = 0.25;
+  f.ideal_point[orphan] = away + dpoint3{0.25, 0, 0};
+  const int target_nodes = cube.target->NODES;
+  EXPECT_FALSE(f.advance(orphan));
+  EXPECT_EQ(cube.target->NODES, target_nodes);
+  f.linkup();
+  EXPECT_FALSE(F.node_in_use(orphan));
+}
+
+// A taco whose new edge is already in the front but whose fold has lost one of its two
+// triangles cannot be pinched: refused, with the front and the mesh as they were.
+TEST(Front3, APinchWithoutItsFoldIsRefused) {
+  front3::shape cube(0.25);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  nodefront3& f = ready_front(cube);
+  f.region = 1;
+  compmesh& F = *f.front_mesh;
+  // r3-r4 an edge of the front; r1 and r2 hold no triangle with them.
+  const int r3 = cube.front_node_at({0.5, 0.5, 0}), r4 = cube.front_node_at({0.75, 0.5, 0});
+  const int r1 = cube.front_node_at({0.5, 0.5, 1}), r2 = cube.front_node_at({0.25, 0.5, 1});
+  ASSERT_GT(r1 * r2 * r3 * r4, 0);
+  const int nodes = F.NODES, cells = F.NCELLS, tets = cube.target->NCELLS;
+  lvector list;
+  bool pinched = true;
+  const rt_exception e = raised([&] { pinched = f.pinchout(r1, r2, r3, r4, list); });
+  EXPECT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
+  EXPECT_FALSE(pinched);
+  EXPECT_EQ(F.NODES, nodes);
+  EXPECT_EQ(F.NCELLS, cells);
+  EXPECT_EQ(cube.target->NCELLS, tets);
+}
+
+// A front that closed but left two tetrahedra on one face (it crossed itself) is no
+// mesh: the growth's failure is told and the run stopped, as for a hole.
+TEST(Front3, TetrahedraOnTopOfEachOtherFailTheGrowth) {
+  front3::shape cube(0.5);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 2);
+  ASSERT_TRUE(cube.grow());
+  front3::quiet_mesh& t = *cube.target;
+  ASSERT_EQ(cube.problem->stoplevel.load(), 0);
+  nodefront3& f = *cube.front;
+  f.build_boxes();
+  f.active_nodes = 0;
+  {
+    // Nothing to say on a sound mesh.
+    CaptureLog log;
+    f.end_growth(1, 1);
+    EXPECT_EQ(cube.problem->stoplevel.load(), 0);
+    EXPECT_EQ(thread_trace()->pending(), 0);
+  }
+  const int copy = t.new_tet(t.NODIX(1, 1), t.NODIX(1, 2), t.NODIX(1, 3), t.NODIX(1, 4), 1);
+  ASSERT_GT(t.cell_volume(copy), 0);
+  f.end_growth(1, 1);
+  EXPECT_GE(cube.problem->stoplevel.load(), 103);
+  EXPECT_EQ(thread_trace()->pending(), 1);
+  thread_trace()->set_pending(0);
+}
+
+// The pieces of the front are disjoint; a node or a triangle that two pieces reach is
+// logged and paused on, and the pieces are kept as built.
+TEST(Front3, PiecesSharingANodeOrATriangleAreTold) {
+  struct row {
+    const char* name;
+    bool triangle;  // corrupt a node-cell list, else a triangle's corner
+    const char* line;
+    const char* pause;
+  };
+  const row rows[] = {{"node", false, "NODE 1 IS IN CHAINS 2 AND 1\n", "NODESET OVERLAP!"},
+                      {"triangle", true, "CELL 5 IS IN CHAINS 2 AND 1\n", "CELLSET OVERLAP!"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    RecordingFrontend front_end;
+    front3::shape two(1);
+    const dpoint3 A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0}, D{0, 0, 1}, far{5, 0, 0};
+    for (const dpoint3& o : {dpoint3{0, 0, 0}, far}) {
+      two.add_triangle(o + A, o + B, o + C);
+      two.add_triangle(o + A, o + D, o + B);
+      two.add_triangle(o + A, o + C, o + D);
+      two.add_triangle(o + B, o + D, o + C);
+    }
+    two.activate();
+    two.problem->batch = 0;
+    nodefront3& f = *two.front;
+    compmesh& F = *f.front_mesh;
+    ASSERT_EQ(F.NCELLS, 8);
+    ASSERT_EQ(F.NODIX(1, 1), 1);
+    // Triangle 5 belongs to the far cavity.
+    if (r.triangle) F.new_nodecell(1, 5);
+    else F.NODIX(5, 3) = 1;
+    lvector2 nodes, cells;
+    CaptureLog log;
+    f.build_chains(nodes, cells);
+    EXPECT_EQ(nodes.length(), 2);
+    EXPECT_NE(log.text().find(r.line), std::string::npos) << log.text();
+    const auto messages = front_end.messages_copy();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0].text, r.pause);
+  }
+}

@@ -147,6 +147,26 @@ TEST_F(Ops, CompressingAMeshWithoutDeadRowsIsTheIdentity) {
   for (int i = 1; i <= m.NODES; ++i) EXPECT_EQ(map[i], i);
 }
 
+// A node made at the place of an existing one, as the front does when it clones or
+// pinches a node: past each capacity boundary the arrays move while the new row is
+// written, so the place must be taken before they do (ASan sees the old read).
+TEST_F(Ops, ANodeCopiedFromItsOwnMeshKeepsThePlaceAcrossEveryGrowth) {
+  recording_mesh m(tet4);
+  m.new_node(dpoint3{0.5, -1.25, 3.0}, 7);
+  int boundaries = 0;
+  while (boundaries < 6) {
+    const int last = m.NODES;
+    const bool full = m.NODES == m.node_capacity;
+    const int n = m.new_node(m.POS[last], m.KINDEX[last]);
+    ASSERT_EQ(n, last + 1);
+    ASSERT_EQ(m.POS[n].x, 0.5) << "node " << n;
+    ASSERT_EQ(m.POS[n].y, -1.25) << "node " << n;
+    ASSERT_EQ(m.POS[n].z, 3.0) << "node " << n;
+    ASSERT_EQ(m.KINDEX[n], 7);
+    if (full) ++boundaries;
+  }
+}
+
 TEST_F(Ops, NodeAndNeighbourPatches) {
   recording_mesh m(tri3);
   meshes::tri_grid(m, 2, 2);
