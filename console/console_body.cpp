@@ -18,6 +18,13 @@ int open_named_file(bstring& name) {
   if (!option_open && !option_run && !option_view) return 0;
   if (!name.empty()) {
     program_steps::complete_extension(name);
+    // A run writes its plot file and log beside the script: run on a plot file, it
+    // would destroy the very file named. The console draws nothing, so it has no
+    // use for one.
+    if (option_view && !option_dxf) {
+      program_steps::report_not_script(name);
+      return console::kExitMissingFile;
+    }
     if (platform::file_exists(name.c_str())) {
       if (option_run) (new PDEThread(name, nullptr))->request_run(0);
       return 0;

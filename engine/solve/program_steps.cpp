@@ -87,6 +87,13 @@ void report_missing(const bstring& name) {
   frontend().errormsg("Error", message);
 }
 
+void report_not_script(const bstring& name) {
+  char* message = thread_record()->message;
+  std::snprintf(message, threadrec::kMessageSize, "File '%s' is a plot file, not a script: nothing was run",
+                name.c_str());
+  frontend().errormsg("Error", message);
+}
+
 void report_main_loop_exception() {
   std::printf("MRVN Main Caught exception!\n");
   std::string tb = thread_traceback();
