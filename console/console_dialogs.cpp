@@ -75,7 +75,8 @@ bool ConsoleFrontend::questionmsg(const char* title, const char* message, bool d
 
 int ConsoleFrontend::pausemsg(const char* title, const char* message) {
   if (questionmsg(title, message, true)) return 1;
-  throw rt_exception(1);
+  // The run ends on this message: it is what the console and the log show.
+  throw rt_exception(text_of(message), "", 1);
 }
 
 int ConsoleFrontend::asyncmsg(const char*, const char*, const char*, const char*) { return 1; }

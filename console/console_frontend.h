@@ -20,7 +20,7 @@ class ConsoleFrontend : public Frontend {
   void errormsg(const char* title, const char* message) override;
   void warningmsg(const char* title, const char* message) override;
   void infomsg(const char* title, const char* message) override;
-  // Continue (yes) returns 1; any other answer throws a program error without text.
+  // Continue (yes) returns 1; any other answer throws a program error with the message.
   int pausemsg(const char* title, const char* message) override;
   bool questionmsg(const char* title, const char* message, bool default_yes) override;
   // The console asks no such question and takes the first button.

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace_pending.h"
 
 TBtable::TBtable() {
   text_ = static_cast<char*>(std::calloc(kTextLimit, 1));
@@ -27,6 +29,17 @@ TBtable::~TBtable() {
   std::free(text_);
 }
 
+namespace {
+// Set and taken by the same thread: its trace stack is its own.
+thread_local std::string pending_text;
+}  // namespace
+
+void set_pending_failure(TBtable& stack, int code, const char* text) {
+  pending_text.assign(text ? text : "");
+  while (!pending_text.empty() && pending_text.back() == '\n') pending_text.pop_back();
+  stack.set_pending(code);
+}
+
 void TBtable::grow() {
   int ncap = capacity_ + kStep;
   if (ncap > kLimit) raise_uncle("TRACEBACK OVERFLOW.");
@@ -42,6 +55,10 @@ void TBtable::enter_slow(const char* name) {
   if (pending_ > 0) {
     int code = pending_;
     pending_ = 0;
+    std::string text;
+    text.swap(pending_text);
+    // The message was already written where it arose: no second traceback with it.
+    if (code == 1 && !text.empty()) throw rt_exception(text.c_str(), "", code);
     throw rt_exception(code);
   }
   if (top_ == 0) {

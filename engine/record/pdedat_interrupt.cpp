@@ -5,6 +5,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/trace_pending.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 
@@ -42,7 +43,8 @@ void pause_quit(pderec* p, const char* message, int go_on) {
     if (p->owner) p->owner->log_elapsed_time(message, "\n");
     // Nobody is there to answer: the run ends at the next traced call.
     if (!go_on)
-      if (TBtable* tb = thread_trace()) tb->set_pending(1);
+      if (TBtable* tb = thread_trace())
+        set_pending_failure(*tb, 1, message && *message ? message : "Run ended at a pause without a message");
     return;
   }
   if (frontend().pausemsg(p->pdename.c_str(), message) == 0)

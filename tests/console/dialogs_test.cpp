@@ -85,7 +85,9 @@ TEST_F(ConsoleDialogs, PausesGoOnAtYesAndEndTheRunOtherwise) {
   EXPECT_EQ(console.pausemsg("Morvane", "Domain Boundaries"), 1);
   rt_exception e = raised([&] { console.pausemsg("Morvane", "Final Mesh"); });
   EXPECT_EQ(e.kind, 1);
-  EXPECT_EQ(e.text(), nullptr);
+  // The run ends on the pause's own message, which the console and the log then show.
+  ASSERT_NE(e.text(), nullptr);
+  EXPECT_STREQ(e.text(), "Final Mesh");
 }
 
 TEST_F(ConsoleDialogs, QAtTheKeyPollAsksWhetherToTerminate) {

@@ -216,6 +216,48 @@ TEST_F(ConsoleProgram, CrossingSurfacesAreLoggedAndEndASilentRun) {
   EXPECT_EQ(log.find("GRID 1 Nodes="), std::string::npos) << log;
 }
 
+TEST_F(ConsoleProgram, APlotFileIsNeverRunAndLeftAsItWas) {
+  const std::vector<std::string> rows[] = {{"-S", "plate.pg6"}, {"-S", "-V", "plate"}, {"plate.PG6"}};
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args.back());
+    const std::string name = args.back().find('.') == std::string::npos ? args.back() + ".pg6" : args.back();
+    work.write(name, "a stored plot\n");
+    program_run r = run(args);
+    EXPECT_EQ(r.output, "Error: File '" + name + "' is a plot file, not a script: nothing was run\n");
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_EQ(work.read(name), "a stored plot\n");
+    EXPECT_FALSE(std::filesystem::exists(work.file("plate.log")));
+  }
+}
+
+TEST_F(ConsoleProgram, ARunEndedAtASilentPauseSaysWhyOnTheConsoleAndInTheLog) {
+  struct row {
+    const char* name;
+    const char* script;
+    const char* says;
+  };
+  const char* const square = "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+                             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  const row rows[] = {
+      {"crossed", "TITLE 'crossed'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
+                  "EXTRUSION\n  z = 0, x - y\n",
+       "***** Surfaces 1 and 2 are crossed at ("},
+      // The grid's debug pause has no text of its own.
+      {"debug", "TITLE 'debug'\nSELECT DEBUG(GRID)\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\n",
+       "***** Run ended at a pause without a message\n"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    work.write(std::string(c.name) + ".pde", std::string(c.script) + square);
+    program_run r = run({"-S", c.name});
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("***** \n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+    const std::string log = work.read(std::string(c.name) + ".log");
+    EXPECT_NE(log.find(c.says), std::string::npos) << log;
+  }
+}
+
 TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
   // A small line problem: every worker of the pool takes part in its run.
   work.write("plate.pde",

@@ -7,6 +7,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/trace_pending.h"
 
 namespace {
 const char* const kA = "test::a";
@@ -116,6 +117,27 @@ TEST(TraceStack, PendingCodeThrowsAtNextEntry) {
   EXPECT_EQ(t.depth(), 0);
   t.enter(kA);  // the next one passes
   t.leave(kA);
+}
+
+TEST(TraceStack, APendingFailureCarriesItsMessageWithoutTheLineFeeds) {
+  TBtable t;
+  set_pending_failure(t, 1, "Frontal Mesh not Closed!\n");
+  try {
+    t.enter(kA);
+    FAIL();
+  } catch (const rt_exception& e) {
+    EXPECT_EQ(e.kind, 1);
+    ASSERT_NE(e.text(), nullptr);
+    EXPECT_STREQ(e.text(), "Frontal Mesh not Closed!");
+  }
+  // The text went with that one failure.
+  t.set_pending(1);
+  try {
+    t.enter(kA);
+    FAIL();
+  } catch (const rt_exception& e) {
+    EXPECT_EQ(e.text(), nullptr);
+  }
 }
 
 TEST(TraceStack, UnwindToPopsUntilName) {
