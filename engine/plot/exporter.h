@@ -3,6 +3,7 @@
 // TABLE export.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "baselib/numerics/dpoint.h"
 #include "baselib/runtime/bstring.h"
@@ -32,6 +33,21 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
 // written anew. A file that cannot be opened is reported and gives null. A file
 // that holds every mode of an eigenvalue run takes no mode number (whole_run).
 FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run = false);
+
+// Opens the export name to write. A file written anew ("w") is written under a
+// temporary name beside it (`temp`) and takes its name only when closed whole, so
+// that a failed write never leaves a cut file that looks complete; appending ("a")
+// writes the file itself and `temp` stays empty.
+FILE* open_output(const bstring& name, const char* mode, std::string& temp);
+// Closes what open_output opened: true when every byte reached the file. A failure
+// keeps errno and removes the temporary.
+bool close_output(FILE* f, const bstring& name, std::string& temp);
+// An output of the record's run that could not be written: the message and the
+// reason (errno's text) go to the console, the trace log and the problem log, and
+// the run is not reported done. Given a `pause` text, the run then pauses on it (a
+// batch or silent run ends there); without, nothing throws (writers' destructors
+// call it so).
+void output_failed(plotrec& r, const char* message, int error, const char* pause = nullptr);
 // Shows "Writing:" and the file name on the status panel; the first line's number
 // (0 without a panel), which clear_report takes to remove the lines again.
 int report_filename(plotrec& r);
@@ -97,7 +113,8 @@ class print_file {
 
  private:
   plotrec& rec;
-  FILE* file;
+  FILE* file = nullptr;
+  std::string temp;
   int line = 0;
 };
 

@@ -2,6 +2,7 @@
 // the first export and kept in the record, one record per export of a time-dependent,
 // staged or eigenvalue run, and the closing of the datasets at the end of a stage.
 #include <algorithm>
+#include <cerrno>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -81,9 +82,11 @@ void cdf_export(plotrec& r) {
     print_file_name(r, ".cdf", true, 2, r.frame);
     auto* cdf = new CDFdataset();
     if (!cdf_init(*cdf, L, r.exportname.c_str())) {
+      const int error = errno;
       const bool opened = cdf->state != 0;
       delete cdf;
-      pdedat::pause_quit(p, opened ? "CDF Initialization Failure" : "Can't open CDF output file", 0);
+      const char* failure = opened ? "CDF Initialization Failure" : "Can't open CDF output file";
+      output_failed(r, format_text("%s %s", failure, r.exportname.c_str()).c_str(), error, failure);
       return;
     }
     r.cdf = cdf;
@@ -95,7 +98,9 @@ void cdf_export(plotrec& r) {
   grid_sampler sampler(r, b);
   const bool ok = cdf_record(*r.cdf, L, record, r.frame, sampler);
   clear_report(r, line);
-  if (!ok) pdedat::pause_quit(p, "CDF Header Error", 0);
+  if (!ok) {
+    output_failed(r, format_text("CDF Header Error %s", r.exportname.c_str()).c_str(), errno, "CDF Header Error");
+  }
 }
 
 void close_exports(pderec* p) {

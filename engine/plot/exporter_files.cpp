@@ -1,7 +1,9 @@
 // Export and print file names, the opening of print and table files with their
 // status lines, and the header block every text export starts with.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/program.h"
@@ -9,6 +11,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 
@@ -52,21 +55,69 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
   r.exportname.concat(dir.c_str(), base.c_str(), ext.c_str());
 }
 
-FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run) {
-  TRACE("exporter::get_print_file");
+namespace {
+
+// Names the print or table file and gives its open mode.
+const char* name_print_file(plotrec& r, int kind, int counter, bool whole_run) {
   const bool history = r.kind == historyplot;
   print_file_name(r, kind == kPrintFile ? ".p" : ".tbl", whole_run || r.merge || history, 1, counter);
   const bool append = !history && counter > 1 && r.merge;
-  FILE* f = std::fopen(r.exportname.c_str(), append ? "a" : "w");
-  if (f) return f;
-  threadrec* t = thread_record();
-  char* message = t ? t->message : nullptr;
-  char local[threadrec::kMessageSize];
-  if (!message) message = local;
-  std::snprintf(message, threadrec::kMessageSize, "Can't open Export FILE %s", r.exportname.c_str());
-  std::fprintf(thread_out(), "%s\n", message);
-  if (r.owner) pdedat::pause_quit(r.owner, message, 0);
-  return nullptr;
+  return append ? "a" : "w";
+}
+
+void report_open_failure(plotrec& r) {
+  const int error = errno;
+  const std::string message = format_text("Can't open Export FILE %s", r.exportname.c_str());
+  output_failed(r, message.c_str(), error, format_text("%s\n%s", message.c_str(), std::strerror(error)).c_str());
+}
+
+}  // namespace
+
+FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run) {
+  TRACE("exporter::get_print_file");
+  FILE* f = std::fopen(r.exportname.c_str(), name_print_file(r, kind, counter, whole_run));
+  if (!f) report_open_failure(r);
+  return f;
+}
+
+FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
+  temp.clear();
+  if (mode[0] == 'a' || name.empty()) return std::fopen(name.c_str(), mode);
+  temp = std::string(name.c_str()) + ".part";
+  FILE* f = std::fopen(temp.c_str(), mode);
+  if (!f) {
+    // Where no file can be made beside it the name itself gives the reason.
+    const int error = errno;
+    temp.clear();
+    errno = error;
+  }
+  return f;
+}
+
+bool close_output(FILE* f, const bstring& name, std::string& temp) {
+  int error = std::ferror(f) ? (errno ? errno : EIO) : 0;
+  if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
+  if (!error && !temp.empty() && std::rename(temp.c_str(), name.c_str()) != 0) error = errno;
+  if (error && !temp.empty()) std::remove(temp.c_str());
+  temp.clear();
+  errno = error;
+  return error == 0;
+}
+
+void output_failed(plotrec& r, const char* message, int error, const char* pause) {
+  const std::string text = format_text("%s\n%s", message, std::strerror(error));
+  std::printf("%s\n", text.c_str());
+  std::fflush(stdout);
+  FILE* out = thread_out();
+  if (out != stdout) std::fprintf(out, "%s\n", text.c_str());
+  pderec* p = r.owner;
+  if (p && p->owner) {
+    p->owner->failed_outputs.fetch_add(1);
+    p->owner->log_elapsed_time(text.c_str(), "\n");
+  }
+  // Where someone can answer, the run waits for the user: stop now or go on (and end
+  // as failed). A batch or silent run ends at the pause.
+  if (pause && p) pdedat::pause_quit(p, pause, 0);
 }
 
 int report_filename(plotrec& r) {
@@ -120,12 +171,19 @@ void print_header(plotrec& r, FILE* f, int components) {
   std::fputs("}\n", f);
 }
 
-print_file::print_file(plotrec& r, int kind, int counter) : rec(r), file(get_print_file(r, kind, counter)) {
-  if (file) line = report_filename(r);
+print_file::print_file(plotrec& r, int kind, int counter) : rec(r) {
+  TRACE("exporter::print_file");
+  file = open_output(r.exportname, name_print_file(r, kind, counter, false), temp);
+  if (!file) {
+    report_open_failure(r);
+    return;
+  }
+  line = report_filename(r);
 }
 
 print_file::~print_file() {
-  if (file) std::fclose(file);
+  if (file && !close_output(file, rec.exportname, temp))
+    output_failed(rec, format_text("Can't write Export FILE %s", rec.exportname.c_str()).c_str(), errno);
   clear_report(rec, line);
 }
 

@@ -2,6 +2,9 @@
 #include "engine/plot/exporter_mesh.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "baselib/runtime/exception.h"
 #include "engine/domain/domain.h"
@@ -13,26 +16,30 @@
 namespace exporter {
 
 export_file::export_file(plotrec& r, const char* mode, const char* failure) : rec_(r) {
-  file_ = std::fopen(r.exportname.c_str(), mode);
+  file_ = open_output(r.exportname, mode, temp_);
   if (!file_) {
-    if (r.owner) pdedat::pause_quit(r.owner, failure, 0);
+    output_failed(r, format_text("%s %s", failure, r.exportname.c_str()).c_str(), errno, failure);
     return;
   }
   line_ = report_filename(r);
 }
 
 export_file::~export_file() {
-  if (file_) std::fclose(file_);
+  // Left without finish (a failure on the way): what was written is not the export.
+  if (file_) {
+    std::fclose(file_);
+    if (!temp_.empty()) std::remove(temp_.c_str());
+  }
   clear_report(rec_, line_);
 }
 
 void export_file::finish() {
   if (!file_) return;
-  const bool failed = std::ferror(file_) != 0;
-  const bool closed = std::fclose(file_) == 0;
+  FILE* f = file_;
   file_ = nullptr;
-  if ((failed || !closed) && rec_.owner)
-    pdedat::pause_quit(rec_.owner, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), 0);
+  if (close_output(f, rec_.exportname, temp_)) return;
+  const std::string message = format_text("Can't write Export FILE %s", rec_.exportname.c_str());
+  output_failed(rec_, message.c_str(), errno, message.c_str());
 }
 
 int material_count(const pderec* p, const coremesh& m) {

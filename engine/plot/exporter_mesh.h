@@ -2,6 +2,7 @@
 // name with the "Writing:" lines shown while it is open, and the material count.
 #pragma once
 #include <cstdio>
+#include <string>
 
 class coremesh;
 class pderec;
@@ -9,8 +10,9 @@ class plotrec;
 
 namespace exporter {
 
-// The record's export file: a file that cannot be opened is reported with `failure`
-// and the run goes on; the file is closed and its lines cleared on every way out.
+// The record's export file: a file that cannot be opened is reported with `failure`,
+// and the run goes on but does not end as done; written anew, the file takes its name
+// only when finished whole; it is closed and its lines cleared on every way out.
 class export_file {
  public:
   export_file(plotrec& r, const char* mode, const char* failure);
@@ -26,6 +28,7 @@ class export_file {
  private:
   plotrec& rec_;
   FILE* file_ = nullptr;
+  std::string temp_;
   int line_ = 0;
 };
 

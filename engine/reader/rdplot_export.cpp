@@ -2,15 +2,20 @@
 #include <strings.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
+#include "engine/reader/parse_pde.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
 #include "engine/reader/truncate.h"
+#include "engine/record/pderec.h"
 
 using namespace rdsupport;
 using rdplot::current;
@@ -37,6 +42,34 @@ constexpr exporter kExporters[] = {
     {"TABLE", tblexport, kContourGrid, kDefaultMerge, 0, nullptr},
     {"TRANSFER", xferexport, kContourGrid, kDefaultMerge, 0, nullptr},
 };
+
+// The full name a file is opened under: relative names are taken from the working folder.
+std::filesystem::path opened_as(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  return ec ? std::filesystem::path(name).lexically_normal() : full;
+}
+
+// What the export FILE would destroy, as the item would name it without a stage, mode
+// or time number: the script, one of its include files, or a file the run keeps open
+// while it goes on. Null when it names none of them.
+const char* replaced_input(parse_pde& p, const bstring& given) {
+  const pderec& pr = problem(p);
+  bstring dir, name, ext;
+  split_path(given.c_str(), dir, name, ext, '/');
+  if (dir.empty()) dir.assign(pr.folder);
+  if (!dir.empty() && dir[dir.length() - 1] != '/') dir.append("/");
+  const std::filesystem::path target = opened_as(std::string(dir.c_str()) + name.c_str() + ext.c_str());
+  for (int i = 1; i <= p.files.count; ++i)
+    if (p.files.files[i] && opened_as(p.files.files[i]->name.c_str()) == target)
+      return i == 1 ? "the script being run" : "an include file of the script";
+  static const char* const kOutputs[][2] = {
+      {".log", "the problem log"}, {".dbg", "the trace log"}, {".pg6", "the plot file"}};
+  const std::string stem = std::string(pr.folder.c_str()) + pr.pdename.c_str();
+  for (const auto& output : kOutputs)
+    if (opened_as(stem + output[0]) == target) return output[1];
+  return nullptr;
+}
 
 const exporter* find_exporter(const bstring& name) {
   for (const exporter& e : kExporters)
@@ -131,6 +164,10 @@ void printfile(parse_pde& p, parsevalue* v, int) {
   bool picture = false;
   for (int16_t w : r.picture_width) picture = picture || w != 0;
   if (!r.print && !picture && !is_export_kind(r.kind)) fail(v[1], "No EXPORT has been specified");
+  if (const char* what = replaced_input(p, v[2].text)) {
+    const std::string message = format_text("Export FILE %s would overwrite %s", v[2].text.c_str(), what);
+    fail(v[2], message.c_str());
+  }
   r.filename.move(v[2].text);
   r.file_given = 1;
   v[0].loc = v[2].loc;

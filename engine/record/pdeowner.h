@@ -45,6 +45,10 @@ class pdeowner {
   // What SELECT and DELETE set on the thread; null when the owner keeps none.
   virtual run_settings* settings() { return nullptr; }
 
+  // Outputs of this run that could not be written whole: the run does not end as done
+  // while there are any.
+  std::atomic<int> failed_outputs{0};
+
   // The run page and its widgets; the console program has none.
   virtual void* page() { return nullptr; }
   virtual PDEPanel* plot_panel() { return nullptr; }

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
@@ -67,6 +68,10 @@ int do_nextstage(pderec* p) {
   if (p->eigen) eig_write(p);
   exporter::close_exports(p);
   close_plot_file(p);
+  // Each failed output was reported where it failed; the run is not done.
+  if (const int failed = p->owner ? p->owner->failed_outputs.load() : 0)
+    throw rt_exception(format_text("%d output file%s could not be written", failed, failed == 1 ? "" : "s").c_str(),
+                       "", 1);
   if (p->timedep)
     pdedat::tr_status(p);
   else if (p->eigen)

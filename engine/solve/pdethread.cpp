@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -34,7 +35,8 @@ PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_s
   start_second_.store(static_cast<int64_t>(std::time(nullptr)));
   setpdename(path.c_str());
   trace_name.concat(folder.c_str(), base_name.c_str(), ".dbg");
-  trace_ = std::fopen(trace_name.c_str(), "w");
+  // A script named like its own trace log is never opened for writing.
+  trace_ = names_script() ? nullptr : std::fopen(trace_name.c_str(), "w");
   if (trace_) {
     record()->out = trace_;
     record()->err = trace_;
@@ -126,6 +128,12 @@ void PDEThread::setpdename(const char* path) {
   log_name.concat(folder.c_str(), base_name.c_str(), ".log");
 }
 
+bool PDEThread::names_script() const {
+  for (const bstring* output : {&log_name, &plot_name, &trace_name})
+    if (std::strcmp(output->c_str(), full_path.c_str()) == 0) return true;
+  return false;
+}
+
 void PDEThread::open_logfile() {
   TRACE("PDEThread::open_logfile");
   MutexLock lock(&log_lock_, "PDEThread::log");
@@ -136,10 +144,14 @@ void PDEThread::open_logfile() {
     if (log_) std::fclose(log_);
     log_ = std::fopen(log_name.c_str(), "w");
     if (!log_) {
-      if (errno == EACCES)
-        Thrower::internal_error("Problem folder is not writable\n Use Save_As to move to a writable folder");
-      std::snprintf(record()->message, threadrec::kMessageSize, "Can't Open Log File %s", log_name.c_str());
-      Thrower::internal_error("Can't Open Log File");
+      // The user's folder or file, not the program, is at fault: say which and why.
+      const int error = errno;
+      std::string text = format_text("Can't Open Log File %s\n%s", log_name.c_str(), std::strerror(error));
+      if (error == EACCES || error == EROFS)
+        text += format_text("\nProblem folder %s is not writable\n Use Save_As to move to a writable folder",
+                            folder.c_str());
+      std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
+      throw rt_exception(text.c_str(), "", 1);
     }
     std::fprintf(log_, "%s\n", version_banner.c_str());
     std::fputs("(Times listed are wall-clock times, not charged CPU).\n", log_);

@@ -128,6 +128,8 @@ class PDEThread : public BThread, public pdeowner {
   void barrier();
   void idle_state();
   void start_run_state();
+  // True when the script's own name is that of its log, plot file or trace log.
+  bool names_script() const;
   int parse_state();
   int stopped_state();
   void close_state();

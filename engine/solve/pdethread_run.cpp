@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -76,6 +77,15 @@ int PDEThread::run_pass(int s) {
   } catch (const rt_exception& e) {
     record()->recovery_armed = 0;
     return handle(e);
+  } catch (const std::bad_alloc&) {
+    record()->recovery_armed = 0;
+    // Said once: the close frees the problem, and a close that runs short too ends at once.
+    if (s == state_close) return state_closed;
+    const char* text = "***** Out of memory: the problem needs more memory than this machine can give it";
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    log_report(format_text("%s\n", text).c_str());
+    return state_close;
   } catch (int value) {
     record()->recovery_armed = 0;
     return handle_unknown(format_text("PDEThread has caught an INT=%d exception.\nProblem will terminate.", value).c_str(),
@@ -158,7 +168,11 @@ void PDEThread::idle_state() {
 void PDEThread::start_run_state() {
   stage_number = 1;
   if (plot_panel_) plot_panel_->post_clearplotpanel();
+  if (names_script())
+    throw rt_exception(format_text("%s is named like an output of its own run: it would be overwritten",
+                                   full_path.c_str()).c_str(), 1);
   open_logfile();
+  failed_outputs.store(0);
   if (plot_.state != 0) plot_.closeput();
   plot_.openput(32768, plot_name.c_str());
   write_banner();
@@ -301,7 +315,12 @@ int PDEThread::handle_system_error(const rt_exception& e) {
   if (e.traceback()) text += e.traceback();
   std::printf("Catch System Error %d\n", e.error_number);
   std::fflush(stdout);
-  if (settings_.batch_child || option_silent || system_errors_ > 1) return state_close;
+  if (settings_.batch_child || option_silent || system_errors_ > 1) {
+    // No box follows: the console still names the file and the reason.
+    std::printf("***** %s\n", e.text() ? e.text() : "");
+    std::fflush(stdout);
+    return state_close;
+  }
   frontend().errormsg(base_name.c_str(), text.c_str());
   frontend().post_editmode(job_, mode_edit);
   return state_stopped;

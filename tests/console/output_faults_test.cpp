@@ -1,0 +1,110 @@
+// Outputs of a run that would destroy the user's files or cannot be written: the
+// console program refuses the first at the item and never ends the second as done.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class OutputFaults : public ::testing::Test {
+ protected:
+  program_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    return run_program(MORVANE6C, args, home.path(), work.path(), env);
+  }
+  // The unit square with u = 0 around and a source of 4: the item is the only plot.
+  static std::string script(const std::string& item, const std::string& before_plots = "") {
+    return "TITLE 'plate'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
+           "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n" +
+           before_plots + "PLOTS\n  " + item + "\nEND\n";
+  }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+}  // namespace
+
+TEST_F(OutputFaults, AnExportMayNotReplaceTheScriptItsIncludesOrTheRunsOwnFiles) {
+  struct row {
+    const char* item;
+    const char* what;
+  };
+  const row rows[] = {
+      {"TABLE(u) FILE 't.pde'", "the script being run"},
+      {"TRANSFER(u) FILE 't.log'", "the problem log"},
+      {"TABLE(u) FILE 't.dbg'", "the trace log"},
+      {"VTK(u) FILE './t.pg6'", "the plot file"},
+      {"TABLE(u) FILE 'sub/../defs.inc'", "an include file of the script"},
+  };
+  const std::string include = "{ nothing but a comment }\n";
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.item);
+    work.write("defs.inc", include);
+    std::filesystem::create_directories(work.file("sub"));
+    const std::string text = "#INCLUDE 'defs.inc'\n" + script(c.item);
+    work.write("t.pde", text);
+    program_run r = run({"t"});
+    const std::string item(c.item);
+    const size_t col = item.size() + 3;  // after the name, which ends the indented item
+    const std::string name = item.substr(item.find('\'') + 1, item.rfind('\'') - item.find('\'') - 1);
+    EXPECT_EQ(r.output, "***** Line 13 Col " + std::to_string(col) + ": Export FILE " + name + " would overwrite " +
+                            c.what + "\n");
+    EXPECT_EQ(work.read("t.pde"), text);
+    EXPECT_EQ(work.read("defs.inc"), include);
+  }
+}
+
+TEST_F(OutputFaults, AnExportThatCannotBeWrittenIsReportedAndTheRunIsNotDone) {
+  struct row {
+    const char* item;
+    const char* says;  // besides the count of failed outputs
+  };
+  std::filesystem::create_directories(work.file("adir"));
+  const row rows[] = {
+      {"TABLE(u) FILE 'no/such/folder/t.txt'", "Can't open Export FILE "},
+      {"TABLE(u) FILE 'adir'", "Can't write Export FILE "},
+      {"TABLE(u) FILE ''", "Can't write Export FILE "},
+      {"VTK(u) FILE 'no/such/folder/t.vtk'", "Can't Open VTK Output File "},
+      {"TRANSFER(u) FILE 'adir'", "Can't write Export FILE "},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.item);
+    work.write("t.pde", script(c.item));
+    for (const char* mode : {"-S", "-Q"}) {
+      program_run r = run({mode, "t"});
+      EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+      // The run ends as failed, at the failure or after the other outputs.
+      EXPECT_NE(r.output.find("***** "), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+      const std::string log = work.read("t.log");
+      EXPECT_NE(log.find(c.says), std::string::npos) << log;
+      EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(work.file("adir")));
+    EXPECT_FALSE(std::filesystem::exists(work.file("adir.part")));
+  }
+}
+
+// A file system that fills up: the files the run writes may not grow past a limit,
+// and a write beyond it fails as on a full disk.
+TEST_F(OutputFaults, ATableCutByAFullDiskIsNeitherLeftNorReportedDone) {
+  work.write("t.pde", script("TABLE(u) POINTS=(400, 400) FILE 'big.txt'"));
+  const std::string command = std::string("trap '' XFSZ; ulimit -f 512; exec ") + MORVANE6C + " -S t";
+  program_run r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+  EXPECT_NE(r.output.find("Can't write Export FILE " + work.path() + "/big.txt\nFile too large\n"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("***** 1 output file could not be written\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(work.file("big.txt")));
+  EXPECT_FALSE(std::filesystem::exists(work.file("big.txt.part")));
+  // Under the limit the same table is written whole.
+  work.write("t.pde", script("TABLE(u) POINTS=(40, 40) FILE 'big.txt'"));
+  r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+  EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(work.file("big.txt")));
+}
