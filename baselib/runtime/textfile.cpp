@@ -4,7 +4,26 @@
 #include <algorithm>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+
+namespace {
+
+void read_line(bfilio& input, bstring& text, int number) {
+  try {
+    input.getline(text);
+  } catch (const rt_exception& e) {
+    // Only the length limit raises kind 1 here; it is the script's fault, at its line.
+    // The file may not outlive the error (one being opened): the position names none.
+    if (e.kind != 1) throw;
+    textlocator at;
+    at.line = number;
+    at.column = bstring::kMaxText + 1;
+    Thrower::parse_error(at, e.text());
+  }
+}
+
+}  // namespace
 
 bool textfile::open(const char* file_name, int max_lines) {
   bfilio in;
@@ -40,7 +59,7 @@ void textfile::read_lines(int from, int limit, int step) {
       lines.resize(i - 1, std::min(limit, lines.cap + step));
     }
     lines.resize(i);
-    input.getline(lines[i]);
+    read_line(input, lines[i], first + i);
     last = first + i;
     if (input.at_end()) break;
   }

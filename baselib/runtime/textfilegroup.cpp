@@ -1,6 +1,10 @@
 // textfilegroup: entering and leaving included files.
 #include "baselib/runtime/textfilegroup.h"
 
+#include <sys/stat.h>
+
+#include <memory>
+
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -29,6 +33,11 @@ bool textfilegroup::nest_file(const char* name, const bstringvector* lines) {
   // the including file's place.
   if (match && is_open_include(match)) include_error("Recursive Include File", key.c_str());
   if (!match && count >= kMaxFiles) include_error("Too Many Include Files", key.c_str());
+  struct stat st;
+  // A device or a folder is no script text: /dev/zero would be read for ever.
+  if (!match && !lines && ::stat(key.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    include_error(S_ISDIR(st.st_mode) ? "Include File is a folder" : "Include File is not a regular file",
+                  key.c_str());
   stack[depth] = current;
   depth += 1;
   if (match) {
@@ -37,19 +46,24 @@ bool textfilegroup::nest_file(const char* name, const bstringvector* lines) {
     file->rewind();
     return true;
   }
-  textfile* f = new textfile();
-  account_bytes(static_cast<int64_t>(sizeof(textfile)));
-  bool ok = lines ? f->load(key.c_str(), *lines) : f->open(key.c_str(), 65536);
+  // Owned here until it is entered: a file that fails while it is read is not lost.
+  auto f = std::make_unique<textfile>();
+  bool ok = false;
+  try {
+    ok = lines ? f->load(key.c_str(), *lines) : f->open(key.c_str(), 65536);
+  } catch (...) {
+    depth -= 1;
+    throw;
+  }
   if (!ok) {
-    delete f;
-    account_bytes(-static_cast<int64_t>(sizeof(textfile)));
     depth -= 1;
     return false;
   }
+  account_bytes(static_cast<int64_t>(sizeof(textfile)));
   count += 1;
-  files[count] = f;
+  files[count] = f.release();
   current = count;
-  file = f;
+  file = files[count];
   return true;
 }
 

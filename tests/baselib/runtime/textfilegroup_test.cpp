@@ -145,3 +145,38 @@ TEST(TextLocVector, GrowsByEightAndCounts) {
   }
   EXPECT_EQ(thread_record()->allocated_bytes, before);
 }
+
+// Mended faults: /dev/zero was read until the trace log filled the disk, a folder gave
+// only a system error number, and a line past the text limit (or any failure while a
+// file was read in) lost the file's record.
+TEST_F(TextFileGroup, WhatIsNoScriptTextIsAnErrorAtTheIncludeAndLeavesTheGroupAsItWas) {
+  ASSERT_TRUE(g.nest_file(path("main").c_str()));
+  g.reset(nullptr);
+  read_chars(g.file, 2);
+  const std::string long_line = dir.write("long.inc", "short\n" + std::string(70000, 'x') + "\nafter\n");
+  struct row {
+    std::string name;
+    std::string what;
+    int line, column;  // of the error; 1, 3 is the include in main
+  };
+  const row rows[] = {
+      {"/dev/zero", "Include File is not a regular file\n/dev/zero", 1, 3},
+      {dir.path(), "Include File is a folder\n" + dir.path(), 1, 3},
+      {long_line, "Line longer than 65519 characters in " + long_line, 2, 65520},
+  };
+  const int64_t before = thread_record()->allocated_bytes;
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    CaptureLog log;
+    rt_exception e = raised([&] { g.nest_file(c.name.c_str()); });
+    EXPECT_EQ(e.kind, 100);
+    EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    ASSERT_NE(e.location(), nullptr);
+    EXPECT_EQ(e.location()->line, c.line);
+    EXPECT_EQ(e.location()->column, c.column);
+    EXPECT_EQ(g.depth, 1);
+    EXPECT_EQ(g.count, 1);
+    EXPECT_EQ(g.file, g.files[1]);
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
