@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/edges.h"
@@ -19,9 +20,19 @@ int edges::make_arc_edge(jointvec& joints, int from, int to, int third, int kind
     case 1:
       type = spec.from_centre(state, joints(from).position, joints(to).position, point, angle);
       break;
-    case 2:
-      spec.from_radius(state, joints(from).position, joints(to).position, radius, bounds.fuzz);
+    case 2: {
+      // No circle of the radius reaches both ends: the script's fault, at the ARC.
+      const dpoint3& S = joints(from).position;
+      const dpoint3& E = joints(to).position;
+      const double hx = 0.5 * (E.x - S.x), hy = 0.5 * (E.y - S.y);
+      const double h2 = hx * hx + hy * hy;
+      if (!std::isfinite(radius) || (h2 > 0 && radius * radius / h2 - 1 < -2 * std::fabs(bounds.fuzz)))
+        Thrower::parse_error(where, format_text("Arc RADIUS %g is less than half the distance between its ends (%g)",
+                                                radius, std::sqrt(h2))
+                                        .c_str());
+      spec.from_radius(state, S, E, radius, bounds.fuzz);
       break;
+    }
     case 3:
       to = spec.from_centre_angle(joints, from, point, angle, bounds);
       break;

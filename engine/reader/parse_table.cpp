@@ -77,6 +77,7 @@ void parse_table::read() {
   TRACE("tables::read");
   data_blocks = 0;
   parse();
+  check_block_complete();
 }
 
 table& parse_table::target(int n) { return (*list)[targets[n]]; }
@@ -212,8 +213,20 @@ void parse_table::coordreal(double v) {
   if (v < a[axis_read - 1]) table_error("Table coordinates must be monotonic increasing.");
 }
 
+void parse_table::check_block_complete() {
+  if (data_blocks == 0 || naxes < 1) return;
+  const int64_t n1 = declared[0], n2 = naxes >= 2 ? declared[1] : 1, n3 = naxes >= 3 ? declared[2] : 1;
+  const int64_t read = (static_cast<int64_t>(k) - 1) * n1 * n2 + (static_cast<int64_t>(j) - 1) * n1 + (i - 1);
+  if (read >= n1 * n2 * n3) return;
+  char* buffer = thread_record()->message;
+  std::snprintf(buffer, threadrec::kMessageSize, "Too few data points: %lld of %lld in DATA block %d",
+                static_cast<long long>(read), static_cast<long long>(n1 * n2 * n3), static_cast<int>(data_blocks));
+  table_error(buffer);
+}
+
 void parse_table::data() {
   TRACE("tables::data");
+  check_block_complete();
   if (naxes > 0 && axis_read != declared[naxes - 1]) table_error(kWrongCount);
   if (data_blocks >= targets.length()) {
     char* buffer = thread_record()->message;

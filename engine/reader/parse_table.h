@@ -82,6 +82,9 @@ class parse_table : public parser {
   // Dependency code of the axis name: 0 undefined, else the code; raises for other kinds.
   int dependency_of(bstring& axis_name);
   [[noreturn]] void too_many_points();
+  // A DATA block that ends before every point of its axes has a value (a file cut
+  // short) is an error where it ends.
+  void check_block_complete();
 
   textfile file_;
   ttoken tokens_;

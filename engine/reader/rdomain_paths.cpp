@@ -43,8 +43,23 @@ void make_point(parsevalue& out, tree* x, tree* y, tree* z, int d, const textloc
 
 int end_of(const edgerec& e, int signed_edge) { return signed_edge > 0 ? e.to_joint : e.from_joint; }
 
+// Beyond this the squares of distances the domain and mesh builds take overflow.
+constexpr double kLargestCoordinate = 1e150;
+
+// A coordinate that is not a number, infinite or too large would give a domain
+// of no shape: it is refused where it is written.
+void check_coordinate(double c, const textlocator& where) {
+  if (!std::isfinite(c))
+    Thrower::parse_error(where, format_text("Coordinate is not a finite number (%g)", c).c_str());
+  if (std::fabs(c) > kLargestCoordinate)
+    Thrower::parse_error(
+        where, format_text("Coordinate %g is out of range: at most %g in size", c, kLargestCoordinate).c_str());
+}
+
 // Radial coordinates of the two-dimensional cylindrical systems may not be negative.
 void check_joint(parse_pde& p, const parsepoint& pt, const textlocator& where) {
+  check_coordinate(pt.x, where);
+  check_coordinate(pt.y, where);
   metric_kind kind = p.problem->metric.kind;
   if ((kind == cyl2x && pt.y < 0) || (kind == cyl2y && pt.x < 0))
     Thrower::parse_error(where, "Negative Radius is Illegal in Cylindrical Geometry.");
@@ -96,6 +111,7 @@ void constant_point(parse_pde& p, parsevalue& v) {
     *kids[k] = nullptr;
     textlocator at = child && child->has_location() ? child->loc : v.loc;
     c[k] = rdomain::stageize(p, child, at);
+    check_coordinate(c[k], at);
   }
   v.point = {c[0], c[1], c[2]};
 }
@@ -147,6 +163,8 @@ void list_path(parse_pde& p, parsevalue* x_name, parsevalue& y_name, bool spline
     if (!rdexpr::if_constant(p, (*xs)[k], points[k].x)) Thrower::parse_error(x_at, "A Constant value is required");
     if (!rdexpr::if_constant(p, (*ys)[k], points[k].y))
       Thrower::parse_error(y_name.loc, "A Constant value is required");
+    check_coordinate(points[k].x, x_at);
+    check_coordinate(points[k].y, y_name.loc);
     d.bounds.check_bounds(points[k].x, points[k].y);
   }
   boundary_state& b = p.bdry;
@@ -452,6 +470,10 @@ void arccangle(parse_pde& p, parsevalue* v, int) {
   double a = stageize(p, v[2].take_tree(), v[2].loc);
   v[0].integer = 0;
   if (a == 0) return;
+  // A boundary arc of more than one turn crosses itself; a huge angle would be cut
+  // into millions of pieces.
+  if (!(std::fabs(a) <= 360 * (1 + 1e-12)))
+    Thrower::parse_error(v[2].loc, format_text("ARC ANGLE %g is out of range: at most 360 degrees", a).c_str());
   a *= kDegree;
   int parts = 1;
   while (std::fabs(a / parts) > 0.6 * kPi) ++parts;

@@ -1,7 +1,9 @@
 // The TIME section's range, steps, halt condition and critical times, and the checks a
 // script passes at END.
 #include <algorithm>
+#include <cmath>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
@@ -23,7 +25,10 @@ void start_time(parse_pde& p, parsevalue& v) {
     Thrower::parse_error(v.loc, "TIME RANGE DUPLICATION");
   }
   pderec& r = *p.problem;
+  const textlocator at = v.loc;
   r.STARTTIME = time_value(p, v);
+  if (!std::isfinite(r.STARTTIME))
+    Thrower::parse_error(at, format_text("TIME %g is not a finite number", r.STARTTIME).c_str());
   r.last_time = std::max(r.last_time, r.STARTTIME);
   r.timedep = 1;
 }
@@ -45,7 +50,13 @@ void tstart2(parse_pde& p, parsevalue* v, int) {
 void tend2(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::tend2");
   pderec& r = *p.problem;
+  const textlocator at = v[1].loc;
   r.ENDTIME = time_value(p, v[1]);
+  // A range that ends where it starts, or before, has no step to take.
+  if (!std::isfinite(r.ENDTIME) || !(r.ENDTIME > r.STARTTIME))
+    Thrower::parse_error(at, format_text("End TIME %g out of range: it must be a finite time after the start TIME %g",
+                                         r.ENDTIME, r.STARTTIME)
+                                 .c_str());
   r.last_time = std::max(r.last_time, r.ENDTIME);
   p.to_time_given = 1;
   rdexpr::set_timedep(p, v[1].loc);

@@ -1,5 +1,6 @@
 // SELECT: on/off switches, three-state choices, integer and real settings and the
 // selectors with effects of their own, by name.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -140,6 +141,20 @@ const char* selector_name(const parsevalue& v, const char* fault) {
   fail(v, "Undefined SELECTOR");
 }
 
+// Selectors the run can only use within these bounds (the orders of its bases and
+// of its time integration).
+struct bounded {
+  const char* name;
+  int low, high;
+};
+constexpr bounded kBounded[] = {{"ORDER", 1, 3}, {"TORDER", 1, 3}};
+
+void check_bounds(const parsevalue& v, const char* name, double x) {
+  for (const bounded& b : kBounded)
+    if (is(name, b.name) && !(x >= b.low && x <= b.high && x == std::floor(x)))
+      fail(v, format_text("SELECT %s value out of range (%g): %d to %d", name, x, b.low, b.high).c_str());
+}
+
 bool is_error_limit(const char* name) { return is(name, "ERRLIM") || is(name, "XERRLIM") || is(name, "TERRLIM"); }
 
 run_settings* thread_settings(pderec& r) { return r.owner ? r.owner->settings() : nullptr; }
@@ -249,6 +264,7 @@ void selectvalue(parse_pde& p, parsevalue& v, double x) {
   TRACE("switches::selectvalue");
   pderec& r = problem(p);
   const char* name = selector_name(v, "BAD SELECT ITEM");
+  check_bounds(v, name, x);
   int n = rdexpr::truncate_to<int32_t>(x);
   if (int32_t* s = find(r, kIntegers, name)) {
     *s = n;
@@ -323,7 +339,7 @@ void selectdt(parse_pde& p, parsevalue* v, int) {
 void selectstring(parse_pde& p, parsevalue* v, int) {
   TRACE("switches::selectstring");
   const char* name = selector_name(v[1], "BAD SELECTITEM");
-  if (!is(name, "FONT")) Thrower::internal_error("BAD SELECTITEM");
+  if (!is(name, "FONT")) fail(v[2], format_text("SELECT %s requires a number, not a text", name).c_str());
   pdedat::allfonts(&problem(p), v[2].text.c_str());
 }
 

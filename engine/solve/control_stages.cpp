@@ -52,7 +52,16 @@ int do_gridgen(pderec* p) {
     default:
       Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());
   }
-  if (coremesh* m = dynamic_cast<coremesh*>(p->mesh)) m->find_bounds();
+  if (coremesh* m = dynamic_cast<coremesh*>(p->mesh)) {
+    m->find_bounds();
+    // Collinear or coincident points, or a region drawn on a line, enclose nothing:
+    // there is nothing to solve on.
+    if (state == state_analyze && (m->NODES == 0 || m->NCELLS == 0)) {
+      static const char* const kMeasure[] = {"length", "area", "volume"};
+      const char* measure = kMeasure[std::clamp(p->dimension, 1, 3) - 1];
+      throw rt_exception(format_text("The domain has no %s: its mesh has no cells", measure).c_str(), "", 1);
+    }
+  }
   ulinks(p);
   // The analysis builds one equation set per region of the domain just built.
   if (p->domain) p->n_regions = p->domain->regions.used;

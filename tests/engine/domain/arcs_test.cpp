@@ -150,7 +150,9 @@ TEST_F(Arcs, ArcsThatCannotBeMadeAddNoEdge) {
       {"a zero half-sweep", 4, {0, 0}, {2, 0}, {}, {}, 0, 0, ambiguous, 100},
       {"a centre on the start joint", 1, {0, 0}, {1, 1}, {}, {0, 0}, 0, 0, "Zero-Radius arc", 100},
       {"a centre and angle about the start joint", 3, {0, 0}, {}, {}, {0, 0}, 0, 1, "Zero-Radius arc", 100},
-      {"a radius below half the chord", 2, {0, 0}, {4, 0}, {}, {}, 1, 0, "Radius too small for distance.", 1},
+      // Mended fault: the script's arc, not the program, is at fault.
+      {"a radius below half the chord", 2, {0, 0}, {4, 0}, {}, {}, 1, 0,
+       "Arc RADIUS 1 is less than half the distance between its ends (2)", 100},
       {"a sweep beyond a half turn", 4, {0, 0}, {2, 0}, {}, {}, 0, 1.5 * kPi, "ANGLE ERROR", 1},
   };
   for (const auto& c : cases) {

@@ -120,9 +120,10 @@ TEST_F(SelectTest, RefusedItems) {
       EXPECT_NE(log.text().find(r.logged, mark), std::string::npos) << r.script;
     }
   }
+  // Mended fault: a text where a number belongs was an internal error.
   rt_exception e = parse("SELECT ngrid 'x'\nEND");
-  EXPECT_EQ(e.kind, 1);
-  EXPECT_NE(std::string(e.text()).find("BAD SELECTITEM"), std::string::npos);
+  EXPECT_EQ(e.kind, 100);
+  EXPECT_NE(std::string(e.text()).find("requires a number, not a text"), std::string::npos) << e.text();
 }
 
 TEST_F(SelectTest, DebugPrintAndDeleteLists) {

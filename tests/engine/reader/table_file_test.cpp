@@ -74,8 +74,6 @@ TEST_F(TableFileTest, AxesAndDataAreReadFirstAxisFastest) {
       {"x 2 0 1 y 3 0 1 2 data 1 2 3 4 5 6", 2, {1, 2, 0}, {0, 1}, {1, 2, 3, 4, 5, 6}},
       {"'u' 2 1.5 2.5e1 Data -5 - -5", 1, {5, 0, 0}, {1.5, 25}, {-5, 5}},
       {"P1 3 -1 0 +1 DATA + -5 {comment} 7 /* more */ ! to the end\n 8", 1, {101, 0, 0}, {-1, 0, 1}, {-5, 7, 8}},
-      // Values not given stay 0.
-      {"x 2 0 1 y 2 0 1 DATA 1 2 3", 2, {1, 2, 0}, {0, 1}, {1, 2, 3, 0}},
   };
   for (const row& r : rows) {
     rt_exception e = read_file(r.file);
@@ -159,6 +157,37 @@ TEST_F(TableFileTest, ErrorsStandAtTheFilesLineAndColumn) {
   EXPECT_STREQ(e.text(), "Table Too Large");
   ASSERT_NE(e.location(), nullptr);
   EXPECT_EQ(e.location()->column, static_cast<int>(grid.size()) + 1);
+}
+
+// Mended fault: a DATA block cut short (a killed run, a full disk) was read with the
+// missing values taken as 0.
+TEST_F(TableFileTest, ADataBlockWithTooFewValuesIsAnErrorWhereItEnds) {
+  struct row {
+    const char* file;
+    const char* text;
+    int line, column;
+    int targets = 1;
+  };
+  const row rows[] = {
+      // A cut file: where the tokenizer met its end.
+      {"x 2 0 1 DATA 1", "Too few data points: 1 of 2 in DATA block 1", 1, 16},
+      {"x 2 0 1 DATA", "Too few data points: 0 of 2 in DATA block 1", 1, 14},
+      {"x 2 0 1 y 2 0 1\nDATA 1 2 3\n", "Too few data points: 3 of 4 in DATA block 1", 2, 12},
+      {"x 2 0 1 y 2 0 1 u 2 0 1 DATA 1 2 3 4 5 6 7", "Too few data points: 7 of 8 in DATA block 1", 1, 44},
+      {"x 2 0 1 DATA 1 2 DATA 3", "Too few data points: 1 of 2 in DATA block 2", 1, 25, 2},
+      // A block cut short by the next: after its DATA.
+      {"x 2 0 1 DATA 1 DATA 2 3", "Too few data points: 1 of 2 in DATA block 1", 1, 20, 2},
+  };
+  for (const row& r : rows) {
+    rt_exception e = read_file(r.file, r.targets);
+    EXPECT_EQ(e.kind, 100) << r.file;
+    EXPECT_STREQ(e.text() ? e.text() : "", r.text) << r.file;
+    ASSERT_NE(e.location(), nullptr) << r.file;
+    EXPECT_EQ(e.location()->line, r.line) << r.file;
+    EXPECT_EQ(e.location()->column, r.column) << r.file;
+  }
+  // Whole blocks still read.
+  EXPECT_EQ(read_file("x 2 0 1 DATA 1 2 DATA 3 4", 2).kind, 0);
 }
 
 // Every prefix of a valid file is a table or a script error, never worse.
