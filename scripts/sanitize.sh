@@ -6,7 +6,11 @@
 #   scripts/sanitize.sh                       the whole suite, both configurations
 #   scripts/sanitize.sh 'PlotStream' test_drawing
 # SANITIZERS names the configurations ("asan tsan" by default), JOBS the
-# parallel jobs. Any sanitizer report fails the run. Not part of ./test.sh.
+# parallel jobs. Any sanitizer report fails the run. After the AddressSanitizer cases
+# of the whole suite (or whenever FUZZ_INPUTS is set) the fuzz driver runs FUZZ_INPUTS
+# mutated example scripts (100; FUZZ_SECONDS each at most, FUZZ_SEED its seed); its
+# findings are kept in build-asan/fuzz-findings.
+# Not part of ./test.sh.
 set -eu
 cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/morvane6-ccache}"
@@ -32,8 +36,19 @@ for config in ${SANITIZERS:-asan tsan}; do
       # Redzones make ASan frames several times larger: a 2000-deep chain of definitions
       # that needs under 1 MB of an 8 MB stack in a normal build overflows 8 MB here.
       ulimit -s 65536 2>/dev/null || true
-      ASAN_OPTIONS="detect_leaks=1" LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+      # The program's own SIGSEGV handler would turn a fault into a message and exit 0:
+      # under the sanitizer the fault must be reported as one.
+      export ASAN_OPTIONS="detect_leaks=1:allow_user_segv_handler=0"
+      export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+      run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+      # Mutated example scripts through the sanitized console program: with the whole
+      # suite, or when FUZZ_INPUTS is given (0 skips).
+      if { [ -z "$PATTERN" ] || [ -n "${FUZZ_INPUTS:-}" ]; } && [ "${FUZZ_INPUTS:-100}" -gt 0 ]; then
+        cmake --build build-asan -j "$JOBS" --target morvane6c fuzz_scripts
+        build-asan/tests/fuzz_scripts build-asan/console/morvane6c examples build-asan/fuzz-findings \
+          "${FUZZ_INPUTS:-100}" "${FUZZ_SECONDS:-20}" "${FUZZ_SEED:-48}"
+      fi
+      unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
       ;;
     tsan)
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" run build-tsan "-fsanitize=thread"
