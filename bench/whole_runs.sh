@@ -65,7 +65,7 @@ run_console() {
       err=$(tr -s ' ' '\n' < "$dir/$name.p01" 2>/dev/null | grep -v "^$" | tail -1) ;;
     modes)  # the largest relative error of the five eigenvalues
       err=$(grep -E "^ *[0-9]+: " "$dir/$name.eig" 2>/dev/null | head -5 | awk -F': ' \
-            'BEGIN {split("2 5 5 8 10", m); pi = atan2(0, -1)}
+            'BEGIN {split("2 5 5 8 10", m, " "); pi = atan2(0, -1)}
              {e = $2 / (m[NR] * pi * pi) - 1; if (e < 0) e = -e; if (e > w) w = e} END {print w + 0}') ;;
     *) err=$(grep -ho "TRUEERR=[ ]*[-0-9.eE+]*" "$dir/$name.p01" 2>/dev/null | tail -1 | awk '{print $NF}' | sed 's/=//') ;;
   esac
