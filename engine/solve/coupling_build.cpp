@@ -170,25 +170,20 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
           for (int b = 1; b <= active.length(); ++b) {
             const int k = active[b];
             if (!nodal(p, k) || !defined(p, k, r)) continue;
-            if (tree* J = tree_at(E.volume_jacobian, r, k); !zero_tree(J)) {
+            // One Jacobian block into its matrix; the diagonal block's largest
+            // eigenvalue adds to that equation's scale.
+            auto load = [&](tree* J, auto& into, double& scale) {
+              if (zero_tree(J)) return;
               current = J;
               ev.element_matrix(M, J);
-              A.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
+              into.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
               if (k == j) {
                 const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
-                space[j] += lambda * lambda;
+                scale += lambda * lambda;
               }
-            }
-            if (!vj.time_deriv) continue;
-            if (tree* J = tree_at(E.time_jacobian, r, k); !zero_tree(J)) {
-              current = J;
-              ev.element_matrix(M, J);
-              T.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
-              if (k == j) {
-                const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
-                time[j] += lambda * lambda;
-              }
-            }
+            };
+            load(tree_at(E.volume_jacobian, r, k), A, space[j]);
+            if (vj.time_deriv) load(tree_at(E.time_jacobian, r, k), T, time[j]);
           }
           // Equations assembled where the nodes stood do not move with them.
           if (mesh_jacobian && pass == 0) {
