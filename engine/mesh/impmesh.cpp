@@ -39,6 +39,8 @@ struct importer {
   }
   static int entry(const nvector& row, int k) { return k <= row.length() ? static_cast<int16_t>(row[k]) : 0; }
   static bool flag(int v) { return v != 0; }
+  // The domain entities a cell side's tag may name: joints, edges or faces.
+  int side_tags() const { return T.mesh.dim == 1 ? D.joints.used : T.mesh.dim == 2 ? D.edges.used : D.faces.used; }
 
   void check_file() const;
   void match_domain(int dim) const;
@@ -111,6 +113,12 @@ void importer::copy_nodes() const {
       if (index < 1 || index > D.edges.used) mismatch("Illegal Edge Tag");
       // Copies of one node (one per region block of the file) share its id: listed once.
       T.edge_nodes[index].push_unique(n);
+    } else if (kind == face_node) {
+      // Only a solid has faces; the boundary tables index the domain's faces by it.
+      if (M.dim != 3) invalid();
+      if (index < 1 || index > D.faces.used) mismatch("Illegal Face Tag");
+    } else if (kind != interior_node) {
+      invalid();
     }
     M.NODEFLAGS[n] |= kInUse;
     const dpoint3& p = src.POS[m];
@@ -135,7 +143,14 @@ void importer::copy_cells() const {
     M.CELLREG[c] = r;
     M.CELLMAT[c] = src.CELLMAT[m];
     M.XBASIS[c] = src.XBASIS[m];
-    for (int k = 1; k <= M.dim + 1; ++k) M.BDID(c, k) = src.BDID(m, k);
+    for (int k = 1; k <= M.dim + 1; ++k) {
+      // A side's tag names a joint, edge or face of the domain (0: none); the boundary
+      // tables look it up without a check.
+      const int id = src.BDID(m, k);
+      if (id < 0 || id > side_tags())
+        mismatch(M.dim == 1 ? "Illegal Joint Tag" : M.dim == 2 ? "Illegal Edge Tag" : "Illegal Face Tag");
+      M.BDID(c, k) = id;
+    }
     M.CELLFLAGS[c] |= kInUse;
     for (int j = 1; j <= M.nodes_per_cell; ++j) M.NODIX(c, j) = X.nodeids[src.NODIX(m, j)];
   }

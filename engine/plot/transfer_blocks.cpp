@@ -64,6 +64,8 @@ void load_nodes(xfer& x, const textlocator& filepos, mesh_transfer_rec& m, int32
       if (x.meshwanted) {
         int64_t kind = load_int(x);
         if (kind > face_node) xfer_err(x);
+        // Faces belong to solids only: a face node in a line or plane file names nothing.
+        if (kind == face_node && x.ndims < 3) item_error(x, "Bad Transfer Item");
         mesh.NODEKIND[node] = static_cast<uint8_t>(kind);
         mesh.KINDEX[node] = load_signed(x);
         if (x.version >= 4) {

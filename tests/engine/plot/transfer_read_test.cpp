@@ -180,6 +180,7 @@ TEST_F(TransferFiles, MalformedFilesNameTheirFaultAndPlace) {
       {" 3 NODES", " 2000000000 NODES", false, "Bad Transfer Item", 14},
       {"1 2 1 :", "1 2 x1 :", false, "Bad Transfer Item", 13},
       {"0 0 0 : 1 1 1 0", "0 0 0", true, "No Mesh Data in Transfer File", 3},
+      {"0 0 0 : 1 1 1 0", "0 0 0 : 1 3 1 0", true, "Bad Transfer Item", 11},  // a face node in a line
       {": 2 1 1 0 2", "", true, "No Mesh Data in Mesh Transfer File", 3},
       {": 2 1 1 0 2", ": 2 1 1 0 x", true, "Bad Transfer Item", 16},
   };
