@@ -52,7 +52,7 @@ int comprefine::count_splits(const compmesh& mesh, double T, double M) {
   return mesh.count_splits(T, M, mesh.MEASURE);
 }
 
-int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge) {
+int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge, refine_counts* counts) {
   TRACE("comprefine::refine");
   pderec* p = mesh.problem;
   Progress* progress = p ? p->progress : nullptr;
@@ -118,5 +118,6 @@ int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge) {
     }
   }
   if (p) p->vecpool.put_work(W);
+  if (counts) *counts = {splits, merges};
   return splits + merges;
 }

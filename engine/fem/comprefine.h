@@ -6,9 +6,15 @@ class compmesh;
 
 namespace comprefine {
 
+// What one refinement did: the cells split and the cells merged away.
+struct refine_counts {
+  int splits = 0, merges = 0;
+};
+
 // Splits cells whose MEASURE is above T and, with the merge flag, merges cells below M
-// back, until nothing is above T or the nodes in use pass L. Returns splits + merges.
-int refine(compmesh& mesh, double T, double M, int L, bool merge);
+// back, until nothing is above T or the nodes in use pass L. Returns splits + merges;
+// `counts`, when given, takes the two apart.
+int refine(compmesh& mesh, double T, double M, int L, bool merge, refine_counts* counts = nullptr);
 // Cells in use above T plus cells in use below M.
 int count_splits(const compmesh& mesh, double T, double M);
 // Coarsening of one cell in 1, 2 and 3 dimensions; the number of cells merged away.

@@ -1,6 +1,8 @@
-// Coarsening of tetrahedra: a shell cut made one middle node on an edge and halved every
-// cell around it; when all those halves are far below the limit they are joined back and
-// the middle node, with the nodes the cut placed, leaves the mesh.
+// Coarsening of tetrahedra of every order: a shell cut made one middle node on an edge
+// and halved every cell around it; when all those halves are far below the limit they are
+// joined back and the middle node, with the nodes the cut placed, leaves the mesh.
+#include <cmath>
+
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
@@ -89,6 +91,7 @@ struct joined {
     const int order = a->order;
     for (int j = 1; j <= npc; ++j) row[j] = 0;
     for (int v = 1; v <= 4; ++v) row[v] = w[v];
+    if (order == 1) return;  // straight cells: the vertices are the row
     for (int k = 1; k <= 6; ++k) {
       const uint8_t* e = tet_edge_nodes[order][k];
       const int x = w[tet_edge_nodes[1][k][1]], y = w[tet_edge_nodes[1][k][2]];
@@ -115,6 +118,26 @@ bool in_row(const int* row, int npc, int node) {
   return false;
 }
 
+// The vertices of the cell that s and its partner p join into: the old half's vertices
+// with the far end back in the middle node's place, in the old half's order.
+void joined_vertices(const compmesh& m, int s, int p, int A, int B, int M, int* w) {
+  const int old = new_half(m, p) ? s : p;
+  const int far = old == s ? B : A;
+  for (int v = 1; v <= 4; ++v) w[v] = m.NODIX(old, v) == M ? far : m.NODIX(old, v);
+}
+
+// The joined cell must be a proper tetrahedron: a middle node moved off its edge (nodes
+// of a moving mesh, a node pushed onto a curved face) could make it flat or turned over.
+bool joins_soundly(const compmesh& m, int s, int p, int A, int B, int M) {
+  auto volume = [&m](int c) { return m.tet_volume(m.NODIX(c, 1), m.NODIX(c, 2), m.NODIX(c, 3), m.NODIX(c, 4)); };
+  int w[5];
+  joined_vertices(m, s, p, A, B, M, w);
+  // The joined cell keeps the old half's vertex order, so its volume keeps that sign.
+  const double old = volume(new_half(m, p) ? s : p);
+  const double joined = m.tet_volume(w[1], w[2], w[3], w[4]);
+  return (old < 0 ? -joined : joined) > 1e-3 * (std::fabs(volume(s)) + std::fabs(volume(p)));
+}
+
 // Joins shell cell s (vertices A, M, U, V) with its partner p (B, M, U, V) into `kept`.
 void join_pair(compmesh& m, int s, int p, int kept, int A, int B, int M) {
   const int npc = m.nodes_per_cell, order = basisinfo.order[m.basis];
@@ -122,11 +145,9 @@ void join_pair(compmesh& m, int s, int p, int kept, int A, int B, int M) {
   rs.order = rp.order = order;
   for (int j = 1; j <= npc; ++j) rs.n[j] = m.NODIX(s, j), rp.n[j] = m.NODIX(p, j);
   const int old = new_half(m, p) ? s : p;
-  const int far = old == s ? B : A;
   const int gone = kept == s ? p : s;
-  // The old half's vertices with the far end back in the middle node's place.
   int w[5];
-  for (int v = 1; v <= 4; ++v) w[v] = m.NODIX(old, v) == M ? far : m.NODIX(old, v);
+  joined_vertices(m, s, p, A, B, M, w);
   int row[21];
   const joined cell{&rs, &rp, A, B, M};
   cell.fill(row, w, npc);
@@ -186,9 +207,6 @@ void join_pair(compmesh& m, int s, int p, int kept, int A, int B, int M) {
 
 int comprefine::merge_cell3(compmesh& m, int c, double M) {
   TRACE("comprefine::merge_cell3");
-  // Tetrahedra of the straight basis keep their cuts: a time-dependent run goes on with
-  // the cells it has instead of ending at the first edge that would qualify.
-  if (m.basis == tet4) return 0;
   if (c < 1 || c > m.NCELLS || !m.cell_in_use(c) || (m.CELLFLAGS[c] & kSplitCell)) return 0;
   int high, low;
   if (!record_positions(m, c, high, low)) return 0;
@@ -227,7 +245,9 @@ int comprefine::merge_cell3(compmesh& m, int c, double M) {
     if (first == 0) first = i;
   }
   if (first == 0) return 0;
-  if (m.basis != tet10 && m.basis != tet20) Thrower::internal_error("BAD ORDER");
+  if (m.basis != tet4 && m.basis != tet10 && m.basis != tet20) Thrower::internal_error("BAD ORDER");
+  for (int i = 1; i <= cells.length(); ++i)
+    if (cells[i] != 0 && !joins_soundly(m, cells[i], partners[i], A, B, mid)) return 0;
   // The list holding the lower first number survives, as cells are numbered.
   const bool shell_kept = partners[first] >= cells[first];
   int pairs = 0;

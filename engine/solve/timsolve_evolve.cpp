@@ -131,7 +131,11 @@ bool regrid(pderec* p, bool merge) {
   compmesh& m = problem_mesh(p);
   const double T = p->time_params[3];
   const double M = T * p->MERGERR;
-  if (comprefine::refine(m, T, M, p->NODELIMIT, merge) <= 0) return false;
+  comprefine::refine_counts counts;
+  if (comprefine::refine(m, T, M, p->NODELIMIT, merge, &counts) <= 0) return false;
+  // The log tells how the mesh followed the solution: cells split where the error grew,
+  // cells merged back where it fell.
+  pdedat::log_message(p, format_text("Refine: %d cells split, %d cells merged\n", counts.splits, counts.merges).c_str(), "");
   after_regrid(p);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -227,8 +228,8 @@ TEST(TimeExamples, ATravellingPulseLeavesNoRefinedCellsBehind) {
   }
 }
 
-// Quadratic tetrahedra follow a pulse through a box the same way. Straight ones keep
-// their cuts (they are never joined), and their run with MERGE on still ends done.
+// Quadratic tetrahedra follow a pulse through a box the same way, the log telling the
+// cells merged; a run of straight ones with MERGE on ends done as well.
 TEST(TimeExamples, APulseThroughABoxIsFollowedByTetrahedraJoinedBehindIt) {
   const std::string head = "\n DATA { u : u AT (0.6,0.15,0.15) }\n";
   // u = (w^2/s^2)^1.5 exp(-((x - 0.2 - t)^2 + (y - 0.15)^2 + (z - 0.15)^2)/s^2), w = 0.1, at (0.6, 0.15, 0.15).
@@ -243,11 +244,17 @@ TEST(TimeExamples, APulseThroughABoxIsFollowedByTetrahedraJoinedBehindIt) {
     EXPECT_NEAR(quadratic.values[i], box(quadratic.times[i]), 0.1) << "t = " << quadratic.times[i];
   // Only joins make the cell count fall; the spreading pulse still needs more cells at the end.
   EXPECT_GT(trend(quadratic.steps).falls, 0);
+  // The log tells the joins after the step they follow.
+  const std::regex refined(R"(\| Step \d+ [^\n]*\n[^\n]*\| Refine: (\d+) cells split, (\d+) cells merged\n)");
+  int merged = 0;
+  for (auto it = std::sregex_iterator(quadratic.log.begin(), quadratic.log.end(), refined); it != std::sregex_iterator(); ++it)
+    merged += std::stoi((*it)[2]);
+  EXPECT_GT(merged, 0) << quadratic.log;
 
+  // Straight ones are joined too (their first join once ended the run).
   const pulse_run straight =
       run_pulse("pulse_box", head, {{"errlim = 5e-3", "order = 1\n  errlim = 1e-2"}, {"TIME 0 TO 0.5", "TIME 0 TO 0.2"}});
   ASSERT_GE(straight.steps.size(), 10u) << straight.output;
   EXPECT_GT(straight.steps.back().cells, straight.steps.front().cells);
-  EXPECT_EQ(trend(straight.steps).falls, 0);
   EXPECT_EQ(straight.log.find("Merge_tet4"), std::string::npos);
 }

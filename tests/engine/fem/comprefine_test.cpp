@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,18 +169,6 @@ TEST_F(Refine, PastTheNodeLimitNothingIsSplit) {
   EXPECT_EQ(comprefine::count_splits(*m, 2.0, 1.3), 10);
 }
 
-TEST_F(Refine, StraightTetrahedraSplitSoundlyAndNeverQualifyForCoarsening) {
-  auto m = make(tet4, 1);
-  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 3.0;
-  EXPECT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
-  expect_sound(*m);
-  const int cells = live_cells(*m);
-  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
-  // A qualifying tet4 edge once ended the run; now the cells simply stay.
-  EXPECT_EQ(raised([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0); }).kind, 0);
-  EXPECT_EQ(live_cells(*m), cells);
-}
-
 namespace {
 
 // The area of each face of the unit box (boundary ids 1-6) from the boundary faces of
@@ -207,11 +196,12 @@ int live_nodes(const compmesh& m) {
 
 }  // namespace
 
-// Curved tetrahedra join back pass by pass: every shell cut undone, the box whole after
-// each pass, the node set and cell count back to the start once all is compacted.
-TEST_F(Refine, QuadraticAndCubicTetrahedraMergeBackToTheCellsTheyCameFrom) {
+// Tetrahedra of every order join back pass by pass: every shell cut undone, the box whole
+// after each pass, the node set and cell count back to the start once all is compacted.
+// Straight ones once kept every cut, so a run that followed a moving feature only grew.
+TEST_F(Refine, TetrahedraOfEveryOrderMergeBackToTheCellsTheyCameFrom) {
   std::mt19937 gen(11);
-  for (int b : {tet10, tet20}) {
+  for (int b : {tet4, tet10, tet20}) {
     SCOPED_TRACE(b);
     auto m = make(b, 2);
     const int cells = live_cells(*m), nodes = live_nodes(*m);
@@ -221,6 +211,7 @@ TEST_F(Refine, QuadraticAndCubicTetrahedraMergeBackToTheCellsTheyCameFrom) {
       const std::array<double, 7> now = box_face_areas(*m);
       for (size_t f = 1; f <= 6; ++f) EXPECT_NEAR(now[f], faces[f], 1e-12) << "face " << f;
     };
+    // No internal error ends a merge pass (straight cells once raised one).
     std::uniform_real_distribution<double> err(0.0, 3.0);
     for (int pass = 0; pass < 2; ++pass) {
       for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = err(gen);
@@ -231,7 +222,8 @@ TEST_F(Refine, QuadraticAndCubicTetrahedraMergeBackToTheCellsTheyCameFrom) {
     int merged = 0;
     for (int pass = 0; pass < 40; ++pass) {
       for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 1e-6;
-      const int n = comprefine::refine(*m, 1.0, 0.5, 100000, true);
+      int n = 0;
+      ASSERT_EQ(raised_text([&] { n = comprefine::refine(*m, 1.0, 0.5, 100000, true); }), "<none>");
       expect_box();
       if (n == 0) break;
       merged += n;
@@ -264,6 +256,45 @@ TEST_F(Refine, AnEdgeShellJoinsOnlyWhenEveryHalfIsBelowTheThreshold) {
   EXPECT_GT(comprefine::refine(*m, 10.0, 0.5, 100000, true), 0);
   expect_sound(*m);
   EXPECT_EQ(live_cells(*m), 6);
+}
+
+// A cut whose ends have moved so that the cell it would join back into is turned over
+// (as nodes of a moving mesh may) keeps its halves; put back, the halves join.
+TEST_F(Refine, HalvesThatWouldJoinIntoATurnedOverCellStayApart) {
+  auto m = std::make_unique<probe_mesh>(*rec, tet4);
+  // Edge A-B is the longest, so the one cut halves it.
+  const int U = m->new_node(0.0, 0.0, 0.0, 1), V = m->new_node(0.0, 1.0, 0.0, 1);
+  const int A = m->new_node(1.0, 0.5, 0.0, 1), B = m->new_node(0.0, 0.5, 1.0, 1);
+  int v[4] = {A, B, U, V};
+  if (m->tet_volume(v[0], v[1], v[2], v[3]) < 0) std::swap(v[2], v[3]);
+  m->CELLMAT[m->new_tet(v[0], v[1], v[2], v[3], 1)] = 1;
+  m->resolve_nabors3(0);
+  for (int f = 1; f <= 4; ++f) m->BDID(1, f) = 1;
+  m->split_history = 1;
+  m->MEASURE[1] = 2.0;
+  ASSERT_GT(comprefine::refine(*m, 1.0, 0.0, 100000, false), 0);
+  ASSERT_EQ(live_cells(*m), 2);
+  int M = 0;
+  for (int n = 1; n <= m->NODES; ++n)
+    if (m->node_in_use(n) && n != A && n != B && n != U && n != V) M = n;
+  ASSERT_GT(M, 0);
+  ASSERT_NEAR(m->POS[M].distance(dpoint3{0.5, 0.5, 0.5}), 0.0, 1e-12);
+  // Around the axis U-V: A at 0 degrees, M at 100, B at 200. Each half is still sound, the
+  // joined cell would span 200 degrees.
+  auto at = [](double deg) { return dpoint3{std::cos(deg * std::numbers::pi / 180), 0.5, std::sin(deg * std::numbers::pi / 180)}; };
+  m->POS[M] = at(100);
+  m->POS[B] = at(200);
+  for (int c = 1; c <= 2; ++c) EXPECT_GT(std::fabs(m->tet_volume(m->NODIX(c, 1), m->NODIX(c, 2), m->NODIX(c, 3), m->NODIX(c, 4))), 1e-3);
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
+  EXPECT_EQ(raised_text([&] { EXPECT_EQ(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0); }), "<none>");
+  EXPECT_EQ(live_cells(*m), 2);
+  m->POS[B] = dpoint3{0.0, 0.5, 1.0};
+  m->POS[M] = dpoint3{0.5, 0.5, 0.5};
+  for (int c = 1; c <= m->NCELLS; ++c) m->MEASURE[c] = 0;
+  EXPECT_GT(comprefine::refine(*m, 1.0, 0.5, 100000, true), 0);
+  EXPECT_EQ(live_cells(*m), 1);
+  m->check_mesh(m->basis, check_shared_sides | check_areas | check_sides);
+  EXPECT_TRUE(m->pauses.empty()) << m->pauses[0];
 }
 
 namespace {
