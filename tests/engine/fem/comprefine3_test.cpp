@@ -1,6 +1,7 @@
 // Refinement of generated solids with linked walls: a box periodic in x and two boxes on a
 // CONTACT wall, split over several passes beside the wall from either side, in every
-// tetrahedron basis. The wall must stay paired node for node and face for face.
+// tetrahedron basis, then joined back. The wall must stay paired node for node and face
+// for face.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,6 +116,7 @@ TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
       ASSERT_EQ(basisinfo.order[m.basis], order);
       const int first_faces = linked_wall_faces(m, s.on_wall);
       ASSERT_GT(first_faces, 0);
+      m.split_history = 1;  // as in a time-dependent run, so the cuts can be joined again
       // Beside the wall from one side, then from the other, then both.
       const double sides[3][2] = {{1, 1}, {0, 2}, {0.9, 1.1}};
       for (const auto& side : sides) {
@@ -148,6 +150,30 @@ TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
         EXPECT_EQ(linked_wall_faces(m, s.on_image_wall), faces);
         EXPECT_GT(wall, 0);
       }
+      // Everything far below the limit: cuts away from the wall are joined, a cut of the
+      // wall or through it stays whole on both sides, and the wall stays paired.
+      const int refined = m.NCELLS;
+      const int wall_faces = linked_wall_faces(m, s.on_wall);
+      int merged = 0;
+      for (int pass = 0; pass < 40; ++pass) {
+        for (int c = 1; c <= m.NCELLS; ++c) m.MEASURE[c] = 0;
+        int n = 0;
+        CaptureLog log;
+        ASSERT_EQ(raised_text([&] { n = comprefine::refine(m, 1.0, 0.5, 1000000, true); }), "<none>");
+        EXPECT_EQ(raised_text([&] {
+                    m.check_mesh(m.basis, check_shared_sides | check_areas | check_sides | check_duplicates);
+                    m.check_periodics();
+                  }),
+                  "<none>");
+        EXPECT_NEAR(meshes::total_measure(m), s.volume, 1e-9);
+        if (n == 0) break;
+        merged += n;
+      }
+      EXPECT_GT(merged, 0);
+      EXPECT_LT(m.NCELLS, refined);
+      const int faces = linked_wall_faces(m, s.on_wall);
+      EXPECT_EQ(faces, wall_faces);
+      EXPECT_EQ(linked_wall_faces(m, s.on_image_wall), faces);
     }
   }
 }
