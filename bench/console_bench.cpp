@@ -4,11 +4,9 @@
 #include <fcntl.h>
 #include <stdio_ext.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -17,6 +15,7 @@
 #include "console/console_frontend.h"
 #include "engine/record/pderec.h"
 #include "engine/record/pdeowner.h"
+#include "program_runs.h"
 
 namespace {
 
@@ -85,28 +84,12 @@ BENCHMARK(BM_PlainInterruptPoll);
 // One run of morvane6c on an example in a fresh folder and HOME: start-up, parse and
 // logs with -P; the domain build and the stop before mesh generation without it.
 void run_program(benchmark::State& state, bool parse_only) {
-  std::string base = (std::filesystem::temp_directory_path() / "mrvn_bench_XXXXXX").string();
-  std::string folder = mkdtemp(base.data()) ? base : std::string();
-  std::filesystem::copy_file(std::string(MORVANE_EXAMPLES) + "/heated_plate.pde", folder + "/plate.pde");
-  std::string home_var = "HOME=" + folder;
+  const bench_runs::run_folder folder("mrvn_bench_");
+  folder.write("plate.pde", bench_runs::read_file(std::string(MORVANE_EXAMPLES) + "/heated_plate.pde"));
   for (auto _ : state) {
-    std::string program = MORVANE6C, switch_p = "-P", script = "plate";
-    char* argv[] = {program.data(), parse_only ? switch_p.data() : script.data(), parse_only ? script.data() : nullptr,
-                    nullptr};
-    char* envp[] = {home_var.data(), nullptr};
-    pid_t pid = fork();
-    if (pid == 0) {
-      int null = open("/dev/null", O_RDWR);
-      if (chdir(folder.c_str()) != 0) _exit(126);
-      dup2(null, 0);
-      dup2(null, 1);
-      execve(argv[0], argv, envp);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (parse_only) bench_runs::run_in(folder, MORVANE6C, {"-P", "plate"});
+    else bench_runs::run_in(folder, MORVANE6C, {"plate"});
   }
-  std::filesystem::remove_all(folder);
 }
 void BM_ParseOnlyRun(benchmark::State& state) { run_program(state, true); }
 void BM_RunToMeshGeneration(benchmark::State& state) { run_program(state, false); }
