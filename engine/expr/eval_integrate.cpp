@@ -368,6 +368,23 @@ void evaluator::surface_element_matrix(dmatrix& out, tree* t, int f) {
   }
 }
 
+void evaluator::add_surface_gradient_matrix(dmatrix& out, tree* t, int f, int q) {
+  entry_scope scope(*this, t, false);
+  if (!t || t->op == realzero || q < 1 || q > 3) return;
+  for (int k = 1; k <= nsurf; ++k) {
+    ipoint = static_cast<uint8_t>(k);
+    cur_loc = &face_locs[f][k];
+    locator& loc = *cur_loc;
+    const double v = surface_value(t);
+    if (v == 0) continue;
+    if (!loc.kernels_valid) loc.eval_gradients();
+    const dvector& g = q == 1 ? loc.kx : q == 2 ? loc.ky : loc.kz;
+    const dvector& N = loc.values;
+    for (int i = 1; i <= N.length() && i <= out.rows; ++i)
+      for (int j = 1; j <= g.length() && j <= out.cols; ++j) out(i, j) += v * N[i] * g[j];
+  }
+}
+
 double evaluator::upwind_factor(double a, const dpoint3& v, double h) {
   double s = std::sqrt(dot(v, v));
   if (s <= kNoSpeed) return 0;

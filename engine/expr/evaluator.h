@@ -101,6 +101,9 @@ class evaluator {
   void element_matrix(dmatrix& out, tree* t);
   void element_gradient_matrices(dmatrix& mx, bool fx, dmatrix& my, bool fy, dmatrix& mz, bool fz, tree* t);
   void surface_element_matrix(dmatrix& out, tree* t, int face);
+  // Adds the face integral of t times the test basis times the q-derivative of the trial
+  // basis into out (the nodes by the nodes, sized by the caller).
+  void add_surface_gradient_matrix(dmatrix& out, tree* t, int face, int q);
   void upwind_basis(tree* diffusion, tree* velocity, double factor);
   double upwind_factor(double a, const dpoint3& v, double h);
   double surface_value(tree* t);

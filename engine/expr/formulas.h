@@ -48,9 +48,13 @@ class formulas {
   // (mesh velocity) . grad(operand) for the time derivative node (a new tree).
   tree* convert_dt(const tree* node);
   void build_upwind(equationrec& e, tree* p0, tree* p1, tree* p2, int i, int c);
-  // The operator's derivatives by the node positions of a moving mesh, from the
-  // equation's Galerkin integral (left as it is).
-  void build_mesh_gradient(equationrec& e, const tree* galerkin, int i, int c);
+  // The derivatives of an integral by the node positions of a moving mesh into the nine
+  // slots of `out` (slot 3 (d - 1) + q: the integrand of the q-derivative of the basis of
+  // a node moving along d). The integral is over the cells, or with `face` over boundary
+  // faces; it is left as it is.
+  void mesh_gradient(treevector& out, const tree* integral, int c, bool face);
+  // The mesh gradient of equation i's Galerkin integral (or time integral) in region c.
+  void build_mesh_gradient(equationrec& e, const tree* galerkin, int i, int c, bool time);
 
   // ---- boundary conditions, global equations, constraints and initial values ----
   void build_bcs();

@@ -126,6 +126,7 @@ void formulas::build_bcs() {
     size_list(bc.bc_trees, n);
     size_table(bc.jacobians, n);
     if (p->MOVING) size_table(bc.velocity_jacobians, n);
+    if (p->MOVING && bc.kind == naturalbc) size_table(bc.mesh_gradients, n);
     const int var = bc.variable;
     for (int k = 1; k <= n; ++k) {
       const int r = bc.regions[k];
@@ -153,6 +154,12 @@ void formulas::build_bcs() {
         F = compose(subop, G, F);
       }
       if (level >= 1) dbbc(b, r, 0, F, "SURFACE GALERKIN BC");
+      if (p->MOVING && bc.kind == naturalbc) {
+        mesh_gradient(bc.mesh_gradients[k], F, r, true);
+        if (level >= 1)
+          for (int s = 1; s <= bc.mesh_gradients[k].length(); ++s)
+            if (bc.mesh_gradients[k][s]) dbbc(b, r, s, bc.mesh_gradients[k][s], "BC MESH GRADIENT");
+      }
 
       treevector& row = bc.jacobians[k];
       row.resize(nv, 0);

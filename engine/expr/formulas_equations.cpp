@@ -444,7 +444,7 @@ void formulas::field_equation(equationrec& e, tree* T, int i, int c, treevector&
     throw;
   }
   if (moving) G = treesimp::simplify(m, compose(subop, G, trees::copy(lag)));
-  if (p->MOVING) build_mesh_gradient(e, G, i, c);
+  if (p->MOVING) build_mesh_gradient(e, G, i, c, false);
 
   treeclas::classify_value(m, G);
   e.volume_counts[c] = trees::count_nodes(G);

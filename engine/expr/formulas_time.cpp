@@ -84,6 +84,60 @@ tree* retest(tree* t, int q, int d) {
   return zero();
 }
 
+// Every integral of the sum t with its integrand times a copy of the factor.
+tree* weigh_integrands(tree* t, const tree* factor) {
+  if (!t) return t;
+  switch (t->op) {
+    case integral:
+    case bintegral:
+      t->child1 = compose(mulop, t->child1, trees::copy(factor));
+      return t;
+    case addop:
+    case subop:
+    case negateop:
+    case passive:
+      for (int k = 1; k <= t->arity && k <= 2; ++k)
+        passes::child_slot(t, k) = weigh_integrands(passes::child_slot(t, k), factor);
+      return t;
+    default:
+      return compose(mulop, t, trees::copy(factor));
+  }
+}
+
+// The face integral G with its integrand weighted by the change of its measure as a node
+// moves along d, per unit q-derivative of the node's basis: the surface divergence
+// factor delta(q, d) - n_d n_q for dS, delta(q, d) n_i - delta(q, i) n_d for n_i dS.
+tree* face_measure(tree* t, int d, int q, int dim) {
+  if (!t) return t;
+  auto normal = [](int k) { return new tree(static_cast<treeops>(unormx + k - 1), 0); };
+  switch (t->op) {
+    case bintegral: {
+      if (dim < 2) break;
+      tree* f;
+      const int i = t->dsel1;
+      if (i == 0) {
+        f = compose(subop, compose(q == d ? 1.0 : 0.0), compose(mulop, normal(d), normal(q)));
+      } else {
+        f = compose(subop, q == d ? normal(i) : compose(0.0), q == i ? normal(d) : compose(0.0));
+        t->dsel1 = 0;
+      }
+      t->child1 = compose(mulop, t->child1, f);
+      return t;
+    }
+    case addop:
+    case subop:
+    case negateop:
+    case passive:
+      for (int k = 1; k <= t->arity && k <= 2; ++k)
+        passes::child_slot(t, k) = face_measure(passes::child_slot(t, k), d, q, dim);
+      return t;
+    default:
+      break;
+  }
+  trees::destruct(t);
+  return zero();
+}
+
 }  // namespace
 
 void formulas::build_timedep(equationrec& e, tree* T, int i, int c, treevector& pass_on) {
@@ -137,6 +191,7 @@ void formulas::build_timedep(equationrec& e, tree* T, int i, int c, treevector& 
   }
   trees::vardot_keep_dtbasis(G);
   G = treesimp::simplify(m, G);
+  if (p->MOVING) build_mesh_gradient(e, G, i, c, true);
   treeclas::classify_value(m, G);
   cse(p, G);
   store(e.time_galerkin, c, G);
@@ -195,38 +250,64 @@ void formulas::lagrangianize(equationrec& e, const tree* T, int i, int c) {
     if (mover) trees::strip_time_deriv(X);
     tree* J = treesimp::simplify(m, treedif::differ(m, X, -j));
     if (level >= 1) dbeqn(i, c, j, J, mover ? "LAGRANGE TIME JACOBIAN" : "LAGRANGE SPATIAL JACOBIAN");
+    if (mover) {
+      // The time Jacobian stands for the whole derivative by the mover's rate; where the
+      // term holds the mover's own value too (a capacity of the place) the rest of the
+      // derivative goes to the spatial Jacobian, so that the step's matrix is exact.
+      tree* D = treedif::differ(m, trees::copy(L), -j);
+      tree* rate = new tree(dotwate, 0);
+      D = compose(subop, D, weigh_integrands(trees::copy(J), rate));
+      trees::destruct(rate);
+      D = treesimp::simplify(m, D);
+      if (D->op == realzero) {
+        trees::destruct(D);
+      } else {
+        if (level >= 1) dbeqn(i, c, j, D, "LAGRANGE SPATIAL JACOBIAN");
+        e.lagrangian_jacobian[c].set(j, D);
+      }
+    }
     (mover ? e.lagrangian_time_jacobian : e.lagrangian_jacobian)[c].set(j, J);
   }
 }
 
 // Moving node k along d by e changes the integral of g over a cell by e times the
 // integral of g dN_k/dd, and every gradient in g by -e (its d-derivative) times the
-// gradient of N_k, the test basis's gradient included. Slot 3 (d - 1) + q gathers the
-// factors of dN_k/dq; the variables' own values and the coordinates (mover variables
-// here) are the volume Jacobian's part.
-void formulas::build_mesh_gradient(equationrec& e, const tree* G, int i, int c) {
-  TRACE("formulas::build_mesh_gradient");
+// gradient of N_k, the test basis's gradient included. Over a boundary face the measure
+// changes by the surface divergence of the motion, dN_k/dd - n_d (n . grad N_k), and a
+// face integral weighted by the normal's component i (n_i dS) by dN_k/dd n_i - dN_k/di n_d.
+// Slot 3 (d - 1) + q gathers the factors of dN_k/dq; the variables' own values and the
+// coordinates (mover variables here) are the Jacobian's part.
+void formulas::mesh_gradient(treevector& out, const tree* G, int c, bool face) {
   pderec* p = problem;
   modifier m(p, c, p->stage);
   const int dim = std::min(std::max(p->dimension, 1), 3);
-  size_table(e.mesh_gradient, p->n_regions);
-  e.mesh_gradient[c].resize(9, 0);
+  out.resize(9, 0);
   for (int d = 1; d <= dim; ++d) {
     if (d > p->movers.length() || p->movers[d] <= 0) continue;
     for (int q = 1; q <= dim; ++q) {
-      tree* T = q == d ? trees::copy(G) : zero();
+      tree* T = face ? face_measure(trees::copy(G), d, q, dim) : q == d ? trees::copy(G) : zero();
       for (int v = 1; v <= p->n_fieldvars; ++v) {
         tree* J = treesimp::simplify(m, treedif::differ(m, trees::copy(G), -v));
         J = trial_as_gradient(p, J, q, v, d);
         T = compose(subop, T, J);
       }
-      T = compose(subop, T, retest(trees::copy(G), q, d));
+      // Face integrals carry no test-basis gradient.
+      if (!face) T = compose(subop, T, retest(trees::copy(G), q, d));
       T = treesimp::simplify(m, T);
       treeclas::classify_value(m, T);
-      e.mesh_gradient[c].set(3 * (d - 1) + q, T);
-      if (formulas_level() >= 1) dbeqn(i, c, 3 * (d - 1) + q, T, "MESH GRADIENT");
+      out.set(3 * (d - 1) + q, T);
     }
   }
+}
+
+void formulas::build_mesh_gradient(equationrec& e, const tree* G, int i, int c, bool time) {
+  TRACE("formulas::build_mesh_gradient");
+  treevector2& table = time ? e.time_mesh_gradient : e.mesh_gradient;
+  size_table(table, problem->n_regions);
+  mesh_gradient(table[c], G, c, false);
+  if (formulas_level() < 1) return;
+  for (int k = 1; k <= table[c].length(); ++k)
+    if (table[c][k]) dbeqn(i, c, k, table[c][k], time ? "TIME MESH GRADIENT" : "MESH GRADIENT");
 }
 
 void formulas::build_upwind(equationrec& e, tree* P0, tree* P1, tree* P2, int i, int c) {

@@ -44,6 +44,9 @@ class bcrec : counted<bcrec> {
   // Per slot and variable: the Jacobians and the velocity Jacobians.
   treevector2 jacobians;
   treevector2 velocity_jacobians;
+  // Per slot, for a natural condition on a moving mesh: the flux's change as the nodes
+  // move, slot 3 (d - 1) + q as in equationrec::mesh_gradient.
+  treevector2 mesh_gradients;
   nvector params;
 };
 

@@ -49,6 +49,8 @@ class equationrec : counted<equationrec> {
   // with the q-derivative of a node's basis is the operator's change as that node moves
   // along coordinate d.
   treevector2 mesh_gradient;
+  // The same for the time integral, the change of the time operator as the nodes move.
+  treevector2 time_mesh_gradient;
   // Sorted indices of the parameters the equation depends on.
   nvector params;
   // Per region: node counts of the source, volume and surface integrands before

@@ -50,21 +50,27 @@ struct gradient_mats {
   dmatrix sum;
 };
 
-// The change of equation j's operator in the cell as the nodes move: for each moving
-// coordinate, the sum over q of its integrands against the q-derivatives of the basis,
-// placed at (j's rows, the mover's rows).
-void mesh_motion(pderec* p, evaluator& ev, const element& e, const equationrec& E, int j, int r, gradient_mats& g,
-                 cmatrix& A) {
+// The mover of coordinate d when it is solved in this set and defined in the region, else 0.
+int active_mover(pderec* p, int d, int r) {
+  const int mover = d <= p->movers.length() ? p->movers[d] : 0;
+  if (mover <= 0 || !nodal(p, mover) || !defined(p, mover, r)) return 0;
+  for (int a = 1; a <= p->eq_vars.length(); ++a)
+    if (p->eq_vars[a] == mover) return mover;
+  return 0;
+}
+
+// The change of equation j's integral in the cell as the nodes move: for each moving
+// coordinate, the sum over q of its integrands (`table`, per region) against the
+// q-derivatives of the basis, times the factor, placed at (j's rows, the mover's rows).
+void mesh_motion(pderec* p, evaluator& ev, const element& e, const treevector2& table, int j, int r,
+                 gradient_mats& g, cmatrix& A, double factor) {
   const int dim = std::min(std::max(p->dimension, 1), 3);
-  for (int d = 1; d <= dim && d <= p->movers.length(); ++d) {
-    const int mover = p->movers[d];
-    if (mover <= 0 || !nodal(p, mover) || !defined(p, mover, r)) continue;
-    bool listed = false;
-    for (int a = 1; a <= p->eq_vars.length() && !listed; ++a) listed = p->eq_vars[a] == mover;
-    if (!listed) continue;
+  for (int d = 1; d <= dim; ++d) {
+    const int mover = active_mover(p, d, r);
+    if (mover <= 0) continue;
     bool any = false;
     for (int q = 1; q <= dim; ++q) {
-      tree* t = tree_at(E.mesh_gradient, r, 3 * (d - 1) + q);
+      tree* t = tree_at(table, r, 3 * (d - 1) + q);
       if (zero_tree(t)) continue;
       ev.element_gradient_matrices(g.by[0], q == 1, g.by[1], q == 2, g.by[2], q == 3, t);
       const dmatrix& Mq = g.by[q - 1];
@@ -74,9 +80,35 @@ void mesh_motion(pderec* p, evaluator& ev, const element& e, const equationrec& 
         any = true;
       }
       for (int row = 1; row <= Mq.rows; ++row)
-        for (int col = 1; col <= Mq.cols; ++col) g.sum(row, col) += Mq(row, col);
+        for (int col = 1; col <= Mq.cols; ++col) g.sum(row, col) += factor * Mq(row, col);
     }
     if (any) A.load_submatrix(e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
+  }
+}
+
+// The change of a natural condition's flux over face s as the nodes move, by the share
+// the face carries, placed at (j's rows, the mover's rows).
+void face_motion(pderec* p, evaluator& ev, const element& e, const bcrec& bc, int slot, int s, int j, int r,
+                 double share, gradient_mats& g, cmatrix& A) {
+  if (slot < 1 || slot > bc.mesh_gradients.length()) return;
+  const int dim = std::min(std::max(p->dimension, 1), 3);
+  for (int d = 1; d <= dim; ++d) {
+    const int mover = active_mover(p, d, r);
+    if (mover <= 0) continue;
+    bool any = false;
+    for (int q = 1; q <= dim; ++q) {
+      tree* t = tree_at(bc.mesh_gradients[slot], 3 * (d - 1) + q);
+      if (zero_tree(t)) continue;
+      if (!any) {
+        evalarrays::fit_matrix(g.sum, e.nodes, e.nodes);
+        evalarrays::zero_fill(g.sum);
+        any = true;
+      }
+      ev.add_surface_gradient_matrix(g.sum, t, s, q);
+    }
+    if (!any) continue;
+    if (share != 1.0) g.sum.scale(share);
+    A.load_submatrix(e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
   }
 }
 
@@ -133,6 +165,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
   dvector array, x, y;
   gradient_mats gradients;
   const bool mesh_jacobian = p->MOVING && p->MOVEJAC;
+  const bool time_motion = p->timedep && p->TMOVEJ && p->time_coeffs[3] != 0;
   int passes = 0;
   for (int a = 1; a <= active.length(); ++a) passes = std::max(passes, operate::mesh_pass(p, active[a]));
   const int mask = p->progress_mask;
@@ -188,7 +221,11 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
           // Equations assembled where the nodes stood do not move with them.
           if (mesh_jacobian && pass == 0) {
             current = nullptr;
-            mesh_motion(p, ev, e, E, j, r, gradients, A);
+            mesh_motion(p, ev, e, E.mesh_gradient, j, r, gradients, A, 1.0);
+            // The step matrix weighs the time matrix by w0: the time integral's change
+            // with the node positions is no rate, so it goes in divided by it.
+            if (time_motion && vj.time_deriv)
+              mesh_motion(p, ev, e, E.time_mesh_gradient, j, r, gradients, T, 1 / p->time_coeffs[3]);
           }
           if (!(flags & (operate::natural_cell | operate::jump_cell))) continue;
           for (int s = 1; s <= m.dim + 1; ++s) {
@@ -219,6 +256,10 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
               dvector& column = sums.columns[k - nf];
               for (int i = 1; i <= e.nodes; ++i)
                 if (face(i, 1) != 0) column[row_of(j, e.nodix[i])] += face(i, 1);
+            }
+            if (mesh_jacobian && pass == 0) {
+              current = nullptr;
+              face_motion(p, ev, e, bc, slot, s, j, r, share, gradients, A);
             }
           }
         }

@@ -159,6 +159,35 @@ TEST_F(MovingExamples, TheMeshMotionJacobianChangesTheStepsNotTheAnswers) {
   }
 }
 
+// TMOVEJ adds the time integral's change as the nodes move to the step's matrix. Here
+// the mover follows the solution, so the two are coupled both ways: the answer stays (the
+// diffusion does not see the motion: exp(-pi^2 t) sin(pi x)), and Newton needs no more
+// passes with it than without.
+TEST_F(MovingExamples, TheTimeMeshJacobianChangesTheStepsNotTheAnswers) {
+  const std::string script =
+      "TITLE 'a mover that follows the heat'\nCOORDINATES cartesian1\nSELECT\n  smoothinit = off\n  tmovej = {on}\n"
+      "VARIABLES\n  u (threshold = 1e-3)\n  xm = MOVE(x)\nINITIAL VALUES\n  u = sin(pi*x)\n  xm = x\n"
+      "EQUATIONS\n  u: dt(u) = dxx(u)\n  xm: dt(xm) = 2*u*sin(pi*x)\n"
+      "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\n"
+      "TIME 0 TO 0.1\nHISTORIES\n  HISTORY(u) AT (0.5) PRINT\nEND\n";
+  double answer[2];
+  size_t passes[2];
+  for (int on = 0; on < 2; ++on) {
+    std::string text = script;
+    text.replace(text.find("{on}"), 4, on ? "on" : "off");
+    const std::string name = on ? "follower_on" : "follower_off";
+    run(name, text);
+    answer[on] = last_value(name + ".p01", "u : u AT (0.5)");
+    const std::string trace = work.read(name + ".dbg");
+    passes[on] = 0;
+    for (size_t p = trace.find(" PASS "); p != std::string::npos; p = trace.find(" PASS ", p + 1)) ++passes[on];
+  }
+  EXPECT_NEAR(answer[0], std::exp(-0.1 * kPi * kPi), 1e-3);
+  EXPECT_NEAR(answer[1], answer[0], 1e-6);
+  EXPECT_GT(passes[0], 0u);
+  EXPECT_LE(passes[1], passes[0]);
+}
+
 // The right end of a bar is driven back through the nodes held at rest. With the step
 // free the step control shrinks the step until it halts; with a fixed step the first
 // step that turns a cell inside out ends the run. Neither ends done.

@@ -52,9 +52,37 @@ class AssemblyTest : public GridTest {
   std::vector<double> operator_vector() {
     // Values at points follow the solution.
     fitting::invalidate_fits(rec.get(), 1, 0);
-    operate::operate(rec.get(), 0, 0);
-    const dvector& o = rec->operator_vec;
-    return std::vector<double>(o.buf + 1, o.buf + 1 + o.length());
+    if (!step) {
+      operate::operate(rec.get(), 0, 0);
+      const dvector& o = rec->operator_vec;
+      return std::vector<double>(o.buf + 1, o.buf + 1 + o.length());
+    }
+    // A time step's operator: the spatial and the time integrals, the rates following
+    // the solution by the step's weights.
+    timsolve::set_udot(rec.get(), 1);
+    operate::operate(rec.get(), rec->time, 0);
+    const dvector &o = rec->operator_vec, &t = rec->time_operator;
+    std::vector<double> out(o.buf + 1, o.buf + 1 + o.length());
+    for (int i = 1; i <= t.length() && i <= o.length(); ++i) out[i - 1] += t[i];
+    return out;
+  }
+
+  // Makes the check one of a backward Euler step from t = 0 to `dt`: the old level is
+  // the present solution less `change`, and the matrix checked is w0 (time matrix) plus
+  // the system matrix, the one a time step solves.
+  void begin_step(double dt, double change) {
+    step = true;
+    pderec& p = *rec;
+    p.timedep = 1;
+    timsolve::size_time(&p);
+    for (dvector2& level : p.old_levels)
+      for (int v = 1; v <= p.n_vars; ++v) {
+        level[v].copy(p.solution[v]);
+        for (int k = 1; k <= level[v].length(); ++k) level[v][k] -= change * (1 + 0.5 * std::sin(3.0 * k + v));
+      }
+    for (double& t : p.time_levels) t = 0;
+    p.time = p.dt = dt;
+    timsolve::time_weights(&p, 1);
   }
 
   // The rows and columns the check leaves out: fixed values, periodic pairs, continuity pairs.
@@ -95,8 +123,11 @@ class AssemblyTest : public GridTest {
     };
     place();
     fitting::invalidate_fits(rec.get(), 1, 0);
-    coupling::build_matrix(rec.get(), rec->solution, 0, false);
+    if (step) timsolve::set_udot(rec.get(), 1);
+    coupling::build_matrix(rec.get(), rec->solution, step ? rec->time : 0, false);
     const cmatrix& A = rec->system_matrix;
+    const cmatrix& T = rec->time_matrix;
+    const double w0 = step ? rec->time_coeffs[3] : 0;
     const dvector& rs = rec->row_scale;
     const dvector& cs = rec->column_scale;
     const int n = A.nrows;
@@ -106,6 +137,11 @@ class AssemblyTest : public GridTest {
     double scale = 1e-12;
     for (int i = 1; i <= n; ++i)
       for (int k = 1; k <= A.row[i].len; ++k) scale = std::max(scale, std::fabs(A.row[i].values[k] / rs[i]));
+    // The step matrix's entry (i, c), unscaled.
+    auto entry = [&](int i, int c) {
+      const double a = A.get_element(i, c) + (step ? w0 * T.get_element(i, c) : 0.0);
+      return a / (rs[i] * cs[c]);
+    };
     // A matrix of nothing would agree with any operator.
     EXPECT_GT(scale, 1e-3) << what;
     int checked = 0;
@@ -126,7 +162,7 @@ class AssemblyTest : public GridTest {
         for (int i = 1; i <= n; ++i) {
           if (skip_rows.count(i)) continue;
           const double fd = (up[i - 1] - down[i - 1]) / (2 * h);
-          const double a = A.get_element(i, c) / (rs[i] * cs[c]);
+          const double a = entry(i, c);
           EXPECT_NEAR(a, fd, 1e-6 * scale) << what << " row " << i << " column " << c << " (variable " << v
                                             << " node " << k << ")";
         }
@@ -134,4 +170,7 @@ class AssemblyTest : public GridTest {
       }
     EXPECT_GT(checked, 0) << what;
   }
+
+  // The check is one of a time step (begin_step), not of the steady operator.
+  bool step = false;
 };

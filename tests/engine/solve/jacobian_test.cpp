@@ -26,6 +26,30 @@ class Jacobian : public AssemblyTest {
   void SetUp() override {
     AssemblyTest::SetUp();
   }
+
+  // A moving-mesh case prepared with random values, its movers a smooth shift off the
+  // mesh at rest that keeps every cell; TMOVEJ as given.
+  void moving_case(const jacobian_case& c, int tmovej) {
+    fresh();
+    step = false;
+    prepare(c.script, 3, c.basis);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(rec->MOVING, 1);
+    rec->TMOVEJ = static_cast<uint8_t>(tmovej);
+    // Every cell takes the full basis as its geometry, as the mesher makes them for a
+    // moving mesh: the middle nodes then bend the cells they move.
+    for (int cell = 1; cell <= mesh->NCELLS; ++cell) mesh->XBASIS[cell] = static_cast<uint8_t>(mesh->basis);
+    rec->SCALING = 0;
+    random_values(29, 0.2, 1.2);
+    for (int d = 1; d <= 2; ++d) {
+      const int v = rec->movers[d];
+      if (v <= 0) continue;
+      for (int k = 1; k <= mesh->NODES; ++k) {
+        const dpoint3& at = mesh->POS[k];
+        rec->solution[v][k] = (d == 1 ? at.x : at.y) + 0.03 * std::sin(M_PI * at.x) * std::sin(M_PI * at.y);
+      }
+    }
+  }
 };
 
 TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
@@ -103,27 +127,48 @@ TEST_F(Jacobian, MoverColumnsFollowTheNodesTheyMove) {
       {"y moves a first-order term",
        script("u ym = MOVE(y)", "u: div(grad(u)) + dy(u)*u^2 + exp(u) = 0\nym: div((1 + ym^2)*grad(ym)) = 0", boundaries),
        tri6},
+      // Fluxes through sides that stretch and turn as their nodes move.
+      {"natural fluxes, both move",
+       script("u xm = MOVE(x) ym = MOVE(y)", "u: div(grad(u)) + x*u = 0\nxm: div(grad(xm)) = 0\nym: div(grad(ym)) = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=u^2 - x LINE TO (1,1) NATURAL(u)=u*y + 1 "
+              "LINE TO (0,1) TO CLOSE"),
+       tri6},
+      {"natural flux of a gradient, linear cells",
+       script("u xm = MOVE(x)", "u: div(grad(u)) + u = 0\nxm: div(grad(xm)) = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=u*dy(u) + dx(u)^2 + x LINE TO (1,1) TO "
+              "(0,1) TO CLOSE"),
+       tri3},
   };
   for (const jacobian_case& c : cases) {
     SCOPED_TRACE(c.name);
-    fresh();
-    prepare(c.script, 3, c.basis);
+    moving_case(c, 0);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(rec->MOVING, 1);
-    // Every cell takes the full basis as its geometry, as the mesher makes them for a
-    // moving mesh: the middle nodes then bend the cells they move.
-    for (int cell = 1; cell <= mesh->NCELLS; ++cell) mesh->XBASIS[cell] = static_cast<uint8_t>(mesh->basis);
-    rec->SCALING = 0;
-    random_values(29, 0.2, 1.2);
-    // The movers start a little off the mesh at rest, a smooth shift that keeps every cell.
-    for (int d = 1; d <= 2; ++d) {
-      const int v = rec->movers[d];
-      if (v <= 0) continue;
-      for (int k = 1; k <= mesh->NODES; ++k) {
-        const dpoint3& at = mesh->POS[k];
-        rec->solution[v][k] = (d == 1 ? at.x : at.y) + 0.03 * std::sin(M_PI * at.x) * std::sin(M_PI * at.y);
-      }
-    }
+    expect_jacobian(c.name);
+  }
+}
+
+// A time step on a moving mesh: with TMOVEJ the time integral's change as the nodes move
+// is in the step matrix too, so the mover columns of w0 (time matrix) + (system matrix)
+// are the differences of the step's operator.
+TEST_F(Jacobian, StepColumnsWithTMOVEJFollowTheTimeIntegralAsTheNodesMove) {
+  const std::string boundaries =
+      "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=u LINE TO (1,1) TO (0,1) TO CLOSE\nTIME 0 TO 1";
+  const std::vector<jacobian_case> cases = {
+      {"heat, x moves with u", script("u xm = MOVE(x)", "u: dt(u) = div(grad(u))\nxm: dt(xm) = 0.2*u", boundaries),
+       tri6},
+      {"nonlinear capacity, both move, linear cells",
+       script("u xm = MOVE(x) ym = MOVE(y)",
+              "u: (1 + u^2)*dt(u) + x*dx(u) = div(grad(u))\nxm: dt(xm) = 0.1*u\nym: dt(ym) = 0.1*u^2", boundaries),
+       tri3},
+      {"capacity of the place, y moves",
+       script("u ym = MOVE(y)", "u: (1 + y)*dt(u) = div(grad(u)) + u\nym: dt(ym) = 0.3*u*x", boundaries), tri6},
+  };
+  for (const jacobian_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    moving_case(c, 1);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(rec->timedep, 1);
+    begin_step(0.05, 0.02);
     expect_jacobian(c.name);
   }
 }
