@@ -6,9 +6,13 @@ TITLE 'Heat on a square whose mesh moves'
   Known answer: u = exp(-2 pi^2 t) sin(pi x) sin(pi y), as on a mesh at rest:
   0.138911 in the middle at t = 0.1, and 0.0909185 at (0.3, 0.7).
   A node that starts at (x0, y0) keeps its y0 and ends at
-  x = (2/pi) atan(tan(pi x0/2) exp(0.5 pi sin(pi y0) t)). }
+  x = (2/pi) atan(tan(pi x0/2) exp(0.5 pi sin(pi y0) t)).
+  TERRLIM bounds the error of each time step; over the run's seventy-odd steps those
+  errors add up, so it is set a tenth of ERRLIM for the end to keep within ERRLIM of
+  the range of u (0 to 1), on the moving mesh as on one at rest. }
 SELECT
   errlim = 1e-3
+  terrlim = 1e-4     { each step's time error; they add up over the run }
   smoothinit = off   { start from the profile exactly as given }
 VARIABLES
   u

@@ -67,14 +67,19 @@ TEST_F(MovingExamples, HeatOnAMovingSquareMeshKeepsTheClosedFormOfTheMeshAtRest)
   };
   const point points[] = {{"u : u AT (0.5,0.5)", decay},
                           {"u : u AT (0.3,0.7)", decay * std::sin(0.3 * kPi) * std::sin(0.7 * kPi)}};
+  // The run's own ERRLIM, of the range of u over the run (0 to 1).
+  const size_t limit = script.find("\n  errlim = ");
+  ASSERT_NE(limit, std::string::npos);
+  const double errlim = std::stod(script.substr(limit + 12));
+  ASSERT_GT(errlim, 0);
   for (const point& at : points) {
     SCOPED_TRACE(at.title);
     const double moving = last_value("moving_heat.p01", at.title);
     const double still_value = last_value("still_heat.p01", at.title);
-    // Both within two ERRLIM of the closed form, and within a tenth of it of each other.
-    EXPECT_NEAR(moving, at.exact, 2e-3);
-    EXPECT_NEAR(still_value, at.exact, 2e-3);
-    EXPECT_NEAR(moving, still_value, 1e-4);
+    // Both within ERRLIM of the closed form, and within a tenth of it of each other.
+    EXPECT_NEAR(moving, at.exact, errlim);
+    EXPECT_NEAR(still_value, at.exact, errlim);
+    EXPECT_NEAR(moving, still_value, errlim / 10);
   }
 }
 
