@@ -44,6 +44,17 @@ class MovingExamples : public ::testing::Test {
     return v;
   }
 
+  // The same problem on a mesh at rest: the script without the lines of its mover xm.
+  static std::string without_mover(const std::string& script) {
+    std::string still;
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t first = line.find_first_not_of(' ');
+      if (first == std::string::npos || line.compare(first, 2, "xm") != 0) still += line + "\n";
+    }
+    return still;
+  }
+
   // Runs a stretched bar and checks its table and history against x^2 + 2t.
   void stretched_bar(const std::string& text);
 
@@ -53,11 +64,7 @@ class MovingExamples : public ::testing::Test {
 TEST_F(MovingExamples, HeatOnAMovingSquareMeshKeepsTheClosedFormOfTheMeshAtRest) {
   const std::string script = read_test_source("../examples/moving_heat.pde");
   ASSERT_FALSE(script.empty());
-  // The same problem on a mesh at rest: the script without its mover.
-  std::string still;
-  std::istringstream lines(script);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("xm") == std::string::npos) still += line + "\n";
+  const std::string still = without_mover(script);
   run("moving_heat", script);
   run("still_heat", still);
   const double decay = std::exp(-0.2 * kPi * kPi);
@@ -84,8 +91,14 @@ TEST_F(MovingExamples, HeatOnAMovingSquareMeshKeepsTheClosedFormOfTheMeshAtRest)
 }
 
 TEST_F(MovingExamples, DiffusionAndTransportOnAMovingLineMesh) {
-  run("moving_diffusion", read_test_source("../examples/moving_diffusion.pde"));
-  EXPECT_NEAR(last_value("moving_diffusion.p01", "u : u AT (0.5)"), std::exp(-0.1 * kPi * kPi), 1e-3);
+  const std::string script = read_test_source("../examples/moving_diffusion.pde");
+  ASSERT_FALSE(script.empty());
+  const std::string still = without_mover(script);
+  run("moving_diffusion", script);
+  run("still_diffusion", still);
+  const double decay = std::exp(-0.1 * kPi * kPi);
+  EXPECT_NEAR(last_value("moving_diffusion.p01", "u : u AT (0.5)"), decay, 1e-3);
+  EXPECT_NEAR(last_value("still_diffusion.p01", "u : u AT (0.5)"), decay, 1e-3);
   EXPECT_NEAR(last_value("moving_diffusion.p01", "u : a AT (0.5)"), 2 / kPi * std::atan(std::exp(-0.05 * kPi)), 1e-4);
 }
 
