@@ -1,7 +1,8 @@
 // Examples whose summaries print known answers, run by the console program: vector
 // conditions of plane stress, a constraint on a boundary integral, where a field is
-// largest and smallest, integrals over time, the printed spectrum of a string and a
-// node at the centre of a disk; and what a run shows when it stops early.
+// largest and smallest, integrals over time, the printed spectrum of a string, a node at
+// the centre of a disk and a field handed on in a TRANSFER file; and what a run shows
+// when it stops early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -127,6 +128,18 @@ TEST_F(AnsweredExamples, ANodeAtTheCentreOfADiskDrawnFromTheAxis) {
   const std::string print = work.read("disk.p01");
   EXPECT_NEAR(value(print, "centre"), 1, 0.01) << print;
   EXPECT_NEAR(value(print, "half"), 0.75, 0.01) << print;
+}
+
+TEST_F(AnsweredExamples, ABatchHandsTheFieldOfOneScriptToTheNextInATransferFile) {
+  for (const char* name : {"transfer_write", "transfer_read", "transfer_batch"})
+    example(std::string(name) + ".pde", name);
+  const program_run r = run("transfer_batch");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string print = work.read("transfer_read.p01");
+  // ERRLIM 1e-4 of the first script, relative to u's range 1/16.
+  for (const answer& a : {answer{"u0 centre", 1.0 / 16}, answer{"w centre", 1.0 / 256}, answer{"u0 total", 1.0 / 36}})
+    EXPECT_NEAR(value(print, a.label), a.value, 1e-4 / 16) << a.label << "\n" << print;
+  EXPECT_NE(work.read("transfer_batch.log").find("--DONE--"), std::string::npos);
 }
 
 // A steady script on the unit square, held at 0, with the given lines added.
