@@ -94,6 +94,12 @@ void ViewThread::set_state(int next) {
   }
 }
 
+void ViewThread::settle(int from) {
+  int s = state_.load();
+  while (s == from && !state_.compare_exchange_weak(s, state_browse)) {
+  }
+}
+
 void ViewThread::set_viewname(const char* file) {
   TRACE("ViewThread::set_viewname");
   bstring trimmed(file ? file : "");
@@ -231,7 +237,7 @@ int ViewThread::show_group(int d, int p, int t) {
       if (g == 0 || stream.at_end()) {
         group_count = current.load();
         if (state() == state_movie) {
-          set_state(state_browse);
+          settle(state_movie);
           export_on_show = 0;
           if (progress) progress->idle();
           return -1;
@@ -268,10 +274,9 @@ int ViewThread::show_group(int d, int p, int t) {
 void ViewThread::get_view(int d) {
   TRACE("ViewThread::get_view");
   int r = show_group(d, panel ? panel->exploded : -1, 0);
-  if (r < 0) {
-    set_state(state_browse);
-    return;
-  }
+  // Past the data the loop browses again: a movie has settled itself, the other passes
+  // settle when they end.
+  if (r < 0) return;
   if (r == 1) {
     panel->post_redraw(9999);
   } else if (r == 0 && panel) {
@@ -313,9 +318,12 @@ void ViewThread::refresh_view_menu() {
 
 void ViewThread::run_state(int s) {
   ProgressBox* progress = progress_of(page);
+  // The state this pass carries out, to be left for browsing unless the GUI gave another.
+  int running = s;
   switch (s) {
     case state_open:
       openplot();
+      running = state_first;
       [[fallthrough]];
     case state_first:
       if (panel) panel->post_createplotpanel(plots_per_group, true);
@@ -328,7 +336,7 @@ void ViewThread::run_state(int s) {
         // Standing on the group before the last, one step forward shows the last.
         current = std::max(group_count - 1, 1);
         if (progress) progress->idle();
-        set_state(state_browse);
+        settle(running);
         get_view(1);
         return;
       }
@@ -338,7 +346,7 @@ void ViewThread::run_state(int s) {
         return;
       }
       show_group(1, 0, kToTheEnd);
-      set_state(state_browse);
+      settle(running);
       if (selector) TaskList::sync_call(34, selector);
       // The View menu's frame and movie entries follow the file now read.
       refresh_view_menu();
@@ -347,7 +355,7 @@ void ViewThread::run_state(int s) {
     case state_restart:
       forward = backward = 0;
       get_view(0);
-      set_state(state_browse);
+      settle(running);
       first_read = 0;
       return;
     case state_browse:
@@ -362,7 +370,7 @@ void ViewThread::run_state(int s) {
     case state_select:
       forward = backward = 0;
       current = std::max(selected.load(), 1);
-      set_state(state_browse);
+      settle(running);
       get_view(selected.load() != 0 ? 1 : 0);
       return;
     case state_movie:

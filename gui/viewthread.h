@@ -51,6 +51,9 @@ class ViewThread : public BThread {
   void request(int next);
   // The loop's own next state: never over a pending close.
   void set_state(int next);
+  // The loop back to browsing after a pass of its own: a command the GUI gave meanwhile
+  // (its wake-up is pending) keeps its state, so that the next pass carries it out.
+  void settle(int from);
   int state() const { return state_.load(); }
 
   void set_viewname(const char* path);

@@ -52,7 +52,7 @@ class plotrec : counted<plotrec> {
   // Index of its geometry in the problem's plot geometry vector.
   uint16_t base = 0;
   // Its pane on the run page (1-based) and its place in every stored plot group
-  // (0: not stored); mode copies share their first mode's.
+  // (0: not stored); each mode copy has its own.
   int16_t pane = 0;
   int16_t stored = 0;
   textlocator source;

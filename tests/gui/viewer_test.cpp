@@ -1,6 +1,7 @@
 // The stored-plot viewer on hand-made plot files: byte orders, stepping, the enlarged pane,
-// the time list, movies, refused files, files cut or damaged anywhere, and closing.
+// the time list, movies and their export, refused files, files cut or damaged anywhere, and closing.
 #include <QAction>
+#include <QImage>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QInputDialog>
@@ -29,7 +30,9 @@
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
 #include "gui/viewthread.h"
+#include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_source.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -328,6 +331,25 @@ TEST_F(Viewer, DamagedBytesNeitherCrashNorHang) {
   }
 }
 
+// A command given while the viewer is still busy with the last one (here held in its restart
+// pass, waiting for the GUI to show group 1) is carried out by the next pass, not lost.
+TEST_F(Viewer, ACommandGivenDuringAPassIsNotLost) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  ASSERT_TRUE(step(t, 2, 0));
+  ASSERT_EQ(t.current, 3);
+  const int before = t.passes;
+  t.request(ViewThread::state_restart);
+  // The GUI serves nothing meanwhile: the pass waits for it to show the first group.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.selected = 1;
+  t.request(ViewThread::state_select);
+  ASSERT_TRUE(serve_until([&] { return t.passes >= before + 2 && t.command.available() == 0; }));
+  EXPECT_EQ(t.current, 2);
+  EXPECT_EQ(t.state(), ViewThread::state_browse);
+}
+
 TEST_F(Viewer, CloseWinsOverTheLoopsOwnStates) {
   std::string path = dir.file("heat.pg6");
   write_plotfile(path, kThree, 2);
@@ -491,6 +513,24 @@ TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   window.actions.framedelay->trigger();
   EXPECT_EQ(ViewThread::frame_delay_ms.load(), 30);
 
+  // Export Movie from the enlarged pane: a picture of the frame shown and of every later one.
+  ASSERT_TRUE(trigger_and_serve(window.actions.restart, t));
+  ASSERT_EQ(t.current, 1);
+  static_cast<ViewPage*>(job->viewpage)->plots->explode(1);
+  on_dialog([](QWidget* w) {
+    if (w->objectName() != "Export") return false;
+    w->findChild<QAbstractButton*>("ExPNG")->click();
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  });
+  answer_file_dialog("ExportFile", dir.file("movie.png"));
+  window.actions.exmovie->trigger();
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == 4; }, 20));
+  std::string written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) written += entry.path().filename().string() + " ";
+  for (int frame = 1; frame <= 4; ++frame)
+    EXPECT_TRUE(std::filesystem::exists(dir.file("movie_00" + std::to_string(frame) + ".png"))) << frame << ": " << written;
   stack->GUIcloseall();
 }
 
@@ -563,4 +603,45 @@ TEST_F(Viewer, AMovieThatRunsOutLeavesTheProgressBoxIdleOnScreen) {
   serve_until([] { return false; }, 1);
   EXPECT_FALSE(page->status->progress->isVisible()) << page->status->progress->title().toStdString();
   ViewThread::frame_delay_ms = 20;
+}
+
+// Export Movie on the plot file of a time run: one picture per stored time, each numbered by
+// its frame, each showing its own time.
+TEST_F(Viewer, ExportMovieOfATimeRunWritesEveryFrame) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  TempFolder home, run_dir;
+  run_dir.write("diffusion.pde", read_test_source("../examples/diffusion.pde"));
+  program_run run = run_program(MORVANE6C, {"diffusion"}, home.path(), run_dir.path(), {}, false, 120);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  jobrec* job = nullptr;
+  ViewThread& t = open_view_job(stack, run_dir.file("diffusion.pg6"), job);
+  // Plots at t = 0.02, 0.04, ... 0.1.
+  const int frames = 5;
+  ASSERT_EQ(t.group_count, frames);
+  ASSERT_EQ(t.current, 1);
+  static_cast<ViewPage*>(job->viewpage)->plots->explode(1);
+  on_dialog([](QWidget* w) {
+    if (w->objectName() != "Export") return false;
+    w->findChild<QAbstractButton*>("ExPNG")->click();
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  });
+  answer_file_dialog("ExportFile", dir.file("movie.png"));
+  window.actions.exmovie->trigger();
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == frames; }, 30));
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  std::vector<std::string> expected;
+  for (int frame = 1; frame <= frames; ++frame) expected.push_back("movie_00" + std::to_string(frame) + ".png");
+  EXPECT_EQ(written, expected);
+  std::vector<QImage> pictures;
+  for (const std::string& name : expected) pictures.emplace_back(QString::fromStdString(dir.file(name)));
+  for (size_t a = 0; a < pictures.size(); ++a) {
+    EXPECT_FALSE(pictures[a].isNull()) << expected[a];
+    for (size_t b = a + 1; b < pictures.size(); ++b) EXPECT_NE(pictures[a], pictures[b]) << expected[a] << " " << expected[b];
+  }
+  stack->GUIcloseall();
 }
