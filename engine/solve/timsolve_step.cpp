@@ -146,7 +146,15 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
     const int passes = nonlinear && p->NEWTON > 0 ? p->NEWTON : 1;
     double pass_norm = 0;
     for (int k = 1; k <= passes; ++k) {
-      if (moving(p)) move_nodes(p, problem_mesh(p).POS, p->solution);
+      if (moving(p)) {
+        // Prescribed values of places, sources and the operator all hold on the nodes
+        // where this pass has them, not where the step found them.
+        move_nodes(p, problem_mesh(p).POS, p->solution);
+        operate::set_bvals(p, p->solution, p->time, order);
+        set_udot(p, order);
+        move_nodes(p, problem_mesh(p).POS, p->solution);
+        operate::build_source(p, p->time);
+      }
       if (p->NRUPFIT) fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
       if (k > 1 && (p->REMATRIX || pass_norm > 0.1))
         coupling::build_matrix(p, p->solution, p->time, false);

@@ -27,21 +27,26 @@ class MovingExamples : public ::testing::Test {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
   }
-  // The last value of a printed history block, or NaN when the block is missing.
-  double last_value(const std::string& print_file, const std::string& title) {
+  // The values of a printed history block, none when the block is missing.
+  std::vector<double> values(const std::string& print_file, const std::string& title) {
     const std::string print = work.read(print_file);
     const size_t axis = print.find("\n T  ");
     const size_t data = print.find("\n DATA { " + title + " }\n");
     if (axis == std::string::npos || data == std::string::npos) {
       ADD_FAILURE() << title << " in " << print;
-      return std::nan("");
+      return {};
     }
     size_t count = 0;
     std::istringstream(print.substr(axis + 5)) >> count;
     std::istringstream in(print.substr(print.find('\n', data + 1)));
-    double v = std::nan("");
-    for (size_t i = 0; i < count && in >> v;) ++i;
-    return v;
+    std::vector<double> out;
+    for (double v; out.size() < count && in >> v;) out.push_back(v);
+    return out;
+  }
+  // The last value of a printed history block, or NaN when the block is missing.
+  double last_value(const std::string& print_file, const std::string& title) {
+    const std::vector<double> v = values(print_file, title);
+    return v.empty() ? std::nan("") : v.back();
   }
 
   // The same problem on a mesh at rest: the script without the lines of its mover xm.
@@ -100,6 +105,24 @@ TEST_F(MovingExamples, DiffusionAndTransportOnAMovingLineMesh) {
   EXPECT_NEAR(last_value("moving_diffusion.p01", "u : u AT (0.5)"), decay, 1e-3);
   EXPECT_NEAR(last_value("still_diffusion.p01", "u : u AT (0.5)"), decay, 1e-3);
   EXPECT_NEAR(last_value("moving_diffusion.p01", "u : a AT (0.5)"), 2 / kPi * std::atan(std::exp(-0.05 * kPi)), 1e-4);
+}
+
+// A bar held at its steady state by a source while the mesh sways under it: every printed
+// value keeps the closed form within the run's ERRLIM, the source taken on the nodes where
+// each pass has them (taken where the step found them it drifted by several ERRLIM).
+TEST_F(MovingExamples, ASourceOnASwayingMeshKeepsTheSteadyState) {
+  const std::string script = read_test_source("../examples/moving_source.pde");
+  ASSERT_FALSE(script.empty());
+  const size_t limit = script.find("\n  errlim = ");
+  ASSERT_NE(limit, std::string::npos);
+  const double errlim = std::stod(script.substr(limit + 12));
+  run("moving_source", script);
+  for (const auto& [title, exact] : {std::pair<std::string, double>{"u : u AT (0.5)", 0.25}, {"u : u AT (0.25)", 0.1875}}) {
+    SCOPED_TRACE(title);
+    const std::vector<double> u = values("moving_source.p01", title);
+    EXPECT_GT(u.size(), 10u);
+    for (size_t i = 0; i < u.size(); ++i) EXPECT_NEAR(u[i], exact, errlim) << "value " << i;
+  }
 }
 
 // The bar as written, and with a mover that only follows its ends, smoothed by
