@@ -203,7 +203,7 @@ void build_source(pderec* p, double time) {
   TRACE("operate::build_source");
   compmesh& m = problem_mesh(p);
   const int n = p->work_size;
-  if (p->progress) p->progress->start("Compute Sources", m.NCELLS, 1);
+  if (p->progress) p->progress->start("Compute Sources", m.NCELLS, 0);
   p->source.resize(n);
   p->source.fill(0.0);
   p->error_tree = p->error_context = nullptr;
@@ -254,7 +254,7 @@ void operate(pderec* p, double time, double constraint_scale) {
   const formulas& F = *p->formulas;
   const double cf = constraint_scale > 0 ? 1 / constraint_scale : 1.0;
   const int n = p->work_size;
-  if (p->progress) p->progress->start("Residual", m.NCELLS, 1);
+  if (p->progress) p->progress->start("Residual", m.NCELLS, 0);
   p->operator_vec.resize(n);
   p->operator_vec.fill(0.0);
   if (p->timedep) {

@@ -99,7 +99,8 @@ class plotmesh : public coremesh, counted<plotmesh> {
 
  private:
   // Traces one line of a level from side k of cell c; false when no line starts there.
-  bool trace_contour(int c, int k, double level, const dvector& values);
+  // Values within the tolerance of the level count as on it.
+  bool trace_contour(int c, int k, double level, double tolerance, const dvector& values);
   void flush_contour(drawing& d, dpointvector& labels, const char* label, FILE* print);
 
   bvector visited_;

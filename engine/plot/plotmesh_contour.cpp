@@ -1,5 +1,7 @@
 // Contour lines of one level on a linear triangle plotting mesh: lines from the
 // boundary first, then from interface links, then the closed ones; each cell is crossed by at most one line of a level.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,8 +11,16 @@
 
 namespace {
 
-// +1 when the value is at or above the level.
-int side_sign(double v, double level) { return level <= v ? 1 : -1; }
+// +1 when the value is at or above the level; a value within round-off of the level
+// counts as on it, so that a field constant up to round-off draws no rings.
+int side_sign(double v, double level, double tolerance) { return level - tolerance <= v ? 1 : -1; }
+
+// Round-off of the field's values: a few units in the last place of the largest.
+double roundoff(const dvector& v) {
+  double largest = 0;
+  for (int i = 1; i <= v.length(); ++i) largest = std::max(largest, std::fabs(v[i]));
+  return 1e-12 * largest;
+}
 
 int next_side(int k) { return k % 3 + 1; }
 
@@ -31,6 +41,7 @@ void plotmesh::start_contour(drawing& d, const dvector& values, double level, dp
   if (points_.capacity() < 500) points_.resize(0, 500);
   points_.resize(0);
   if (print) std::snprintf(header_, sizeof header_, "CONTOUR %c %g\n", label && label[0] ? label[0] : ' ', level);
+  const double tolerance = roundoff(values);
   // Pass 1 boundary sides, pass 2 boundary sides and interface links, pass 3 every side.
   auto starts = [](int pass, int nabor) {
     if (pass == 1) return nabor == 0;
@@ -43,27 +54,28 @@ void plotmesh::start_contour(drawing& d, const dvector& values, double level, dp
       if (!cell_in_use(c)) continue;
       for (int k = 1; k <= 3 && !visited_[c]; ++k) {
         if (!starts(pass, NABOR(c, k))) continue;
-        if (trace_contour(c, k, level, values)) flush_contour(d, labels, label, print);
+        if (trace_contour(c, k, level, tolerance, values)) flush_contour(d, labels, label, print);
       }
     }
   }
 }
 
-bool plotmesh::trace_contour(int c, int k, double level, const dvector& v) {
+bool plotmesh::trace_contour(int c, int k, double level, double tolerance, const dvector& v) {
   points_.resize(0);
   int A = NODIX(c, next_side(k)), B = NODIX(c, next_side(next_side(k)));
-  if (visited_[c] || side_sign(v[A], level) == side_sign(v[B], level)) return false;
+  if (visited_[c] || side_sign(v[A], level, tolerance) == side_sign(v[B], level, tolerance)) return false;
   auto add = [&](int a, int b, double t) {
     const dpoint3 &p = POS[a], &q = POS[b];
     points_.push(dpoint{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
   };
-  add(A, B, (level - v[A]) / (v[B] - v[A]));
+  // A node on the level by the tolerance may lie a hair past it: the point stays on the side.
+  add(A, B, std::clamp((level - v[A]) / (v[B] - v[A]), 0.0, 1.0));
   // A stays on the starting node's side of the level, B on the other.
-  const int kept = side_sign(v[A], level);
+  const int kept = side_sign(v[A], level, tolerance);
   while (!visited_[c]) {
     const int C = NODIX(c, k);
     // The new side lies opposite the node it replaces.
-    if (side_sign(v[C], level) == kept) {
+    if (side_sign(v[C], level, tolerance) == kept) {
       k = nodix_index(c, A);
       A = C;
     } else {
@@ -99,7 +111,7 @@ bool plotmesh::trace_contour(int c, int k, double level, const dvector& v) {
         if (!(s > 0 && s < 1)) break;
       }
       add(A, B, s);
-      if (side_sign(v[a], level) != kept) std::swap(a, b);
+      if (side_sign(v[a], level, tolerance) != kept) std::swap(a, b);
       A = a;
       B = b;
       c = m;

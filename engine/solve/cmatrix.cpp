@@ -12,8 +12,9 @@
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 
+// Counts of rows or iterations against their total: the bar shows the share, its text the count.
 int cmatrix::progress_start(const char* title, int total) {
-  if (problem && problem->progress) problem->progress->start(title, total, 1);
+  if (problem && problem->progress) problem->progress->start(title, total, 0);
   return 0;
 }
 
@@ -22,7 +23,7 @@ void cmatrix::progress_step(int, int done) {
 }
 
 void cmatrix::progress_end(int) {
-  if (problem && problem->progress) problem->progress->start("", 100, 1);
+  if (problem && problem->progress) problem->progress->start("", 100, 0);
 }
 
 void cmatrix::report_residual(double value) {

@@ -356,7 +356,7 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
   const int nf = p->n_fieldvars, nv = p->n_vars, nc = p->n_constraints;
   p->scalar_norms.resize(nv - nf + nc);
   p->scalar_norms.fill(0.0);
-  if (p->progress) p->progress->start("Build Matrix", m.NCELLS, 1);
+  if (p->progress) p->progress->start("Build Matrix", m.NCELLS, 0);
   pdedat::elapsed_status(p, 0);
   measures::get_range(p, solution);
   operate::set_method(p);

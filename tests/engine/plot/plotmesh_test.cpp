@@ -125,6 +125,21 @@ TEST_F(PlotMesh, ContoursFromTheBoundaryAndClosedOnes) {
   EXPECT_EQ(blank.headers[0], "CONTOUR   0.25\n");
 }
 
+// A field constant up to round-off (1.5 as interpolation leaves it, a unit in the last
+// place above or below here and there) has no contour lines at any level near it.
+TEST_F(PlotMesh, AFieldConstantUpToRoundOffHasNoContours) {
+  plotmesh m(tri3, nullptr);
+  meshes::tri_grid(m, 10, 10);
+  auto v = field(m, [](const dpoint3& p, int) {
+    const long k = (7 * std::lround(10 * p.x) + 3 * std::lround(10 * p.y)) % 3;
+    return k == 0 ? 1.5 : std::nextafter(1.5, k == 1 ? 2.0 : 1.0);
+  });
+  for (double level : {1.49995, 1.5, 1.50005}) EXPECT_TRUE(contour(m, *v, level).lines.empty()) << level;
+  // A level the field really crosses keeps its line.
+  (*v)[1] = 1.6;
+  EXPECT_EQ(contour(m, *v, 1.55).lines.size(), 1u);
+}
+
 // Two materials side by side on [0,2] x [0,1], the right one material 2.
 void two_materials(plotmesh& m) {
   meshes::tri_grid(m, 4, 2, 2, 1);

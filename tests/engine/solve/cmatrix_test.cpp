@@ -12,7 +12,9 @@
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/cmatrix.h"
+#include "baselib/sparse/sparsecg.h"
 #include "support/capture_log.h"
+#include "support/poisson_system.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"
 
@@ -20,9 +22,17 @@ namespace {
 
 class counting_progress : public Progress {
  public:
-  void start(const char* caption, int total, int) override { starts.emplace_back(caption, total); }
-  void update(int count) override { last = count; }
+  void start(const char* caption, int total, int percent) override {
+    starts.emplace_back(caption, total);
+    percents.push_back(percent);
+  }
+  void update(int count) override {
+    last = count;
+    counts.push_back(count);
+  }
   std::vector<std::pair<std::string, int>> starts;
+  std::vector<int> percents;
+  std::vector<int> counts;
   int last = -1;
 };
 
@@ -139,6 +149,29 @@ TEST_F(CMatrix, ASingularNodeBlockIsReportedWithItsRows) {
   std::string text = raised_text([&] { cmatrix::diag_bip(A, P, norms, blocks, 3, false); });
   EXPECT_NE(text.find("Singular Diagonal Block at Node Row 3"), std::string::npos) << text;
   EXPECT_NE(log.text().find("SINGULAR DIAGONAL AT BLOCK ROW 3 (3-3)!"), std::string::npos);
+}
+
+// An iterative solve counts its iterations against its limit on the progress bar: the
+// bar shows their share of the limit and its text the iteration, not a percentage.
+TEST_F(CMatrix, AnIterativeSolveCountsItsIterationsOnTheBar) {
+  counting_progress progress;
+  rec->progress = &progress;
+  poisson_system<cmatrix> pc(30);
+  pc.a.problem = rec.get();
+  sparsecg cg;
+  ASSERT_TRUE(pc.prepare(cg, sparsecg::kOrthomin, sparsecg::kDInv));
+  cg.max_iterations = 500;
+  dvector x;
+  ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
+  ASSERT_GT(cg.iteration, 20);
+  ASSERT_EQ(progress.starts.size(), 2u);
+  EXPECT_EQ(progress.starts[0], std::make_pair(std::string("Orthomin/DInv"), 500));
+  EXPECT_EQ(progress.starts[1], std::make_pair(std::string(""), 100));
+  EXPECT_EQ(progress.percents, (std::vector<int>{0, 0}));
+  ASSERT_GE(progress.counts.size(), 2u);
+  for (size_t k = 1; k < progress.counts.size(); ++k) EXPECT_GT(progress.counts[k], progress.counts[k - 1]);
+  EXPECT_LE(progress.counts.back(), cg.iteration);
+  EXPECT_GT(progress.counts.back(), cg.iteration - 11);
 }
 
 }  // namespace
