@@ -53,6 +53,85 @@ void split_and_collapse(compmesh& m, int p0, int p1, int q0, int q1) {
   m.collapse_keep_boundary(u, v);
 }
 
+// Room for the cells around the node that a cut-and-merge would make; a larger star is
+// not cut.
+constexpr int kStarRoom = 160;
+
+// The faces opposite the merged node in its new cells, oriented alike.
+struct merged_star {
+  int tri[kStarRoom][3];
+  int count = 0;
+};
+
+// Adds to the star the halves that cutting edge (a, b) at its middle makes of the cells
+// around it (the flat cell left out, it vanishes in the merge), with the merged node at
+// `at`. False when a half would not be positive or the star outgrows its room.
+bool add_halves(const compmesh& m, const lvector& shell, int flat, int a, int b, const dpoint3& at, double least,
+                merged_star& s) {
+  for (int i = 1; i <= shell.length(); ++i) {
+    const int c = shell[i];
+    if (c == flat) continue;
+    for (int end = 0; end < 2; ++end) {
+      const int gone = end == 0 ? a : b;
+      int k = 0;
+      dpoint3 corner[4];
+      for (int j = 1; j <= 4; ++j) {
+        const int n = m.NODIX(c, j);
+        if (n == gone) k = j;
+        corner[j - 1] = n == gone ? at : m.POS[n];
+      }
+      if (k == 0 || !(tet_volume(corner[0], corner[1], corner[2], corner[3]) > least)) return false;
+      if (s.count == kStarRoom) return false;
+      const uint8_t* f = tet_face_nodes[1][k];
+      int* t = s.tri[s.count++];
+      for (int j = 0; j < 3; ++j) t[j] = m.NODIX(c, f[j + 1]);
+    }
+  }
+  return true;
+}
+
+// Whether cutting the opposite edges (p0, p1) and (q0, q1) of a flat cell at their
+// middles and merging the two cuts (the merged node stays at the first cut) leaves a
+// sound mesh: every new cell positive, and the faces around the merged node one closed
+// surface, each of its edges joining exactly two faces of opposite turn. Without this
+// a cut could stack cells on one face or pinch the mesh at one node, which nothing
+// after it can mend.
+bool cut_is_sound(compmesh& m, int flat, int p0, int p1, int q0, int q1, double shortest) {
+  const double least = 1e-12 * shortest * shortest * shortest;
+  const dpoint3 at = 0.5 * (m.POS[p0] + m.POS[p1]);
+  merged_star s;
+  lvector& shell = m.shell;
+  m.common_cells(shell, p0, p1);
+  if (!add_halves(m, shell, flat, p0, p1, at, least, s)) return false;
+  m.common_cells(shell, q0, q1);
+  if (!add_halves(m, shell, flat, q0, q1, at, least, s)) return false;
+  if (s.count < 4) return false;
+  // Each turned edge once, and its reverse once.
+  for (int i = 0; i < s.count; ++i)
+    for (int e = 0; e < 3; ++e) {
+      const int x = s.tri[i][e], y = s.tri[i][(e + 1) % 3];
+      int same = 0, reverse = 0;
+      for (int j = 0; j < s.count; ++j)
+        for (int f = 0; f < 3; ++f) {
+          const int u = s.tri[j][f], v = s.tri[j][(f + 1) % 3];
+          same += u == x && v == y;
+          reverse += u == y && v == x;
+        }
+      if (same != 1 || reverse != 1) return false;
+    }
+  // One closed surface around one node: V - E + F = 2, with E = 3F / 2.
+  int vertices = 0;
+  for (int i = 0; i < s.count; ++i)
+    for (int e = 0; e < 3; ++e) {
+      const int x = s.tri[i][e];
+      bool earlier = false;
+      for (int j = 0; j <= i && !earlier; ++j)
+        for (int f = 0; f < 3 && !earlier; ++f) earlier = (j < i || f < e) && s.tri[j][f] == x;
+      vertices += !earlier;
+    }
+  return 2 * vertices - s.count == 4;
+}
+
 bool removed_before(const compmesh& m, int p, int r) {
   for (int i = 1; i <= m.removed_from.length(); ++i) {
     const int a = m.removed_from[i], b = m.removed_to[i];
@@ -236,10 +315,14 @@ int scan_flat_cells(compmesh& m, double, int region) {
     }
     // No removal helped: a free pair of opposite edges that (almost) touch is cut at
     // both midpoints and the cuts are merged.
+    // A cut that would leave an unsound mesh is refused: the cell stays as it is and is
+    // not counted, so the passes do not come back to it as if something had changed.
     if (!done && free_pair && (V < 0 || closest_free < 0.05 * shortest)) {
       const int e = free_pair, o = e + 3;
-      split_and_collapse(m, ends[e][0], ends[e][1], ends[o][0], ends[o][1]);
-      done = true;
+      if (cut_is_sound(m, c, ends[e][0], ends[e][1], ends[o][0], ends[o][1], shortest)) {
+        split_and_collapse(m, ends[e][0], ends[e][1], ends[o][0], ends[o][1]);
+        done = true;
+      }
     }
     if (done) ++treated;
   }

@@ -142,7 +142,20 @@ int coremesh::node_ring(int p) {
       j = 2;
       continue;
     }
-    if (next == a) next = a = cells[j];  // a closed sub-ring: go on from the next listed cell
+    // A closed sub-ring (the node pinches two sheets), or a side held by more than two
+    // cells that leads back into the cells placed: go on from the first listed cell not
+    // yet placed, so that every cell stays in the list once.
+    bool placed = next == a;
+    for (int h = 2; h < j && !placed; ++h) placed = L[h] == next;
+    if (placed) {
+      next = 0;
+      for (int i = 1; i <= m && next == 0; ++i) {
+        next = cells[i];
+        for (int h = 1; h < j && next != 0; ++h)
+          if (L[h] == next) next = 0;
+      }
+      a = next;
+    }
     L[j++] = current = next;
   }
   int next = step(current);

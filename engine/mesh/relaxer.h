@@ -28,8 +28,11 @@ class relaxer {
   relaxer(const relaxer&) = delete;
   relaxer& operator=(const relaxer&) = delete;
 
-  // One node of a triangle or tetrahedron mesh; false when a Newton step failed (the
-  // node is then back where it started).
+  // Halvings of a 3-D move that would fold a cell before the node stays where it was.
+  static constexpr int kFoldBacks = 4;
+
+  // One node of a triangle or tetrahedron mesh; false when a Newton step failed or every
+  // part of a 3-D move would fold a cell (the node is then back where it started).
   bool meshmin2(int node, const dvector& S);
   bool meshmin3(int node, const dvector& S);
 

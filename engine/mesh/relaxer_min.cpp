@@ -182,5 +182,22 @@ bool relaxer::meshmin3(int a, const dvector& S) {
     M.POS[a] = X;
     if (D.magnitude() <= stop) break;
   }
-  return true;
+  // The barrier is finite on the faces: in a thin layer the minimum can lie beyond one,
+  // which would turn its cell inside out. The node then goes part of the way, as far as
+  // every cell stays positive, or stays; a node whose cells were already folded may move
+  // only where the worst of them gets better.
+  auto worst = [&](const dpoint3& at) {
+    double w = 1e300;
+    for (int i = 1; i <= m; ++i) w = std::fmin(w, planes[i].distance(at));
+    return w;
+  };
+  const double before = worst(start);
+  for (int half = 0; half <= kFoldBacks; ++half) {
+    const double after = worst(X);
+    if (after > 0 || after > before) return true;
+    X = start + 0.5 * (X - start);
+    M.POS[a] = X;
+  }
+  M.POS[a] = start;
+  return false;
 }

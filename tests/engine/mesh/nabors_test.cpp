@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "support/capture_log.h"
@@ -139,6 +141,31 @@ TEST_F(Nabors, LinkFailuresReport) {
   s.new_tet(1, 2, 3, 4, 1);
   s.new_tet(1, 2, 3, 5, 1);  // the same orientation of face (1,2,3): folded
   EXPECT_THAT(raised_text([&] { s.resolve_nabors3(0); }), HasSubstr("Neighbor Failure"));
+}
+
+// A piece of a thin layer's front where sheets touch: the side (2, 7) is held by four
+// triangles and the links around node 7 lead back into cells the walk has placed. Its
+// list keeps every cell once.
+TEST_F(Nabors, ARingThroughASideOfFourCellsKeepsEveryCellOnce) {
+  recording_mesh m(tri3);
+  for (int i = 1; i <= 10; ++i) m.new_node(dpoint3{std::cos(i * 0.7), std::sin(i * 0.7), 0.1 * i}, 1);
+  // Each cell's nodes, then its neighbours across the sides opposite them.
+  const int rows[][6] = {{1, 9, 10, 4, 16, 3}, {5, 9, 2, 3, 11, 4},   {1, 2, 9, 2, 1, 6},    {9, 5, 10, 10, 1, 2},
+                         {3, 2, 7, 9, 15, 8},  {2, 1, 7, 16, 5, 3},   {6, 2, 4, 8, 12, 9},   {3, 4, 2, 7, 5, 14},
+                         {2, 6, 7, 12, 5, 7},  {7, 10, 5, 4, 11, 16}, {2, 7, 5, 10, 2, 9},   {7, 6, 4, 7, 13, 9},
+                         {7, 4, 8, 14, 15, 12}, {4, 3, 8, 15, 13, 8}, {3, 7, 8, 13, 14, 5},  {1, 10, 7, 10, 6, 1}};
+  for (const auto& r : rows) {
+    const int c = m.new_tri(r[0], r[1], r[2], 1);
+    for (int k = 1; k <= 3; ++k) m.NABOR(c, k) = r[2 + k];
+  }
+  const std::vector<int> holding = {5, 6, 9, 10, 11, 12, 13, 15, 16};
+  // Front nodes carry the kind of the boundary they came from.
+  m.NODEKIND[7] = face_node;
+  m.node_ring(7);
+  const lvector& list = m.NODECELLS[7];
+  std::vector<int> listed(list.buf + 1, list.buf + 1 + list.length());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, holding);
 }
 
 TEST_F(Nabors, RingsAndKeys) {
