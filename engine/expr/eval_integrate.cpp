@@ -58,6 +58,7 @@ void evaluator::volume_points(element& e, int b) {
   far_trial = 0;
   jump_delta = 1;
   across = nullptr;
+  pair_point(nullptr);
   if (vol_rule.count == 0) Thrower::run_halted(kNoRule);
   nvol = static_cast<uint8_t>(vol_rule.count);
   if (vol_locs.top != nvol) vol_locs.resize(nvol, 0);
@@ -163,6 +164,7 @@ void evaluator::pair_face(int f, evaluator& other, element& e2, int f2) {
 }
 
 locator* evaluator::partner() {
+  if (point_far && cur_loc == point_near) return point_far;
   if (!across || ipoint < 1 || ipoint > nsurf || cur_loc != &face_locs[paired_face][ipoint]) return nullptr;
   return &across->face_locs[across_face][ipoint];
 }

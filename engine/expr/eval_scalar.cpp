@@ -122,7 +122,8 @@ double evaluator::jump_value(tree* t) {
   const dvector& u = (*values)[v];
   const double near = cur_loc->derivative(t->dsel1, t->dsel2, t->dsel3, u);
   locator* far = partner();
-  if (!far || far->side == 0) {
+  // A face point's partner lies on the face across; a node's is the node across.
+  if (!far || (far->side == 0 && far->node == 0)) {
     FILE* out = thread_out();
     std::fputs("Missing Neighbor Pointer In JUMPVAR.\n", out);
     std::fprintf(out, "JUMPVAR(%d,%d) NEARSIDE U=%g  LOC %p NABORLOCP %p", cur_elem ? cur_elem->cell : 0,

@@ -91,6 +91,12 @@ class evaluator {
   // across a JUMP or CONTACT interface, placed among `other`'s face points, so that
   // JUMP reads both sides; the pairing lasts until the next volume or face points.
   void pair_face(int f, evaluator& other, element& e2, int f2);
+  // Pairs the current point, a node placed on its own, with `far`, the same point in
+  // the cell across a jump interface; null leaves it unpaired.
+  void pair_point(locator* far) {
+    point_near = far ? cur_loc : nullptr;
+    point_far = far;
+  }
   double volume_integral(tree* t);
   double surface_integral(tree* t, int face);
   void volume_moments(tree* t, double& sum, double& sum2);
@@ -165,6 +171,9 @@ class evaluator {
   evaluator* across = nullptr;
   uint8_t paired_face = 0;
   uint8_t across_face = 0;
+  // A node's point and its partner across a jump interface (`pair_point`).
+  locator* point_near = nullptr;
+  locator* point_far = nullptr;
   dvector2* values = nullptr;
   dvector2* rates = nullptr;
   // The compartment set of the integral operators of a basis array.

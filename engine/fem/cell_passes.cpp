@@ -77,6 +77,22 @@ double point_derivative(evaluator& ev, tree* t, int k, dvector& a) {
   });
 }
 
+double across_derivative(evaluator& ev, tree* t, int k, dvector& a) {
+  // The terms a JUMP marks, read with the trial functions across: their derivative by
+  // the values there is minus theirs by the values here.
+  struct restore {
+    evaluator& ev;
+    ~restore() {
+      ev.far_trial = 0;
+      ev.jump_delta = 1;
+    }
+  } near{ev};
+  ev.far_trial = 1;
+  const double with = point_derivative(ev, t, k, a);
+  ev.jump_delta = 0;
+  return point_derivative(ev, t, k, a) - with;
+}
+
 int own_cell(pderec* p, int node, int v) {
   const compmesh& m = problem_mesh(p);
   const lvector& cells = m.NODECELLS[node];
@@ -96,6 +112,21 @@ int place_at_node(pderec* p, evaluator& ev, element& e, locator& loc, int node, 
   cell = m.locate_node(loc, node, cell);
   ev.cur_elem = &e;
   ev.cur_loc = &loc;
+  ev.pair_point(nullptr);
+  return cell;
+}
+
+int place_across(pderec* p, evaluator& ev, element& e2, locator& far, int node) {
+  compmesh& m = problem_mesh(p);
+  // A doubled interface node's twin sits where it does; a periodic image does not.
+  const int twin = node <= m.IMAGE.length() ? m.IMAGE[node] : 0;
+  if (twin <= 0 || twin == node) return 0;
+  const dpoint3& at = m.POS[node];
+  if (at.distance2(m.POS[twin]) > 1e-18 * (1 + at.magnitude2())) return 0;
+  if (e2.basis != m.basis) e2.set_basis(m.basis);
+  far.set_element(e2);
+  const int cell = m.locate_node(far, twin, 0);
+  if (cell > 0) ev.pair_point(&far);
   return cell;
 }
 

@@ -51,12 +51,20 @@ double point_value(evaluator& ev, tree* t);
 // the cell; `scratch` holds the basis arrays.
 double point_derivative(evaluator& ev, tree* t, int k, dvector& scratch);
 
+// The derivative of such a tree by the value of the column variable at node position
+// k of the cell across a jump interface, the evaluator's point paired by `place_across`.
+double across_derivative(evaluator& ev, tree* t, int k, dvector& scratch);
+
 // The node's own cell among those whose region carries the variable (the highest
 // region, as the mesh places a node), 0 when none does.
 int own_cell(pderec* p, int node, int variable);
 // The evaluator, element and locator placed at the node inside the cell (0: the
 // mesh's choice); returns the cell, 0 when the node has none.
 int place_at_node(pderec* p, evaluator& ev, element& e, locator& loc, int node, int cell);
+// After `place_at_node`: the node's twin across a jump interface placed in its own
+// cell by `far` and paired with the evaluator's point, so that JUMP reads the other
+// side; returns that cell, 0 when the node has no twin.
+int place_across(pderec* p, evaluator& ev, element& e2, locator& far, int node);
 
 // A worker failed while evaluating `current`: the first failure of a pass stores
 // the tree and its context in the problem and prints them under the title.

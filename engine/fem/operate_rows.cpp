@@ -75,6 +75,7 @@ void lbc_operate(pderec* p, double time) {
       if (row <= 0) continue;
       const int cell = cellpass::place_at_node(p, ev, e, loc, nodes[i], 0);
       if (cell == 0) continue;
+      cellpass::place_across(p, ev, *p->elements[1], *p->locators[1], nodes[i]);
       const bcrec& bc = *F.bc_table.items[p->load_bcs[j][i]];
       p->operator_vec[row] += cellpass::point_value(ev, tree_at(bc.bc_trees, bc.region_slot(m.CELLREG[cell])));
     }

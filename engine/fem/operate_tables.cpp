@@ -93,10 +93,17 @@ void tabulate_bcs(pderec* p) {
         jumps.push(j);
       }
     }
-    // Variables without a jump of their own stay continuous across the pair.
+    // Variables without a jump of their own stay continuous across the pair; a load
+    // at the pair's point is put in once, at the twin whose row carries both.
     if (jumps.length() > 0 && image > 0 && i < image)
-      for (int j = 1; j <= nv; ++j)
-        if (nodal_variable(p, j) && !jumps.find(j)) p->continuity_nodes[j].push(i);
+      for (int j = 1; j <= nv; ++j) {
+        if (!nodal_variable(p, j) || jumps.find(j)) continue;
+        p->continuity_nodes[j].push(i);
+        lvector& loads = p->load_nodes[j];
+        if (loads.length() == 0 || loads[loads.length()] != i) continue;
+        loads.resize(loads.length() - 1);
+        p->load_bcs[j].resize(loads.length());
+      }
   }
   const constraintvector& constraints = f.constraint_table;
   for (int c = 1; c <= m.NCELLS; ++c) {

@@ -100,6 +100,7 @@ void lbc_matrix(pderec* p, dvector2& solution, double time) {
       if (r <= 0) continue;
       const int cell = cellpass::place_at_node(p, ev, e, loc, node, 0);
       if (cell == 0) continue;
+      const int across = cellpass::place_across(p, ev, *p->elements[1], *p->locators[1], node);
       const bcrec& bc = *F.bc_table.items[p->load_bcs[j][i]];
       const int slot = bc.region_slot(m.CELLREG[cell]);
       if (slot > bc.jacobians.length()) continue;
@@ -112,6 +113,11 @@ void lbc_matrix(pderec* p, dvector2& solution, double time) {
         if (c <= 0) continue;
         const double d = cellpass::point_derivative(ev, J, field ? loc.node : 1, scratch);
         if (d != 0) p->system_matrix.add_element(r, c, d, 0);
+        // A load that reads the value across a jump interface by JUMP.
+        const int cf = field && across > 0 ? p->rowmap[k][m.IMAGE[node]] : 0;
+        if (cf <= 0) continue;
+        const double df = cellpass::across_derivative(ev, J, p->locators[1]->node, scratch);
+        if (df != 0) p->system_matrix.add_element(r, cf, df, 0);
       }
     }
   }

@@ -26,9 +26,16 @@ double above(double s) { return 1 - (2 - s) / 7; }
 class InterfaceExamples : public ::testing::Test {
  protected:
   // The example with PRINT added to every ELEVATION, run silently; it must end done.
-  void run_example(const std::string& name, const char* threads = "-T2") {
+  // `from` replaced by `to` first, when given.
+  void run_example(const std::string& name, const char* threads = "-T2", const std::string& from = "",
+                   const std::string& to = "") {
     std::string text = read_test_source("../examples/" + name + ".pde");
     ASSERT_FALSE(text.empty()) << name;
+    if (!from.empty()) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
     for (size_t at = text.find("ELEVATION("); at != std::string::npos; at = text.find("ELEVATION(", at + 1))
       text.insert(text.find('\n', at), " PRINT");
     work.write(name + ".pde", text);
@@ -81,6 +88,31 @@ TEST_F(InterfaceExamples, AContactStepsByTheSeriesResistanceFormula) {
     EXPECT_NEAR(low, 4.0 / 7, tolerance);
     EXPECT_NEAR(high, 6.0 / 7, tolerance);
     EXPECT_NEAR(high - low, 2.0 / 7, tolerance);
+  }
+}
+
+// The heat a contact makes, g*JUMP(V)^2 = 8/49, put into T as a point load there: T is
+// a tent peaking at 4/49. A load on the doubled node of a contact goes in once, whether
+// it reads the step across or is a plain number.
+TEST_F(InterfaceExamples, AContactHeatsThroughAPointLoadThatReadsTheStep) {
+  struct row {
+    const char* name;
+    const char* load;
+  };
+  const row rows[] = {{"step across", "g*JUMP(V)^2"}, {"plain number", "8/49"}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    run_example("contact_heat", "-T2", "LOAD(T) = g*JUMP(V)^2", std::string("LOAD(T) = ") + w.load);
+    if (HasFatalFailure()) return;
+    const auto tent = elevation("contact_heat.p01");
+    ASSERT_GE(tent.size(), 5u);
+    // ERRLIM of the range of T.
+    const double tolerance = 0.002 * 4 / 49;
+    for (const auto& [x, t] : tent) EXPECT_NEAR(t, x < 1 ? 4 * x / 49 : 4 * (2 - x) / 49, tolerance) << "at " << x;
+    const std::string print = work.read("contact_heat.p02");
+    const size_t peak = print.find(" peak=");
+    ASSERT_NE(peak, std::string::npos) << print;
+    EXPECT_NEAR(std::stod(print.substr(peak + 6)), 4.0 / 49, tolerance) << print;
   }
 }
 
