@@ -92,6 +92,14 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
               "(1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\nREGION 2 START(1,0) NATURAL(u)=0 LINE TO (2,0) TO (2,1) TO "
               "(1,1) TO CLOSE"),
        tri6},
+      // A load at a point of the contact that reads the step of u there.
+      {"jump load",
+       script("u v", "u: div(grad(u)) + u = 0\nv: div(grad(v)) + u*v = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 VALUE(v)=0 LINE TO (1,0) CONTACT(u)=-JUMP(u) NATURAL(v)=0 LINE TO "
+              "(1,0.5) POINT LOAD(v)=v*JUMP(u) + JUMP(u)^3 LINE TO (1,1) NATURAL(u)=0 LINE TO (0,1) TO CLOSE\n"
+              "REGION 2 START(1,0) NATURAL(u)=0 NATURAL(v)=0 LINE TO (2,0) TO (2,1) TO (1,1) CONTACT(u)=-JUMP(u) "
+              "NATURAL(v)=0 LINE TO (1,0.5) TO CLOSE"),
+       tri6},
       // A global variable's equation reads the field at one point.
       {"value at a point", "VARIABLES u\nGLOBAL VARIABLES c\nEQUATIONS\nu: div(grad(u)) + c*c = 0\n"
                            "c: c + val(u*u + x*u, 0.4, 0.3) - 1 = 0\nBOUNDARIES\n" + std::string(kSquare) + "\nEND\n",
