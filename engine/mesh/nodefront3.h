@@ -64,6 +64,13 @@ class nodefront3 : public nodefront {
   void vertex_data(int node, bool arm);
   // Removes pairs of facing triangles around the node; true when one went.
   bool check_facing_cells(compmesh& f, int node);
+  // Links the node's triangles anew across their sides: a link to a triangle that no
+  // longer holds the side goes first. Where sheets touch, a side can have more than two
+  // triangles, and closing two of them leaves the others pointing at triangles that
+  // moved away.
+  void relink(int node);
+  // The triangle across side k of cell c when it really holds that side, else 0.
+  int across(int c, int k) const;
 
   // ---- tacos, pinch-outs and edge splits ----
   void rebuild_tacos(int cell);

@@ -193,8 +193,7 @@ bool nodefront3::check_facing_cells(compmesh& f, int n) {
           f.CELLFLAGS[c] &= static_cast<uint16_t>(~kInUse);
           for (int x : {A, B, C})
             if (f.NODECELLS[x].length() == 0) f.drop_node(x);
-          for (int x : {A, B, C})
-            if (f.node_in_use(x)) f.naborize2(x);
+          for (int x : {A, B, C}) relink(x);
           f.matched_tags.push_unique(f.CELLREG[a], f.CELLREG[c]);
           removed = again = true;
         }
@@ -202,4 +201,22 @@ bool nodefront3::check_facing_cells(compmesh& f, int n) {
     }
   }
   return removed;
+}
+
+int nodefront3::across(int c, int k) const {
+  const compmesh& f = *front_mesh;
+  const int d = f.NABOR(c, k);
+  if (d <= 0 || d > f.NCELLS || !f.cell_in_use(d)) return 0;
+  const int s = f.NODIX(c, tri_rotation[k][2]), t = f.NODIX(c, tri_rotation[k][3]);
+  return f.side_of_pair(d, t, s) > 0 ? d : 0;
+}
+
+void nodefront3::relink(int node) {
+  compmesh& f = *front_mesh;
+  if (!f.node_in_use(node)) return;
+  const lvector& cells = f.NODECELLS[node];
+  for (int i = 1; i <= cells.length(); ++i)
+    for (int k = 1; k <= 3; ++k)
+      if (across(cells[i], k) == 0) f.NABOR(cells[i], k) = 0;
+  f.naborize2(node);
 }

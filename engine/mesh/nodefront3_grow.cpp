@@ -100,11 +100,12 @@ int nodefront3::linkup() {
     for (int c = 1; c > 0;) {
       int k;
       const double angle = sharpest_taco(c, k);
-      if (angle < kTacoThreshold) {
+      // A side whose link went stale is no fold of two triangles.
+      const int d = c > 0 ? across(c, k) : 0;
+      if (angle < kTacoThreshold && d > 0) {
         ++tacos_tried;
         const int u = f.NODIX(c, k), v = f.NODIX(c, tri_rotation[k][2]), w = f.NODIX(c, tri_rotation[k][3]);
-        const int d = f.NABOR(c, k);
-        const int z = f.NODIX(d, f.nabor_index(d, c));
+        const int z = f.NODIX(d, f.side_of_pair(d, w, v));
         if (link_taco(u, v, w, z, c, d, true) < 1) taco_flag(c, k) = 0;
         else ++links;
       } else if (c > 0) {

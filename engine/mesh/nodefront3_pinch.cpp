@@ -101,8 +101,7 @@ bool nodefront3::pinchout(int r1, int r2, int r3, int r4, lvector& list) {
   propagate_renode(e, r3, g);
   propagate_renode(e, r4, l);
   f.CELLREG[e] = f.CELLREG[d] = 0;
-  for (int n : {r1, r2, r3, r4, g, l, w})
-    if (f.node_in_use(n)) f.naborize2(n);
+  for (int n : {r1, r2, r3, r4, g, l, w}) relink(n);
   check_facing_cells(f, r1);
   cell_resize();
   for (int c : {d, e, p}) face_data(c);

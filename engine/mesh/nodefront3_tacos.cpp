@@ -19,7 +19,7 @@ void nodefront3::rebuild_tacos(int c) {
   compmesh& f = *front_mesh;
   if (!f.cell_in_use(c)) return;
   for (int k = 1; k <= 3; ++k) {
-    const int d = f.NABOR(c, k);
+    const int d = across(c, k);
     taco_flag(c, k) = 0;
     if (d <= 0) continue;
     const int s = f.NODIX(c, tri_rotation[k][2]), t = f.NODIX(c, tri_rotation[k][3]);
@@ -113,8 +113,7 @@ void nodefront3::close_taco(int N0, int N1, int N2, int N3, int a, int b, bool a
   f.new_nodecell(N3, a);
   f.remove_nodecell(N2, a);
   f.remove_nodecell(N1, b);
-  f.naborize2(N0);
-  f.naborize2(N3);
+  for (int n : {N0, N1, N2, N3}) relink(n);
   check_facing_cells(f, N0);
   f.CELLREG[a] = f.CELLREG[b] = 0;
   face_data(a);
@@ -245,9 +244,9 @@ bool nodefront3::chop_taco(int c, int k) {
   compmesh& f = *front_mesh;
   if (taco_angle(c, k) > kTacoThreshold) return false;
   const int N0 = f.NODIX(c, k), N1 = f.NODIX(c, tri_rotation[k][2]), N2 = f.NODIX(c, tri_rotation[k][3]);
-  const int d = f.NABOR(c, k);
+  const int d = across(c, k);
   if (d <= 0) return false;
-  const int N3 = f.NODIX(d, f.nabor_index(d, c));
+  const int N3 = f.NODIX(d, f.side_of_pair(d, N2, N1));
   return split_taco(N0, N1, N2, N3) > 0;
 }
 

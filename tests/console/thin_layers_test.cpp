@@ -38,8 +38,8 @@ double reported(const std::string& print, const std::string& label) {
 
 TEST_F(ThinLayers, EachGridSizeMeshesOrSaysWhy) {
   const thin_case cases[] = {
-      {"thin_wedge", {20, 37, 41, 48, 64, 85, 119}, 1.216, 0.1 * 0.01745240643728351, 0},
-      {"thin_shell", {14, 30}, 0.505, kPi * 0.25 * 0.02, 0.01},
+      {"thin_wedge", {20, 37, 41, 48, 64, 74, 85, 119}, 1.216, 0.1 * 0.01745240643728351, 0},
+      {"thin_shell", {14, 30, 32}, 0.505, kPi * 0.25 * 0.02, 0.01},
       {"thin_disk", {20, 56}, 0.43, kPi * 0.25 * 0.02, 0.01},
       {"thin_tube", {30}, 1.995, kPi * (0.25 - 0.49 * 0.49), 0.01},
   };

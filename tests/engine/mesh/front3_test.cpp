@@ -282,6 +282,51 @@ TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {
   }
 }
 
+// Where two sheets touch, a front side can have four triangles. Closing the fold of two
+// of them must leave the other two linked to each other, not to the triangles that moved
+// away: a stale link made the next fold read a triangle without that side and broke the
+// front's node-triangle lists.
+TEST(Front3, ClosingAFoldOnASharedSideLeavesNoStaleLink) {
+  front3::shape cube(0.25);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  nodefront3& f = ready_front(cube);
+  f.region = 1;
+  compmesh& F = *f.front_mesh;
+  for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
+  f.build_tacos();
+  int c = 1, k = 0;
+  f.sharpest_taco(c, k);
+  ASSERT_GT(c, 0);
+  const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
+  const int d = F.NABOR(c, k);
+  const int z = F.NODIX(d, F.nabor_index(d, c));
+  // A two-sided fin on the side v-w, each of its triangles linked across it to one of
+  // the fold's.
+  const dpoint3 P = 0.5 * (F.POS[v] + F.POS[w]) + 0.25 * (0.5 * (F.POS[u] + F.POS[z]) - 0.5 * (F.POS[v] + F.POS[w]));
+  const int p = F.new_node(P, 1);
+  f.node_resize();
+  f.mesh_node[p] = cube.target->new_node(P, 1);
+  F.SCALE[p] = 0.25;
+  const int x = F.new_tri(v, w, p, 1), y = F.new_tri(w, v, p, 1);
+  f.cell_resize();
+  for (int g : {x, y}) f.face_data(g);
+  F.naborize2(p);
+  F.NABOR(x, F.side_of_pair(x, v, w)) = d;
+  F.NABOR(y, F.side_of_pair(y, w, v)) = c;
+  for (int n : {u, v, w, z, p}) f.rebuild_vertex(n);
+  ASSERT_EQ(f.simple_taco(u, v, w, z), 1);
+  for (int g = 1; g <= F.NCELLS; ++g) {
+    if (!F.cell_in_use(g)) continue;
+    for (int j = 1; j <= 3; ++j) {
+      const int h = F.NABOR(g, j);
+      if (h == 0) continue;
+      const int a = F.NODIX(g, tri_rotation[j][2]), b = F.NODIX(g, tri_rotation[j][3]);
+      EXPECT_TRUE(F.cell_in_use(h) && F.side_of_pair(h, b, a) > 0) << "triangle " << g << " side " << j;
+    }
+  }
+  EXPECT_EQ(F.NABOR(x, F.side_of_pair(x, v, w)), y);
+}
+
 // After the cycles: a piece of four triangles is closed around its centre, one of nine
 // is left, and that hole is told, stops the run and fails the growth.
 TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
