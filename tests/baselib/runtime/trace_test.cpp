@@ -119,6 +119,34 @@ TEST(TraceStack, PendingCodeThrowsAtNextEntry) {
   t.leave(kA);
 }
 
+// Mended fault: a destructor that traces while an error unwinds (a mesh front's)
+// threw the pending code out of the destructor and ended the program.
+TEST(TraceStack, APendingCodeWaitsWhileAnExceptionUnwinds) {
+  TBtable t;
+  struct tracing_destructor {
+    TBtable& t;
+    ~tracing_destructor() {
+      t.enter(kB);
+      t.leave(kB);
+    }
+  };
+  try {
+    tracing_destructor d{t};
+    t.set_pending(1);
+    throw rt_exception(100);
+  } catch (const rt_exception& e) {
+    EXPECT_EQ(e.kind, 100);
+  }
+  EXPECT_EQ(t.pending(), 1);
+  EXPECT_EQ(t.depth(), 0);
+  try {
+    t.enter(kA);
+    FAIL();
+  } catch (const rt_exception& e) {
+    EXPECT_EQ(e.kind, 1);
+  }
+}
+
 TEST(TraceStack, APendingFailureCarriesItsMessageWithoutTheLineFeeds) {
   TBtable t;
   set_pending_failure(t, 1, "Frontal Mesh not Closed!\n");
