@@ -19,7 +19,8 @@ void e_solve(pderec* p);
 void subspace(pderec* p, dmatrix& K, dmatrix& M);
 // The reduced problem K~ q = lambda M~ q: eigenvalues in increasing magnitude with the
 // eigenvectors in Q's columns. A direction without mass has an infinite eigenvalue,
-// ordered after every finite one; one among the first `modes` is "RGG failure".
+// ordered after every finite one; one among the first `modes` is a script error
+// that names how many are finite.
 void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix& M, int s, bool eispack, int modes);
 // The subspace becomes its combinations by Q's columns, each scaled to RMS 1.
 void eig_expand(pderec* p, const dmatrix& Q);

@@ -54,8 +54,16 @@ void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix&
     if (!Q.sym_general_eigen(lambda, A, B)) Thrower::internal_error(kCholeskyFailure);
   }
   order(lambda, Q, s);
-  for (int i = 1; i <= modes && i <= s; ++i)
-    if (!std::isfinite(lambda[i])) Thrower::internal_error(kRggFailure);
+  // Infinite values come from directions without mass, such as nodes held by a
+  // VALUE: a mesh with fewer free unknowns than MODES has no more finite modes.
+  int finite = 0;
+  while (finite < s && std::isfinite(lambda[finite + 1])) ++finite;
+  if (finite < std::min(modes, s))
+    throw rt_exception(format_text("Only %d of the %d MODES have a finite eigenvalue: the mesh has too few free "
+                                   "unknowns for them (raise NGRID or ask fewer MODES)",
+                                   finite, modes)
+                           .c_str(),
+                       "", 1);
 }
 
 double change_error(const dvector& before, const dvector& after, int modes) {

@@ -97,9 +97,9 @@ TEST(ReducedEigen, ADirectionWithoutMassIsInfiniteAndNeverAMode) {
   EXPECT_TRUE(std::isinf(lambda[3]));
   // Its vectors follow the values: the first is the second axis.
   EXPECT_NEAR(std::fabs(Q(2, 1)), std::sqrt(Q(1, 1) * Q(1, 1) + Q(2, 1) * Q(2, 1) + Q(3, 1) * Q(3, 1)), 1e-12);
-  // Asked for as a mode, it stops the run.
+  // Asked for as a mode, it stops the run with the count of finite modes.
   EXPECT_THAT(raised_text([&] { eigensol::reduced_eigen(lambda, Q, K, M, 3, true, 3); }),
-              testing::StartsWith("Error: RGG failure\n"));
+              testing::HasSubstr("Only 2 of the 3 MODES have a finite eigenvalue"));
 }
 
 TEST(ReducedEigen, AnIndefiniteMassFailsTheCholeskyReduction) {
