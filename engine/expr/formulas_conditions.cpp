@@ -384,11 +384,11 @@ void formulas::build_init() {
     for (int c = 1; c <= p->n_regions; ++c) {
       if (!includes(p, c)) continue;
       modifier m(p, c, p->stage);
-      tree* T = point_form(m, treesimp::simplify(m, treemods::copy_params(m, trees::copy(initial_values[v]))));
-      treeclas::classify_value(m, T);
-      treemods::find_fits(m, p->phase_lists[pderec::kInitFits], T);
-      cse(p, T);
-      initial_trees[v].set(c, T);
+      tree_in_work w(point_copy(m, initial_values[v]));
+      treeclas::classify_value(m, w.slot());
+      treemods::find_fits(m, p->phase_lists[pderec::kInitFits], w.slot());
+      cse(p, w.slot());
+      initial_trees[v].set(c, w.release());
     }
   }
   fitting::fit_closure(p, p->phase_lists[pderec::kInitFits]);

@@ -39,9 +39,9 @@ bool is_z_only(const tree* t, int dimension) {
 
 // The expression of a report or point built with compartment 0.
 tree* build_report(modifier& m, const tree* source) {
-  tree* t = point_form(m, treesimp::simplify(m, treemods::copy_params(m, trees::copy(source))));
-  treeclas::classify_value(m, t);
-  return t;
+  tree_in_work w(point_copy(m, source));
+  treeclas::classify_value(m, w.slot());
+  return w.release();
 }
 
 }  // namespace
@@ -226,19 +226,20 @@ void formulas::build_plots() {
       size_counts(plot.work3[a], nreg);
       params::trace_params(param_table, plot.args[a], param_table.used_set);
       for (int c = 1; c <= nreg; ++c) {
-        tree* T = trees::copy(plot.args[a]);
+        tree_in_work w(trees::copy(plot.args[a]));
+        tree*& T = w.slot();
         if (includes(p, c)) {
           modifier m(p, c, p->stage);
           T = treemods::copy_params(m, T);
           if (p->MOVING) treemods::motion_convert(m, T, p->movers, p->var_names);
-          T = treesimp::simplify(m, T);
+          treesimp::simplify_in_place(m, T);
           T = treemods::complex_branch(m, T);
           if (T && T->op == complexval) {
             // A complex value is shown as its real and imaginary parts.
             T->set_op(vector);
             T->arity = 2;
           }
-          T = point_form(m, T);
+          point_form(m, T);
           if (level >= 1) dbpl(k, c, T, "PLOT");
           treeclas::classify_value(m, T);
           plot.work3[a][c] = trees::count_nodes(T);
@@ -247,7 +248,7 @@ void formulas::build_plots() {
           cse(p, T);
           if (level >= 2) dbpl(k, c, T, "CSE PLOT");
         }
-        plot.regiontrees[a].set(c, T);
+        plot.regiontrees[a].set(c, w.release());
       }
     }
     modifier m0(p, 0, p->stage);

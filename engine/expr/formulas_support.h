@@ -112,16 +112,44 @@ class scalar_equations_scope {
   pderec* p_;
 };
 
+// A tree rewritten step by step: its slot holds the whole tree after every step, so a
+// script error that stops a step (a division by zero) leaves it to be freed here.
+class tree_in_work {
+ public:
+  explicit tree_in_work(tree* t) : t_(t) {}
+  ~tree_in_work() { trees::destruct(t_); }
+  tree_in_work(const tree_in_work&) = delete;
+  tree_in_work& operator=(const tree_in_work&) = delete;
+  tree*& slot() { return t_; }
+  tree* release() {
+    tree* t = t_;
+    t_ = nullptr;
+    return t;
+  }
+
+ private:
+  tree* t_;
+};
+
 // The steps shared by the trees evaluated at points (initial values, plots, reports):
 // vector and derivative operators expanded, basis leaves turned into their values at a
 // point, time-marked variables read as time derivatives.
-inline tree* point_form(modifier& m, tree* t) {
+inline void point_form(modifier& m, tree*& t) {
   t = treemods::expand_vecops(m, t);
   treeclas::classify_rhs(m, t);
   t = treedif::differ_tree(m, t);
   trees::set_basis(t);
   trees::vardot_keep_dtbasis(t);
-  return treesimp::simplify(m, t);
+  treesimp::simplify_in_place(m, t);
+}
+
+// A copy of the source with its definitions expanded, simplified and in point form.
+inline tree* point_copy(modifier& m, const tree* source) {
+  tree_in_work w(trees::copy(source));
+  w.slot() = treemods::copy_params(m, w.slot());
+  treesimp::simplify_in_place(m, w.slot());
+  point_form(m, w.slot());
+  return w.release();
 }
 
 inline void progress_start(pderec* p, const char* caption, int total) {
