@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -85,21 +86,37 @@ void evaluator::locate(element& e, locator& loc, meshview* mesh) {
   if (mesh) e.set_basis(mesh->basis_id());
 }
 
-double evaluator::param_value(int i) {
-  if (i < 1) return 0;
+tree* evaluator::param_tree(int i) {
   const paramrec* rec = params->record(i);
   if (rec->name && rec->name->kind == StagedParameter && problem->stage >= 1) i += problem->stage - 1;
-  return eval(params->compartment_tree(i, 0));
+  return params->compartment_tree(i, 0);
+}
+
+double evaluator::param_value(int i) {
+  if (i < 1) return 0;
+  return eval(param_tree(i));
+}
+
+double evaluator::error_limit(int i, const char* name, bool zero_defaults) {
+  tree* t = param_tree(i);
+  const double v = eval(t);
+  // A limit below what double precision can measure would refine without end; a
+  // limit of XERRLIM or TERRLIM that is not positive stands for ERRLIM.
+  const bool defaults = zero_defaults && v <= 0;
+  if (!defaults && !(v >= kLeastErrorLimit))
+    Thrower::tree_error(t, format_text("%s value out of range (%g): it must be at least %g", name, v,
+                                       kLeastErrorLimit).c_str());
+  return v;
 }
 
 void evaluator::eval_time_params() {
   TRACE("evaluator::eval_time_params");
   const int32_t* e = problem->time_exprs;
   double* t = problem->time_params;
-  t[1] = e[0] > 0 ? param_value(e[0]) : t[0];
-  t[3] = e[1] > 0 ? param_value(e[1]) : t[1];
+  t[1] = e[0] > 0 ? error_limit(e[0], "ERRLIM", false) : t[0];
+  t[3] = e[1] > 0 ? error_limit(e[1], "XERRLIM", true) : t[1];
   if (!(t[3] > 0)) t[3] = t[1];
-  t[2] = e[2] > 0 ? param_value(e[2]) : t[1];
+  t[2] = e[2] > 0 ? error_limit(e[2], "TERRLIM", true) : t[1];
   if (!(t[2] > 0)) t[2] = t[1];
 }
 

@@ -49,7 +49,10 @@ class evaluator {
   void set_quadrature(int dimension, int order);
   void set_locator(locator* loc);
   void locate(element& e, locator& loc, meshview* mesh);
+  // ERRLIM, XERRLIM and TERRLIM from their definitions; one below the least error
+  // limit is a script error at its definition.
   void eval_time_params();
+  static constexpr double kLeastErrorLimit = 1e-12;
   // The global value of a parameter (staged ones at the current stage); 0 below 1.
   double param_value(int index);
   [[noreturn]] void trap(tree* at, const char* message);
@@ -192,6 +195,10 @@ class evaluator {
   tree* node = nullptr;
 
  private:
+  // The definition tree of a parameter (staged ones at the current stage).
+  tree* param_tree(int index);
+  // An error limit's value; zero_defaults lets a value not above 0 stand for ERRLIM.
+  double error_limit(int index, const char* name, bool zero_defaults);
   // Scalar rules by operator class.
   double eval_binary(tree* t, double l, double r);
   double eval_weird(tree* t);

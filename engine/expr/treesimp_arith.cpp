@@ -371,6 +371,9 @@ tree* quotients(modifier& m, tree* n, bool* changed) {
     case realzero: return fold(n, 0, changed);
     case realval: {
       const double c = a->rvalue;
+      // A constant over an exact zero is a fault of the script wherever it stands,
+      // not a value for the evaluator's guard to stand in for.
+      if (is_zero(b) || (is_realval(b) && b->rvalue == 0.0)) Thrower::tree_error(n, "DIVIDE BY ZERO!");
       if (is_realval(b)) {
         const guarded::value v = guarded::divide(c, b->rvalue);
         return v.ok() ? fold(n, v.v, changed) : n;

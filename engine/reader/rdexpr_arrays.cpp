@@ -26,6 +26,7 @@ paramrec& array_of(parse_pde& p, const parsevalue& decl) { return *p.forms->para
 void declare_array(parse_pde& p, parsevalue& v, idkind kind, bool constant) {
   require_new(v);
   idrec* e = v.entry;
+  require_param_room(p.forms->param_table, v.loc);
   list_entry(inner_scope(p), e);
   int k = p.forms->param_table.new_param(e);
   tree* t = leaf(undef, 0, v.loc);

@@ -46,6 +46,7 @@ idrec* defined_entry(parse_pde& p, const parsevalue& v) {
 // A new parameter of a new entry, listed in the innermost scope.
 int new_parameter(parse_pde& p, const parsevalue& v) {
   require_new(v);
+  require_param_room(params_of(p), v.loc);
   list_entry(inner_scope(p), v.entry);
   return params_of(p).new_param(v.entry);
 }
@@ -93,6 +94,7 @@ void argument(parse_pde& p, parsevalue& header, parsevalue& arg) {
 
 // The list's value keeps the parameter of its last value; the table holds the tree.
 void stage_value(parse_pde& p, parsevalue& list, tree* t) {
+  require_param_room(params_of(p), list.loc);
   int k = params_of(p).new_param(list.entry);
   params::define_param(params_of(p), k, 0, 0, t);
   list.integer = k;
@@ -153,6 +155,7 @@ void declare(parse_pde& p, parsevalue* v, int) {
     trees::destruct(t);
     fail(v[0], "Name has already been defined");
   }
+  require_param_room(params_of(p), v[0].loc);
   list_entry(inner_scope(p), e);
   int k = params_of(p).new_param(e);
   e->set(Parameter, k, 0, 0, t);
@@ -181,6 +184,7 @@ void define(parse_pde& p, parsevalue& name, parsevalue& expr) {
       k = e->index;
       problem(p).decl_list.remove(static_cast<uint16_t>(k));
     } else {
+      require_param_room(table, name.loc);
       list_entry(inner_scope(p), e);
       k = table.new_param(e);
     }
@@ -308,6 +312,7 @@ void stage1(parse_pde& p, parsevalue* v, int) {
     if (std::strcmp(n, "ERRLIM") != 0 && std::strcmp(n, "XERRLIM") != 0 && std::strcmp(n, "TERRLIM") != 0)
       fail(v[0], "This Selector cannot be staged");
   }
+  require_param_room(params_of(p), v[0].loc);
   list_entry(inner_scope(p), v[0].entry);
   tree* t = v[4].tree;
   v[4].tree = nullptr;

@@ -190,9 +190,13 @@ void default_names(parse_pde& p, parsevalue& v) {
   }
   tree* def = default_definition(p, v);
   if (!def) fail(v, format_text("Undefined Name: %s\n", e->name.c_str()).c_str());
+  paramtable& table = p.forms->param_table;
+  if (table.full()) {
+    trees::destruct(def);
+    require_param_room(table, v.loc);
+  }
   // Defined once for the problem: later uses find the parameter.
   list_entry(global_scope(p), e);
-  paramtable& table = p.forms->param_table;
   int k = table.new_param(e);
   e->set(Parameter, k, 0, 0, def);
   params::define_param(table, k, 0, 0, def);

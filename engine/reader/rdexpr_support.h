@@ -7,6 +7,7 @@
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/parsevalue.h"
 #include "engine/record/idrec.h"
+#include "engine/record/paramtable.h"
 #include "engine/record/pderec.h"
 
 namespace rdsupport {
@@ -28,6 +29,13 @@ inline void list_entry(SYMtable& table, idrec* e) {
 }
 
 [[noreturn]] inline void fail(const parsevalue& v, const char* message) { Thrower::parse_error(v.loc, message); }
+
+// Room for one more parameter: past the table's last number the script is refused at
+// `where`, before the new name is listed anywhere.
+inline void require_param_room(const paramtable& table, const textlocator& where) {
+  if (table.full())
+    Thrower::parse_error(where, format_text("Too Many Definitions: at most %d", paramtable::kMostParams).c_str());
+}
 
 // The entry must be new (kind Nullid): "Name has already been defined" otherwise.
 inline void require_new(const parsevalue& v) {

@@ -1,5 +1,7 @@
 // TABLE, SPLINETABLE and TABLEDEF items of a script: the file they name, the names
 // of their axes and tables, the modifiers written before them, and the end of an item.
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "baselib/numerics/dlintab.h"
@@ -60,7 +62,13 @@ double staged_constant(parse_pde& p, parsevalue& v) {
 
 namespace {
 
-bool open_table_file(parse_table& r, const bstring& path) {
+// False when there is no such file; a folder or a device is refused at the TABLE's name.
+bool open_table_file(parse_table& r, const bstring& path, const textlocator& at) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    Thrower::parse_error(at, format_text("%s\n%s", S_ISDIR(st.st_mode) ? "TABLE File is a folder" : "TABLE File is not a regular file",
+                                         path.c_str())
+                                 .c_str());
   frontend().flushscript(path.c_str());
   return r.open(path.c_str());
 }
@@ -82,13 +90,13 @@ void table1(parse_pde& p, parsevalue* v, int) {
   r.targets.resize(0);
   r.targets.push(static_cast<uint16_t>(index));
   r.table_name.assign(file_name);
-  if (!open_table_file(r, file_name)) {
+  if (!open_table_file(r, file_name, v[2].loc)) {
     // Not beside the working folder: beside the script.
     bstring in_folder(p.problem->folder);
     in_folder.append(file_name);
     table_list(p)[index].name.assign(in_folder);
     r.table_name.assign(in_folder);
-    if (!open_table_file(r, in_folder))
+    if (!open_table_file(r, in_folder, v[2].loc))
       Thrower::parse_error(v[2].loc, format_text("Missing TABLE File %s", in_folder.c_str()).c_str());
   }
   v[0].tree = leaf(tableval, index, v[0].loc);

@@ -56,6 +56,9 @@ class paramtable : public record_table<paramrec, 32> {
   paramtable() = default;
   ~paramtable() { destruct(); }
 
+  // Parameter numbers are held in 16 bits by the dependency sets and their order.
+  static constexpr int kMostParams = 65535;
+  bool full() const { return used >= kMostParams; }
   int new_param(idrec* entry);
   // The definition in force in a compartment (region or layer). These two lie on
   // the evaluator's path: constant time, nothing allocated.

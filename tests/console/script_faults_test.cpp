@@ -2,6 +2,7 @@
 // at its line and column, and the run never ends as done.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ std::string square(const std::string& select, const std::string& path, const std
 }
 
 const char* const kSquare = "LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
+
+// The text with its first `from` replaced by `to`.
+std::string with(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+// The square of `square` with these definitions before its variables.
+std::string defining(const std::string& definitions, const std::string& select = "ngrid=1") {
+  return with(square(select, kSquare), "VARIABLES\n", "DEFINITIONS\n" + definitions + "VARIABLES\n");
+}
 
 }  // namespace
 
@@ -65,6 +77,21 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
        "End TIME -1 out of range: it must be a finite time after the start TIME 0"},
       {"time empty", square("ngrid=1", kSquare, "TIME 0 TO 0\n"), 8,
        "End TIME 0 out of range: it must be a finite time after the start TIME 0"},
+      // A constant over zero was held at 1e37 where no unknown stood beside it.
+      {"boundary value", with(square("ngrid=1", kSquare), "VALUE(u) = 0", "VALUE(u) = 1/0"), 11, "DIVIDE BY ZERO"},
+      {"folded divisor", with(square("ngrid=1", kSquare), "VALUE(u) = 0", "VALUE(u) = 2/(1-1)"), 11,
+       "DIVIDE BY ZERO"},
+      {"definition", with(defining("  k = 1/0\n"), "VALUE(u) = 0", "VALUE(u) = k"), 5, "DIVIDE BY ZERO"},
+      // Raised while the plot was built, it leaked the plot's copy of its argument.
+      {"plot", with(square("ngrid=1", kSquare), "END\n", "PLOTS\n  CONTOUR(u/0)\nEND\n"), 14, "DIVIDE BY ZERO"},
+      // Meshed for ever with 1e37 cells a side.
+      {"select value", square("ngrid=1/0", kSquare), 3, "DIVIDE BY ZERO"},
+      // No limit below what the error measure can tell stopped after one grid as done.
+      {"no error limit", square("ERRLIM = 0", kSquare), 3, "ERRLIM value out of range (0): it must be at least 1e-12"},
+      {"tiny error limit", square("ERRLIM = 1e-13", kSquare), 3,
+       "ERRLIM value out of range (1e-13): it must be at least 1e-12"},
+      {"tiny space limit", square("XERRLIM = 1e-20", kSquare), 3,
+       "XERRLIM value out of range (1e-20): it must be at least 1e-12"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
@@ -74,12 +101,19 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
+    // A sanitized program that found a leak or a fault ends otherwise.
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
   }
 }
 
 // Values at their limits still run (a full turn is in the examples).
 TEST_F(ScriptFaults, ValuesAtTheirLimitsStillRun) {
   const std::string rows[] = {
+      square("ERRLIM = 1e-12\n  NGRID = 1\n  NODELIMIT = 200", kSquare),
+      // A limit of the space error that is not positive stands for ERRLIM.
+      square("XERRLIM = 0", kSquare),
+      // Nought over anything is nought.
+      with(square("ngrid=1", kSquare), "VALUE(u) = 0", "VALUE(u) = 0/0"),
       square("ORDER=3", "LINE TO (1, 0) ARC(CENTER=0,0) ANGLE=90 LINE TO CLOSE"),
       // A radius of exactly half the distance: a half circle.
       square("TORDER=1", "LINE TO (1, 0) TO (1, 1) ARC(RADIUS=0.5) TO (0, 1) LINE TO CLOSE"),
@@ -100,4 +134,44 @@ TEST_F(ScriptFaults, ADomainThatEnclosesNothingIsNeverSolved) {
     EXPECT_NE(r.output.find("***** The domain has no area: its mesh has no cells\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   }
+}
+
+// Parameter numbers are 16 bits wide: the definition past the last one ended in an
+// internal error or a memory fault in the analysis.
+TEST_F(ScriptFaults, DefinitionsPastTheLastNumberAreRefusedWhereTheyStand) {
+  for (const int count : {65535, 65536}) {
+    SCOPED_TRACE(count);
+    std::string definitions;
+    for (int i = 1; i <= count; ++i) definitions += "  a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    program_run r = run(defining(definitions));
+    if (count == 65535) {
+      EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+      continue;
+    }
+    EXPECT_EQ(r.output.rfind("***** Line 65540 Col ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("Too Many Definitions: at most 65535"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+  }
+}
+
+// An eigenvalue run on a mesh with fewer free unknowns than MODES ended in an
+// internal error of the reduced problem.
+TEST_F(ScriptFaults, MoreModesThanTheMeshHoldsAreNamed) {
+  const std::string script = with(square("ngrid=1\n  modes=4", kSquare), "div(grad(u)) + 4 = 0",
+                                  "div(grad(u)) + lambda*u = 0");
+  program_run r = run(script);
+  EXPECT_EQ(r.output.rfind("***** Only ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find(" of the 4 MODES have a finite eigenvalue"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+}
+
+// A TABLE naming a folder ended in a system error without its line.
+TEST_F(ScriptFaults, ATableFileThatIsAFolderIsRefusedAtItsName) {
+  std::filesystem::create_directory(work.file("data"));
+  program_run r = run(with(defining("  k = TABLE('data')\n"), "+ 4 = 0", "+ k = 0"));
+  EXPECT_EQ(r.output.rfind("***** Line 5 Col ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find("TABLE File is a folder\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("data"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("System Error"), std::string::npos) << r.output;
 }

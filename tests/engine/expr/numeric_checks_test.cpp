@@ -1,6 +1,7 @@
 // Numbers, not tree shapes: derivatives against central differences of the
 // evaluated tree, simplification that keeps the value, and folds that give what
 // evaluation gives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,8 +170,15 @@ TEST_F(NumericChecks, FoldsGiveWhatEvaluationGives) {
     const rt_exception fe = raised([&] { s.t = treesimp::simplify(mod(), node); });
     if (fe.kind != 0) {
       trees::destruct(node);  // a refused tree is still the caller's
-      // Only ACOS and ASIN refuse at folding, with evaluation's own message.
-      EXPECT_EQ(std::string(fe.text() ? fe.text() : ""), std::string(e.text() ? e.text() : "")) << tt::text(original.t);
+      // A constant over an exact zero, which evaluation guards, is a script error at folding.
+      const tree* o = original.t;
+      if (o->op == divop && simp::value_of(o->child2) == 0) {
+        EXPECT_TRUE(evaluation_reports) << tt::text(o);
+        EXPECT_THAT(std::string(fe.text() ? fe.text() : ""), testing::HasSubstr("DIVIDE BY ZERO!")) << tt::text(o);
+        return;
+      }
+      // Otherwise only ACOS and ASIN refuse at folding, with evaluation's own message.
+      EXPECT_EQ(std::string(fe.text() ? fe.text() : ""), std::string(e.text() ? e.text() : "")) << tt::text(o);
       return;
     }
     const bool is_folded = passes::is_constant(s.t);

@@ -97,7 +97,8 @@ TEST_F(Simplify, RewritesToTheExpectedTree) {
 }
 
 // Folds agree with evaluation: where evaluation raises a message or records a
-// guard the node stays, and evaluation reports it.
+// guard the node stays, and evaluation reports it (an exact zero divisor is an
+// error of its own, below).
 TEST_F(Simplify, ConstantsFoldAsEvaluationComputesThem) {
   const rewrite cases[] = {
       {"(acosop 1.000005)", "0"},
@@ -115,7 +116,6 @@ TEST_F(Simplify, ConstantsFoldAsEvaluationComputesThem) {
       {"(powerop 0 -1)", "(powerop 0 -1)"},
       {"(divop 1 1e-301)", "(divop 1 1.0000000000000001e-301)"},
       {"(divop 1 1e-299)", "1.0000000000000001e+299"},
-      {"(divop 2 0)", "(divop 2 0)"},
       {"(intpower@0 0)", "1"},
       {"(intpower@3 2)", "8"},
       {"(atan2op -1 0)", "4.7123889803846897"},
@@ -140,6 +140,8 @@ TEST_F(Simplify, RuleErrorsNameTheFault) {
       {"(acosop 1.0001)", "ACOS Argument Out of Range"},
       {"(asinop -1.0001)", "ASIN Argument Out of Range"},
       {"(divop x 0)", "DIVIDE BY ZERO!"},
+      {"(divop 2 0)", "DIVIDE BY ZERO!"},
+      {"(divop 2 (subop 1 1))", "DIVIDE BY ZERO!"},
       {"(addop (vector x y) (vector x y z))", "Incompatible vector dimensions"},
       {"(vcross (tensor (vector x y) (vector x y)) (vector x y))", "tensor <cross> vector is not implemented."},
       {"(vcross (vector x y) (tensor (vector x y) (vector x y)))", "vector <cross> tensor is not implemented."},
