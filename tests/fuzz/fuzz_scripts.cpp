@@ -4,6 +4,8 @@
 // program ends by itself without a sanitizer report, a signal or a trapped memory
 // fault; a script error is a clean answer. Built and run by scripts/sanitize.sh only.
 //   fuzz_scripts PROGRAM EXAMPLES_FOLDER FINDINGS_FOLDER [INPUTS] [SECONDS] [SEED]
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -126,7 +128,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s PROGRAM EXAMPLES_FOLDER FINDINGS_FOLDER [INPUTS] [SECONDS] [SEED]\n", argv[0]);
     return 2;
   }
-  const std::string program = argv[1];
+  // Each run starts in a folder of its own: a program named relative to here would not
+  // be found there, and every run would end at once as if clean.
+  const std::string program = fs::absolute(argv[1]).string();
+  if (access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no program to run at %s\n", program.c_str());
+    return 2;
+  }
   const fs::path examples = argv[2];
   const fs::path findings = argv[3];
   const int inputs = argc > 4 ? std::atoi(argv[4]) : 100;
@@ -163,6 +171,7 @@ int main(int argc, char** argv) {
     else if (has(said, "Memory Protection Fault")) fault = "memory fault";
     else if (has(said, "terminate called") || has(said, "Unknown Signal")) fault = "abnormal end";
     else if (r.exit_code < 0 && took < seconds) fault = "killed by a signal";
+    else if (r.exit_code == 126 || r.exit_code == 127) fault = "not started";
     if (fault) {
       ++faults;
       const std::string name = "finding_" + std::to_string(n);
