@@ -4,12 +4,19 @@ TITLE 'A pulse carried across a strip'
       dt(u) + c dx(u) = D div(grad(u)).
   Known answer: u = (w^2/s2) exp(-((x - 0.2 - c t)^2 + (y - 0.2)^2)/s2) with
   s2 = w^2 + 4 D t. At t = 0.6 the peak is at (0.8, 0.2) with height
-  w^2/s2 = 0.0036/0.006 = 0.6; the history of u there stays within 0.02 of the known
-  answer. The mesh follows the pulse: cells are split ahead of it and joined again
-  behind it (with merge = off the cells behind it would stay). }
+  w^2/s2 = 0.0036/0.006 = 0.6; the history of u there stays within ERRLIM of the known
+  answer (u ranges over 0 to 1). The mesh follows the pulse: cells are split ahead of it
+  and joined again behind it (with merge = off the cells behind it would stay).
+  As on the line, the errors of cells and steps travel with the pulse and add up, so
+  cells are split and steps held at a tenth of ERRLIM, with upwinding off and
+  third-order steps. }
 SELECT
   ngrid = 3
-  errlim = 5e-4
+  errlim = 3e-3
+  xerrlim = 3e-4     { split cells at a tenth of ERRLIM: their errors travel with the pulse }
+  terrlim = 3e-4     { each step's time error; they add up over the run }
+  torder = 3
+  upwind = off
   smoothinit = off   { start from the pulse exactly as given }
 VARIABLES
   u

@@ -186,17 +186,25 @@ pulse_run run_pulse(const std::string& name, const std::string& head,
   return run;
 }
 
+// The ERRLIM that an example's script sets.
+double script_errlim(const std::string& name) {
+  const std::string script = read_test_source("../examples/" + name + ".pde");
+  const size_t at = script.find("\n  errlim = ");
+  EXPECT_NE(at, std::string::npos) << name;
+  return at == std::string::npos ? 0 : std::stod(script.substr(at + 12));
+}
+
 }  // namespace
 
 // A pulse carried by a stream, spreading as it goes, has a closed form; the mesh must
 // follow it: cells split ahead of the pulse are joined again behind it, so the cell count
-// falls during the run, and without MERGE the run ends with more cells.
+// falls during the run, and without MERGE the run ends with more cells. The answer keeps
+// within the run's own ERRLIM of the range of u (0 to 1) at every step.
 TEST(TimeExamples, ATravellingPulseLeavesNoRefinedCellsBehind) {
   struct row {
     const char* name;
     const char* head;
     std::function<double(double)> exact;  // u at the history point at time t
-    double tolerance;
   };
   // Line: u = (w/s) exp(-((x - 0.2 - t)/s)^2), s^2 = w^2 + 4 D t, w = 0.05, D = 1e-3, at x = 0.7.
   auto line = [](double t) {
@@ -208,16 +216,18 @@ TEST(TimeExamples, ATravellingPulseLeavesNoRefinedCellsBehind) {
     const double s2 = 0.06 * 0.06 + 4e-3 * t, d = 0.8 - 0.2 - t;
     return 0.06 * 0.06 / s2 * std::exp(-d * d / s2);
   };
-  const row rows[] = {{"pulse_line", "\n DATA { u : u AT (0.7) }\n", line, 0.005},
-                      {"pulse_plane", "\n DATA { u : u AT (0.8,0.2) }\n", plane, 0.02}};
+  const row rows[] = {{"pulse_line", "\n DATA { u : u AT (0.7) }\n", line},
+                      {"pulse_plane", "\n DATA { u : u AT (0.8,0.2) }\n", plane}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
+    const double errlim = script_errlim(r.name);
+    ASSERT_GT(errlim, 0);
     const pulse_run on = run_pulse(r.name, r.head);
     ASSERT_GE(on.steps.size(), 10u) << on.output;
     ASSERT_GE(on.times.size(), 10u);
     ASSERT_EQ(on.values.size(), on.times.size());
     for (size_t i = 0; i < on.times.size(); ++i)
-      EXPECT_NEAR(on.values[i], r.exact(on.times[i]), r.tolerance) << "t = " << on.times[i];
+      EXPECT_NEAR(on.values[i], r.exact(on.times[i]), errlim) << "t = " << on.times[i];
     const cell_trend cells = trend(on.steps);
     EXPECT_GT(cells.falls, 0);
     EXPECT_LT(on.steps.back().cells, cells.most);
