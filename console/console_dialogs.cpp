@@ -1,5 +1,6 @@
 // Console messages, questions, script errors and the Terminate question of the key poll.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -96,7 +97,18 @@ std::string ConsoleFrontend::report_parse_error(const textlocator& where, const 
   return line;
 }
 
+bool ConsoleFrontend::key_look_due() {
+  if (key_interval_ms <= 0) return true;
+  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  int64_t last = last_look_ms_.load(std::memory_order_relaxed);
+  if (last != INT64_MIN && now - last < key_interval_ms) return false;
+  return last_look_ms_.compare_exchange_strong(last, now, std::memory_order_relaxed);
+}
+
 void ConsoleFrontend::poll_keys(const char* name) {
+  if (!key_look_due()) return;
   // Only the main thread touches the terminal: it reads the key (task 40).
   unsigned char key = 0;
   TaskList::sync_call(40, &key);

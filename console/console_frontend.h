@@ -3,6 +3,8 @@
 // thread runs for the solver threads.
 #pragma once
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -29,6 +31,8 @@ class ConsoleFrontend : public Frontend {
 
   std::string report_parse_error(const textlocator& where, const char* message, const char* extra1,
                                  const char* extra2) override;
+  // Looks for a key at most once every key_interval_ms: each look is a hand-over to
+  // the main thread and several terminal calls, too dear for every polling point.
   void poll_keys(const char* name) override;
   void progress_dot(int count) override;
   void run_done(const char* line, bool after_dots) override;
@@ -44,10 +48,19 @@ class ConsoleFrontend : public Frontend {
   // Set while the main loop runs; cleared when the last solver thread is gone.
   std::atomic<bool> running{false};
 
+  // A key press is seen within this time; 0 looks at every poll.
+  int key_interval_ms = 100;
+
  private:
   void close_thread(PDEThread* thread);
 
+  // Whether the interval since the last look has passed; the caller that finds it so
+  // takes the look, so that threads polling together look once.
+  bool key_look_due();
+
   Semaphore wake_{25};
+  // Steady-clock milliseconds of the last look; never looked yet: the lowest value.
+  std::atomic<int64_t> last_look_ms_{INT64_MIN};
 };
 
 namespace console {

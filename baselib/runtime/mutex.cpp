@@ -91,8 +91,10 @@ inline void cpu_relax() {
   __builtin_ia32_pause();
 #endif
 }
-constexpr int kSpins = 16;
-constexpr int kYields = 20;
+// A brief spin catches a hand-over between running threads; past it the waiter
+// sleeps. It never yields: on a busy machine a yield hands the processor to another
+// program for a whole time slice, long after the unit it waits for has come.
+constexpr int kSpins = 64;
 }  // namespace
 
 void Semaphore::wait() {
@@ -100,10 +102,6 @@ void Semaphore::wait() {
   for (int i = 0; i < kSpins && !taken; ++i) {
     taken = try_take();
     if (!taken) cpu_relax();
-  }
-  for (int i = 0; i < kYields && !taken; ++i) {
-    taken = try_take();
-    if (!taken) std::this_thread::yield();
   }
   if (!taken) {
     std::unique_lock<std::mutex> lk(m_);

@@ -34,8 +34,13 @@ unsigned supported_codes(int method) {
 // does not index an unchanged pattern again.
 class held_views {
  public:
-  held_views(SparseMx& a, SparseMx* p) : a_(a), p_(p) { hold(true); }
-  ~held_views() { hold(false); }
+  // Matrices kept by the caller are left as they are.
+  held_views(SparseMx& a, SparseMx* p, bool kept) : a_(a), p_(p), kept_(kept) {
+    if (!kept_) hold(true);
+  }
+  ~held_views() {
+    if (!kept_) hold(false);
+  }
   held_views(const held_views&) = delete;
   held_views& operator=(const held_views&) = delete;
 
@@ -46,27 +51,53 @@ class held_views {
   }
   SparseMx& a_;
   SparseMx* p_;
+  bool kept_;
 };
 
 }  // namespace
 
+kept_views::kept_views(sparsecg& s, SparseMx& a) : s_(s), a_(a), p_(s.P) {
+  a_.hold_for_solve(true);
+  if (p_) p_->hold_for_solve(true);
+  s_.kept_a = &a_;
+  s_.kept_p = p_;
+}
+
+kept_views::~kept_views() {
+  s_.kept_a = s_.kept_p = nullptr;
+  a_.hold_for_solve(false);
+  if (p_) p_->hold_for_solve(false);
+}
+
 const char* method_name(int code) { return code >= 0 && code <= 5 ? kMethodNames[code] : "?"; }
 const char* preconditioner_name(int code) { return code >= 0 && code <= 8 ? kPreconditionerNames[code] : "?"; }
 
-std::string final_report_line(const char* label, int iteration, int max_iterations, double rnorm, double xnorm,
-                              uint32_t elapsed_ms, int n) {
+namespace {
+
+// The final report line into a caller's buffer, cut to its size.
+void format_final_report(char* line, size_t size, const char* label, int iteration, int max_iterations, double rnorm,
+                         double xnorm, uint32_t elapsed_ms, int n) {
   unsigned per_it = iteration > 0 ? elapsed_ms / static_cast<unsigned>(iteration) : 0;
   double per_node = iteration > 0 && n > 0 ? elapsed_ms * 1000.0 / (static_cast<double>(iteration) * n) : 0.0;
-  return format_text("%s FINAL ITERATION %d of %d, RNORM=%g, XNORM=%g, %d MS/IT %g uS/NODE\n", label, iteration,
-                     max_iterations, rnorm, xnorm, static_cast<int>(per_it), per_node);
+  std::snprintf(line, size, "%s FINAL ITERATION %d of %d, RNORM=%g, XNORM=%g, %d MS/IT %g uS/NODE\n", label,
+                iteration, max_iterations, rnorm, xnorm, static_cast<int>(per_it), per_node);
 }
 
-asymptote::asymptote() : xnorms(N, N), rnorms(N, N) {}
+// Longer than any report line: the label is short and the numbers are bounded.
+constexpr size_t kReportSize = 256;
 
-asymptote::~asymptote() {
-  rnorms.release();
-  xnorms.release();
+}  // namespace
+
+std::string final_report_line(const char* label, int iteration, int max_iterations, double rnorm, double xnorm,
+                              uint32_t elapsed_ms, int n) {
+  char line[kReportSize];
+  format_final_report(line, sizeof line, label, iteration, max_iterations, rnorm, xnorm, elapsed_ms, n);
+  return line;
 }
+
+asymptote::asymptote() = default;
+
+asymptote::~asymptote() = default;
 
 double asymptote::add(int iteration, double xnorm, double rnorm) {
   mean_xnorm = mean_rnorm = 0;
@@ -133,7 +164,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
   A = &a;
   x = &xv;
   b = &bv;
-  held_views views(a, P);
+  held_views views(a, P, kept_a == &a && kept_p == P);
   if (system_size == 0) system_size = a.nrows;
   active_ = effective_preconditioner();
   std::snprintf(label_, sizeof label_, "%s/%s", method_name(method), preconditioner_name(active_));
@@ -219,8 +250,11 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
         }
         if (!aborted) {
           if (report) {
-            std::string line = final_report_line(label_, iteration, max_iterations, rnorm, xnorm, clock_ms(start), xv.len);
-            std::fputs(line.c_str(), thread_out());
+            // Written from the stack: a solve allocates nothing for its report.
+            char line[kReportSize];
+            format_final_report(line, sizeof line, label_, iteration, max_iterations, rnorm, xnorm, clock_ms(start),
+                                xv.len);
+            std::fputs(line, thread_out());
           }
           do_method(3);
           // The stopping rule watches the solution norm settle, which a stalled

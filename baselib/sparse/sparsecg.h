@@ -23,8 +23,9 @@ class asymptote {
   // Records one iteration's norms and returns the convergence estimate.
   double add(int iteration, double xnorm, double rnorm);
 
-  dvector xnorms;
-  dvector rnorms;
+  // 1..N, latest first; fixed arrays, so that a solve allocates nothing for them.
+  double xnorms[N + 1] = {};
+  double rnorms[N + 1] = {};
   double mean_xnorm = 0;
   double mean_rnorm = 0;
 };
@@ -88,6 +89,10 @@ class sparsecg {
   dbandmxp* band = nullptr;
   dvectorpool* vectors = nullptr;
   ServiceThreadVector* pool = nullptr;
+  // The matrices a caller keeps packed for solving over several solves (kept_views);
+  // a solve with just these neither packs nor frees them itself.
+  const SparseMx* kept_a = nullptr;
+  const SparseMx* kept_p = nullptr;
 
  private:
   // Takes count work vectors of b's length (phase 0) and gives them all back (phase 4).
@@ -107,4 +112,21 @@ class sparsecg {
   bool have_xx_ = false;
   double xx_ = 0;
   char label_[40] = "";
+};
+
+// Keeps A and the solver's preconditioner matrix packed for solving while it lives,
+// for a run of solves with the same matrices (the eigenvalue solver's sweep over its
+// vectors): the packing, the sweep rows and the sweep plans are made once, not per
+// solve. Nothing may change either matrix meanwhile.
+class kept_views {
+ public:
+  kept_views(sparsecg& s, SparseMx& a);
+  ~kept_views();
+  kept_views(const kept_views&) = delete;
+  kept_views& operator=(const kept_views&) = delete;
+
+ private:
+  sparsecg& s_;
+  SparseMx& a_;
+  SparseMx* p_;
 };

@@ -15,7 +15,10 @@
 
 bool SparseMx::check_symmetry(double tol, int first, int last) const {
   whole_range(first, last);
-  lvector cursor_at(nrows, nrows);
+  // Kept per thread, so that the check of every step's matrix allocates nothing.
+  static thread_local lvector cursor_at;
+  cursor_at.resize(nrows);
+  cursor_at.fill(0);
   for (int i = first; i <= last; ++i) {
     double threshold = std::sqrt(row_norm2(i, 0)) * tol;
     const ldvector& r = row[i];

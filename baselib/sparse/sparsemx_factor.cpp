@@ -380,8 +380,9 @@ void SparseMx::build_column_index() {
 void SparseMx::hold_for_solve(bool hold) {
   hold_columns_ = hold;
   columns_.release();
-  sweep_rows_ = {};
-  row_slots_ = {};
+  // Emptied, not freed: the next hold refills them without allocating.
+  sweep_rows_.clear();
+  row_slots_.clear();
   drop_plans();
   if (hold) {
     pack_rows();
@@ -421,30 +422,38 @@ void SparseMx::drop_plans() {
 
 void SparseMx::build_sweep_rows() {
   if (unordered_rows_ || !block_keys_ || !rows_packed()) return;
-  std::vector<sweep_row> rows(static_cast<size_t>(nrows) + 1);
+  // Made in the members' own storage, kept from hold to hold; emptied again when a row
+  // cannot be walked.
+  std::vector<sweep_row>& rows = sweep_rows_;
+  rows.assign(static_cast<size_t>(nrows) + 1, sweep_row{});
   int64_t at = 0;
   for (int i = 1; i <= nrows; ++i) {
     const ldvector& r = row[i];
     // A packed row that has shrunk keeps its slots: the walk could not step over it.
-    if (r.lent() && r.cap != r.len) return;
+    if (r.lent() && r.cap != r.len) {
+      rows.clear();
+      return;
+    }
     int lower = 0;
     for (int k = 1; k <= r.len; ++k) {
       int c = r.keys[k];
-      if (c < 1 || c > nrows || (k > 1 && c <= r.keys[k - 1])) return;
+      if (c < 1 || c > nrows || (k > 1 && c <= r.keys[k - 1])) {
+        rows.clear();
+        return;
+      }
       if (c < i) lower = k;
     }
     rows[i] = {lower, r.len};
     if (r.len > 0) at += r.len + 1;
   }
-  std::vector<int64_t> slots(static_cast<size_t>(nrows) + 2);
+  std::vector<int64_t>& slots = row_slots_;
+  slots.assign(static_cast<size_t>(nrows) + 2, 0);
   at = 0;
   for (int i = 1; i <= nrows; ++i) {
     slots[i] = at;
     if (row[i].len > 0) at += row[i].len + 1;
   }
   slots[nrows + 1] = at;
-  sweep_rows_ = std::move(rows);
-  row_slots_ = std::move(slots);
   sweep_end_ = at;
 }
 

@@ -37,4 +37,8 @@ class mrvnTLS {
   element elements[kContexts];
   locator locators[kContexts];
   lvector work[3];
+  // The element vector and face integral of the cell passes, kept from pass to pass
+  // so that a warm pass allocates nothing.
+  dmatrix pass_matrix;
+  dvector pass_face;
 };

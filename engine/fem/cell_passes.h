@@ -21,13 +21,14 @@ namespace cellpass {
 mrvnTLS& bound_engine(pderec* p);
 
 // Runs f(first, last, worker) over 1..n on the run's worker pool, or on the caller
-// (as worker 0) when the run has none.
+// (as worker 0) when the run has none or only one worker: handing the whole pass to a
+// lone worker only adds two hand-overs, each a wake-up on a busy machine.
 // An evaluation fault is held back in the workers (see pdedat::pass_range); the caller
 // raises it through `rethrow`.
 template <class F>
 void run(pderec* p, int n, const char* job, F&& f) {
   ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  if (pool) {
+  if (pool && pool->count() > 1) {
     pool->for_ranges(n, job,
                      [&f, p](int first, int last, int worker) { pdedat::pass_range(p, f, first, last, worker); });
   } else if (n > 0) {
@@ -35,10 +36,10 @@ void run(pderec* p, int n, const char* job, F&& f) {
   }
 }
 
-// The number of workers `run` shares a pass among (0 when the run has no pool).
+// The number of workers `run` shares a pass among (0 when it runs on the caller).
 inline int workers(pderec* p) {
   ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  return pool ? pool->count() : 0;
+  return pool && pool->count() > 1 ? pool->count() : 0;
 }
 
 // 2^k - 1 with k = floor(log2(max(33, cells / 1000))).

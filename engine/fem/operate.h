@@ -1,6 +1,8 @@
 // Boundary tables of the current mesh (value, load, normal and continuity nodes, natural
 // and jump cells, periodic nodes), prescribed values, and the linear-solver choice.
 #pragma once
+#include <algorithm>
+
 #include "baselib/containers/dvector2.h"
 
 class bcrec;
@@ -67,14 +69,30 @@ void equation_signs(pderec* p);
 
 // What the workers of one source or operator pass share: the time value and one
 // accumulator per worker slot (and, for the operator, a second set for the time operator).
+// The accumulators are borrowed from the problem's vector pool, so that a pass
+// allocates nothing once the run is warm.
 class OperatePacket {
  public:
+  // Room for the slots of the largest pool the runs make.
+  static constexpr int kMaxSlots = 65;
+
   OperatePacket(pderec* problem, double time, int workers, int n, bool second);
+  ~OperatePacket();
+  OperatePacket(const OperatePacket&) = delete;
+  OperatePacket& operator=(const OperatePacket&) = delete;
+
+  // The accumulator of worker slot `worker` (0 .. workers); slots past the last share it.
+  dvector& sum(int worker) const { return *sums_[std::min(worker, slots_ - 1)]; }
+  // Its time-operator twin, null when the pass has none.
+  dvector* time_sum(int worker) const { return time_sums_[std::min(worker, slots_ - 1)]; }
 
   pderec* problem;
   double time;
-  dvector2 sums;
-  dvector2 time_sums;
+
+ private:
+  int slots_ = 0;
+  dvector* sums_[kMaxSlots] = {};
+  dvector* time_sums_[kMaxSlots] = {};
 };
 
 namespace operate {

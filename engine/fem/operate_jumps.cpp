@@ -79,8 +79,8 @@ void jbc_operate(pderec* p, double time) {
         engine.evaluators[k].values = &p->solution;
         engine.evaluators[k].time = time;
       }
-      dvector& sum = packet.sums[std::min(worker, packet.sums.length() - 1) + 1];
-      dvector face;
+      dvector& sum = packet.sum(worker);
+      dvector& face = engine.pass_face;
       tree* current = nullptr;
       try {
         for (int ci = first; ci <= last; ++ci)

@@ -13,16 +13,22 @@
 #include "engine/record/runpage.h"
 
 OperatePacket::OperatePacket(pderec* p, double t, int workers, int n, bool second) : problem(p), time(t) {
-  sums.resize(workers + 1);
-  for (int w = 1; w <= workers + 1; ++w) {
-    sums[w].resize(n);
-    sums[w].fill(0.0);
+  slots_ = std::min(std::max(workers, 0) + 1, kMaxSlots);
+  for (int w = 0; w < slots_; ++w) {
+    sums_[w] = p->vecpool.get_work(n, n);
+    sums_[w]->resize(n);
+    sums_[w]->fill(0.0);
+    if (!second) continue;
+    time_sums_[w] = p->vecpool.get_work(n, n);
+    time_sums_[w]->resize(n);
+    time_sums_[w]->fill(0.0);
   }
-  if (!second) return;
-  time_sums.resize(workers + 1);
-  for (int w = 1; w <= workers + 1; ++w) {
-    time_sums[w].resize(n);
-    time_sums[w].fill(0.0);
+}
+
+OperatePacket::~OperatePacket() {
+  for (int w = 0; w < slots_; ++w) {
+    problem->vecpool.put_work(sums_[w]);
+    if (time_sums_[w]) problem->vecpool.put_work(time_sums_[w]);
   }
 }
 
@@ -79,9 +85,9 @@ void cell_source(pderec* p, OperatePacket& packet, int first, int last, int work
   prepare(p, engine, packet.time);
   evaluator& ev = engine.evaluators[0];
   element& e = engine.elements[0];
-  dvector& sum = packet.sums[std::min(worker, packet.sums.length() - 1) + 1];
+  dvector& sum = packet.sum(worker);
   const int mask = p->progress_mask;
-  dmatrix M;
+  dmatrix& M = engine.pass_matrix;
   tree* current = nullptr;
   int counter = 0;
   const int passes = last_pass(p);
@@ -128,12 +134,11 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
   prepare(p, engine, packet.time);
   evaluator& ev = engine.evaluators[0];
   element& e = engine.elements[0];
-  const int slot = std::min(worker, packet.sums.length() - 1) + 1;
-  dvector& sum = packet.sums[slot];
-  dvector* tsum = packet.time_sums.length() > 0 ? &packet.time_sums[slot] : nullptr;
+  dvector& sum = packet.sum(worker);
+  dvector* tsum = packet.time_sum(worker);
   const int mask = p->progress_mask;
-  dmatrix M;
-  dvector face;
+  dmatrix& M = engine.pass_matrix;
+  dvector& face = engine.pass_face;
   tree* current = nullptr;
   int counter = 0;
   const int passes = last_pass(p);

@@ -94,7 +94,8 @@ void equation_signs(pderec* p) {
   p->eq_signs.resize(nv);
   p->eq_signs.fill(0.0);
   if (p->eigen) p->mode = 1;
-  dvector a;
+  // Kept per thread: every assembly asks for the signs, and a warm one allocates nothing.
+  static thread_local dvector a;
   for (int i = 1; i <= nv && i <= f.equations.used; ++i) {
     if (!nodal_variable(p, i)) continue;
     const equationrec& E = *f.equations.items[i];

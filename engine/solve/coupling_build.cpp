@@ -50,6 +50,17 @@ struct gradient_mats {
   dmatrix sum;
 };
 
+// A worker's element matrices and sums, kept on its thread from pass to pass so that
+// a warm pass allocates nothing; every use sizes and clears what it reads.
+struct matrix_scratch {
+  scalar_sums sums;
+  dvector space, time;
+  dmatrix M, face;
+  dvector array, x, y;
+  gradient_mats gradients;
+};
+thread_local matrix_scratch thread_scratch;
+
 // The mover of coordinate d when it is solved in this set and defined in the region, else 0.
 int active_mover(pderec* p, int d, int r) {
   const int mover = d <= p->movers.length() ? p->movers[d] : 0;
@@ -139,7 +150,8 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
   const nvector& active = p->eq_vars;
   cmatrix& A = p->system_matrix;
   cmatrix& T = p->time_matrix;
-  scalar_sums sums;
+  matrix_scratch& scratch = thread_scratch;
+  scalar_sums& sums = scratch.sums;
   const int ns = nv - nf;
   if (ns > 0) {
     sums.rows.resize(ns);
@@ -158,12 +170,18 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
       sums.constraints[q].fill(0.0);
     }
   }
-  dvector space(nv, nv), time(nv, nv);
+  dvector& space = scratch.space;
+  dvector& time = scratch.time;
+  space.resize(nv);
+  time.resize(nv);
   space.fill(0.0);
   time.fill(0.0);
-  dmatrix M, face;
-  dvector array, x, y;
-  gradient_mats gradients;
+  dmatrix& M = scratch.M;
+  dmatrix& face = scratch.face;
+  dvector& array = scratch.array;
+  dvector& x = scratch.x;
+  dvector& y = scratch.y;
+  gradient_mats& gradients = scratch.gradients;
   const bool mesh_jacobian = p->MOVING && p->MOVEJAC;
   const bool time_motion = p->timedep && p->TMOVEJ && p->time_coeffs[3] != 0;
   int passes = 0;

@@ -5,6 +5,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/mrvntls.h"
 #include "engine/fem/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -59,7 +60,7 @@ void build_measure(pderec* p, dvector2& solution, double time) {
   pdedat::run_pool(p, m.NCELLS, "measurethread", [&](int first, int last, int) {
     evaluator& ev = pdedat::worker_evaluator(p, solution, time);
     element& e = *ev.cur_elem;
-    dmatrix J;
+    dmatrix& J = mrvnTLS::of_thread()->pass_matrix;
     for (int c = first; c <= last; ++c) {
       if ((c & 0xfff) == 0) pdedat::test_interrupt(p);
       if (!m.cell_in_use(c)) continue;

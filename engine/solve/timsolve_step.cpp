@@ -42,6 +42,9 @@ void size_levels(dvector2& u, const pderec* p, int nodes, int capacity) {
 }
 
 // The set's matrix at the new solution and time, or at the old ones without FORWARD_MATRIX.
+// The slot of the record's per-variable work vectors that holds a step's predicted flags.
+constexpr int kPredictedWork = 1;
+
 void set_matrix(pderec* p) {
   loading::map_matrix(p, 1);
   if (p->FORWARD_MATRIX) coupling::build_matrix(p, p->solution, p->time, false);
@@ -116,8 +119,11 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
   norms.fill(0.0);
   const double tn = p->time_levels[3], tn2 = p->time_levels[1];
   const int sets = std::max(p->eq_groups.length(), 1);
-  bvector predicted(nv, nv);
-  predicted.fill(0);
+  // Which variables this step has predicted (1); a record work vector, so that a warm
+  // step allocates nothing.
+  dvector& predicted = p->var_work[kPredictedWork];
+  predicted.resize(nv);
+  predicted.fill(0.0);
   double time_total = 0;
   for (int s = 1; s <= sets; ++s) {
     const nvector& group = p->eq_groups[s];
@@ -129,7 +135,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
       const double a = (p->time - tn2) / (tn - tn2), b = (p->time - tn) / (tn - tn2);
       for (int i = 1; i <= p->eq_vars.length(); ++i) {
         const int v = p->eq_vars[i];
-        if (predicted[v] || !p->variables[v]->time_deriv) continue;
+        if (predicted[v] != 0 || !p->variables[v]->time_deriv) continue;
         predicted[v] = 1;
         dvector& u = p->solution[v];
         const dvector &u0 = p->old_levels[3][v], &u2 = p->old_levels[1][v];

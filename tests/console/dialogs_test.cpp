@@ -15,7 +15,11 @@ namespace {
 
 class ConsoleDialogs : public ::testing::Test {
  protected:
-  ConsoleDialogs() { option_silent = false; }
+  ConsoleDialogs() {
+    option_silent = false;
+    // Every poll looks for a key, so that each case's keys are read at once.
+    console.key_interval_ms = 0;
+  }
   ~ConsoleDialogs() override { option_silent = false; }
   CaptureLog log;
   InstalledConsole console;
@@ -119,6 +123,31 @@ TEST_F(ConsoleDialogs, QAtTheKeyPollAsksWhetherToTerminate) {
     CapturedOutput out;
     EXPECT_EQ(raised([&] { pdedat::test_interrupt(&rec); }).kind, r.kind);
     EXPECT_EQ(out.text(), r.output);
+  }
+}
+
+TEST_F(ConsoleDialogs, KeysAreLookedForAtMostOnceAnInterval) {
+  console.key_interval_ms = 600000;  // far longer than the test
+  test_owner owner;
+  pderec rec(&owner, bstring("case"), bstring("/tmp/"), 1, false);
+  {
+    FedInput in("a");
+    EXPECT_EQ(raised([&] { pdedat::test_interrupt(&rec); }).kind, 0);
+    EXPECT_EQ(FedInput::rest(), "");
+  }
+  {
+    // Within the interval nothing is read: the keys wait for a later look.
+    FedInput in("qy");
+    CapturedOutput out;
+    EXPECT_EQ(raised([&] { pdedat::test_interrupt(&rec); }).kind, 0);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(FedInput::rest(), "qy");
+  }
+  {
+    console.key_interval_ms = 0;
+    FedInput in("qy");
+    CapturedOutput out;
+    EXPECT_EQ(raised([&] { pdedat::test_interrupt(&rec); }).kind, 107);
   }
 }
 
