@@ -8,6 +8,7 @@
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/sparse/sparsecg.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
@@ -52,6 +53,9 @@ void e_solve(pderec* p) {
   const int s = p->eigvectors.length();
   const int n = measures::nodal_count(p);
   const double tol = p->OVERSHOOT * measures::xerrlim(p);
+  // Every vector solves with the same matrix and preconditioner: they are packed for
+  // solving once for the sweep.
+  kept_views keep(p->solver, p->system_matrix);
   for (int i = 1; i <= s; ++i) {
     p->mode = i;
     dvector2& u = p->eigvectors[i];
