@@ -10,6 +10,23 @@
 namespace {
 
 constexpr int kSweeps3 = 101;
+// A blocked step is tried at half, quarter and eighth length before the node stays.
+constexpr int kHalvings = 3;
+
+// Whether a cell of the node that was positive with the node at `from` is not now.
+bool turns_a_cell(coremesh& m, int node, const dpoint3& from) {
+  const lvector& cells = m.NODECELLS[node];
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int c = cells[i];
+    if (!m.cell_in_use(c) || m.cell_volume(c) > 0) continue;
+    const dpoint3 to = m.POS[node];
+    m.POS[node] = from;
+    const bool was_positive = m.cell_volume(c) > 0;
+    m.POS[node] = to;
+    if (was_positive) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -46,8 +63,21 @@ int coremesh::stretch_mesh3(double tolerance, int region, const dvector& S) {
       const int k = nodes[i];
       if (weight[k] == 0) continue;
       const dpoint3 d = target[k] / weight[k] - POS[k];
-      POS[k] = POS[k] + 0.5 * d;
-      sum += d.magnitude2();
+      // The pull toward centroids can carry a node through a face of its own cells (a
+      // mesh still growing has cells on one side only): the step is halved until no cell
+      // of the node turns over, or the node stays.
+      const dpoint3 from = POS[k];
+      dpoint3 step = 0.5 * d;
+      for (int tries = 0;; ++tries, step = 0.5 * step) {
+        POS[k] = from + step;
+        if (!turns_a_cell(*this, k, from)) break;
+        if (tries == kHalvings) {
+          POS[k] = from;
+          step = dpoint3{};
+          break;
+        }
+      }
+      sum += (2 * step).magnitude2();
     }
     if (std::sqrt(sum) < tolerance) break;
   }

@@ -198,4 +198,27 @@ TEST_F(Smoothing, Stretch3PullsTheCentreBackAndLogsItsTime) {
   expect_boundary_kept(m, before);
 }
 
+// A mesh still growing has cells on one side of a node only: the pull of a large cell
+// beyond a face must not carry the node through the face of its small cell. The node
+// goes only as far as leaves both cells positive.
+TEST_F(Smoothing, Stretch3NeverTurnsACellOver) {
+  recording_mesh m(tet4);
+  const int a = m.new_node(dpoint3{0, 0, 0}, 1), b = m.new_node(dpoint3{1, 0, 0}, 1);
+  const int c = m.new_node(dpoint3{0, 1, 0}, 1), e = m.new_node(dpoint3{0.5, -10, -1}, 1);
+  const int k = m.new_node(dpoint3{0.2, 0.2, 0.05}, 1);
+  for (int n : {a, b, c, e}) m.NODEKIND[n] = face_node;
+  const int small = m.new_tet(a, b, c, k, 1), large = m.new_tet(b, a, e, k, 1);
+  ASSERT_GT(m.cell_volume(small), 0);
+  ASSERT_GT(m.cell_volume(large), 0);
+  lattices::sizes(S, m, 1);
+  auto before = positions(m);
+  CaptureLog log;
+  m.stretch_mesh3(1e-6, 0, S);
+  EXPECT_GT(m.cell_volume(small), 0);
+  EXPECT_GT(m.cell_volume(large), 0);
+  // It still moves toward the large cell's centre.
+  EXPECT_LT(m.POS[k].y, 0.2);
+  expect_boundary_kept(m, before);
+}
+
 }  // namespace
