@@ -197,6 +197,14 @@ int find_cell(finderec& f, locator& loc, double tol) {
   const dpoint3 p = loc.point;
   int start = f.box_cells[descend(f, p, 1)];
   if (start <= 0) return 0;
+  // A wide tolerance accepts a neighbour the point lies just outside of, and values
+  // there are extrapolated: a point inside the mesh is first sought in the cell that
+  // holds it, and only a point outside every cell takes the wide tolerance.
+  constexpr double kTight = 1e-6;
+  if (tol > kTight) {
+    const int held = m.seek_cell(p, start, loc, kTight);
+    if (held > 0) return held;
+  }
   int r = m.seek_cell(p, start, loc, tol);
   if (r >= 0) return r;
   bool near = true;

@@ -275,3 +275,28 @@ TEST_F(Finder, TheMeshAnswersJustOutsideWithTheCellNegatedAndFarOutsideWithNone)
   loc.point = dpoint3{0.6, -3, 0};
   EXPECT_LT(finder::find_cell(m.finder, loc, 1e-6), 0);
 }
+
+// A wide tolerance is for points just outside the mesh; a point inside is still found
+// in the cell that holds it, not in a neighbour it lies within the tolerance of.
+TEST_F(Finder, AWideToleranceStillFindsTheCellThatHoldsThePoint) {
+  for (int basis : {tri3, tet4}) {
+    recording_mesh m(basis);
+    if (basis == tri3)
+      meshes::tri_grid(m, 6, 6);
+    else
+      meshes::tet_grid(m, 4, 4, 4);
+    element e(m.basis);
+    locator loc(e);
+    locator check(m.work_element3);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(0.02, 0.98);
+    for (int i = 0; i < 300; ++i) {
+      dpoint3 p{u(gen), u(gen), m.dim == 3 ? u(gen) : 0};
+      loc.point = p;
+      int found = m.find_cell(loc, 0.1);
+      ASSERT_GT(found, 0);
+      check.point = p;
+      EXPECT_LT(m.incell(found, check), 1e-6) << "basis " << basis << " point " << p.x << " " << p.y << " " << p.z;
+    }
+  }
+}
