@@ -26,6 +26,9 @@ fi
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/morvane6-ccache}"
 # Paths relative to the source folder, so that every clone and work tree shares hits.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+# With debug information ccache also hashes the build folder; the folder only names
+# source paths in that information, so leave it out and let clones hit each other.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$JOBS"
