@@ -96,9 +96,9 @@ void evaluator::eval_basis_array(dvector& out, tree* t) {
   ++depth;
   switch (t->opclass) {
     case leafop:
-      if (t->op == febasis)
-        basis_values(out, t);
-      else if (t->op == valop)
+      if (t->op == febasis) {
+        if (val_apart <= 0) basis_values(out, t);
+      } else if (t->op == valop)
         val_basis_array(out, t);
       else
         set_scalar(out, eval_leaf(t));
@@ -489,11 +489,12 @@ void evaluator::val_basis_array(dvector& out, tree* t) {
     set_scalar(out, fit_value(t));
     return;
   }
+  if (val_apart < 0 || (val_apart > 0 && t->ivalue != val_apart)) return;
   // The derivatives are those of the basis in the cell that holds the point: the
-  // other cells add nothing.
+  // other cells add nothing, unless they are asked for apart.
   validate_fit(t);
   const fitrec& r = *problem->formulas->fit_table.record(t->ivalue);
-  if (r.val_cell == 0 || !cur_elem || cur_elem->cell != r.val_cell) return;
+  if (val_apart == 0 && (r.val_cell == 0 || !cur_elem || cur_elem->cell != r.val_cell)) return;
   out.copy(val_derivatives(t));
 }
 

@@ -57,6 +57,7 @@ void evaluator::volume_points(element& e, int b) {
   upwinded = 0;
   far_trial = 0;
   jump_delta = 1;
+  val_apart = 0;
   across = nullptr;
   pair_point(nullptr);
   if (vol_rule.count == 0) Thrower::run_halted(kNoRule);

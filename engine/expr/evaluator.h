@@ -174,6 +174,10 @@ class evaluator {
   evaluator* across = nullptr;
   uint8_t paired_face = 0;
   uint8_t across_face = 0;
+  // VAL derivatives in a basis array: 0 those of the VAL point's own cell, where
+  // they are found; -1 none; a fit record's number only its VAL's, in any cell, with
+  // the trial functions left out (the terms of that VAL's derivative alone).
+  int val_apart = 0;
   // A node's point and its partner across a jump interface (`pair_point`).
   locator* point_near = nullptr;
   locator* point_far = nullptr;

@@ -111,6 +111,9 @@ void jbc_operate(pderec* p, double time);
 // interface, filled into e2 and placed among the face points of `far`; returns that
 // cell, 0 when the side has none.
 int pair_interface(pderec* p, evaluator& ev, evaluator& far, element& e2, int c, int s);
+// The cell across side s of cell c when the side lies on a JUMP or CONTACT interface,
+// 0 otherwise (a periodic link is no interface).
+int jump_across(pderec* p, int c, int s);
 void vbc_operate(pderec* p, double time);
 
 }  // namespace operate

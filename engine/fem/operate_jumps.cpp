@@ -65,6 +65,19 @@ int pair_interface(pderec* p, evaluator& ev, evaluator& far, element& e2, int c,
   return d;
 }
 
+int jump_across(pderec* p, int c, int s) {
+  compmesh& m = problem_mesh(p);
+  const int nb = m.NABOR(c, s), id = m.BDID(c, s);
+  if (nb >= 0 || id <= 0 || !(m.CELLFLAGS[c] & jump_cell)) return 0;
+  const formulas& F = *p->formulas;
+  for (int j = 1; j <= p->n_vars; ++j) {
+    if (!nodal_variable(p, j)) continue;
+    const int bci = side_bcindex(p, id, j);
+    if (bci > 0 && F.bc_table.items[bci]->kind == jumpbc) return -nb;
+  }
+  return 0;
+}
+
 void jbc_operate(pderec* p, double time) {
   TRACE("operate::jbc_operate");
   compmesh& m = problem_mesh(p);

@@ -7,8 +7,12 @@
 #include "baselib/runtime/mutex.h"
 
 class SparseMx;
+class dmatrix;
 class dvector2;
+class element;
+class evaluator;
 class pderec;
+class tree;
 
 // What every worker of one assembly pass shares.
 class MatrixPacket {
@@ -39,6 +43,15 @@ void pbc_matrix(pderec* p);
 void lbc_matrix(pderec* p, dvector2& solution, double time);
 void vbc_matrix(pderec* p);
 void jbc_matrix(pderec* p, dvector2& solution, double time);
+// Off only to compare Newton's convergence: a field equation's derivatives through VAL
+// are then left as they were before they had columns of their own, found only in the
+// rows of the VAL point's cell.
+inline bool with_val_columns = true;
+// The derivative of the flux J over side s of the cell in `e` by variable k, added at
+// the rows of variable j times `share`: by the values here and, when the side's points
+// are paired with the cell across (in `across`), by the values there.
+void face_jacobian(pderec* p, evaluator& ev, tree* J, int s, const element& e, const element* across, int j, int k,
+                   double share, dmatrix& M, dmatrix& M0);
 void simplex_matrix(pderec* p);
 
 // The variables with one value per node.

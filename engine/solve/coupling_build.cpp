@@ -15,8 +15,10 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
+#include "engine/expr/tree.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/compmesh.h"
+#include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/coupling.h"
@@ -55,7 +57,7 @@ struct gradient_mats {
 struct matrix_scratch {
   scalar_sums sums;
   dvector space, time;
-  dmatrix M, face;
+  dmatrix M, M0, face;
   dvector array, x, y;
   gradient_mats gradients;
 };
@@ -128,6 +130,42 @@ void debug_at(const pderec* p, const char* format, uint32_t start) {
   std::fprintf(thread_out(), format, static_cast<int>(clock_ms(start)));
 }
 
+// The least fit record above `after` whose VAL derivative the tree holds, 0 when none.
+int next_val(const tree* t, int after) {
+  if (!t) return 0;
+  int best = t->op == valop && (t->dvar != 0 || t->dsel1 != 0) && t->ivalue > after ? t->ivalue : 0;
+  trees::each_child(t, [&](const tree* c) {
+    const int r = next_val(c, after);
+    if (r > 0 && (best == 0 || r < best)) best = r;
+  });
+  return best;
+}
+
+// The part of a field equation's Jacobian block J that comes through VAL of a field at
+// a point: the test functions here against the trial functions of the cell holding the
+// point, wherever that is, at (rows of j here, rows of k in that cell).
+void val_blocks(pderec* p, evaluator& ev, const element& e, tree* J, int j, int k, SparseMx& into, dmatrix& M) {
+  const compmesh& m = problem_mesh(p);
+  for (int f = next_val(J, 0); f > 0; f = next_val(J, f)) {
+    ev.val_apart = f;
+    ev.element_matrix(M, J);
+    ev.val_apart = -1;
+    const int cell = p->formulas->fit_table.record(f)->val_cell;
+    if (cell <= 0) continue;
+    const lvector& rows = p->rowmap[j];
+    const lvector& cols = p->rowmap[k];
+    MutexLock hold(&into.mutex, "Partial_matrix");
+    for (int a = 1; a <= M.rows && a <= e.nodes; ++a) {
+      const int row = rows[e.nodix[a]];
+      if (row <= 0) continue;
+      for (int b = 1; b <= M.cols; ++b) {
+        const int col = cols[m.NODIX(cell, b)];
+        if (col > 0 && M(a, b) != 0) into.add_element(row, col, M(a, b), 0);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace coupling {
@@ -177,6 +215,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
   space.fill(0.0);
   time.fill(0.0);
   dmatrix& M = scratch.M;
+  dmatrix& M0 = scratch.M0;
   dmatrix& face = scratch.face;
   dvector& array = scratch.array;
   dvector& x = scratch.x;
@@ -226,12 +265,17 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
             auto load = [&](tree* J, auto& into, double& scale) {
               if (zero_tree(J)) return;
               current = J;
+              // Terms through VAL go in apart, at the columns of the point's cell.
+              const bool vals = with_val_columns && next_val(J, 0) > 0;
+              if (vals) ev.val_apart = -1;
               ev.element_matrix(M, J);
               into.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
               if (k == j) {
                 const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
                 scale += lambda * lambda;
               }
+              if (vals) val_blocks(p, ev, e, J, j, k, into, M);
+              ev.val_apart = 0;
             };
             load(tree_at(E.volume_jacobian, r, k), A, space[j]);
             if (vj.time_deriv) load(tree_at(E.time_jacobian, r, k), T, time[j]);
@@ -253,14 +297,23 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
             const bcrec& bc = *F.bc_table.items[bci];
             const int slot = bc.region_slot(r);
             const int nb = m.NABOR(c, s);
-            // An interior boundary: each side carries half the flux.
-            const double share = nb > 0 && defined(p, j, m.CELLREG[nb]) ? 0.5 : 1.0;
+            // A jump interface: the flux may read the values across by JUMP at the
+            // paired points, and takes its derivatives by them.
+            const int across = nb < 0 ? operate::jump_across(p, c, s) : 0;
+            if (across > 0) operate::pair_interface(p, ev, engine.evaluators[1], engine.elements[1], c, s);
+            // An interior boundary, a jump interface too: each side carries half the flux.
+            const int other = nb > 0 ? nb : across;
+            const double share = other > 0 && defined(p, j, m.CELLREG[other]) ? 0.5 : 1.0;
             for (int b = 1; b <= active.length(); ++b) {
               const int k = active[b];
               if (!defined(p, k, r)) continue;
               tree* J = slot >= 1 && slot <= bc.jacobians.length() ? tree_at(bc.jacobians[slot], k) : nullptr;
               if (zero_tree(J)) continue;
               current = J;
+              if (across > 0 && nodal(p, k)) {
+                face_jacobian(p, ev, J, s, e, &engine.elements[1], j, k, share, face, M0);
+                continue;
+              }
               ev.surface_element_matrix(face, J, s);
               if (share != 1.0) face.scale(share);
               if (nodal(p, k)) {

@@ -42,14 +42,10 @@ void add_block(cmatrix& A, const dmatrix& M, const element& near, const lvector&
   }
 }
 
-// The rows of cell c's jump sides. The flux F(u here, JUMP(u)) enters the residual as
-// a natural flux does, so its derivative by the values here is dF/du and by the values
-// across is -dF/dJUMP times their trial functions. Differentiation marks the terms
-// that come from a JUMP, so dF/dJUMP is the Jacobian with those terms less it without.
+// The rows of cell c's jump sides.
 void cell_jumps(pderec* p, mrvnTLS& engine, int c, dmatrix& M, dmatrix& M0, tree*& current) {
   compmesh& m = problem_mesh(p);
   const formulas& F = *p->formulas;
-  cmatrix& A = p->system_matrix;
   evaluator& ev = engine.evaluators[0];
   element& e = engine.elements[0];
   element& e2 = engine.elements[1];
@@ -78,22 +74,34 @@ void cell_jumps(pderec* p, mrvnTLS& engine, int c, dmatrix& M, dmatrix& M0, tree
         if (zero_tree(J)) continue;
         if (across < 0) across = operate::pair_interface(p, ev, engine.evaluators[1], e2, c, s);
         current = J;
-        ev.surface_element_matrix(M, J, s);
-        add_block(A, M, e, p->rowmap[j], e, p->rowmap[k]);
-        if (across == 0) continue;
-        near_trial restore(ev);
-        ev.far_trial = 1;
-        ev.surface_element_matrix(M, J, s);
-        ev.jump_delta = 0;
-        ev.surface_element_matrix(M0, J, s);
-        M0.sub(M);
-        add_block(A, M0, e, p->rowmap[j], e2, p->rowmap[k]);
+        face_jacobian(p, ev, J, s, e, across > 0 ? &e2 : nullptr, j, k, 1.0, M, M0);
       }
     }
   }
 }
 
 }  // namespace
+
+// The flux F(u here, JUMP(u)) enters the residual as a natural flux does, so its
+// derivative by the values here is dF/du and by the values across is -dF/dJUMP times
+// their trial functions. Differentiation marks the terms that come from a JUMP, so
+// dF/dJUMP is the Jacobian with those terms less it without.
+void face_jacobian(pderec* p, evaluator& ev, tree* J, int s, const element& e, const element* across, int j, int k,
+                   double share, dmatrix& M, dmatrix& M0) {
+  cmatrix& A = p->system_matrix;
+  ev.surface_element_matrix(M, J, s);
+  if (share != 1.0) M.scale(share);
+  add_block(A, M, e, p->rowmap[j], e, p->rowmap[k]);
+  if (!across) return;
+  near_trial restore(ev);
+  ev.far_trial = 1;
+  ev.surface_element_matrix(M, J, s);
+  ev.jump_delta = 0;
+  ev.surface_element_matrix(M0, J, s);
+  M0.sub(M);
+  if (share != 1.0) M0.scale(share);
+  add_block(A, M0, e, p->rowmap[j], *across, p->rowmap[k]);
+}
 
 void jbc_matrix(pderec* p, dvector2& solution, double time) {
   TRACE("coupling::jbc_matrix");

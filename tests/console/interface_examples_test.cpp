@@ -91,28 +91,43 @@ TEST_F(InterfaceExamples, AContactStepsByTheSeriesResistanceFormula) {
   }
 }
 
-// The heat a contact makes, g*JUMP(V)^2 = 8/49, put into T as a point load there: T is
-// a tent peaking at 4/49. A load on the doubled node of a contact goes in once, whether
-// it reads the step across or is a plain number.
-TEST_F(InterfaceExamples, AContactHeatsThroughAPointLoadThatReadsTheStep) {
+// The heat a contact makes, g*JUMP(V)^2 = 8/49, put into T there, as a point load in
+// one dimension and as a flux along the contact in two: T is a tent peaking at 4/49.
+// The heat goes in once, shared by the two sides, whether it reads the step across or
+// is a plain number.
+TEST_F(InterfaceExamples, AContactHeatsThroughALoadThatReadsTheStep) {
   struct row {
     const char* name;
-    const char* load;
+    const char* example;
+    const char* from;  // the heat as the example gives it, and as this case does
+    const char* to;
+    const char* tent;  // the printed elevation and summary
+    const char* summary;
+    const char* label;
   };
-  const row rows[] = {{"step across", "g*JUMP(V)^2"}, {"plain number", "8/49"}};
+  const row rows[] = {
+      {"point load", "contact_heat", "", "", "contact_heat.p01", "contact_heat.p02", "peak"},
+      {"plain point load", "contact_heat", "LOAD(T) = g*JUMP(V)^2", "LOAD(T) = 8/49", "contact_heat.p01",
+       "contact_heat.p02", "peak"},
+      {"flux along the contact", "contact_heat_plates", "", "", "contact_heat_plates.p02", "contact_heat_plates.p03",
+       "ridge"},
+      {"plain flux", "contact_heat_plates", "contact_heat = g*JUMP(V)^2", "contact_heat = 8/49",
+       "contact_heat_plates.p02", "contact_heat_plates.p03", "ridge"},
+  };
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);
-    run_example("contact_heat", "-T2", "LOAD(T) = g*JUMP(V)^2", std::string("LOAD(T) = ") + w.load);
+    run_example(w.example, "-T2", w.from, w.to);
     if (HasFatalFailure()) return;
-    const auto tent = elevation("contact_heat.p01");
+    const auto tent = elevation(w.tent);
     ASSERT_GE(tent.size(), 5u);
     // ERRLIM of the range of T.
     const double tolerance = 0.002 * 4 / 49;
     for (const auto& [x, t] : tent) EXPECT_NEAR(t, x < 1 ? 4 * x / 49 : 4 * (2 - x) / 49, tolerance) << "at " << x;
-    const std::string print = work.read("contact_heat.p02");
-    const size_t peak = print.find(" peak=");
+    const std::string print = work.read(w.summary);
+    const std::string label = std::string(" ") + w.label + "=";
+    const size_t peak = print.find(label);
     ASSERT_NE(peak, std::string::npos) << print;
-    EXPECT_NEAR(std::stod(print.substr(peak + 6)), 4.0 / 49, tolerance) << print;
+    EXPECT_NEAR(std::stod(print.substr(peak + label.size())), 4.0 / 49, tolerance) << print;
   }
 }
 

@@ -23,6 +23,51 @@ std::string script(const std::string& vars, const std::string& equations, const 
 
 class Jacobian : public AssemblyTest {
  protected:
+  // One Newton step on the unscaled system, solved densely: the matrix times the
+  // change is the source less the operator. Returns the largest change.
+  double newton_step() {
+    pderec& p = *rec;
+    fitting::invalidate_fits(&p, 1, 0);
+    coupling::build_matrix(&p, p.solution, 0, false);
+    const cmatrix& A = p.system_matrix;
+    const int n = A.nrows;
+    std::vector<std::vector<double>> M(n, std::vector<double>(n + 1, 0.0));
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= A.row[i].len; ++k) {
+        const int c = A.row[i].keys[k];
+        M[i - 1][c - 1] = A.row[i].values[k] / (p.row_scale[i] * p.column_scale[c]);
+      }
+    operate::build_source(&p, 0);
+    fitting::invalidate_fits(&p, 1, 0);
+    operate::operate(&p, 0, 0);
+    for (int i = 1; i <= n; ++i) M[i - 1][n] = p.source[i] - p.operator_vec[i];
+    for (int c = 0; c < n; ++c) {
+      int pivot = c;
+      for (int r = c + 1; r < n; ++r)
+        if (std::fabs(M[r][c]) > std::fabs(M[pivot][c])) pivot = r;
+      std::swap(M[c], M[pivot]);
+      for (int r = c + 1; r < n; ++r) {
+        const double f = M[r][c] / M[c][c];
+        if (f != 0)
+          for (int k = c; k <= n; ++k) M[r][k] -= f * M[c][k];
+      }
+    }
+    std::vector<double> change(n, 0.0);
+    for (int r = n - 1; r >= 0; --r) {
+      double s = M[r][n];
+      for (int k = r + 1; k < n; ++k) s -= M[r][k] * change[k];
+      change[r] = s / M[r][r];
+    }
+    double largest = 0;
+    for (int v = 1; v <= p.n_vars; ++v)
+      for (int k = 1; k <= p.rowmap[v].length(); ++k)
+        if (const int r = p.rowmap[v][k]; r > 0) {
+          p.solution[v][k] += change[r - 1];
+          largest = std::max(largest, std::fabs(change[r - 1]));
+        }
+    return largest;
+  }
+
   void SetUp() override {
     AssemblyTest::SetUp();
   }
@@ -100,10 +145,22 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
               "REGION 2 START(1,0) NATURAL(u)=0 NATURAL(v)=0 LINE TO (2,0) TO (2,1) TO (1,1) CONTACT(u)=-JUMP(u) "
               "NATURAL(v)=0 LINE TO (1,0.5) TO CLOSE"),
        tri6},
+      // A flux of v along the contact that reads the step of u there.
+      {"jump natural",
+       script("u v", "u: div(grad(u)) + u = 0\nv: div(grad(v)) + u*v = 0",
+              "REGION 1 START(0,0) VALUE(u)=0 VALUE(v)=0 LINE TO (1,0) CONTACT(u)=-JUMP(u) NATURAL(v)=v*JUMP(u) + "
+              "JUMP(u)^3 LINE TO (1,1) NATURAL(u)=0 NATURAL(v)=0 LINE TO (0,1) TO CLOSE\nREGION 2 START(1,0) "
+              "NATURAL(u)=0 NATURAL(v)=0 LINE TO (2,0) TO (2,1) TO (1,1) CONTACT(u)=-JUMP(u) NATURAL(v)=v*JUMP(u) + "
+              "JUMP(u)^3 LINE TO CLOSE"),
+       tri6},
       // A global variable's equation reads the field at one point.
       {"value at a point", "VARIABLES u\nGLOBAL VARIABLES c\nEQUATIONS\nu: div(grad(u)) + c*c = 0\n"
                            "c: c + val(u*u + x*u, 0.4, 0.3) - 1 = 0\nBOUNDARIES\n" + std::string(kSquare) + "\nEND\n",
        tri6},
+      // A field equation reads the field at two points: every row takes columns in
+      // the cells that hold them.
+      {"value in a field equation",
+       script("u", "u: div(grad(u)) + val(u*u, 0.4, 0.3) + u*val(x*u, 0.7, 0.6) = 0", kSquare), tri6},
       {"periodic sides",
        script("u", "u: div(grad(u)) + u^2 = 0",
               "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) PERIODIC(x-1) LINE TO (1,1) VALUE(u)=1 LINE TO (0,1) "
@@ -119,6 +176,51 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
     random_values(17, 0.2, 1.2);
     expect_jacobian(c.name);
   }
+}
+
+// Newton's method on a field equation that reads the field at a point: with the
+// derivatives through VAL in every row the step errors square once small; with them
+// only in the rows of the point's own cell they shrink by a factor each step.
+TEST_F(Jacobian, NewtonStepsSquareOnlyWithTheValColumns) {
+  const std::string text = script("u", "u: div(grad(u)) + 1 + 2*val(u, 0.4, 0.3)^2 = 0", kSquare);
+  std::vector<double> errors[2];
+  for (int with = 0; with < 2; ++with) {
+    coupling::with_val_columns = with == 1;
+    fresh();
+    prepare(text, 3, tri6);
+    if (HasFatalFailure()) break;
+    rec->SCALING = 0;
+    for (int step = 0; step < 8; ++step) errors[with].push_back(newton_step());
+  }
+  coupling::with_val_columns = true;
+  ASSERT_EQ(errors[0].size(), 8u);
+  ASSERT_EQ(errors[1].size(), 8u);
+  auto listed = [&](int with) {
+    std::string s;
+    for (double e : errors[with]) s += " " + std::to_string(e);
+    return s;
+  };
+  // With them: once close, each error is at most a small multiple of the last squared,
+  // down to round-off.
+  int squared = 0;
+  for (size_t k = 1; k < errors[1].size(); ++k) {
+    if (errors[1][k - 1] > 1e-2 || errors[1][k - 1] < 1e-10) continue;
+    EXPECT_LE(errors[1][k], 10 * errors[1][k - 1] * errors[1][k - 1]) << listed(1);
+    ++squared;
+  }
+  EXPECT_GE(squared, 2) << listed(1);
+  EXPECT_LT(errors[1].back(), 1e-12) << listed(1);
+  // Without them: once close, each step only a factor below the last, far above that
+  // bound, and far from round-off at the end.
+  int linear = 0;
+  for (size_t k = 1; k < errors[0].size(); ++k) {
+    EXPECT_LT(errors[0][k], errors[0][k - 1]) << listed(0);
+    if (errors[0][k - 1] > 1e-2) continue;
+    EXPECT_GT(errors[0][k], 10 * errors[0][k - 1] * errors[0][k - 1]) << listed(0);
+    ++linear;
+  }
+  EXPECT_GE(linear, 2) << listed(0);
+  EXPECT_GT(errors[0].back(), 1e-9) << listed(0);
 }
 
 // With nodes that move with mover variables, a mover's column holds the operator's
