@@ -136,6 +136,17 @@ inline void answer_when(const QString& fragment, const QString& button) {
   });
 }
 
+// Answers the next "Graphic Export" box: the format button (e.g. "ExPNG"), then OK.
+inline void answer_export_box(const char* format) {
+  on_dialog([format](QWidget* w) {
+    if (w->objectName() != "Export") return false;
+    w->findChild<QAbstractButton*>(format)->click();
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  });
+}
+
 // Picks the file in the next file dialog of that name. The dialog leaves its name field
 // alone while the field has the focus, as it may once shown: the focus goes first. A
 // dialog still open after the answer is cancelled, so the test fails instead of hanging.

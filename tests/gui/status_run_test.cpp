@@ -183,13 +183,7 @@ TEST(StatusRun, ATwoDimensionalRunDrawsItsMeshOnTheMeshPaneAndNamesItsPictures) 
   PDEPanelFrame& panel = *job->pdepage->plots;
   ASSERT_EQ(panel.count, 3);
   EXPECT_EQ(panel.pane(3)->proposed_name(".png").toStdString(), dir.file("disk_02.png"));
-  on_dialog([](QWidget* w) {
-    if (w->objectName() != "Export") return false;
-    w->findChild<QAbstractButton*>("ExPNG")->click();
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
-    return true;
-  });
+  answer_export_box("ExPNG");
   answer_file_dialog("ExportFile", dir.file("contour_export.png"));
   panel.pane(2)->gexport();
   EXPECT_TRUE(std::filesystem::exists(dir.file("contour_export.png")));

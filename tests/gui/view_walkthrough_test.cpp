@@ -151,13 +151,7 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
   // Export Movie from the first enlarged pane: one picture for each group.
   ViewThread::frame_delay_ms = 20;
   view->plots->explode(1);
-  on_dialog([](QWidget* w) {
-    if (w->objectName() != "Export") return false;
-    w->findChild<QAbstractButton*>("ExPNG")->click();
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
-    return true;
-  });
+  answer_export_box("ExPNG");
   answer_file_dialog("ExportFile", out.file("movie.png"));
   a.exmovie->trigger();
   EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == c.groups; }, 30));

@@ -517,13 +517,7 @@ TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   ASSERT_TRUE(trigger_and_serve(window.actions.restart, t));
   ASSERT_EQ(t.current, 1);
   static_cast<ViewPage*>(job->viewpage)->plots->explode(1);
-  on_dialog([](QWidget* w) {
-    if (w->objectName() != "Export") return false;
-    w->findChild<QAbstractButton*>("ExPNG")->click();
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
-    return true;
-  });
+  answer_export_box("ExPNG");
   answer_file_dialog("ExportFile", dir.file("movie.png"));
   window.actions.exmovie->trigger();
   EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == 4; }, 20));
@@ -621,13 +615,7 @@ TEST_F(Viewer, ExportMovieOfATimeRunWritesEveryFrame) {
   ASSERT_EQ(t.group_count, frames);
   ASSERT_EQ(t.current, 1);
   static_cast<ViewPage*>(job->viewpage)->plots->explode(1);
-  on_dialog([](QWidget* w) {
-    if (w->objectName() != "Export") return false;
-    w->findChild<QAbstractButton*>("ExPNG")->click();
-    for (QPushButton* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
-    return true;
-  });
+  answer_export_box("ExPNG");
   answer_file_dialog("ExportFile", dir.file("movie.png"));
   window.actions.exmovie->trigger();
   EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == frames; }, 30));
