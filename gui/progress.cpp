@@ -17,8 +17,9 @@ ProgBar::ProgBar(QWidget* parent) : QProgressBar(parent) {
 }
 
 QString ProgBar::text() const {
-  if (percent) return QString::number(count) + "%";
-  return QString::number(count);
+  const int shown = count.load();
+  if (percent.load()) return QString::number(shown) + "%";
+  return QString::number(shown);
 }
 
 ProgressBox::ProgressBox(QWidget* parent) : QGroupBox(parent) {
@@ -51,7 +52,8 @@ void ProgressBox::update(int value) {
   if (total == 0) return;
   MutexLock hold(&lock_, "Progress::update");
   if (value == count) return;
-  bar->count = count = value;
+  count = value;
+  bar->count = value;
   changed = 1;
 }
 
@@ -59,7 +61,7 @@ void ProgressBox::increment(int step) {
   if (total == 0 || step <= 0) return;
   MutexLock hold(&lock_, "Progress::increment");
   count += step;
-  bar->count = count;
+  bar->count = count.load();
   changed = 1;
 }
 

@@ -17,9 +17,10 @@ class ProgBar : public QProgressBar {
   explicit ProgBar(QWidget* parent);
   QString text() const override;
 
-  uint8_t percent = 0;
+  // Engine threads set these under the box's lock while the GUI thread paints the text.
+  std::atomic<uint8_t> percent{0};
   uint8_t busy = 0;
-  int count = 0;
+  std::atomic<int> count{0};
 };
 
 class ProgressBox : public QGroupBox, public Progress {
@@ -44,7 +45,7 @@ class ProgressBox : public QGroupBox, public Progress {
   uint8_t caption_pending = 0;
   int margin = 5;
   std::atomic<int> total{0};
-  int count = 0;
+  std::atomic<int> count{0};  // read by the GUI thread and the tests without the lock
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
