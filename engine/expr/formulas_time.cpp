@@ -60,82 +60,66 @@ tree* trial_as_gradient(pderec* p, tree* t, int q, int v, int d) {
   return t;
 }
 
-// The integrals of G weighted by the q-derivative of the test basis, weighted by its
-// d-derivative instead; every other term is dropped.
-tree* retest(tree* t, int q, int d) {
+// Each term of the sum t (through sums, differences, negations and passive marks)
+// replaced by what term gives for it.
+template <class Term>
+tree* map_terms(tree* t, const Term& term) {
   if (!t) return t;
   switch (t->op) {
-    case integral:
-      if (t->dsel1 == q && t->dsel2 == 0) {
-        t->dsel1 = static_cast<uint8_t>(d);
-        return t;
-      }
-      break;
     case addop:
     case subop:
     case negateop:
     case passive:
-      for (int k = 1; k <= t->arity && k <= 2; ++k) passes::child_slot(t, k) = retest(passes::child_slot(t, k), q, d);
+      for (int k = 1; k <= t->arity && k <= 2; ++k) passes::child_slot(t, k) = map_terms(passes::child_slot(t, k), term);
       return t;
     default:
-      break;
+      return term(t);
   }
+}
+
+// A term dropped from a sum.
+tree* dropped(tree* t) {
   trees::destruct(t);
   return zero();
 }
 
+// The integrals of G weighted by the q-derivative of the test basis, weighted by its
+// d-derivative instead; every other term is dropped.
+tree* retest(tree* t, int q, int d) {
+  return map_terms(t, [q, d](tree* term) {
+    if (term->op != integral || term->dsel1 != q || term->dsel2 != 0) return dropped(term);
+    term->dsel1 = static_cast<uint8_t>(d);
+    return term;
+  });
+}
+
 // Every integral of the sum t with its integrand times a copy of the factor.
 tree* weigh_integrands(tree* t, const tree* factor) {
-  if (!t) return t;
-  switch (t->op) {
-    case integral:
-    case bintegral:
-      t->child1 = compose(mulop, t->child1, trees::copy(factor));
-      return t;
-    case addop:
-    case subop:
-    case negateop:
-    case passive:
-      for (int k = 1; k <= t->arity && k <= 2; ++k)
-        passes::child_slot(t, k) = weigh_integrands(passes::child_slot(t, k), factor);
-      return t;
-    default:
-      return compose(mulop, t, trees::copy(factor));
-  }
+  return map_terms(t, [factor](tree* term) {
+    if (term->op != integral && term->op != bintegral) return compose(mulop, term, trees::copy(factor));
+    term->child1 = compose(mulop, term->child1, trees::copy(factor));
+    return term;
+  });
 }
 
 // The face integral G with its integrand weighted by the change of its measure as a node
 // moves along d, per unit q-derivative of the node's basis: the surface divergence
 // factor delta(q, d) - n_d n_q for dS, delta(q, d) n_i - delta(q, i) n_d for n_i dS.
 tree* face_measure(tree* t, int d, int q, int dim) {
-  if (!t) return t;
   auto normal = [](int k) { return new tree(static_cast<treeops>(unormx + k - 1), 0); };
-  switch (t->op) {
-    case bintegral: {
-      if (dim < 2) break;
-      tree* f;
-      const int i = t->dsel1;
-      if (i == 0) {
-        f = compose(subop, compose(q == d ? 1.0 : 0.0), compose(mulop, normal(d), normal(q)));
-      } else {
-        f = compose(subop, q == d ? normal(i) : compose(0.0), q == i ? normal(d) : compose(0.0));
-        t->dsel1 = 0;
-      }
-      t->child1 = compose(mulop, t->child1, f);
-      return t;
+  return map_terms(t, [&](tree* term) {
+    if (term->op != bintegral || dim < 2) return dropped(term);
+    tree* f;
+    const int i = term->dsel1;
+    if (i == 0) {
+      f = compose(subop, compose(q == d ? 1.0 : 0.0), compose(mulop, normal(d), normal(q)));
+    } else {
+      f = compose(subop, q == d ? normal(i) : compose(0.0), q == i ? normal(d) : compose(0.0));
+      term->dsel1 = 0;
     }
-    case addop:
-    case subop:
-    case negateop:
-    case passive:
-      for (int k = 1; k <= t->arity && k <= 2; ++k)
-        passes::child_slot(t, k) = face_measure(passes::child_slot(t, k), d, q, dim);
-      return t;
-    default:
-      break;
-  }
-  trees::destruct(t);
-  return zero();
+    term->child1 = compose(mulop, term->child1, f);
+    return term;
+  });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ class dvector;
 class element;
 class evaluator;
 class locator;
+class mrvnTLS;
 class pderec;
 class tree;
 class treevector;
@@ -114,6 +115,11 @@ int pair_interface(pderec* p, evaluator& ev, evaluator& far, element& e2, int c,
 // The cell across side s of cell c when the side lies on a JUMP or CONTACT interface,
 // 0 otherwise (a periodic link is no interface).
 int jump_across(pderec* p, int c, int s);
+// The share of a natural flux over side s of cell c that variable k's rows carry: half
+// on an interior boundary or on a jump interface whose other side holds k too, else all.
+// On a jump interface the side's points are first paired with the cell across (set in
+// `across`, else 0), so that a flux reading JUMP takes the values there.
+double natural_share(pderec* p, mrvnTLS& engine, int c, int s, int k, int& across);
 void vbc_operate(pderec* p, double time);
 
 }  // namespace operate

@@ -78,6 +78,15 @@ int jump_across(pderec* p, int c, int s) {
   return 0;
 }
 
+double natural_share(pderec* p, mrvnTLS& engine, int c, int s, int k, int& across) {
+  compmesh& m = problem_mesh(p);
+  const int nb = m.NABOR(c, s);
+  across = nb < 0 ? jump_across(p, c, s) : 0;
+  if (across > 0) pair_interface(p, engine.evaluators[0], engine.evaluators[1], engine.elements[1], c, s);
+  const int other = nb > 0 ? nb : across;
+  return other > 0 && defined(p, k, m.CELLREG[other]) ? 0.5 : 1.0;
+}
+
 void jbc_operate(pderec* p, double time) {
   TRACE("operate::jbc_operate");
   compmesh& m = problem_mesh(p);

@@ -179,17 +179,12 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
             const bcrec& bc = *F.bc_table.items[bci];
             tree* flux = tree_at(bc.bc_trees, bc.region_slot(r));
             if (zero_tree(flux)) continue;
-            const int nb = m.NABOR(c, s);
-            // On a jump interface a flux that reads the values across by JUMP takes
-            // them at the paired points.
-            const int across = nb < 0 ? jump_across(p, c, s) : 0;
-            if (across > 0) pair_interface(p, ev, engine.evaluators[1], engine.elements[1], c, s);
+            // The twin rows of a variable kept continuous across a jump interface are
+            // summed, so there too each side carries its share.
+            int across = 0;
+            const double share = natural_share(p, engine, c, s, k, across);
             current = flux;
             ev.surface_basis_integral(face, flux, s);
-            // On an interior boundary each side carries half the flux, on a jump
-            // interface too: the twin rows of a variable kept continuous are summed.
-            const int other = nb > 0 ? nb : across;
-            const double share = other > 0 && defined(p, k, m.CELLREG[other]) ? 0.5 : 1.0;
             for (int i = 1; i <= e.nodes && i <= face.length(); ++i) {
               const int row = p->rowmap[k][e.nodix[i]];
               if (row > 0) sum[row] += share * face[i];

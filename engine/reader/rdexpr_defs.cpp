@@ -43,12 +43,18 @@ idrec* defined_entry(parse_pde& p, const parsevalue& v) {
   return e ? e : v.entry;
 }
 
+// A new parameter of the entry, listed in the innermost scope; a full table is refused
+// at `at` before the name is listed.
+int listed_param(parse_pde& p, idrec* e, const textlocator& at) {
+  require_param_room(params_of(p), at);
+  list_entry(inner_scope(p), e);
+  return params_of(p).new_param(e);
+}
+
 // A new parameter of a new entry, listed in the innermost scope.
 int new_parameter(parse_pde& p, const parsevalue& v) {
   require_new(v);
-  require_param_room(params_of(p), v.loc);
-  list_entry(inner_scope(p), v.entry);
-  return params_of(p).new_param(v.entry);
+  return listed_param(p, v.entry, v.loc);
 }
 
 void outside_regions(parse_pde& p, const parsevalue& v) {
@@ -155,9 +161,7 @@ void declare(parse_pde& p, parsevalue* v, int) {
     trees::destruct(t);
     fail(v[0], "Name has already been defined");
   }
-  require_param_room(params_of(p), v[0].loc);
-  list_entry(inner_scope(p), e);
-  int k = params_of(p).new_param(e);
+  int k = listed_param(p, e, v[0].loc);
   e->set(Parameter, k, 0, 0, t);
   params::define_param(params_of(p), k, 0, 0, t);
   problem(p).decl_list.push(static_cast<uint16_t>(k));
@@ -184,9 +188,7 @@ void define(parse_pde& p, parsevalue& name, parsevalue& expr) {
       k = e->index;
       problem(p).decl_list.remove(static_cast<uint16_t>(k));
     } else {
-      require_param_room(table, name.loc);
-      list_entry(inner_scope(p), e);
-      k = table.new_param(e);
+      k = listed_param(p, e, name.loc);
     }
     idkind kind = Parameter;
     if (t && t->valueclass == Array) kind = ArrayName;
@@ -312,11 +314,9 @@ void stage1(parse_pde& p, parsevalue* v, int) {
     if (std::strcmp(n, "ERRLIM") != 0 && std::strcmp(n, "XERRLIM") != 0 && std::strcmp(n, "TERRLIM") != 0)
       fail(v[0], "This Selector cannot be staged");
   }
-  require_param_room(params_of(p), v[0].loc);
-  list_entry(inner_scope(p), v[0].entry);
+  int k = listed_param(p, v[0].entry, v[0].loc);
   tree* t = v[4].tree;
   v[4].tree = nullptr;
-  int k = params_of(p).new_param(v[0].entry);
   v[0].entry->set(StagedParameter, k, 0, 0, t);
   params::define_param(params_of(p), k, 0, 0, t);
   v[0].integer = k;

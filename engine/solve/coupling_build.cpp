@@ -141,6 +141,15 @@ int next_val(const tree* t, int after) {
   return best;
 }
 
+// Whether the problem reads any field at a point by VAL: without one no Jacobian tree
+// needs the search for VAL derivatives on every cell.
+bool has_vals(const pderec* p) {
+  const fitting& table = p->formulas->fit_table;
+  for (int f = 1; f <= table.used; ++f)
+    if (table.items[f]->kind == valop) return true;
+  return false;
+}
+
 // The part of a field equation's Jacobian block J that comes through VAL of a field at
 // a point: the test functions here against the trial functions of the cell holding the
 // point, wherever that is, at (rows of j here, rows of k in that cell).
@@ -222,6 +231,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
   dvector& y = scratch.y;
   gradient_mats& gradients = scratch.gradients;
   const bool mesh_jacobian = p->MOVING && p->MOVEJAC;
+  const bool val_columns = with_val_columns && has_vals(p);
   const bool time_motion = p->timedep && p->TMOVEJ && p->time_coeffs[3] != 0;
   int passes = 0;
   for (int a = 1; a <= active.length(); ++a) passes = std::max(passes, operate::mesh_pass(p, active[a]));
@@ -266,7 +276,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
               if (zero_tree(J)) return;
               current = J;
               // Terms through VAL go in apart, at the columns of the point's cell.
-              const bool vals = with_val_columns && next_val(J, 0) > 0;
+              const bool vals = val_columns && next_val(J, 0) > 0;
               if (vals) ev.val_apart = -1;
               ev.element_matrix(M, J);
               into.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
@@ -296,14 +306,9 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
             if (bci <= 0 || F.bc_table.items[bci]->kind != naturalbc) continue;
             const bcrec& bc = *F.bc_table.items[bci];
             const int slot = bc.region_slot(r);
-            const int nb = m.NABOR(c, s);
-            // A jump interface: the flux may read the values across by JUMP at the
-            // paired points, and takes its derivatives by them.
-            const int across = nb < 0 ? operate::jump_across(p, c, s) : 0;
-            if (across > 0) operate::pair_interface(p, ev, engine.evaluators[1], engine.elements[1], c, s);
-            // An interior boundary, a jump interface too: each side carries half the flux.
-            const int other = nb > 0 ? nb : across;
-            const double share = other > 0 && defined(p, j, m.CELLREG[other]) ? 0.5 : 1.0;
+            // On a jump interface the flux takes its derivatives by the values across too.
+            int across = 0;
+            const double share = operate::natural_share(p, engine, c, s, j, across);
             for (int b = 1; b <= active.length(); ++b) {
               const int k = active[b];
               if (!defined(p, k, r)) continue;

@@ -41,10 +41,10 @@ void size_levels(dvector2& u, const pderec* p, int nodes, int capacity) {
   }
 }
 
-// The set's matrix at the new solution and time, or at the old ones without FORWARD_MATRIX.
 // The slot of the record's per-variable work vectors that holds a step's predicted flags.
 constexpr int kPredictedWork = 1;
 
+// The set's matrix at the new solution and time, or at the old ones without FORWARD_MATRIX.
 void set_matrix(pderec* p) {
   loading::map_matrix(p, 1);
   if (p->FORWARD_MATRIX) coupling::build_matrix(p, p->solution, p->time, false);
