@@ -18,6 +18,7 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 PATTERN="${1:-}"
 TARGET="${2:-}"
+SKIP=""
 
 # One configuration: its folder and flags; the sanitizer options are already in
 # the environment when the cases run.
@@ -27,8 +28,14 @@ run() {
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
   cmake --build "$dir" -j "$JOBS" ${TARGET:+--target "$TARGET"}
-  (cd "$dir" && ctest --output-on-failure -j "$JOBS" ${PATTERN:+-R "$PATTERN"})
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" ${PATTERN:+-R "$PATTERN"} ${SKIP:+-E "$SKIP"})
 }
+
+# The cases that test the program's own fault handler itself: under AddressSanitizer
+# they run apart, with the handler allowed, since elsewhere the sanitizer keeps
+# SIGSEGV for itself.
+HANDLER_CASES='PlatformDeathTest|WorkerPool\.(FatalSignals|StackOverflowInATask|SameSignalTwice)'
+
 
 for config in ${SANITIZERS:-asan tsan}; do
   case "$config" in
@@ -40,7 +47,12 @@ for config in ${SANITIZERS:-asan tsan}; do
       # under the sanitizer the fault must be reported as one.
       export ASAN_OPTIONS="detect_leaks=1:allow_user_segv_handler=0"
       export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+      SKIP="$HANDLER_CASES"
       run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+      SKIP=""
+      if [ -z "$PATTERN" ]; then
+        (cd build-asan && ASAN_OPTIONS="detect_leaks=1" ctest --output-on-failure -R "$HANDLER_CASES")
+      fi
       # Mutated example scripts through the sanitized console program: with the whole
       # suite, or when FUZZ_INPUTS is given (0 skips).
       if { [ -z "$PATTERN" ] || [ -n "${FUZZ_INPUTS:-}" ]; } && [ "${FUZZ_INPUTS:-100}" -gt 0 ]; then
