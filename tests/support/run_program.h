@@ -20,6 +20,18 @@ struct program_run {
   std::string errors;  // empty when the errors go to the output
 };
 
+// A sanitized program runs several times slower (ThreadSanitizer most), so its limit
+// grows with it: a hang still fails, a slow but sound run does not.
+inline int sanitized_seconds(int seconds) {
+#if defined(__SANITIZE_THREAD__)
+  return seconds * 10;
+#elif defined(__SANITIZE_ADDRESS__)
+  return seconds * 4;
+#else
+  return seconds;
+#endif
+}
+
 // The environment is HOME, a plain PATH and the extra entries ("NAME=value"); a
 // run that does not end within the limit is killed, so a hang fails a test only.
 inline program_run run_program(const std::string& program, const std::vector<std::string>& args,
@@ -59,7 +71,7 @@ inline program_run run_program(const std::string& program, const std::vector<std
   program_run r;
   if (pid < 0) return r;
   int status = 0;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(sanitized_seconds(seconds));
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > end) {
       kill(pid, SIGKILL);
