@@ -132,13 +132,17 @@ void formulas::build_bcs() {
       const int r = bc.regions[k];
       if (is_void(p, r)) continue;
       modifier m(p, r, p->stage);
-      tree* F = treemods::copy_params(m, trees::copy(bc.formula));
-      F = treesimp::simplify(m, F);
+      // Held in work until it is stored, so a script error raised while it is built
+      // (a division by zero) frees it.
+      tree_in_work held(treemods::copy_params(m, trees::copy(bc.formula)));
+      tree*& F = held.slot();
+      treesimp::simplify_in_place(m, F);
       F = treemods::expand_vecops(m, F);
       if (p->MOVING) treemods::motion_convert(m, F, p->movers, p->var_names);
       F = treemods::complex_branch(m, F);
       treeclas::classify_rhs(m, F);
-      F = treesimp::simplify(m, treedif::differ_tree(m, F));
+      F = treedif::differ_tree(m, F);
+      treesimp::simplify_in_place(m, F);
       trees::vardot_keep_dtbasis(F);
       bc.value_trees.set(k, trees::copy(F));
       treemods::find_fits(m, p->phase_lists[pderec::kOwnFits], F);
@@ -147,7 +151,8 @@ void formulas::build_bcs() {
         tree* w = p->metric.geomkind != ::cartesian && p->metric.vfactor
                       ? compose(mulop, F, trees::copy(p->metric.vfactor))
                       : F;
-        F = treesimp::simplify(m, compose(bintegral, w));
+        F = compose(bintegral, w);
+        treesimp::simplify_in_place(m, F);
       } else if (bc.kind == normalbc || bc.kind == tanglbc) {
         tree* G = compose(bc.kind == normalbc ? vncomp : vtcomp, compose(grad, variable_leaf(p, varble, var)));
         G = treesimp::simplify(m, treedif::differ_tree(m, treemods::expand_vecops(m, G)));
@@ -177,7 +182,8 @@ void formulas::build_bcs() {
       if (bc.coupled) {
         // The condition becomes the residual variable - value with its Jacobians.
         tree* U = variable_leaf(p, velocity_kind(bc.kind) ? vardot : varble, var);
-        F = treesimp::simplify(m, compose(subop, trees::copy(U), F));
+        F = compose(subop, trees::copy(U), F);
+        treesimp::simplify_in_place(m, F);
         if (velocity_kind(bc.kind)) {
           treevector& vrow = bc.velocity_jacobians[k];
           vrow.resize(nv, 0);
@@ -203,7 +209,7 @@ void formulas::build_bcs() {
       treemods::find_fits(m, p->phase_lists[pderec::kBcFits], F);
       cse(p, F);
       if (level >= 2) dbbc(b, r, 0, F, "CSE BC");
-      bc.bc_trees.set(k, F);
+      bc.bc_trees.set(k, held.release());
     }
   }
   fitting::fit_closure(p, p->phase_lists[pderec::kBcFits]);
