@@ -12,12 +12,7 @@ namespace {
 
 constexpr double kSplitFraction = 0.25;
 
-int dead_node_count(const compmesh& m) {
-  int dead = 0;
-  for (int n = 1; n <= m.NODES; ++n)
-    if (!m.node_in_use(n)) ++dead;
-  return dead;
-}
+int dead_node_count(const compmesh& m) { return m.NODES - comprefine::nodes_in_use(m); }
 
 int split_one(compmesh& m, int c) {
   switch (m.dim) {
@@ -46,6 +41,13 @@ int merge_one(compmesh& m, int c, double M) {
 }
 
 }  // namespace
+
+int comprefine::nodes_in_use(const compmesh& m) {
+  int live = 0;
+  for (int n = 1; n <= m.NODES; ++n)
+    if (m.node_in_use(n)) ++live;
+  return live;
+}
 
 int comprefine::count_splits(const compmesh& mesh, double T, double M) {
   TRACE("comprefine::count_splits");

@@ -15,6 +15,8 @@ struct refine_counts {
 // back, until nothing is above T or the nodes in use pass L. Returns splits + merges;
 // `counts`, when given, takes the two apart.
 int refine(compmesh& mesh, double T, double M, int L, bool merge, refine_counts* counts = nullptr);
+// Nodes of the mesh in use (the ones merges left dead not counted).
+int nodes_in_use(const compmesh& mesh);
 // Cells in use above T plus cells in use below M.
 int count_splits(const compmesh& mesh, double T, double M);
 // Coarsening of one cell in 1, 2 and 3 dimensions; the number of cells merged away.

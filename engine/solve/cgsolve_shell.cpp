@@ -22,6 +22,7 @@
 #include "engine/solve/control.h"
 #include "engine/solve/measures.h"
 #include "engine/solve/steady_display.h"
+#include "engine/solve/node_limit.h"
 #include "engine/solve/steady_messages.h"
 
 namespace {
@@ -101,10 +102,14 @@ int split_check(pderec* p) {
       return count;
     }
   }
+  const int live = comprefine::nodes_in_use(m);
+  // The grid stands as the last one: more nodes than the limit would end the run out of memory.
+  if (node_limit::reached(p, live)) return 0;
   int cells = 0;
   for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
   const double split = count < cells / 20 ? xerrlim * p->OVERSPLIT : xerrlim;
-  const int result = comprefine::refine(m, split, xerrlim * p->MERGERR, p->NODELIMIT, p->MERGE != 0);
+  const int limit = node_limit::of(p, live).nodes;
+  const int result = comprefine::refine(m, split, xerrlim * p->MERGERR, limit, p->MERGE != 0);
   if (result > 0) {
     display().redo_status(p);
     fitting::invalidate_fits(p, 1, 0);

@@ -17,6 +17,7 @@
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/measures.h"
+#include "engine/solve/node_limit.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ void average(pderec* p, dvector2& solution, evaluator& ev, int n, dvector2& sums
 // refinement that follows; the count of cells changed, 0 for none.
 int resolve_initial(pderec* p, evaluator& ev, int n, int entry_nodes) {
   compmesh& m = problem_mesh(p);
-  if (m.NODES >= p->NODELIMIT || m.NODES >= 10 * entry_nodes || p->stoplevel.load() != 0) return 0;
+  const int limit = node_limit::of(p, comprefine::nodes_in_use(m)).nodes;
+  if (m.NODES >= limit || m.NODES >= 10 * entry_nodes || p->stoplevel.load() != 0) return 0;
   element& e = *ev.cur_elem;
   dvector O2(n, n), D2(n, n), cell_err;
   O2.fill(0.0);
@@ -136,9 +138,9 @@ int resolve_initial(pderec* p, evaluator& ev, int n, int entry_nodes) {
       if (O2[v] > 0) s += (errors[v][c] / O2[v]) * (errors[v][c] / O2[v]);
     m.MEASURE[c] = std::sqrt(s);
   }
-  const double limit = measures::xerrlim(p);
-  if (std::sqrt(total / n) <= limit) return 0;
-  const int changed = comprefine::refine(m, limit, limit, p->NODELIMIT, false);
+  const double xerrlim = measures::xerrlim(p);
+  if (std::sqrt(total / n) <= xerrlim) return 0;
+  const int changed = comprefine::refine(m, xerrlim, xerrlim, limit, false);
   if (changed > 0) {
     pdedat::ss_status(p);
     fitting::invalidate_fits(p, 1, 0);

@@ -184,10 +184,12 @@ void PDEThread::log_elapsed_time(const char* text, const char* text2) {
   if (!log_) return;
   long elapsed = static_cast<long>(clock_seconds() - start_second_.load());
   if (elapsed < 0) elapsed = 0;
-  std::string line = format_text(" +%02ld:%02ld:%02ld| ", elapsed / 3600, (elapsed / 60) % 60, elapsed % 60);
-  if (text) line += text;
-  if (text2) line += text2;
-  std::fputs(line.c_str(), log_);
+  // Nothing allocated: the line that says memory ran out goes this way too.
+  char prefix[48];
+  std::snprintf(prefix, sizeof prefix, " +%02ld:%02ld:%02ld| ", elapsed / 3600, (elapsed / 60) % 60, elapsed % 60);
+  std::fputs(prefix, log_);
+  if (text) std::fputs(text, log_);
+  if (text2) std::fputs(text2, log_);
   if (text2) std::fflush(log_);
 }
 

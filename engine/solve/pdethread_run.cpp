@@ -81,10 +81,11 @@ int PDEThread::run_pass(int s) {
     record()->recovery_armed = 0;
     // Said once: the close frees the problem, and a close that runs short too ends at once.
     if (s == state_close) return state_closed;
-    const char* text = "***** Out of memory: the problem needs more memory than this machine can give it";
-    std::printf("%s\n", text);
+    // Said without taking memory: the problem still holds all it took.
+    static const char text[] = "***** Out of memory: the problem needs more memory than this machine can give it\n";
+    std::fputs(text, stdout);
     std::fflush(stdout);
-    log_report(format_text("%s\n", text).c_str());
+    log_report(text);
     return state_close;
   } catch (int value) {
     record()->recovery_armed = 0;

@@ -21,6 +21,7 @@
 #include "engine/solve/control.h"
 #include "engine/solve/loading.h"
 #include "engine/solve/measures.h"
+#include "engine/solve/node_limit.h"
 #include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
 #include "engine/solve/timsolve_rules.h"
@@ -132,7 +133,10 @@ bool regrid(pderec* p, bool merge) {
   const double T = p->time_params[3];
   const double M = T * p->MERGERR;
   comprefine::refine_counts counts;
-  if (comprefine::refine(m, T, M, p->NODELIMIT, merge, &counts) <= 0) return false;
+  const int live = comprefine::nodes_in_use(m);
+  // At the limit the mesh may still merge cells back, never split them.
+  const int limit = node_limit::reached(p, live) ? 0 : node_limit::of(p, live).nodes;
+  if (comprefine::refine(m, T, M, limit, merge, &counts) <= 0) return false;
   // The log tells how the mesh followed the solution: cells split where the error grew,
   // cells merged back where it fell.
   pdedat::log_message(p, format_text("Refine: %d cells split, %d cells merged\n", counts.splits, counts.merges).c_str(), "");

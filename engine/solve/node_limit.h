@@ -1,0 +1,30 @@
+// The node count refinement may grow a mesh to: NODELIMIT, or fewer where the memory
+// the run may still take holds no more nodes, so that a tight error limit ends at a
+// limit the log names instead of in a run out of memory.
+#pragma once
+#include <cstdint>
+
+class pderec;
+
+namespace node_limit {
+
+// The memory a node is taken to need: what the containers of every thread hold over the
+// nodes in use (what the problem keeps besides counts as if the nodes made it), doubled
+// for what their count misses.
+double bytes_per_node(int64_t counted_bytes, int nodes);
+
+struct limit {
+  int nodes = 0;
+  // The memory, not NODELIMIT, set it; `bound` says which memory.
+  bool by_memory = false;
+  const char* bound = "";
+};
+
+// The limit for a mesh of `nodes` nodes in use.
+limit of(const pderec* p, int nodes);
+
+// True when a mesh of `nodes` nodes may not grow: the problem log says which limit
+// stopped it, once for the problem on this thread.
+bool reached(pderec* p, int nodes);
+
+}  // namespace node_limit

@@ -1,0 +1,87 @@
+// A run whose error limit asks for more nodes than it may have: refinement stops at the
+// node limit (NODELIMIT, or the memory left) and says which in the log; a run that
+// runs out of memory anyway says so once and does not end as done.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class MemoryLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow memory counts as data: no data limit leaves it room to start.
+    GTEST_SKIP() << "data limits under AddressSanitizer";
+#endif
+  }
+  // The plate under a data limit in KB (0 for none).
+  program_run run(const std::string& select, int data_kb) {
+    work.write("f.pde",
+               "TITLE 'f'\nSELECT\n  " + select +
+                   "\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+                   "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+    const std::string limit = data_kb > 0 ? "ulimit -d " + std::to_string(data_kb) + "; " : "";
+    return run_program("/bin/sh", {"-c", limit + "exec " + MORVANE6C + " -S f"}, home.path(), work.path());
+  }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+// The nodes of the log's last GRID line.
+int last_grid_nodes(const std::string& log) {
+  static const std::regex grid(R"(GRID \d+ Nodes=(\d+))");
+  int nodes = -1;
+  for (std::sregex_iterator i(log.begin(), log.end(), grid), end; i != end; ++i) nodes = std::stoi((*i)[1]);
+  return nodes;
+}
+
+}  // namespace
+
+TEST_F(MemoryLimits, RefinementStopsAtTheNodeLimitAndTheLogSaysWhichLimit) {
+  struct row {
+    const char* select;
+    int data_kb;
+    const char* says;
+    int most_nodes;  // a split past the limit may take its neighbours along
+  };
+  const row rows[] = {
+      {"errlim = 1e-9 nodelimit = 2000", 0, "NODE LIMIT 2000: NODELIMIT reached\n", 2200},
+      // About 20 MB start the program; the plate at ERRLIM 1e-9 outgrows 80 MB at a few
+      // tens of thousands of nodes.
+      {"errlim = 1e-9", 80000, "the data-size limit holds no more nodes (NODELIMIT 40000000)\n", 80000},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.select);
+    program_run r = run(c.select, c.data_kb);
+    EXPECT_EQ(r.output.rfind("--DONE-- ", 0), 0u) << r.output;
+    const std::string log = work.read("f.log");
+    const size_t said = log.find(c.says);
+    EXPECT_NE(said, std::string::npos) << log;
+    EXPECT_EQ(log.find("NODE LIMIT", log.find("NODE LIMIT") + 1), std::string::npos) << log;
+    EXPECT_GT(last_grid_nodes(log), 1000) << log;
+    EXPECT_LE(last_grid_nodes(log), c.most_nodes) << log;
+    EXPECT_EQ(log.find("Out of memory"), std::string::npos) << log;
+  }
+}
+
+// A first mesh past the memory: the solver thread's report of it may not need memory.
+TEST_F(MemoryLimits, RunningOutOfMemoryIsSaidOnceAndTheRunIsNotDone) {
+  const std::string said = "***** Out of memory: the problem needs more memory than this machine can give it\n";
+  for (int data_kb : {40000, 100000}) {
+    SCOPED_TRACE(data_kb);
+    program_run r = run("ngrid = 300 regrid = off", data_kb);
+    EXPECT_EQ(r.output, said);
+    const std::string log = work.read("f.log");
+    const size_t at = log.find(said);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(said, at + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+  }
+}
