@@ -77,6 +77,9 @@ class nodefront3 : public nodefront {
   void build_tacos();
   // The flagged side with the smallest angle (cell 0 when none); returns its angle.
   double sharpest_taco(int& cell, int& side);
+  double sharpest_stored_taco(int& cell, int& side);
+  // Whether the stored angle across the side is that of the triangles there now.
+  bool taco_current(int cell, int side) const;
   int link_taco(int N0, int N1, int N2, int N3, int a, int b, bool split);
   bool valid_taco(int N0, int N1, int N2, int N3, int a, int b);
   int simple_taco(int N0, int N1, int N2, int N3);

@@ -66,7 +66,26 @@ void nodefront3::build_tacos() {
   }
 }
 
+bool nodefront3::taco_current(int c, int k) const {
+  const compmesh& f = *front_mesh;
+  const int d = across(c, k);
+  if (d <= 0) return true;
+  const int s = f.NODIX(c, tri_rotation[k][2]), t = f.NODIX(c, tri_rotation[k][3]);
+  return patches[c].dihedral_angle(patches[d], f.POS[s] - f.POS[t]) == taco_angle(c, k);
+}
+
 double nodefront3::sharpest_taco(int& c, int& k) {
+  // A fold whose triangle across was relinked or changed shape elsewhere since its angle
+  // was taken is measured again before it is picked: closed by its old angle, a fold
+  // now opening outward makes an inverted or overlapping tetrahedron.
+  for (;;) {
+    const double angle = sharpest_stored_taco(c, k);
+    if (c == 0 || taco_current(c, k)) return angle;
+    rebuild_tacos(c);
+  }
+}
+
+double nodefront3::sharpest_stored_taco(int& c, int& k) {
   compmesh& f = *front_mesh;
   double best = 1e300;
   c = k = 0;

@@ -1,7 +1,8 @@
 // The thin and sharp solids of the examples folder meshed at grid sizes that used to
-// hang, crash or fail: each run either ends done with the script's known answer, or says
-// that the mesh could not be built and does not end done. A run that does not end within
-// its time limit, or dies, fails. The whole range of grid sizes is bench/'s sweep.
+// hang, crash or fail: each run ends done with the script's known answer. A run that
+// does not end within its time limit, or dies, fails; one that cannot build its mesh
+// fails too, and must still say why and not end done. The whole range of grid sizes is
+// bench/'s sweep.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,10 +37,10 @@ double reported(const std::string& print, const std::string& label) {
   return at == std::string::npos ? std::nan("") : std::stod(print.substr(at + label.size() + 3));
 }
 
-TEST_F(ThinLayers, EachGridSizeMeshesOrSaysWhy) {
+TEST_F(ThinLayers, EachGridSizeMeshesWithItsKnownAnswer) {
   const thin_case cases[] = {
       {"thin_wedge", {20, 37, 41, 48, 64, 74, 85, 119}, 1.216, 0.1 * 0.01745240643728351, 0},
-      {"thin_shell", {14, 30, 32}, 0.505, kPi * 0.25 * 0.02, 0.01},
+      {"thin_shell", {14, 30, 32, 50, 52, 56}, 0.505, kPi * 0.25 * 0.02, 0.01},
       {"thin_disk", {20, 56}, 0.43, kPi * 0.25 * 0.02, 0.01},
       {"thin_tube", {30}, 1.995, kPi * (0.25 - 0.49 * 0.49), 0.01},
   };
@@ -63,6 +64,7 @@ TEST_F(ThinLayers, EachGridSizeMeshesOrSaysWhy) {
         EXPECT_LE(v, c.volume * (1 + 1e-3)) << print;
         EXPECT_GE(v, c.volume * (1 - c.volume_share - 1e-3)) << print;
       } else {
+        ADD_FAILURE() << "no mesh";
         // The mesher's own words on the console, the failed stage in the log.
         EXPECT_NE(r.output.find("Mesh Construction Has Failed\nin Layer 1 Region 1!"), std::string::npos)
             << r.output;

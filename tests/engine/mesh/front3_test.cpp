@@ -327,6 +327,38 @@ TEST(Front3, ClosingAFoldOnASharedSideLeavesNoStaleLink) {
   EXPECT_EQ(F.NABOR(x, F.side_of_pair(x, v, w)), y);
 }
 
+// A fold whose far triangle changed shape after its angle was taken (a node moved, a
+// side relinked) is measured again before it is picked: closed by its old angle, a fold
+// that now opens outward made an inverted tetrahedron, and thin shells failed their mesh.
+TEST(Front3, AFoldIsPickedByItsAngleAsItNowStands) {
+  front3::shape cube(0.25);
+  cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+  nodefront3& f = ready_front(cube);
+  compmesh& F = *f.front_mesh;
+  for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
+  f.build_tacos();
+  int c, k;
+  ASSERT_NEAR(f.sharpest_taco(c, k), 1.5707963267948966, 1e-12);
+  // The far corner of the fold's other triangle goes out through the first one's plane:
+  // the fold turns past a straight angle.
+  const int d = f.across(c, k);
+  const int z = F.NODIX(d, F.nabor_index(d, c));
+  F.POS[z] = F.POS[z] - 0.5 * f.patches[c].N;
+  f.nodal_face_data(z);
+  // Every fold picked below the threshold closes a positive tetrahedron.
+  int picked = 0;
+  for (double angle = f.sharpest_taco(c, k); c > 0 && angle < 1.7453292519943295; angle = f.sharpest_taco(c, k)) {
+    const int e = f.across(c, k);
+    ASSERT_GT(e, 0);
+    const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
+    const int y = F.NODIX(e, F.nabor_index(e, c));
+    EXPECT_GT(tet_volume(F.POS[u], F.POS[v], F.POS[w], F.POS[y]), 0) << "fold of triangle " << c << " side " << k;
+    f.taco_flag(c, k) = 0;
+    ++picked;
+  }
+  EXPECT_GT(picked, 0);
+}
+
 // After the cycles: a piece of four triangles is closed around its centre, one of nine
 // is left, and that hole is told, stops the run and fails the growth.
 TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
