@@ -45,20 +45,21 @@ bool strictly_ascending(const keyed* a, int n) {
   return true;
 }
 
-// items[1..n] in ascending key order, exactly as the heap sort of the rows
-// by key orders them. Distinct keys have one ascending order, which a quicker
-// sort finds; ties, whose order the heap sort alone decides, take the heap
-// sort itself, straight away while the last pass had them too. items come in
-// row order; order is the heap sort's scratch. Returns whether keys tie.
-bool sort_centroids(std::vector<keyed>& items, std::vector<keyed>& by_row, lvector& order, int n, bool expect_ties) {
+// items[1..n] (in row order) put in ascending key order, exactly as the heap
+// sort of the rows by key orders them. Distinct keys have one ascending order,
+// which a quicker sort finds; ties, whose order the heap sort alone decides,
+// take the heap sort itself, straight away while the last pass had them too.
+// Returns whether keys tie.
+bool sort_centroids(std::vector<keyed>& items, int n, bool expect_ties) {
   const auto less = [](const keyed& x, const keyed& y) { return x.key < y.key; };
-  by_row = items;
   if (!expect_ties) {
     std::sort(items.data() + 1, items.data() + n + 1, less);
     if (strictly_ascending(items.data(), n)) return false;
+    // Back to row order: each item carries its row.
+    for (int k = 1; k <= n; ++k)
+      while (items[k].index != k) std::swap(items[k], items[items[k].index]);
   }
-  index_heap_sort(order, n, [&](int a, int b) { return by_row[a].key < by_row[b].key; });
-  for (int k = 1; k <= n; ++k) items[k] = by_row[order[k]];
+  heap_sort_items(items.data(), n, less);
   return !strictly_ascending(items.data(), n);
 }
 
@@ -84,22 +85,20 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
   double previous = 1e300;
   int limit = weighted ? 50 : 20;
   std::vector<keyed> items(static_cast<size_t>(n) + 1);
-  std::vector<keyed> by_row(static_cast<size_t>(n) + 1);
   bool ties = weighted == false;  // whole-number sums over short rows tie often
-  lvector order(n, n), newpos(n, n), inv_before(n, n);
-  ldvector* moved = n > 0 ? new ldvector[n + 1] : nullptr;
-  struct holder {
-    ldvector* p;
-    ~holder() { delete[] p; }
-  } keep{moved};
+  lvector inv_before(n, n);
+  // The rows stay where they are until the passes end: position i holds node
+  // inv[i], whose stored links c now sit at perm[c]. A pass reads each row's
+  // entries in their stored order, as if the rows had moved and been relabelled.
+  const auto label = [&](int c) { return c >= 1 && c <= n ? perm[c] : c; };
   for (int pass = 1;; ++pass) {
     double sum = 0;
     for (int i = 1; i <= n; ++i) {
-      const ldvector& r = row[i];
+      const ldvector& r = row[inv[i]];
       if (r.len <= 0) raise_uncle("UNLINKED NODE");
       double num = 0, den = 0;
       for (int k = 1; k <= r.len; ++k) {
-        int c = r.keys[k];
+        int c = label(r.keys[k]);
         if (!weighted) {
           num += c;
         } else if (c != i) {
@@ -122,12 +121,9 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
     // keep them in place when centroids tie).
     bool in_place = strictly_ascending(items.data(), n);
     if (!in_place) {
-      ties = sort_centroids(items, by_row, order, n, ties);
+      ties = sort_centroids(items, n, ties);
       in_place = true;
-      for (int k = 1; k <= n; ++k) {
-        order[k] = items[k].index;
-        in_place = in_place && order[k] == k;
-      }
+      for (int k = 1; k <= n && in_place; ++k) in_place = items[k].index == k;
     }
     if (in_place) {
       // Each later pass repeats this one exactly: only its polls remain, and the
@@ -140,37 +136,34 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
       }
       break;
     }
-    for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
+    // Position k takes the node of position items[k].index.
+    for (int k = 1; k <= n; ++k) inv_before[k] = inv[k];
     for (int k = 1; k <= n; ++k) {
-      moved[k].move(row[order[k]]);
-      inv_before[k] = inv[k];
-    }
-    for (int k = 1; k <= n; ++k) {
-      row[k].move(moved[k]);
-      inv[k] = inv_before[order[k]];
-    }
-    for (int i = 1; i <= n; ++i) perm[i] = newpos[perm[i]];
-    for (int i = 1; i <= n; ++i) {
-      ldvector& r = row[i];
-      for (int k = 1; k <= r.len; ++k)
-        if (r.keys[k] >= 1 && r.keys[k] <= n) r.keys[k] = newpos[r.keys[k]];
+      inv[k] = inv_before[items[k].index];
+      perm[inv[k]] = k;
     }
     idle();
     if (!more) break;
   }
-  for (int i = 1; i <= n; ++i) row[i].sort();
-  if (widest_band(*this) <= band_before) return;
   // A graph numbered well already can come out with a wider band: it keeps
   // its own numbering then.
-  for (int k = 1; k <= n; ++k) moved[inv[k]].move(row[k]);
-  for (int i = 1; i <= n; ++i) {
-    ldvector& r = row[i];
-    r.move(moved[i]);
-    for (int k = 1; k <= r.len; ++k)
-      if (r.keys[k] >= 1 && r.keys[k] <= n) r.keys[k] = inv[r.keys[k]];
-    r.sort();
+  int band_after = 0;
+  for (int k = 1; k <= n; ++k) {
+    const ldvector& r = row[inv[k]];
+    for (int j = 1; j <= r.len; ++j) band_after = std::max(band_after, std::abs(label(r.keys[j]) - k));
   }
-  for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
+  if (band_after > band_before) {
+    for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
+  } else if (n > 0) {
+    std::vector<ldvector> moved(static_cast<size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) moved[k].move(row[inv[k]]);
+    for (int k = 1; k <= n; ++k) {
+      ldvector& r = row[k];
+      r.move(moved[k]);
+      for (int j = 1; j <= r.len; ++j) r.keys[j] = label(r.keys[j]);
+    }
+  }
+  for (int i = 1; i <= n; ++i) row[i].sort();
 }
 
 void SparseMx::transpose(const SparseMx& a) {

@@ -275,10 +275,16 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
   const graph_case cases[] = {{12, 0, false}, {12, 0, true},  {23, 5, false}, {23, 5, true},
                               {40, 9, false}, {40, 9, true},  {70, 3, false}, {70, 3, true},
                               {1, 0, false},  {2, 7, true}};
-  for (const graph_case& c : cases) {
+  // And irregular graphs, as an unstructured mesh gives: random symmetric links,
+  // anywhere (side 0) or within a band (side -1), rows of uneven length.
+  const graph_case irregular[] = {{0, 11, false}, {0, 11, true}, {-1, 12, false}, {-1, 12, true}};
+  std::vector<graph_case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(irregular), std::end(irregular));
+  for (const graph_case& c : all) {
     SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " weighted " << c.weighted);
     CountingMx g(0, 0);
-    triangle_grid_graph(g, c.side, shuffled_labels(c.side * c.side, c.seed));
+    if (c.side > 0) triangle_grid_graph(g, c.side, shuffled_labels(c.side * c.side, c.seed));
+    else random_sparse(g, 400, 3, c.side == 0 ? 0 : 25, c.seed, true);
     SparseMx before;
     before.copy(g);
     int polls = 0;
@@ -295,7 +301,8 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
     EXPECT_EQ(g.idles, polls);
     for (int u = 1; u <= g.nrows; ++u) {
       EXPECT_EQ(inv[perm[u]], u);
-      for (int k = 1; k <= before.row[u].len; ++k) EXPECT_EQ(g.get_element(perm[u], perm[before.row[u].keys[k]]), 1);
+      for (int k = 1; k <= before.row[u].len; ++k)
+        EXPECT_EQ(g.get_element(perm[u], perm[before.row[u].keys[k]]), before.row[u].values[k]);
       EXPECT_EQ(g.row[perm[u]].len, before.row[u].len);
     }
   }
