@@ -1,5 +1,6 @@
 // Writing the canvas's page into the plot file and exporting it as EPS.
 #include "baselib/runtime/bfilio.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
@@ -22,9 +23,15 @@ void drawing::writeplot(bfilio& stream, int n) {
 
 void drawing::GUIwriteplot(bfilio& stream, int n) {
   TRACE("drawing::GUIwriteplot");
-  drawlist::write(page->PlotList, stream, 4 * n);
-  drawlist::write(page->GridList, stream, 4 * n + 1);
-  drawlist::write(page->LabelList, stream, 4 * n + 2);
+  try {
+    drawlist::write(page->PlotList, stream, 4 * n);
+    drawlist::write(page->GridList, stream, 4 * n + 1);
+    drawlist::write(page->LabelList, stream, 4 * n + 2);
+  } catch (const rt_exception& e) {
+    // A failed write closed the stream and left its error there: the run that owns the
+    // file says it, with the file's name, after this task.
+    if (e.kind != 2 || stream.state == 2) throw;
+  }
 }
 
 void drawing::exportplot(const char* name, int type, int width, int option) {

@@ -15,6 +15,7 @@
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {
@@ -46,9 +47,10 @@ void show_panes(pderec* p, bool monitors) {
 }
 
 void close_group(pderec* p) {
-  if (!p->pg_stream) return;
-  p->pg_stream->putshort(0);
-  p->pg_stream->flush();
+  plot_file::write(p, [](bfilio& s) {
+    s.putshort(0);
+    s.flush();
+  });
 }
 
 // The items of an eigenvalue display: each mode's copies in mode order, every one with

@@ -14,6 +14,7 @@
 #include "engine/plot/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {
@@ -31,22 +32,22 @@ constexpr picture_order kPictureOrder[] = {{plotrec::kEMF, 4}, {plotrec::kEPS, 5
                                            {plotrec::kXPM, 3}, {plotrec::kBMP, 0}, {plotrec::kPPM, 2}};
 
 void write_entry(plotrec& r, pderec* p) {
-  bfilio* s = p->pg_stream;
-  if (!s) return;
-  s->putushort(static_cast<uint16_t>(r.stored));
-  s->putushort(r.index);
-  s->putushort(r.mode);
-  // The file keeps a 16-bit counter; only its low bits are stored.
-  s->putushort(static_cast<uint16_t>(r.frame & 0xffff));
   bstring title(r.captions.length() >= 1 ? r.captions[1] : bstring());
   if (p->eigen) {
     char mode[16];
     std::snprintf(mode, sizeof mode, " #%d", static_cast<int>(r.mode));
     title.append(mode);
   }
-  s->putstring(title);
-  s->putshort(0);
-  r.draw.writeplot(*s, r.stored);
+  plot_file::write(p, [&r, &title](bfilio& s) {
+    s.putushort(static_cast<uint16_t>(r.stored));
+    s.putushort(r.index);
+    s.putushort(r.mode);
+    // The file keeps a 16-bit counter; only its low bits are stored.
+    s.putushort(static_cast<uint16_t>(r.frame & 0xffff));
+    s.putstring(title);
+    s.putshort(0);
+    r.draw.writeplot(s, r.stored);
+  });
 }
 
 }  // namespace

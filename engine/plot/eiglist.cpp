@@ -18,6 +18,7 @@
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {
@@ -161,15 +162,15 @@ void eig_list(pderec* p, int write) {
 
   if (!write) return;
   std::fprintf(thread_out(), "DUMP PLOT %d %s\n", 1, kHeading);
-  if (bfilio* f = p->pg_stream; f && f->state == 2) {
-    f->putshort(1);
-    f->putshort(1);
-    f->putshort(0);
-    f->putshort(1);
-    f->putstring(kHeading);
-    f->putshort(0);
-    d.writeplot(*f, 1);
-  }
+  plot_file::write(p, [&d](bfilio& f) {
+    f.putshort(1);
+    f.putshort(1);
+    f.putshort(0);
+    f.putshort(1);
+    f.putstring(kHeading);
+    f.putshort(0);
+    d.writeplot(f, 1);
+  });
 }
 
 }  // namespace doplot

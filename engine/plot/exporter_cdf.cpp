@@ -3,6 +3,8 @@
 // staged or eigenvalue run, and the closing of the datasets at the end of a stage.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -38,6 +40,20 @@ class grid_sampler : public cdf_sampler {
   const plotbase& base_;
   point_probe probe_;
 };
+
+// The dataset is written beside its name and takes it when closed whole.
+std::string part_name(const plotrec& r) { return std::string(r.exportname.c_str()) + ".part"; }
+
+// A dataset whose write failed: closed without a word more, its temporary removed.
+void drop(CDFdataset& cdf, const plotrec& r) {
+  try {
+    cdf.close();
+  } catch (const rt_exception&) {
+    // Already failed: the close's own failure says nothing new.
+  }
+  cdf.open = false;
+  std::remove(part_name(r).c_str());
+}
 
 int pick(int requested, int other) { return requested >= 1 ? requested : other; }
 
@@ -78,15 +94,24 @@ void cdf_export(plotrec& r) {
   if (p->dimension == 3 && (b.onsurface > 0 || b.oncutplane)) Thrower::internal_error("UNDER CONSTRUCTION");
   cdf_layout L;
   layout_of(r, b, L);
+  if (r.cdf && !r.cdf->open) return;  // its failure was said; the item writes no more
   if (!r.cdf) {
     print_file_name(r, ".cdf", true, 2, r.frame);
     auto* cdf = new CDFdataset();
-    if (!cdf_init(*cdf, L, r.exportname.c_str())) {
+    bool made = false;
+    try {
+      made = cdf_init(*cdf, L, part_name(r).c_str());
+    } catch (const rt_exception& e) {
+      if (e.kind != 2) throw;
+      errno = cdf->stream.status;
+    }
+    if (!made) {
       const int error = errno;
       const bool opened = cdf->state != 0;
+      drop(*cdf, r);
       delete cdf;
-      const char* failure = opened ? "CDF Initialization Failure" : "Can't open CDF output file";
-      output_failed(r, format_text("%s %s", failure, r.exportname.c_str()).c_str(), error, failure);
+      const char* failure = opened ? "Can't write Export FILE" : "Can't open CDF output file";
+      output_failed(r, format_text("%s %s", failure, r.exportname.c_str()).c_str(), error);
       return;
     }
     r.cdf = cdf;
@@ -96,10 +121,18 @@ void cdf_export(plotrec& r) {
   const int line = report_filename(r);
   const double record = p->timedep ? p->time : p->STAGES > 1 ? p->stage : p->mode;
   grid_sampler sampler(r, b);
-  const bool ok = cdf_record(*r.cdf, L, record, r.frame, sampler);
+  bool ok = false;
+  try {
+    ok = cdf_record(*r.cdf, L, record, r.frame, sampler);
+  } catch (const rt_exception& e) {
+    if (e.kind != 2) throw;
+    errno = r.cdf->stream.status;
+  }
   clear_report(r, line);
   if (!ok) {
-    output_failed(r, format_text("CDF Header Error %s", r.exportname.c_str()).c_str(), errno, "CDF Header Error");
+    const int error = errno;
+    drop(*r.cdf, r);
+    output_failed(r, format_text("Can't write Export FILE %s", r.exportname.c_str()).c_str(), error);
   }
 }
 
@@ -110,7 +143,21 @@ void close_exports(pderec* p) {
     if (!r || r->kind != cdfexport || r->parent) continue;
     CDFdataset* cdf = r->cdf;
     if (!cdf) continue;
-    cdf->close();
+    if (cdf->open) {
+      const std::string part = part_name(*r);
+      int error = 0;
+      try {
+        cdf->close();
+      } catch (const rt_exception& e) {
+        if (e.kind != 2) throw;
+        error = cdf->stream.status ? cdf->stream.status : EIO;
+      }
+      if (!error && std::rename(part.c_str(), r->exportname.c_str()) != 0) error = errno;
+      if (error) {
+        std::remove(part.c_str());
+        output_failed(*r, format_text("Can't write Export FILE %s", r->exportname.c_str()).c_str(), error);
+      }
+    }
     delete cdf;
     // Every copy of the item let go of the dataset too.
     for (int j = 1; j <= p->plots.used; ++j)

@@ -11,6 +11,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
+#include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
@@ -106,15 +107,8 @@ bool close_output(FILE* f, const bstring& name, std::string& temp) {
 
 void output_failed(plotrec& r, const char* message, int error, const char* pause) {
   const std::string text = format_text("%s\n%s", message, std::strerror(error));
-  std::printf("%s\n", text.c_str());
-  std::fflush(stdout);
-  FILE* out = thread_out();
-  if (out != stdout) std::fprintf(out, "%s\n", text.c_str());
   pderec* p = r.owner;
-  if (p && p->owner) {
-    p->owner->failed_outputs.fetch_add(1);
-    p->owner->log_elapsed_time(text.c_str(), "\n");
-  }
+  failed_output::say(p, text.c_str());
   // Where someone can answer, the run waits for the user: stop now or go on (and end
   // as failed). A batch or silent run ends at the pause.
   if (pause && p) pdedat::pause_quit(p, pause, 0);

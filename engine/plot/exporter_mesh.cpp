@@ -38,8 +38,9 @@ void export_file::finish() {
   FILE* f = file_;
   file_ = nullptr;
   if (close_output(f, rec_.exportname, temp_)) return;
-  const std::string message = format_text("Can't write Export FILE %s", rec_.exportname.c_str());
-  output_failed(rec_, message.c_str(), errno, message.c_str());
+  // No pause: it would end the run at the next traced call, which may be a destructor of
+  // the writer's own locals. The run goes on and ends failed, as for a print file.
+  output_failed(rec_, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), errno);
 }
 
 int material_count(const pderec* p, const coremesh& m) {

@@ -8,6 +8,7 @@
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 
 namespace {
 
@@ -27,18 +28,18 @@ namespace pdedat {
 
 void put_group(pderec* p, int count) {
   TRACE("pdedat::put_group");
-  bfilio* s = p->pg_stream;
-  if (!s) return;
-  s->putint(p->mesh ? p->mesh->node_count() : 0);
-  s->putint(p->mesh ? p->mesh->cell_count() : 0);
-  s->putdouble(p->rms_error);
-  s->putdouble(p->time);
-  s->putint(p->cycle);
-  s->putint(p->owner ? static_cast<int32_t>(p->owner->last_shown().load()) : 0);
-  s->putshort(static_cast<int16_t>(p->STAGES > 0 ? p->stage : 0));
-  s->putshort(static_cast<int16_t>(p->grid));
-  s->putshort(static_cast<int16_t>(count));
-  s->putshort(0);
+  plot_file::write(p, [p, count](bfilio& s) {
+    s.putint(p->mesh ? p->mesh->node_count() : 0);
+    s.putint(p->mesh ? p->mesh->cell_count() : 0);
+    s.putdouble(p->rms_error);
+    s.putdouble(p->time);
+    s.putint(p->cycle);
+    s.putint(p->owner ? static_cast<int32_t>(p->owner->last_shown().load()) : 0);
+    s.putshort(static_cast<int16_t>(p->STAGES > 0 ? p->stage : 0));
+    s.putshort(static_cast<int16_t>(p->grid));
+    s.putshort(static_cast<int16_t>(count));
+    s.putshort(0);
+  });
 }
 
 void frames(pderec* p) {

@@ -12,6 +12,7 @@
 #include "engine/plot/histsaves.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"
 #include "engine/solve/pdethread.h"
@@ -27,7 +28,7 @@ void flush_logs() {
 }
 
 void close_plot_file(pderec* p) {
-  if (bfilio* s = p->owner ? p->owner->plot_stream() : nullptr; s && s->state == 2) s->closeput();
+  plot_file::write(p, [](bfilio& s) { s.closeput(); });
 }
 
 std::string stamped(const char* format) {

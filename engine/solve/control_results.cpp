@@ -12,7 +12,10 @@
 #include "drawing/fdrawing.h"
 #include "engine/expr/tree.h"
 #include "engine/plot/plotkind.h"
+#include "engine/plot/exporter.h"
+#include "engine/record/failed_output.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"
 #include "engine/solve/measures.h"
@@ -88,17 +91,17 @@ void initialize_plots(pderec* p) {
     p->drawing_ref = p->status_drawing;
   }
   if (p->stage != 1) return;
-  bfilio* s = p->pg_stream;
-  if (!s || s->state != 2) return;
-  // Every word of the header is written low byte first.
-  s->set_byteorder(0);
-  s->putstring(identity_text());
-  s->putstring(p->header);
-  s->putshort(static_cast<int16_t>(stored));
-  s->putshort(static_cast<int16_t>(p->eigen ? p->MODES : 0));
-  s->putshort(static_cast<int16_t>(p->timedep ? 1 : 0));
-  s->putshort(static_cast<int16_t>(p->STAGES));
-  s->putshort(0);
+  plot_file::write(p, [p, stored](bfilio& s) {
+    // Every word of the header is written low byte first.
+    s.set_byteorder(0);
+    s.putstring(identity_text());
+    s.putstring(p->header);
+    s.putshort(static_cast<int16_t>(stored));
+    s.putshort(static_cast<int16_t>(p->eigen ? p->MODES : 0));
+    s.putshort(static_cast<int16_t>(p->timedep ? 1 : 0));
+    s.putshort(static_cast<int16_t>(p->STAGES));
+    s.putshort(0);
+  });
 }
 
 void eig_caption(pderec* p, int mode, int pane, const plotrec* plot) {
@@ -112,16 +115,21 @@ void eig_write(pderec* p) {
   TRACE("control::eig_write");
   bstring name;
   name.concat(p->folder.c_str(), p->pdename.c_str(), ".eig");
-  FILE* f = std::fopen(name.c_str(), "w");
-  if (!f) Thrower::internal_error("Can't open Eigenvalue File");
+  // Written beside its name and renamed when whole: a file that did not reach the disk
+  // whole is not left as if it had, and the last run's stays.
+  std::string temp;
+  FILE* f = exporter::open_output(name, "w", temp);
+  if (!f) {
+    const int error = errno;
+    failed_output::say(p, format_text("Can't open Eigenvalue File %s\n%s", name.c_str(), std::strerror(error)).c_str());
+    return;
+  }
   std::fprintf(f, "%s\n", p->header.c_str());
   std::fputs("\nEIGENVALUES\n", f);
   for (int i = 1; i <= p->MODES && i <= p->eigvalues.length(); ++i) std::fprintf(f, "%4d: %.9e\n", i, p->eigvalues[i]);
-  const bool failed = std::ferror(f) != 0;
-  // A file that did not reach the disk whole is not left as if it had.
-  if (std::fclose(f) != 0 || failed) {
-    std::remove(name.c_str());
-    Thrower::internal_error("Can't write Eigenvalue File");
+  if (!exporter::close_output(f, name, temp)) {
+    const int error = errno;
+    failed_output::say(p, format_text("Can't write Eigenvalue File %s\n%s", name.c_str(), std::strerror(error)).c_str());
   }
 }
 

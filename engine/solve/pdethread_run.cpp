@@ -314,14 +314,10 @@ int PDEThread::handle_system_error(const rt_exception& e) {
   std::string text = std::string(e.text() ? e.text() : "") + "\n";
   log_report(text.c_str());
   if (e.traceback()) text += e.traceback();
-  std::printf("Catch System Error %d\n", e.error_number);
+  // The file and the reason come first, on the console as in the log.
+  std::printf("***** %s\nCatch System Error %d\n", e.text() ? e.text() : "", e.error_number);
   std::fflush(stdout);
-  if (settings_.batch_child || option_silent || system_errors_ > 1) {
-    // No box follows: the console still names the file and the reason.
-    std::printf("***** %s\n", e.text() ? e.text() : "");
-    std::fflush(stdout);
-    return state_close;
-  }
+  if (settings_.batch_child || option_silent || system_errors_ > 1) return state_close;
   frontend().errormsg(base_name.c_str(), text.c_str());
   frontend().post_editmode(job_, mode_edit);
   return state_stopped;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -107,4 +108,68 @@ TEST_F(OutputFaults, ATableCutByAFullDiskIsNeitherLeftNorReportedDone) {
   r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
   EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
   EXPECT_TRUE(std::filesystem::exists(work.file("big.txt")));
+}
+
+// Every writer of a run on a file system that fills up: the file and the reason are said
+// first, the run does not end as done, and no cut file is left under the output's name.
+TEST_F(OutputFaults, EveryWriterOnAFullFileSystemSaysItsFileAndLeavesNoCutFile) {
+  struct row {
+    const char* item;
+    const char* file;
+    const char* says;
+  };
+  const row rows[] = {
+      {"CONTOUR(u)", "t.pg6", "Can't write Plot File "},
+      {"VTK(u) FILE 'out.vtk'", "out.vtk", "Can't write Export FILE "},
+      {"TECPLOT(u) FILE 'out.dat'", "out.dat", "Can't write Export FILE "},
+      {"TRANSFER(u) FILE 'out.dat'", "out.dat", "Can't write Export FILE "},
+      {"CDF(u) POINTS = (200, 200) FILE 'out.cdf'", "out.cdf", "Can't write Export FILE "},
+      {"ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) POINTS = 4000 PRINT FILE 'out.txt'", "out.txt", "Can't write Export FILE "},
+  };
+  // 32 KB a file: the log and the script stay well below, each output goes past.
+  const std::string command = std::string("trap '' XFSZ; ulimit -f 64; exec ") + MORVANE6C + " -S t";
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.item);
+    work.write("t.pde", script(c.item, "SELECT\n  ngrid = 40 regrid = off\n"));
+    program_run r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+    const std::string said = c.says + work.path() + "/" + c.file + "\nFile too large\n";
+    EXPECT_EQ(r.output.rfind(said, 0), 0u) << r.output;
+    // A printed plot is in the plot file too, which cannot be written either.
+    EXPECT_TRUE(std::regex_search(r.output, std::regex(R"(\n\*\*\*\*\* [12] output files? could not be written\n$)")))
+        << r.output;
+    EXPECT_EQ(r.output.find("Catch System Error"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+    const std::string log = work.read("t.log");
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(work.file(c.file)));
+    EXPECT_FALSE(std::filesystem::exists(work.file(std::string(c.file) + ".part")));
+  }
+}
+
+// The eigenvalue file beside its name, renamed when whole: a name it cannot take is said
+// with the reason, not as an internal error.
+TEST_F(OutputFaults, AnEigenvalueFileThatCannotBeWrittenIsSaidWithItsReason) {
+  work.write("t.pde",
+             "TITLE 'string'\nCOORDINATES\n  cartesian1\nSELECT\n  modes = 2\n  ngrid = 10 regrid = off\nVARIABLES\n"
+             "  u\nEQUATIONS\n  u: dxx(u) + lambda*u = 0\nBOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n"
+             "    LINE TO (1) POINT VALUE(u) = 0\nEND\n");
+  std::filesystem::create_directories(work.file("t.eig"));
+  program_run r = run({"-S", "t"});
+  const std::string said = "Can't write Eigenvalue File " + work.path() + "/t.eig\nIs a directory\n";
+  EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("***** 1 output file could not be written\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+  EXPECT_NE(work.read("t.log").find(said), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(work.file("t.eig")));
+  EXPECT_FALSE(std::filesystem::exists(work.file("t.eig.part")));
+}
+
+// A file the run cannot make at all ends it with the file and the reason first.
+TEST_F(OutputFaults, APlotFileTheRunCannotMakeIsSaidFirst) {
+  work.write("t.pde", script("CONTOUR(u)"));
+  std::filesystem::create_directories(work.file("t.pg6"));
+  program_run r = run({"-S", "t"});
+  EXPECT_EQ(r.output.rfind("***** Create: " + work.path() + "/t.pg6\nIs a directory\n", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::is_directory(work.file("t.pg6")));
 }

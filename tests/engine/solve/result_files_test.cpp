@@ -170,10 +170,14 @@ TEST_F(ResultFiles, TheEigenvalueFileListsTheModesInExponentForm) {
   EXPECT_EQ(folder.read("plate.eig"), std::string(rec->header.c_str()) +
                                           "\n\nEIGENVALUES\n   1: 1.973920880e+01\n   2: 4.934802200e+01\n"
                                           "   3: 4.934802210e+01\n   4: 7.895683500e+01\n");
-  // A folder that cannot take the file is an error of the run.
+  // A folder that cannot take the file is said with the file and the reason; the run
+  // goes on to end as failed.
   rec->folder.assign((folder.path() + "/no such folder/").c_str());
-  EXPECT_THAT(raised_text([&] { control::eig_write(rec.get()); }),
-              testing::HasSubstr("Can't open Eigenvalue File"));
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(raised_text([&] { control::eig_write(rec.get()); }), "<none>");
+  EXPECT_THAT(testing::internal::GetCapturedStdout(),
+              testing::HasSubstr("Can't open Eigenvalue File " + folder.path() +
+                                 "/no such folder/plate.eig\nNo such file or directory\n"));
 }
 
 namespace {

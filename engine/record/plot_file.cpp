@@ -1,0 +1,40 @@
+// The plot file's failed write: said once, the cut file removed.
+#include "engine/record/plot_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/record/failed_output.h"
+#include "engine/record/pderec.h"
+
+namespace plot_file {
+
+bfilio* stream(pderec* p) {
+  bfilio* s = p ? p->pg_stream : nullptr;
+  return s && s->state == 2 ? s : nullptr;
+}
+
+void check(pderec* p) {
+  bfilio* s = p ? p->pg_stream : nullptr;
+  if (!s || s->state == 2) return;
+  int error = s->status;
+  if (s->state == 4) {
+    // A write that made no progress stopped the stream without a system error.
+    error = EIO;
+    try {
+      s->closeput();
+    } catch (const rt_exception&) {
+      // The stream is released; the misuse it raises is ours to ignore.
+    }
+  }
+  if (error == 0) return;
+  // Said once: the record lets go of the stream, and the thread offers a closed one to no one.
+  p->pg_stream = nullptr;
+  const std::string text = format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error));
+  std::remove(s->name.c_str());
+  failed_output::say(p, text.c_str());
+}
+
+}  // namespace plot_file
