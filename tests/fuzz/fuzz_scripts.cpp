@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
 
   mutator mutate(seed);
   int clean = 0, faults = 0, timeouts = 0;
+  // The limit the runs really get: a sanitized driver gives its sanitized program more.
+  const int limit = sanitized_seconds(seconds);
   for (int n = 1; n <= inputs; ++n) {
     const fs::path& source = scripts[static_cast<size_t>(n - 1) % scripts.size()];
     const std::string text = mutate.mutate(read_file(source));
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     if (has(said, "Sanitizer") || has(said, "runtime error:")) fault = "sanitizer report";
     else if (has(said, "Memory Protection Fault")) fault = "memory fault";
     else if (has(said, "terminate called") || has(said, "Unknown Signal")) fault = "abnormal end";
-    else if (r.exit_code < 0 && took < seconds) fault = "killed by a signal";
+    else if (r.exit_code < 0 && took < limit) fault = "killed by a signal";
     else if (r.exit_code == 126 || r.exit_code == 127) fault = "not started";
     if (fault) {
       ++faults;
@@ -180,12 +182,16 @@ int main(int argc, char** argv) {
                                                                   << "\n" << said;
       std::printf("input %d (%s): %s\n", n, source.filename().c_str(), fault);
     } else if (r.exit_code < 0) {
-      ++timeouts;  // still running at the limit: slow, not faulty
+      // Still running at the limit: slow, not faulty, but kept so a hang can be told
+      // from a slow run by running it again without a limit.
+      ++timeouts;
+      std::ofstream(findings / ("slow_" + std::to_string(n) + ".pde"), std::ios::binary) << text;
+      std::printf("input %d (%s): over %d s\n", n, source.filename().c_str(), limit);
     } else {
       ++clean;
     }
     std::fflush(stdout);
   }
-  std::printf("fuzz: %d inputs, %d clean, %d faulty, %d over %d s\n", inputs, clean, faults, timeouts, seconds);
+  std::printf("fuzz: %d inputs, %d clean, %d faulty, %d over %d s\n", inputs, clean, faults, timeouts, limit);
   return faults == 0 ? 0 : 1;
 }
