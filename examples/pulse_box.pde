@@ -1,40 +1,45 @@
-TITLE 'A pulse carried through a box'
-{ A round Gaussian pulse of width w rides a stream of speed c through the box
-  0 < x < 1, 0 < y < 0.3, 0 < z < 0.3 and spreads by diffusion D:
-      dt(u) + c dx(u) = D div(grad(u)).
-  Known answer: u = (w^2/s2)^1.5 exp(-((x - 0.2 - c t)^2 + (y - 0.15)^2 + (z - 0.15)^2)/s2)
-  with s2 = w^2 + 4 D t. At t = 0.4 the peak passes (0.6, 0.15, 0.15) with height
-  (0.01/0.0116)^1.5 = 0.80045; on this coarse error limit the history there stays
-  within 0.1 of it. The tetrahedra are split ahead of the pulse and joined again
-  behind it. }
+TITLE 'A heat pulse spreading through a box'
+{ A sharp pulse of heat at a corner of the unit cube spreads by diffusion:
+      dt(u) = div(grad(u)).
+  Known answer (the heat kernel, started at width 2 sqrt(t0)):
+      u = (t0/(t + t0))^1.5 exp(-(x^2 + y^2 + z^2)/(4 (t + t0))),   t0 = 0.01.
+  The cube is one eighth of the whole pulse: the three faces through the corner
+  are planes of symmetry (no flux), the three far faces hold the known answer.
+  At the corner the peak falls as (t0/(t + t0))^1.5, to (0.01/0.31)^1.5 = 0.005794
+  at t = 0.3; the history there stays within ERRLIM of the known answer (u ranges
+  over 0 to 1).
+  The mesh follows the pulse: at the start the tetrahedra are split small around the
+  corner, and as the pulse flattens they are joined again (with merge = off they
+  would stay). As in the travelling pulses, cells are split and steps held at a
+  tenth of ERRLIM, since the errors of cells and steps add up over the run. }
 SELECT
   ngrid = 2
-  errlim = 5e-3
+  errlim = 1e-2
+  xerrlim = 1e-3     { split cells at a tenth of ERRLIM }
+  terrlim = 1e-3     { each step's time error; they add up over the run }
   smoothinit = off   { start from the pulse exactly as given }
 COORDINATES
   cartesian3
 VARIABLES
   u
 DEFINITIONS
-  c = 1
-  D = 1e-3
-  w = 0.1
-  s2 = w^2 + 4*D*t
-  exact = (w^2/s2)^1.5*exp(-((x - 0.2 - c*t)^2 + (y - 0.15)^2 + (z - 0.15)^2)/s2)
+  t0 = 0.01
+  exact = (t0/(t + t0))^1.5*exp(-(x^2 + y^2 + z^2)/(4*(t + t0)))
 INITIAL VALUES
   u = exact
 EQUATIONS
-  dt(u) + c*dx(u) = D*div(grad(u))
+  dt(u) = div(grad(u))
 EXTRUSION
-  z = 0, 0.3
+  z = 0, 1
 BOUNDARIES
-  SURFACE 1 VALUE(u) = exact
-  SURFACE 2 VALUE(u) = exact
+  SURFACE 1 NATURAL(u) = 0     { z = 0: symmetry }
+  SURFACE 2 VALUE(u) = exact   { z = 1 }
   REGION 1
     START(0, 0)
-    VALUE(u) = exact
-    LINE TO (1, 0) TO (1, 0.3) TO (0, 0.3) TO CLOSE
-TIME 0 TO 0.5
+    NATURAL(u) = 0 LINE TO (1, 0)            { y = 0: symmetry }
+    VALUE(u) = exact LINE TO (1, 1) TO (0, 1)
+    NATURAL(u) = 0 LINE TO CLOSE             { x = 0: symmetry }
+TIME 0 TO 0.3
 HISTORIES
-  HISTORY(u) AT (0.6, 0.15, 0.15) PRINT
+  HISTORY(u, exact) AT (0, 0, 0) PRINT
 END

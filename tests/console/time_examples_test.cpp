@@ -1,7 +1,7 @@
 // Time-dependent examples run by the console program to their end: the history of the
 // heat plate's middle, printed at every step, follows its closed form, also when the run
-// goes on from a TRANSFER file written halfway; travelling pulses follow theirs while the
-// mesh joins the cells they leave behind.
+// goes on from a TRANSFER file written halfway; travelling and spreading pulses follow
+// theirs while the mesh joins the cells they no longer need.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -238,32 +238,43 @@ TEST(TimeExamples, ATravellingPulseLeavesNoRefinedCellsBehind) {
   }
 }
 
-// Quadratic tetrahedra follow a pulse through a box the same way, the log telling the
-// cells merged; a run of straight ones with MERGE on ends done as well.
-TEST(TimeExamples, APulseThroughABoxIsFollowedByTetrahedraJoinedBehindIt) {
-  const std::string head = "\n DATA { u : u AT (0.6,0.15,0.15) }\n";
-  // u = (w^2/s^2)^1.5 exp(-((x - 0.2 - t)^2 + (y - 0.15)^2 + (z - 0.15)^2)/s^2), w = 0.1, at (0.6, 0.15, 0.15).
-  auto box = [](double t) {
-    const double s2 = 0.01 + 4e-3 * t, d = 0.6 - 0.2 - t;
-    return std::pow(0.01 / s2, 1.5) * std::exp(-d * d / s2);
-  };
+// Quadratic tetrahedra follow a heat pulse spreading from a corner of a box: split small
+// around the corner at the start, joined again as the pulse flattens, the log telling the
+// cells merged. The corner's history keeps within the script's ERRLIM of the heat kernel,
+// and without MERGE the run ends with more cells. A run of straight ones with MERGE on
+// ends done as well.
+TEST(TimeExamples, ASpreadingPulseInABoxIsFollowedByTetrahedraJoinedAgain) {
+  const std::string head = "\n DATA { u : u AT (0,0,0) }\n";
+  // The heat kernel at its centre: u = (t0/(t + t0))^1.5 with t0 = 0.01.
+  auto corner = [](double t) { return std::pow(0.01 / (t + 0.01), 1.5); };
+  const double errlim = script_errlim("pulse_box");
+  ASSERT_GT(errlim, 0);
   const pulse_run quadratic = run_pulse("pulse_box", head);
   ASSERT_GE(quadratic.steps.size(), 10u) << quadratic.output;
+  ASSERT_GE(quadratic.times.size(), 10u);
   ASSERT_EQ(quadratic.values.size(), quadratic.times.size());
+  EXPECT_NEAR(quadratic.times.back(), 0.3, 1e-9);
   for (size_t i = 0; i < quadratic.times.size(); ++i)
-    EXPECT_NEAR(quadratic.values[i], box(quadratic.times[i]), 0.1) << "t = " << quadratic.times[i];
-  // Only joins make the cell count fall; the spreading pulse still needs more cells at the end.
-  EXPECT_GT(trend(quadratic.steps).falls, 0);
+    EXPECT_NEAR(quadratic.values[i], corner(quadratic.times[i]), errlim) << "t = " << quadratic.times[i];
+  // Only joins make the cell count fall.
+  const cell_trend cells = trend(quadratic.steps);
+  EXPECT_GT(cells.falls, 0);
+  EXPECT_LT(quadratic.steps.back().cells, cells.most);
   // The log tells the joins after the step they follow.
   const std::regex refined(R"(\| Step \d+ [^\n]*\n[^\n]*\| Refine: (\d+) cells split, (\d+) cells merged\n)");
   int merged = 0;
   for (auto it = std::sregex_iterator(quadratic.log.begin(), quadratic.log.end(), refined); it != std::sregex_iterator(); ++it)
     merged += std::stoi((*it)[2]);
   EXPECT_GT(merged, 0) << quadratic.log;
+  const pulse_run kept = run_pulse("pulse_box", head, {{"SELECT\n", "SELECT\n  merge = off\n"}});
+  ASSERT_FALSE(kept.steps.empty());
+  EXPECT_GT(kept.steps.back().cells, quadratic.steps.back().cells);
 
-  // Straight ones are joined too (their first join once ended the run).
-  const pulse_run straight =
-      run_pulse("pulse_box", head, {{"errlim = 5e-3", "order = 1\n  errlim = 1e-2"}, {"TIME 0 TO 0.5", "TIME 0 TO 0.2"}});
+  // Straight ones, on limits that suit them (their first join once ended the run).
+  const pulse_run straight = run_pulse(
+      "pulse_box", head,
+      {{"errlim = 1e-2", "order = 1\n  errlim = 1e-2"}, {"xerrlim = 1e-3", "xerrlim = 1e-2"},
+       {"terrlim = 1e-3", "terrlim = 1e-2"}, {"TIME 0 TO 0.3", "TIME 0 TO 0.1"}});
   ASSERT_GE(straight.steps.size(), 10u) << straight.output;
   EXPECT_GT(straight.steps.back().cells, straight.steps.front().cells);
   EXPECT_EQ(straight.log.find("Merge_tet4"), std::string::npos);

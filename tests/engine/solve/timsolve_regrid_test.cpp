@@ -1,6 +1,7 @@
 // Refinement between time steps on tetrahedra: a pulse carried through a box is
 // followed by cuts ahead of it and joins behind it, the mesh whole after every regrid and
-// each regrid's split and merged cells told in the problem log.
+// each regrid's split and merged cells told in the problem log; the example cube of a
+// spreading heat pulse is kept whole the same way.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "engine/mesh/celltables.h"
 #include "support/mesh_builders.h"
+#include "support/test_source.h"
 #include "time_fixture.h"
 
 namespace {
@@ -32,10 +34,11 @@ std::string box_pulse(int order, const std::string& select) {
          "    VALUE(u) = exact\n    LINE TO (0.6, 0) TO (0.6, 0.3) TO (0, 0.3) TO CLOSE\nTIME 0 TO 0.3\nEND\n";
 }
 
-// The areas of the box's six walls (x = 0, x = 0.6, y = 0, y = 0.3, z = 0, z = 0.3) from
-// the boundary faces of the live cells; -1 in the last entry for a face on no wall.
-std::array<double, 7> wall_areas(const compmesh& m) {
-  const double planes[6][2] = {{0, 0}, {0, kLength}, {1, 0}, {1, kSide}, {2, 0}, {2, kSide}};
+// The areas of the six walls of the box [0, L.x] x [0, L.y] x [0, L.z] (x = 0, x = L.x,
+// y = 0, y = L.y, z = 0, z = L.z) from the boundary faces of the live cells; -1 in the
+// last entry for a face on no wall.
+std::array<double, 7> wall_areas(const compmesh& m, const dpoint3& L) {
+  const double planes[6][2] = {{0, 0}, {0, L.x}, {1, 0}, {1, L.y}, {2, 0}, {2, L.z}};
   std::array<double, 7> area{};
   for (int c = 1; c <= m.NCELLS; ++c) {
     if (!m.cell_in_use(c)) continue;
@@ -56,9 +59,11 @@ std::array<double, 7> wall_areas(const compmesh& m) {
   return area;
 }
 
-// After every regrid: the mesh check, the box's volume and the area of each wall.
+// After every regrid of the box [0, L.x] x [0, L.y] x [0, L.z]: the mesh check, the box's
+// volume, the area of each wall and the cells whose centre lies below x = behind.
 class mesh_watch : public recording_display {
  public:
+  explicit mesh_watch(dpoint3 box = {kLength, kSide, kSide}, double behind = 0.3) : L(box), behind_x(behind) {}
   void plots_stale(pderec* p, bool meshes) override {
     recording_display::plots_stale(p, meshes);
     if (!meshes) return;
@@ -66,22 +71,22 @@ class mesh_watch : public recording_display {
     ++regrids;
     const std::string check = raised_text([&] { m.check_mesh(m.basis, check_shared_sides | check_areas | check_sides); });
     if (check != "<none>") faults.push_back("mesh check: " + check);
-    worst_volume = std::max(worst_volume, std::fabs(meshes::total_measure(m) - kLength * kSide * kSide));
-    const std::array<double, 7> area = wall_areas(m);
-    const double across = kSide * kSide, along = kLength * kSide;
-    const double exact[6] = {across, across, along, along, along, along};
+    worst_volume = std::max(worst_volume, std::fabs(meshes::total_measure(m) - L.x * L.y * L.z));
+    const std::array<double, 7> area = wall_areas(m, L);
+    const double exact[6] = {L.y * L.z, L.y * L.z, L.x * L.z, L.x * L.z, L.x * L.y, L.x * L.y};
     for (size_t k = 0; k < 6; ++k) worst_area = std::max(worst_area, std::fabs(area[k] - exact[k]));
     if (area[6] != 0) faults.push_back("a boundary face on no wall");
-    // The cells where the pulse started, which it leaves behind.
     int behind = 0;
     for (int c = 1; c <= m.NCELLS; ++c) {
       if (!m.cell_in_use(c)) continue;
       double x = 0;
       for (int v = 1; v <= 4; ++v) x += m.POS[m.NODIX(c, v)].x / 4;
-      behind += x < 0.3 ? 1 : 0;
+      behind += x < behind_x ? 1 : 0;
     }
     cells_behind.push_back(behind);
   }
+  dpoint3 L;
+  double behind_x;
   std::vector<int> cells_behind;
   int regrids = 0;
   double worst_volume = 0, worst_area = 0;
@@ -131,4 +136,22 @@ TEST_F(TimeRegrid, TetrahedraBehindAPulseAreJoinedAndTheBoxStaysWhole) {
     if (r.merges) EXPECT_LT(watch.cells_behind.back(), most * 3 / 4);
     else EXPECT_EQ(watch.cells_behind.back(), most);
   }
+}
+
+// The example of a heat pulse spreading from a corner of the unit cube: quadratic cells
+// are split around the corner and joined again as the pulse flattens, and through every
+// regrid the mesh check stays silent, the cube keeps its volume and each face its area.
+TEST_F(TimeRegrid, TheExampleCubeStaysWholeWhileItsCellsAreSplitAndJoined) {
+  const std::string script = read_test_source("../examples/pulse_box.pde");
+  ASSERT_FALSE(script.empty());
+  mesh_watch watch({1, 1, 1});
+  prepare(script);
+  ASSERT_EQ(mesh().basis, tet10);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  ASSERT_GE(watch.regrids, 3) << owner.log;
+  EXPECT_THAT(watch.faults, testing::IsEmpty());
+  EXPECT_LT(watch.worst_volume, 1e-12);
+  EXPECT_LT(watch.worst_area, 1e-12);
+  const std::vector<int> merged = logged(owner.log, R"(\| Refine: \d+ cells split, (\d+) cells merged\n)");
+  EXPECT_GT(std::accumulate(merged.begin(), merged.end(), 0), 0) << owner.log;
 }
