@@ -104,4 +104,5 @@ void nodefront2::remove(int s) {
   cells[2] = next;
   f.drop_node(a);
   f.CELLFLAGS[s] &= static_cast<uint16_t>(~kInUse);
+  track_segment(prev);
 }

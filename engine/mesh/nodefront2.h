@@ -10,6 +10,7 @@
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/dpointvector.h"
 #include "engine/mesh/feature_grid.h"
+#include "engine/mesh/front_grid.h"
 #include "engine/mesh/nodefront.h"
 
 class drawing;
@@ -106,6 +107,10 @@ class nodefront2 : public nodefront {
   // whose boundary has no plane to measure it in (a closed tube).
   bool area_guard = true;
   double clearance = 1.0;
+  // Whether validate and close_node look only near the new segment through a grid of
+  // the live front nodes while the front grows, or walk the whole front; both give the
+  // same answers (the walk stays as the plain form to check the grid against).
+  bool use_grid = true;
   bvector vertex_ready;
   lvector2 node_segments;
   dvector vertex_cos;
@@ -129,6 +134,14 @@ class nodefront2 : public nodefront {
   void push_point(dpoint3& p, double size);
   // The current region's feature nodes by place, while its front grows.
   feature_grid feature_grid_;
+  // The live front nodes by place while linkup grows the front, and a bound on the
+  // length of every live segment since the grid was laid; the step rules report what
+  // they move or relink through track and track_segment.
+  mutable front_grid grid_;
+  double longest_ = 0;
+  void lay_grid();
+  void track(int n);
+  void track_segment(int s);
   // The segments' cell and node maps of a pass.
   lvector cell_map_;
   lvector node_map_;

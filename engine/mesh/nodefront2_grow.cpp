@@ -231,6 +231,7 @@ int nodefront2::linkup() {
   int total = 0;
   for (;;) {
     for (int n = 1; n <= f.NODES; ++n) vertex_data(n);
+    lay_grid();
     int successes = 0, live = 0;
     for (;;) {
       double best = 0;
@@ -260,6 +261,7 @@ int nodefront2::linkup() {
     total += successes;
     if (successes == 0 || overgrown()) break;
   }
+  grid_.clear();
   return total;
 }
 

@@ -63,6 +63,7 @@ bool nodefront2::easy_links(int v) {
       validate(V, P, QQ, lv.in, lv.out, lp.in, lq.out)) {
     close_quad(qq);
     f.NODIX(lq.out, 1) = p;
+    track_segment(lq.out);
     f.NABOR(lq.out, 2) = lp.in;
     f.NABOR(lp.in, 1) = lq.out;
     f.fix_nodecell(p, lv.in, lq.out);
@@ -85,6 +86,7 @@ bool nodefront2::easy_links(int v) {
       make_tri(T[p], T[q], T[pp]);
     }
     f.NODIX(lp.in, 2) = q;
+    track_segment(lp.in);
     f.NABOR(lq.out, 2) = lp.in;
     f.NABOR(lp.in, 1) = lq.out;
     f.fix_nodecell(q, lv.out, lp.in);
@@ -139,6 +141,7 @@ bool nodefront2::close_link(int v, double ratio) {
     mesh_node[v] = g;
     f.POS[v] = t.POS[g];
     f.SCALE[v] = t.SCALE[g];
+    track(v);
     null_check(p, v, q);
     if (t.domain) t.domain->joint_nodes.remove(g);
     vertex_data(v);
@@ -178,6 +181,8 @@ bool nodefront2::close_link(int v, double ratio) {
   f.NABOR(lc.out, 2) = lv.in;
   f.fix_nodecell(v, lv.in, lc.in);
   f.fix_nodecell(c, lc.in, lv.in);
+  track(v);
+  track(c);
   null_check(p, v, q, c, c1, c2);
   for (int n : {v, p, q, c, c1, c2}) vertex_data(n);
   return true;
@@ -206,6 +211,7 @@ bool nodefront2::advance(int v, double threshold) {
       f.POS[v] = C;
       f.SCALE[v] = s;
       f.IMAGE[v] = 0;
+      track(v);
       null_check(p, v, q);
       vertex_data(v);
       vertex_data(p);
@@ -248,6 +254,8 @@ bool nodefront2::advance(int v, double threshold) {
   mesh_node[w] = G2;
   f.POS[v] = Q;
   f.SCALE[v] = r1;
+  track(v);
+  track(w);
   null_check(p, v, q, w);
   for (int n : {v, p, q, w}) vertex_data(n);
   return true;

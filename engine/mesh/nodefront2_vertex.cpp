@@ -85,18 +85,37 @@ bool nodefront2::validate(const dpoint3&, const dpoint3& a, const dpoint3& b, in
   const dpoint3 mid = 0.5 * (a + b);
   const double reach2 = 0.25 * L * L;
   auto gap = [](double lo, double hi, double m) { return lo > m ? lo - m : m > hi ? m - hi : 0.0; };
-  for (int s = 1; s <= f.NCELLS; ++s) {
-    if (!f.cell_in_use(s) || s == skip1 || s == skip2 || s == skip3 || s == skip4) continue;
+  auto blocks = [&](int s) {
+    if (!f.cell_in_use(s) || s == skip1 || s == skip2 || s == skip3 || s == skip4) return false;
     const dpoint3 &s0 = f.POS[f.NODIX(s, 1)], &s1 = f.POS[f.NODIX(s, 2)];
     double gx = gap(std::min(s0.x, s1.x), std::max(s0.x, s1.x), mid.x);
     double gy = gap(std::min(s0.y, s1.y), std::max(s0.y, s1.y), mid.y);
     double gz = gap(std::min(s0.z, s1.z), std::max(s0.z, s1.z), mid.z);
-    if (gx * gx + gy * gy + gz * gz >= reach2) continue;
+    if (gx * gx + gy * gy + gz * gz >= reach2) return false;
     dpoint3 x, y;
     double D = segment_nearest3(x, a, b, y, s0, s1);
-    if (D < L && in_ellipse(y, e1, e2, L)) return false;
+    return D < L && in_ellipse(y, e1, e2, L);
+  };
+  if (!grid_.built()) {
+    for (int s = 1; s <= f.NCELLS; ++s)
+      if (blocks(s)) return false;
+    return true;
   }
-  return true;
+  // A segment that passes the box test has a point within L / 2 of the middle, so its
+  // first node lies within L / 2 plus its length; the slack covers rounding.
+  const double r = (0.5 * L + longest_) * (1 + 1e-9);
+  bool blocked = false;
+  grid_.visit(mid - dpoint3{r, r, r}, mid + dpoint3{r, r, r}, [&](int n) {
+    if (!f.node_in_use(n)) {
+      grid_.drop(n);
+      return false;
+    }
+    const lvector& cells = f.NODECELLS[n];
+    for (int k = 1; k <= cells.length() && !blocked; ++k)
+      blocked = f.NODIX(cells[k], 1) == n && blocks(cells[k]);
+    return blocked;
+  });
+  return !blocked;
 }
 
 int nodefront2::close_node(const dpoint3& p, const dpoint3& a, const dpoint3& b, int n, int np, int nq,
@@ -115,15 +134,28 @@ int nodefront2::close_node(const dpoint3& p, const dpoint3& a, const dpoint3& b,
   };
   const dpoint3 mp = flat(p), ma = flat(a), mb = flat(b);
   auto in_way = [&](const dpoint3& x) { return in_ellipse(x, e1, e2, L) || intri_points(mp, ma, mb, flat(x)) < 0; };
-  for (int i = 1; i <= f.NODES; ++i) {
-    if (!f.node_in_use(i)) continue;
+  // The nearest node in the way, the first in node order among equally near ones:
+  // what a walk in node order keeps, whatever order the nodes come in.
+  auto consider = [&](int i) {
     int g = mesh_node[i];
-    if (g == excluded[0] || g == excluded[1] || g == excluded[2]) continue;
+    if (g == excluded[0] || g == excluded[1] || g == excluded[2]) return;
     double r = distance(f.POS[i], p);
-    if (r < best && in_way(f.POS[i])) {
+    if ((r < best || (r == best && result > 0 && i < result)) && in_way(f.POS[i])) {
       result = i;
       best = r;
     }
+  };
+  if (!grid_.built()) {
+    for (int i = 1; i <= f.NODES; ++i)
+      if (f.node_in_use(i)) consider(i);
+  } else {
+    // Only nodes nearer than 3 L count; the slack covers rounding.
+    const double reach = 3 * L * (1 + 1e-9);
+    grid_.visit(p - dpoint3{reach, reach, reach}, p + dpoint3{reach, reach, reach}, [&](int i) {
+      if (f.node_in_use(i)) consider(i);
+      else grid_.drop(i);
+      return false;
+    });
   }
   if (target_mesh->domain) {
     const lvector& points = target_mesh->domain->joint_nodes;
@@ -140,6 +172,56 @@ int nodefront2::close_node(const dpoint3& p, const dpoint3& a, const dpoint3& b,
     if (m > 0) result = -m;
   }
   return result;
+}
+
+void nodefront2::lay_grid() {
+  const compmesh& f = *front_mesh;
+  grid_.clear();
+  longest_ = 0;
+  if (!use_grid) return;
+  dpoint3 lo, hi;
+  int live = 0;
+  for (int n = 1; n <= f.NODES; ++n) {
+    if (!f.node_in_use(n)) continue;
+    const dpoint3& x = f.POS[n];
+    if (!std::isfinite(x.x) || !std::isfinite(x.y) || !std::isfinite(x.z)) continue;
+    lo = live == 0 ? x : dpoint3{std::min(lo.x, x.x), std::min(lo.y, x.y), std::min(lo.z, x.z)};
+    hi = live == 0 ? x : dpoint3{std::max(hi.x, x.x), std::max(hi.y, x.y), std::max(hi.z, x.z)};
+    ++live;
+  }
+  double total = 0;
+  int segments = 0;
+  for (int s = 1; s <= f.NCELLS; ++s) {
+    if (!f.cell_in_use(s)) continue;
+    double d = distance(f.POS[f.NODIX(s, 1)], f.POS[f.NODIX(s, 2)]);
+    // A length that is not a number blocks nothing: such a segment never fails a test.
+    if (d > longest_) longest_ = d;
+    if (std::isfinite(d)) {
+      total += d;
+      ++segments;
+    }
+  }
+  if (live == 0 || segments == 0) return;
+  // Cells of about the mean segment, a few per live node at most: the front moves
+  // across the region, and only the live nodes are filed at any time.
+  grid_.build(lo, hi, total / segments, 16 * live + 1024, f.NODES);
+  for (int n = 1; n <= f.NODES; ++n)
+    if (f.node_in_use(n)) grid_.place(n, f.POS[n]);
+}
+
+void nodefront2::track(int n) {
+  if (!grid_.built()) return;
+  const compmesh& f = *front_mesh;
+  grid_.place(n, f.POS[n]);
+  const lvector& cells = f.NODECELLS[n];
+  for (int k = 1; k <= cells.length(); ++k) track_segment(cells[k]);
+}
+
+void nodefront2::track_segment(int s) {
+  if (!grid_.built() || !front_mesh->cell_in_use(s)) return;
+  const compmesh& f = *front_mesh;
+  double d = distance(f.POS[f.NODIX(s, 1)], f.POS[f.NODIX(s, 2)]);
+  if (d > longest_) longest_ = d;
 }
 
 void nodefront2::null_check(int n1, int n2, int n3, int n4, int n5, int n6) {
