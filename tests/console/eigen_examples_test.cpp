@@ -3,6 +3,7 @@
 // the mode list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -76,5 +77,28 @@ TEST(EigenExamples, TheSquareDrumAndTheStringGiveTheirKnownEigenvalues) {
     EXPECT_NE(plots.find("Eigenvalues:"), std::string::npos);
     EXPECT_NE(plots.find("Mode " + std::string(r.exact.size() >= 10 ? "" : "  ") + std::to_string(r.exact.size()) + ": "),
               std::string::npos);
+  }
+}
+
+TEST(EigenExamples, ARandomSeedMakesTheStartVectorsAndSoTheEigenvaluesRepeat) {
+  // The start vectors are drawn at random: the run thread's seed from the clock, or
+  // the script's RANDOM_SEED, after which two runs give the same eigenvalues digit for
+  // digit.
+  std::string text = read_test_source("../examples/drum_modes.pde");
+  const size_t at = text.find("  errlim = 1e-4\n");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at, "  random_seed = 7\n");
+  std::string first;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    TempFolder home, work;
+    work.write("drum.pde", text);
+    program_run r = run_program(MORVANE6C, {"drum"}, home.path(), work.path());
+    EXPECT_EQ(r.output.rfind("--DONE-- ", 0), 0u) << r.output;
+    const std::string eig = work.read("drum.eig");
+    const std::string values = eig.substr(std::min(eig.find("\n\nEIGENVALUES\n"), eig.size()));
+    ASSERT_EQ(read_eig(eig).values.size(), 4u) << eig;
+    if (run == 1) first = values;
+    else EXPECT_EQ(values, first);
   }
 }
