@@ -16,6 +16,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/fem/comprefine.h"
 #include "engine/fem/fitting.h"
+#include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"
@@ -118,12 +119,24 @@ void eval_limits(pderec* p) {
   if (p->evals[0]) p->evals[0]->eval_time_params();
 }
 
+// A node a regrid put on a side with a prescribed value took, like any new node, the
+// value the old cells interpolate there, which is not the prescribed one. The next step
+// would then jump to the prescribed value: a change no step size makes small, so the
+// step would be retried ever smaller and the jump's steep rate seen as error everywhere.
+// Each level therefore holds the prescribed values of its own time (the newest last, so
+// the evaluator is left on the solution at its time).
+void prescribe_levels(pderec* p) {
+  for (int k = 1; k <= 3; ++k) operate::set_bvals(p, p->old_levels[k], p->time_levels[k], 0);
+  operate::set_bvals(p, p->solution, p->time, 0);
+}
+
 // The mesh changed cells: the system's structure, the levels' sizes, fits and plots follow.
 void after_regrid(pderec* p) {
   tdisplay().redo_status(p);
   pdedat::tr_status(p);
   loading::map_matrix(p, 1);
   timsolve::size_time(p);
+  prescribe_levels(p);
   fitting::invalidate_fits(p, 0, 0);
   tdisplay().plots_stale(p, true);
 }

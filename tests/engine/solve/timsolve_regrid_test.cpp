@@ -155,3 +155,60 @@ TEST_F(TimeRegrid, TheExampleCubeStaysWholeWhileItsCellsAreSplitAndJoined) {
   const std::vector<int> merged = logged(owner.log, R"(\| Refine: \d+ cells split, (\d+) cells merged\n)");
   EXPECT_GT(std::accumulate(merged.begin(), merged.end(), 0), 0) << owner.log;
 }
+
+namespace {
+
+// A round pulse rides a stream along a narrow strip whose walls hold the known answer,
+// u = (w^2/s2) exp(-((x - 0.3 - t)^2 + (y - 0.1)^2)/s2), s2 = w^2 + 4e-3 t, w = 0.1:
+// the walls are well inside the pulse, so their values change along each wall.
+double strip_pulse(double x, double y, double t) {
+  const double s2 = 0.01 + 4e-3 * t, dx = x - 0.3 - t, dy = y - 0.1;
+  return 0.01 / s2 * std::exp(-(dx * dx + dy * dy) / s2);
+}
+
+const char* const kStripPulse =
+    "TITLE 'strip pulse'\nSELECT\n  ngrid = 3\n  errlim = 3e-3\n  xerrlim = 3e-4\n  terrlim = 1e-5\n"
+    "  smoothinit = off\nVARIABLES\n  u\nDEFINITIONS\n  s2 = 0.01 + 4e-3*t\n"
+    "  exact = 0.01/s2*exp(-((x - 0.3 - t)^2 + (y - 0.1)^2)/s2)\nINITIAL VALUES\n  u = exact\n"
+    "EQUATIONS\n  dt(u) + dx(u) = 1e-3*div(grad(u))\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+    "    VALUE(u) = exact\n    LINE TO (1, 0) TO (1, 0.2) TO (0, 0.2) TO CLOSE\nTIME 0 TO 0.02\nEND\n";
+
+// After every regrid: how far the wall nodes of the solution and of the newest earlier
+// level are from the known answer at their times.
+class wall_watch : public recording_display {
+ public:
+  void plots_stale(pderec* p, bool meshes) override {
+    recording_display::plots_stale(p, meshes);
+    if (!meshes || p->value_nodes.length() < 1) return;
+    ++regrids;
+    const compmesh& m = problem_mesh(p);
+    const lvector& nodes = p->value_nodes[1];
+    for (int i = 1; i <= nodes.length(); ++i) {
+      const dpoint3& q = m.POS[nodes[i]];
+      worst = std::max(worst, std::fabs(p->solution[1][nodes[i]] - strip_pulse(q.x, q.y, p->time)));
+      worst = std::max(worst, std::fabs(p->old_levels[3][1][nodes[i]] - strip_pulse(q.x, q.y, p->time_levels[3])));
+    }
+  }
+  int regrids = 0;
+  double worst = 0;
+};
+
+}  // namespace
+
+// Nodes a regrid put on a wall once took the values the old cells interpolate there, not
+// the wall's own: the next step jumped to them whatever its size, so steps were retried
+// down to 1e-11 and the mesh grew by tens of thousands of cells, then was joined back to
+// a few cells that lost the pulse. Every level keeps its wall values through a regrid.
+TEST_F(TimeRegrid, NodesMadeOnAWallHoldTheWallsValuesAtEveryLevel) {
+  wall_watch watch;
+  prepare(kStripPulse);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  ASSERT_GE(watch.regrids, 1) << owner.log;
+  EXPECT_LT(watch.worst, 1e-12);
+  // The steps stay of the size the pulse needs.
+  const std::regex step(R"(\| Step \d+ Time= \S+ Dt= (\S+) )");
+  double smallest = 1;
+  for (auto it = std::sregex_iterator(owner.log.begin(), owner.log.end(), step); it != std::sregex_iterator(); ++it)
+    smallest = std::min(smallest, std::stod((*it)[1]));
+  EXPECT_GT(smallest, 1e-8) << owner.log;
+}
