@@ -86,19 +86,25 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
   int limit = weighted ? 50 : 20;
   std::vector<keyed> items(static_cast<size_t>(n) + 1);
   bool ties = weighted == false;  // whole-number sums over short rows tie often
+  // The graph in the numbering so far, packed row after row: position i's links
+  // are keys[start[i] .. start[i + 1] - 1], in the order its stored row holds
+  // them. Each pass reads it straight through and writes the next numbering's
+  // copy; the rows themselves move once, at the end.
+  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, next_keys, newpos(static_cast<size_t>(n) + 1);
+  start[1] = 0;
+  for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
+  keys.resize(static_cast<size_t>(start[n + 1]));
+  for (int i = 1; i <= n; ++i) std::copy(row[i].keys + 1, row[i].keys + 1 + std::max(row[i].len, 0), keys.begin() + start[i]);
+  std::vector<int32_t> next_start(start.size());
   lvector inv_before(n, n);
-  // The rows stay where they are until the passes end: position i holds node
-  // inv[i], whose stored links c now sit at perm[c]. A pass reads each row's
-  // entries in their stored order, as if the rows had moved and been relabelled.
-  const auto label = [&](int c) { return c >= 1 && c <= n ? perm[c] : c; };
   for (int pass = 1;; ++pass) {
     double sum = 0;
     for (int i = 1; i <= n; ++i) {
-      const ldvector& r = row[inv[i]];
-      if (r.len <= 0) raise_uncle("UNLINKED NODE");
+      const int len = start[i + 1] - start[i];
+      if (len <= 0) raise_uncle("UNLINKED NODE");
       double num = 0, den = 0;
-      for (int k = 1; k <= r.len; ++k) {
-        int c = label(r.keys[k]);
+      for (int k = start[i]; k < start[i + 1]; ++k) {
+        int c = keys[k];
         if (!weighted) {
           num += c;
         } else if (c != i) {
@@ -110,7 +116,7 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
           den += 1;
         }
       }
-      double centroid = weighted ? num / den : num / r.len;
+      double centroid = weighted ? num / den : num / len;
       items[i] = {centroid, i};
       sum += std::abs(centroid - i);
       if (i % 4096 == 0) idle();
@@ -136,22 +142,32 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
       }
       break;
     }
-    // Position k takes the node of position items[k].index.
+    // Position k takes the node and the links of position items[k].index.
+    for (int k = 1; k <= n; ++k) newpos[items[k].index] = k;
     for (int k = 1; k <= n; ++k) inv_before[k] = inv[k];
+    next_keys.resize(keys.size());
+    next_start[1] = 0;
     for (int k = 1; k <= n; ++k) {
-      inv[k] = inv_before[items[k].index];
+      const int from = items[k].index;
+      inv[k] = inv_before[from];
       perm[inv[k]] = k;
+      int at = next_start[k];
+      for (int j = start[from]; j < start[from + 1]; ++j, ++at) {
+        const int c = keys[j];
+        next_keys[at] = c >= 1 && c <= n ? newpos[c] : c;
+      }
+      next_start[k + 1] = at;
     }
+    keys.swap(next_keys);
+    start.swap(next_start);
     idle();
     if (!more) break;
   }
   // A graph numbered well already can come out with a wider band: it keeps
   // its own numbering then.
   int band_after = 0;
-  for (int k = 1; k <= n; ++k) {
-    const ldvector& r = row[inv[k]];
-    for (int j = 1; j <= r.len; ++j) band_after = std::max(band_after, std::abs(label(r.keys[j]) - k));
-  }
+  for (int k = 1; k <= n; ++k)
+    for (int j = start[k]; j < start[k + 1]; ++j) band_after = std::max(band_after, std::abs(keys[j] - k));
   if (band_after > band_before) {
     for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
   } else if (n > 0) {
@@ -160,7 +176,7 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
     for (int k = 1; k <= n; ++k) {
       ldvector& r = row[k];
       r.move(moved[k]);
-      for (int j = 1; j <= r.len; ++j) r.keys[j] = label(r.keys[j]);
+      std::copy(keys.begin() + start[k], keys.begin() + start[k + 1], r.keys + 1);
     }
   }
   for (int i = 1; i <= n; ++i) row[i].sort();
