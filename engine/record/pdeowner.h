@@ -35,6 +35,9 @@ class pdeowner {
   virtual void log_elapsed_time(const char* text, const char* text2) = 0;
   // Writes the text to the problem log as it is and flushes; nothing when no log is open.
   virtual void log_text(const char* text) { (void)text; }
+  // The reason (an errno value) the problem log could not take what was written to it;
+  // 0 when it took everything or there is none.
+  virtual int log_write_error() { return 0; }
   // Report lines count their time from now on (each parse of a stage).
   virtual void restart_clock() {}
   // The plot-file stream, null when none is open.

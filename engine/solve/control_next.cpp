@@ -1,5 +1,6 @@
 // The end of a stage: the next stage or the end of the run, a stop, and the close.
 #include <cstdio>
+#include <cstring>
 
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/exception.h"
@@ -10,6 +11,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/histsaves.h"
+#include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
@@ -69,6 +71,11 @@ int do_nextstage(pderec* p) {
   if (p->eigen) eig_write(p);
   exporter::close_exports(p);
   close_plot_file(p);
+  if (const int error = p->owner ? p->owner->log_write_error() : 0) {
+    bstring log;
+    log.concat(p->folder.c_str(), p->pdename.c_str(), ".log");
+    failed_output::say(p, format_text("Can't write Log File %s\n%s", log.c_str(), std::strerror(error)).c_str());
+  }
   // Each failed output was reported where it failed; the run is not done.
   if (const int failed = p->owner ? p->owner->failed_outputs.load() : 0)
     throw rt_exception(format_text("%d output file%s could not be written", failed, failed == 1 ? "" : "s").c_str(),

@@ -14,6 +14,7 @@
 #include "engine/plot/plotkind.h"
 #include "engine/plot/exporter.h"
 #include "engine/record/failed_output.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
@@ -152,10 +153,13 @@ void restart_dump(pderec* p) {
     treevector& per_region = r.regiontrees[v];
     for (int c = 1; c <= regions; ++c) per_region.push(new tree(varble, static_cast<short>(v)));
   }
+  const int failed = p->owner ? p->owner->failed_outputs.load() : 0;
   if (!display().transfer_export(&r)) {
     frontend().infomsg(product_name.c_str(), "Plots and exports are not available in this version.");
     return;
   }
+  // The writer said why the file could not be written.
+  if (p->owner && p->owner->failed_outputs.load() > failed) return;
   bstring path;
   path.concat(p->folder.c_str(), r.filename.c_str());
   frontend().infomsg(product_name.c_str(),

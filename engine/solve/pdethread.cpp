@@ -206,6 +206,21 @@ void PDEThread::log_text(const char* text) {
   std::fflush(log_);
 }
 
+int PDEThread::log_write_error() {
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  // A batch child writes into its parent's log, which the parent answers for.
+  if (!log_ || settings_.batch_child) return 0;
+  errno = 0;
+  if (std::fflush(log_) == 0 && !std::ferror(log_)) return 0;
+  if (errno == 0) {
+    // An earlier write failed, its reason gone: one more byte gives it again.
+    std::clearerr(log_);
+    std::fputc('\n', log_);
+    if (std::fflush(log_) == 0) return 0;
+  }
+  return errno ? errno : EIO;
+}
+
 void PDEThread::attach_page(void* page, PDEPanel* plots, SidePanel* side, Progress* box) {
   page_ = page;
   plot_panel_ = plots;

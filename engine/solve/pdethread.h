@@ -68,6 +68,7 @@ class PDEThread : public BThread, public pdeowner {
   int workers() const override { return settings_.workers; }
   void log_elapsed_time(const char* text, const char* text2) override;
   void log_text(const char* text) override;
+  int log_write_error() override;
   void restart_clock() override;
   bfilio* plot_stream() override { return plot_.state == 2 ? &plot_ : nullptr; }
   ranfgen& random() override { return settings_.random; }

@@ -173,3 +173,16 @@ TEST_F(OutputFaults, APlotFileTheRunCannotMakeIsSaidFirst) {
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   EXPECT_TRUE(std::filesystem::is_directory(work.file("t.pg6")));
 }
+
+// A log the file system cannot hold: the run says so on the console and is not done.
+TEST_F(OutputFaults, ALogTheFileSystemCannotHoldIsSaidAndTheRunIsNotDone) {
+  // The log names its script twice: a long name takes it past 512 bytes a file.
+  const std::string name(200, 'l');
+  work.write(name + ".pde", script(""));
+  const std::string command = std::string("trap '' XFSZ; ulimit -f 1; exec ") + MORVANE6C + " -S " + name;
+  program_run r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+  EXPECT_EQ(r.output.rfind("Can't write Log File " + work.path() + "/" + name + ".log\nFile too large\n", 0), 0u)
+      << r.output;
+  EXPECT_NE(r.output.find("***** 1 output file could not be written\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+}

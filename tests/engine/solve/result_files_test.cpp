@@ -199,9 +199,12 @@ class recording_writer : public steady_display {
       }
       regions.push_back(own);
     }
+    // A writer that could not write says so and counts it, as the export writers do.
+    if (fails && r->owner && r->owner->owner) r->owner->owner->failed_outputs.fetch_add(1);
     return written;
   }
   bool written = true;
+  bool fails = false;
   std::string file;
   int kind = 0;
   int base = -1;
@@ -247,4 +250,16 @@ TEST_F(ResultFiles, ARestartDumpHandsEveryUnknownToTheWriterButNotForEigenvalueR
                                   "/warm.rst\nUse TRANSFERMESH or TRANSFERMESHTIME\nin a copy of your original "
                                   "script\nto restart from this file.");
   EXPECT_FALSE(std::filesystem::exists(folder.file("warm.rst")));
+}
+
+TEST_F(ResultFiles, ARestartDumpThatCouldNotBeWrittenClaimsNoFile) {
+  recording_writer writer;
+  writer.fails = true;
+  steady_display* before = set_display(&writer);
+  auto rec = read("", "4", "");
+  control::restart_dump(rec.get());
+  set_display(before);
+  EXPECT_EQ(writer.file, "plate.rst");
+  EXPECT_EQ(owner.failed_outputs.load(), 1);
+  EXPECT_TRUE(front_end.messages_copy().empty());
 }
