@@ -3,6 +3,8 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "baselib/containers/bvector.h"
 #include "baselib/containers/dvector.h"
@@ -70,6 +72,9 @@ class nodefront2 : public nodefront {
   bool meshgen(const char* display, int surface);
   bool growfront2(const char* display, int region);
   int linkup();
+  // The ready vertex of largest cosine (the first in node order among equal ones), 0
+  // when none is left; live counts the live front nodes (while the ready queue runs,
+  // only on the call that finds none).
   int pick_vertex(double& best, int& live) const;
   void expected_area();
   // The final check that no boundary side ends at an interior node.
@@ -140,6 +145,11 @@ class nodefront2 : public nodefront {
   mutable front_grid grid_;
   double longest_ = 0;
   void lay_grid();
+  // The ready vertices by cosine while linkup grows the front (use_grid on): vertex_data
+  // queues each vertex it leaves ready; entries that no longer hold are passed over.
+  mutable std::vector<std::pair<double, int>> ready_queue_;
+  bool queue_on_ = false;
+  void queue_vertex(int n);
   void track(int n);
   void track_segment(int s);
   // The segments' cell and node maps of a pass.

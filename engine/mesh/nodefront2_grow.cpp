@@ -1,5 +1,6 @@
 // Region meshing by the 2-D front: entering each region's boundary, growing the front
 // in passes of the step rules until it closes, and the checks of the finished mesh.
+#include <algorithm>
 #include <cstdio>
 
 #include "baselib/runtime/thrower.h"
@@ -230,6 +231,8 @@ int nodefront2::linkup() {
   cell_resize();
   int total = 0;
   for (;;) {
+    ready_queue_.clear();
+    queue_on_ = use_grid;
     for (int n = 1; n <= f.NODES; ++n) vertex_data(n);
     lay_grid();
     int successes = 0, live = 0;
@@ -262,6 +265,8 @@ int nodefront2::linkup() {
     if (successes == 0 || overgrown()) break;
   }
   grid_.clear();
+  queue_on_ = false;
+  ready_queue_.clear();
   return total;
 }
 
@@ -282,10 +287,39 @@ bool nodefront2::overgrown() const {
   return area_guard && made_area_ > front_area_ * (1 + 1e-6);
 }
 
+namespace {
+
+// Queue order: a larger cosine first, then the lower node number.
+bool later_in_queue(const std::pair<double, int>& a, const std::pair<double, int>& b) {
+  return a.first < b.first || (a.first == b.first && a.second > b.second);
+}
+
+}  // namespace
+
+void nodefront2::queue_vertex(int n) {
+  // A cosine of -2 or less (or not a number) is never picked.
+  if (!queue_on_ || !vertex_ready[n] || !(vertex_cos[n] > -2)) return;
+  ready_queue_.emplace_back(vertex_cos[n], n);
+  std::push_heap(ready_queue_.begin(), ready_queue_.end(), later_in_queue);
+}
+
 int nodefront2::pick_vertex(double& best, int& live) const {
   const compmesh& f = *front_mesh;
   best = -2;
   live = 0;
+  if (queue_on_) {
+    while (!ready_queue_.empty()) {
+      const auto [c, i] = ready_queue_.front();
+      std::pop_heap(ready_queue_.begin(), ready_queue_.end(), later_in_queue);
+      ready_queue_.pop_back();
+      if (f.node_in_use(i) && vertex_ready[i] && vertex_cos[i] == c) {
+        best = c;
+        return i;
+      }
+    }
+    for (int i = 1; i <= f.NODES; ++i) live += f.node_in_use(i);
+    return 0;
+  }
   int v = 0;
   for (int i = 1; i <= f.NODES; ++i) {
     if (!f.node_in_use(i)) continue;

@@ -40,6 +40,12 @@ void nodefront2::vertex_data(int n) {
   TRACE("nodefront2::vertex_data");
   compmesh& f = *front_mesh;
   if (!f.node_in_use(n)) return;
+  // Whatever the data come to, the vertex is queued when it is left ready.
+  struct queue_at_end {
+    nodefront2* front;
+    int n;
+    ~queue_at_end() { front->queue_vertex(n); }
+  } queued{this, n};
   legs l = legs_of(n);
   if (l.in == 0) return;
   int p = l.prev, q = l.next;
