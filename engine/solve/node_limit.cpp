@@ -6,6 +6,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/memory_room.h"
 #include "baselib/runtime/threadrec.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 
 namespace node_limit {
@@ -40,12 +41,19 @@ limit of(const pderec* p, int nodes) {
 }
 
 bool reached(pderec* p, int nodes) {
-  const limit l = of(p, nodes);
-  if (nodes < l.nodes) return false;
-  // A time run asks at every step; its log says it once.
+  // A time run asks at every step; its log says it once each time the mesh comes to the
+  // limit. A record of a later run may take the same address: the run's start tells them apart.
   thread_local const pderec* said_for = nullptr;
-  if (said_for == p) return true;
+  thread_local int64_t said_at = 0;
+  const int64_t start = p->owner ? p->owner->start_second() : 0;
+  const limit l = of(p, nodes);
+  if (nodes < l.nodes) {
+    said_for = nullptr;
+    return false;
+  }
+  if (said_for == p && said_at == start) return true;
   said_for = p;
+  said_at = start;
   const std::string line =
       l.by_memory ? format_text("NODE LIMIT %d: %s holds no more nodes (NODELIMIT %d)\n", l.nodes, l.bound, p->NODELIMIT)
                   : format_text("NODE LIMIT %d: NODELIMIT reached\n", l.nodes);
