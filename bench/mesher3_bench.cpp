@@ -1,6 +1,8 @@
-// The 3-D grid stage on the two-layer box at about 10^5 tetrahedra and on the unit cube at
-// about 10^5 and 3 10^5: the whole mesh, with the shares of the domain build, the surface
-// meshes, the side walls, the fronts and the smoothing of their tetrahedra.
+// The 3-D grid stage on the two-layer box and the cylinder at about 10^5 tetrahedra and on
+// the unit cube at about 10^5 and 3 10^5: the whole mesh, with the shares of the domain
+// build, the surface meshes, the side walls, the fronts and the smoothing of their
+// tetrahedra, and the mesh's smallest dihedral angles (the worst, the 1% quantile and the
+// count below 5 degrees).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,29 +15,37 @@
 #include "engine/fem/quadrature.h"
 #include "engine/reader/parse_stage.h"
 #include "engine/solve/control.h"
+#include "tests/support/tet_quality.h"
 
 namespace {
 
-std::string box_script(int ngrid, bool two_layers) {
-  char text[700];
+enum class solid { cube, two_layer_box, cylinder };
+
+std::string solid_script(int ngrid, solid shape) {
+  const char* layers = shape == solid::two_layer_box ? "z = 0, 1, 2" : "z = 0, 1";
+  const char* value = shape == solid::two_layer_box ? "LAYER 2 VALUE(u) = 1" : "VALUE(u) = 0";
+  const char* outline = shape == solid::cylinder ? "START(0.5,0) %s\n    ARC(CENTER = 0, 0) ANGLE = 360"
+                                                 : "START(0,0) %s\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE";
+  char boundary[200], text[800];
+  std::snprintf(boundary, sizeof boundary, outline, value);
   std::snprintf(text, sizeof text,
-                "TITLE 'box'\nSELECT\n  ngrid = %d\n  order = 1\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
-                "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  %s\nBOUNDARIES\n  REGION 1\n    START(0,0) "
-                "%s\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n",
-                ngrid, two_layers ? "z = 0, 1, 2" : "z = 0, 1", two_layers ? "LAYER 2 VALUE(u) = 1" : "VALUE(u) = 0");
+                "TITLE 'solid'\nSELECT\n  ngrid = %d\n  order = 1\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+                "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  %s\nBOUNDARIES\n  REGION 1\n    %s\nEND\n",
+                ngrid, layers, boundary);
   return text;
 }
 
-void grid_stage(benchmark::State& state, bool two_layers) {
-  const std::string path = "/tmp/mesher3_bench_box.pde";
+void grid_stage(benchmark::State& state, solid shape) {
+  const std::string path = "/tmp/mesher3_bench_solid.pde";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
-    std::fputs(box_script(static_cast<int>(state.range(0)), two_layers).c_str(), f);
+    std::fputs(solid_script(static_cast<int>(state.range(0)), shape).c_str(), f);
     std::fclose(f);
   }
   // The tables the program builds at its start.
   quadrature::init_tables();
   basisfun::node_coords();
   quiet_listing quiet;
+  tetq::dihedral_figures quality;
   double cells = 0, domain = 0, surfaces = 0, walls = 0, fronts = 0, smoothing = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -46,7 +56,8 @@ void grid_stage(benchmark::State& state, bool two_layers) {
     control::do_gridgen(rec.get());
     state.PauseTiming();
     const domainspec::timing& t = rec->domainspec->mesh_times;
-    cells = problem_mesh(rec.get()).NCELLS;
+    quality = tetq::dihedral_summary(problem_mesh(rec.get()));
+    cells = quality.cells;
     domain += t.domain;
     surfaces += t.surfaces;
     walls += t.walls;
@@ -62,15 +73,22 @@ void grid_stage(benchmark::State& state, bool two_layers) {
   state.counters["walls_ms"] = walls / n;
   state.counters["fronts_ms"] = fronts / n;
   state.counters["smoothing_ms"] = smoothing / n;
+  state.counters["dihedral_worst"] = quality.worst;
+  state.counters["dihedral_1pct"] = quality.quantile_1;
+  state.counters["below_5deg"] = quality.below_5;
   std::remove(path.c_str());
 }
 
-void BM_TwoLayerBox(benchmark::State& state) { grid_stage(state, true); }
+void BM_TwoLayerBox(benchmark::State& state) { grid_stage(state, solid::two_layer_box); }
 BENCHMARK(BM_TwoLayerBox)->Arg(8)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// NGRID 47 and 68 give the cube about 10^5 and 3 10^5 tetrahedra.
-void BM_UnitCube(benchmark::State& state) { grid_stage(state, false); }
-BENCHMARK(BM_UnitCube)->Arg(47)->Arg(68)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_Cylinder(benchmark::State& state) { grid_stage(state, solid::cylinder); }
+BENCHMARK(BM_Cylinder)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// NGRID 28 and 40 give the cube about 10^5 and 3 10^5 tetrahedra, NGRID 30 the cylinder
+// and 40 the two-layer box about 10^5.
+void BM_UnitCube(benchmark::State& state) { grid_stage(state, solid::cube); }
+BENCHMARK(BM_UnitCube)->Arg(28)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

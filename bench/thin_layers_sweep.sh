@@ -2,13 +2,14 @@
 # The thin and sharp solids of the examples folder meshed at every NGRID from 10 to 120:
 # for each run its outcome (done, the mesher's failure message, another error, killed at
 # the time limit) and its wall time, then the count of each outcome per shape.
-# Usage: bench/thin_layers_sweep.sh [morvane6c] [first] [last] [jobs]
+# Usage: bench/thin_layers_sweep.sh [morvane6c] [first] [last] [jobs] [shapes]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-$here/../build/console/morvane6c}
 first=${2:-10}
 last=${3:-120}
 jobs=${4:-3}
+shapes=${5:-thin_wedge thin_shell thin_disk thin_tube}
 limit=300
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,7 +31,7 @@ one() {
 export -f one
 export here program work limit
 
-for shape in thin_wedge thin_shell thin_disk thin_tube; do
+for shape in $shapes; do
   seq "$first" "$last" | xargs -P "$jobs" -I{} bash -c "one $shape {}"
 done | sort -k1,1 -k2,2n | tee "$work/all.txt"
 echo

@@ -20,6 +20,7 @@
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"
 #include "tests/support/mesh_builders.h"
+#include "tests/support/tet_quality.h"
 
 namespace front3 {
 
@@ -358,22 +359,10 @@ inline quality measure(const coremesh& t) {
     if (!t.cell_in_use(c)) continue;
     dpoint3 p[4];
     for (int k = 0; k < 4; ++k) p[k] = t.POS[t.NODIX(c, k + 1)];
-    // Face normals (outward up to sign) and areas.
-    dpoint3 n[4];
     double area = 0;
-    for (int f = 0; f < 4; ++f) {
-      const dpoint3 &a = p[(f + 1) % 4], &b = p[(f + 2) % 4], &d = p[(f + 3) % 4];
-      n[f] = cross(b - a, d - a);
-      double len = n[f].magnitude();
-      area += 0.5 * len;
-      if (dot(n[f], p[f] - a) > 0) n[f] = -n[f];
-      n[f] = n[f] / len;
-    }
-    for (int i = 0; i < 4; ++i)
-      for (int j = i + 1; j < 4; ++j) {
-        double angle = 180 - std::acos(std::max(-1.0, std::min(1.0, dot(n[i], n[j])))) * 57.29577951308232;
-        q.worst_dihedral = std::min(q.worst_dihedral, angle);
-      }
+    for (int f = 0; f < 4; ++f)
+      area += 0.5 * cross(p[(f + 2) % 4] - p[(f + 1) % 4], p[(f + 3) % 4] - p[(f + 1) % 4]).magnitude();
+    q.worst_dihedral = std::min(q.worst_dihedral, tetq::smallest_dihedral(p));
     const double v = std::fabs(::tet_volume(p[0], p[1], p[2], p[3]));
     const double r = 3 * v / area;
     // Circumradius from the Cayley-Menger form: |a|^2 (b x c) + |b|^2 (c x a) + |c|^2 (a x b) over 12 V.

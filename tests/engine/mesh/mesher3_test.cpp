@@ -33,6 +33,7 @@
 #include "support/mesh_builders.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
+#include "support/tet_quality.h"
 
 namespace {
 
@@ -718,3 +719,31 @@ TEST_F(Grid3, APointGivenWithItsHeightIsANodeOfItsBrick) {
 }
 
 }  // namespace
+
+// The quality floors of the 3-D mesh on plain solids at about 10^4 tetrahedra (the
+// bench holds them at 10^5): 1% of the tetrahedra at most have a smallest dihedral
+// angle below 30 degrees, and none below 5.
+TEST_F(Grid3, PlainSolidsKeepTheirDihedralFloors) {
+  struct solid_case {
+    const char* name;
+    int ngrid;
+    const char* extrusion;
+    std::string boundaries;
+  };
+  const solid_case cases[] = {
+      {"unit cube", 13, "z = 0, 1", std::string("  REGION 1\n    ") + kSquare},
+      {"cylinder", 14, "z = 0, 1", "  REGION 1\n    START(0.5, 0) ARC(CENTER = 0, 0) ANGLE = 360"},
+      {"two-layer box", 20, "z = 0, 1, 2", std::string("  REGION 1\n    ") + kSquare},
+  };
+  for (const solid_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    staged s = run(script(c.extrusion, c.boundaries, "  ngrid = " + std::to_string(c.ngrid) + "\n  order = 1\n"));
+    ASSERT_EQ(s.error.kind, 0) << s.error.text();
+    ASSERT_NE(s.mesh, nullptr);
+    check_solid_mesh(*s.rec, *s.mesh);
+    const tetq::dihedral_figures q = tetq::dihedral_summary(*s.mesh);
+    EXPECT_GT(q.cells, 5000);
+    EXPECT_GE(q.quantile_1, 30) << q.cells << " tetrahedra";
+    EXPECT_EQ(q.below_5, 0) << "worst " << q.worst;
+  }
+}
