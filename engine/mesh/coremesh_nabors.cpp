@@ -142,11 +142,12 @@ int coremesh::node_ring(int p) {
       j = 2;
       continue;
     }
-    // A closed sub-ring (the node pinches two sheets), or a side held by more than two
-    // cells that leads back into the cells placed: go on from the first listed cell not
-    // yet placed, so that every cell stays in the list once.
-    bool placed = next == a;
-    for (int h = 2; h < j && !placed; ++h) placed = L[h] == next;
+    // A closed sub-ring (the node pinches two sheets), a side held by more than two
+    // cells that leads back into the cells placed (the first sub-ring's cells too), or a
+    // link to a cell that does not hold the node: go on from the first listed cell not
+    // yet placed, so that every cell stays in the list once and no other comes in.
+    bool placed = cells.find(next) == 0;
+    for (int h = 1; h < j && !placed; ++h) placed = L[h] == next;
     if (placed) {
       next = 0;
       for (int i = 1; i <= m && next == 0; ++i) {

@@ -168,6 +168,30 @@ TEST_F(Nabors, ARingThroughASideOfFourCellsKeepsEveryCellOnce) {
   EXPECT_EQ(listed, holding);
 }
 
+// Two closed fans pinched at node 1 (two cones with one apex); where sheets touch, the
+// side shared by the second fan's last two cells is also linked back to the first cell
+// of the list, which lies in the first fan. The walk goes round the first fan, starts
+// again in the second and must not place that first cell twice, nor drop a cell: a
+// list with a cell twice made the next walk write cell 0 into it, and the 3-D front
+// then wrote before its link array and ended in a heap fault.
+TEST_F(Nabors, ARingLeadingBackIntoItsFirstSubringKeepsEveryCellOnce) {
+  recording_mesh m(tri3);
+  m.new_node(dpoint3{0, 0, 0}, 1);
+  for (double z : {1.0, -1.0})
+    for (int i = 0; i < 3; ++i) m.new_node(dpoint3{std::cos(2.1 * i), std::sin(2.1 * i), z}, 1);
+  for (int base : {2, 5})
+    for (int i = 0; i < 3; ++i) m.new_tri(1, base + i, base + (i + 1) % 3, 1);
+  m.naborize2(1);
+  // The side (1, 7) of cells 5 and 6 leads back to cell 1 instead of to each other.
+  for (auto [c, other] : {std::pair{5, 6}, std::pair{6, 5}}) m.NABOR(c, m.nabor_index(c, other)) = 1;
+  m.NODEKIND[1] = face_node;
+  m.node_ring(1);
+  const lvector& list = m.NODECELLS[1];
+  std::vector<int> listed(list.buf + 1, list.buf + 1 + list.length());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(Nabors, RingsAndKeys) {
   recording_mesh m(tri3);
   meshes::tri_grid(m, 4, 4);
