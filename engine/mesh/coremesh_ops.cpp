@@ -270,9 +270,19 @@ int coremesh::common_cells(lvector& list, int a, int b) const {
 int coremesh::common_cells3(lvector& list, int a, int b, int c) const {
   list.resize(0);
   if (a == 0 || b == 0 || c == 0) return 0;
+  // A cell's node-cell lists and its own nodes agree: looking for b and c among the few
+  // nodes of each cell of a is quicker than searching b's and c's lists, which hold some
+  // twenty cells each in a tetrahedral mesh; the cells come in a's order as before.
   const lvector& la = NODECELLS[a];
-  for (int i = 1; i <= la.length(); ++i)
-    if (NODECELLS[b].find(la[i]) > 0 && NODECELLS[c].find(la[i]) > 0) list.push(la[i]);
+  for (int i = 1; i <= la.length(); ++i) {
+    const int32_t* row = NODIX.row(la[i]);
+    bool has_b = false, has_c = false;
+    for (int j = 0; j < nodes_per_cell; ++j) {
+      has_b |= row[j] == b;
+      has_c |= row[j] == c;
+    }
+    if (has_b && has_c) list.push(la[i]);
+  }
   return list.length();
 }
 

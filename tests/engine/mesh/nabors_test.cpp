@@ -335,3 +335,43 @@ TEST_F(Nabors, SwapsCollapsesAndFilledHolesLeaveTheCheckSilent) {
   g.check_mesh(tet4, check_shared_sides | check_areas | check_sides);
   EXPECT_TRUE(g.pauses.empty()) << (g.pauses.empty() ? "" : g.pauses[0]);
 }
+
+// The cells holding three nodes: for every face of a tetrahedral grid, straight and
+// quadratic, its own cell and the one across an inner face, in the order of the first
+// node's cell list; three nodes of no common cell have none.
+TEST_F(Nabors, TheCellsOfAFaceAreFoundInTheFirstNodesOrder) {
+  for (int basis : {tet4, tet10}) {
+    SCOPED_TRACE(basis);
+    recording_mesh m(tet4);
+    meshes::tet_grid(m, 2, 2, 2);
+    if (basis == tet10) meshes::raise(m, tet10);
+    lvector holders;
+    auto on_side = [](const dpoint3& a, const dpoint3& b, const dpoint3& c) {
+      for (double dpoint3::*x : {&dpoint3::x, &dpoint3::y, &dpoint3::z})
+        for (double side : {0.0, 1.0})
+          if (a.*x == side && b.*x == side && c.*x == side) return true;
+      return false;
+    };
+    for (int c = 1; c <= m.NCELLS; ++c)
+      for (int f = 1; f <= 4; ++f) {
+        const uint8_t* t = tet_face_nodes[1][f];
+        const int a = m.NODIX(c, t[1]), b = m.NODIX(c, t[2]), d = m.NODIX(c, t[3]);
+        const int n = m.common_cells3(holders, a, d, b);
+        EXPECT_EQ(n, on_side(m.POS[a], m.POS[b], m.POS[d]) ? 1 : 2) << "cell " << c << " face " << f;
+        EXPECT_GT(holders.find(c), 0);
+        if (n == 2) {
+          EXPECT_EQ(holders[1] == c ? holders[2] : holders[1], m.NABOR(c, f));
+          EXPECT_LT(m.NODECELLS[a].find(holders[1]), m.NODECELLS[a].find(holders[2]));
+        }
+      }
+    // Two far corners and the centre of the grid share no cell.
+    auto node_at = [&](const dpoint3& p) {
+      for (int i = 1; i <= m.NODES; ++i)
+        if (distance(m.POS[i], p) == 0) return i;
+      return 0;
+    };
+    const int first = node_at({0, 0, 0}), middle = node_at({0.5, 0.5, 0.5}), last = node_at({1, 1, 1});
+    ASSERT_GT(first * middle * last, 0);
+    EXPECT_EQ(m.common_cells3(holders, first, middle, last), 0);
+  }
+}
