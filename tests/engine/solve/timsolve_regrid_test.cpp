@@ -197,8 +197,8 @@ class wall_watch : public recording_display {
 
 // Nodes a regrid put on a wall once took the values the old cells interpolate there, not
 // the wall's own: the next step jumped to them whatever its size, so steps were retried
-// down to 1e-11 and the mesh grew by tens of thousands of cells, then was joined back to
-// a few cells that lost the pulse. Every level keeps its wall values through a regrid.
+// ever smaller (below 1e-11), the mesh grew on the jumps' steep rates and was then joined
+// back to a few cells that lost the pulse. Every level keeps its wall values through a regrid.
 TEST_F(TimeRegrid, NodesMadeOnAWallHoldTheWallsValuesAtEveryLevel) {
   wall_watch watch;
   prepare(kStripPulse);
