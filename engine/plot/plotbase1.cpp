@@ -198,6 +198,7 @@ void plotbase::skewer_cells() {
     const double h = 2 * o * eleng / npointx;
     cellsize = h / o;
     t = 0.01 * cellsize;
+    const double lo = std::min(epoint1.x, epoint2.x), hi = std::max(epoint1.x, epoint2.x);
     for (int pass = 1; pass <= 100; ++pass) {
       int splits = 0;
       const int count = P.NCELLS;
@@ -207,7 +208,10 @@ void plotbase::skewer_cells() {
         const int a = P.NODIX(c, 1), b = P.NODIX(c, 2);
         bool split = false;
         if (P.dim == 1)
-          split = distance(P.POS[a], P.POS[b]) > h;
+          // Only cells along the path: a short path on a long line split the whole line
+          // to its point spacing, without end.
+          split = distance(P.POS[a], P.POS[b]) > h && std::max(P.POS[a].x, P.POS[b].x) >= lo - t &&
+                  std::min(P.POS[a].x, P.POS[b].x) <= hi + t;
         else if (P.dim == 2)
           split = triangle_area(P.POS[a], P.POS[b], P.POS[P.NODIX(c, 3)]) > 1.6 * 0.21650635 * h * h;
         else

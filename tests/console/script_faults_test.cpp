@@ -175,3 +175,13 @@ TEST_F(ScriptFaults, ATableFileThatIsAFolderIsRefusedAtItsName) {
   EXPECT_NE(r.output.find("data"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("System Error"), std::string::npos) << r.output;
 }
+
+// Mended fault: a 1-D elevation along a tiny piece of the line split the whole line to
+// the piece's point spacing, without end.
+TEST_F(ScriptFaults, AnElevationAlongATinyPieceOfALineEnds) {
+  program_run r = run(
+      "TITLE 'rod'\nCOORDINATES\n  cartesian1\nSELECT\n  ngrid = 10\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + 2 = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (2) POINT VALUE(u) = 0\nPLOTS\n"
+      "  ELEVATION(u) FROM (1e-9) TO (0)\nEND\n");
+  EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+}
