@@ -15,9 +15,9 @@ namespace {
 class MemoryLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer's shadow memory counts as data: no data limit leaves it room to start.
-    GTEST_SKIP() << "data limits under AddressSanitizer";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory counts as data: no data limit leaves it room to start.
+    GTEST_SKIP() << "data limits under a sanitizer";
 #endif
   }
   // The plate under a data limit in KB (0 for none).
