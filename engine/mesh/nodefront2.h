@@ -150,6 +150,8 @@ class nodefront2 : public nodefront {
   mutable std::vector<std::pair<double, int>> ready_queue_;
   bool queue_on_ = false;
   void queue_vertex(int n);
+  // The data of vertex n in use: its cosine, size and advance direction, and whether it is ready.
+  void measure_vertex(int n);
   void track(int n);
   void track_segment(int s);
   // The segments' cell and node maps of a pass.

@@ -38,14 +38,14 @@ dpoint3 nodefront2::unit_slope(const dpoint3& at) {
 
 void nodefront2::vertex_data(int n) {
   TRACE("nodefront2::vertex_data");
+  if (!front_mesh->node_in_use(n)) return;
+  measure_vertex(n);
+  // Whatever the data came to, the vertex is queued when it is left ready.
+  queue_vertex(n);
+}
+
+void nodefront2::measure_vertex(int n) {
   compmesh& f = *front_mesh;
-  if (!f.node_in_use(n)) return;
-  // Whatever the data come to, the vertex is queued when it is left ready.
-  struct queue_at_end {
-    nodefront2* front;
-    int n;
-    ~queue_at_end() { front->queue_vertex(n); }
-  } queued{this, n};
   legs l = legs_of(n);
   if (l.in == 0) return;
   int p = l.prev, q = l.next;

@@ -104,11 +104,11 @@ int split_check(pderec* p) {
   }
   const int live = comprefine::nodes_in_use(m);
   // The grid stands as the last one: more nodes than the limit would end the run out of memory.
-  if (node_limit::reached(p, live)) return 0;
+  const int limit = node_limit::room(p, live);
+  if (limit == 0) return 0;
   int cells = 0;
   for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
   const double split = count < cells / 20 ? xerrlim * p->OVERSPLIT : xerrlim;
-  const int limit = node_limit::of(p, live).nodes;
   const int result = comprefine::refine(m, split, xerrlim * p->MERGERR, limit, p->MERGE != 0);
   if (result > 0) {
     display().redo_status(p);

@@ -40,7 +40,7 @@ limit of(const pderec* p, int nodes) {
   return l;
 }
 
-bool reached(pderec* p, int nodes) {
+int room(pderec* p, int nodes) {
   // A time run asks at every step; its log says it once each time the mesh comes to the
   // limit. A record of a later run may take the same address: the run's start tells them apart.
   thread_local const pderec* said_for = nullptr;
@@ -49,16 +49,18 @@ bool reached(pderec* p, int nodes) {
   const limit l = of(p, nodes);
   if (nodes < l.nodes) {
     said_for = nullptr;
-    return false;
+    return l.nodes;
   }
-  if (said_for == p && said_at == start) return true;
+  if (said_for == p && said_at == start) return 0;
   said_for = p;
   said_at = start;
   const std::string line =
       l.by_memory ? format_text("NODE LIMIT %d: %s holds no more nodes (NODELIMIT %d)\n", l.nodes, l.bound, p->NODELIMIT)
                   : format_text("NODE LIMIT %d: NODELIMIT reached\n", l.nodes);
   pdedat::log_message(p, line.c_str(), "");
-  return true;
+  return 0;
 }
+
+bool reached(pderec* p, int nodes) { return room(p, nodes) == 0; }
 
 }  // namespace node_limit

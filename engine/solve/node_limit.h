@@ -23,8 +23,10 @@ struct limit {
 // The limit for a mesh of `nodes` nodes in use.
 limit of(const pderec* p, int nodes);
 
-// True when a mesh of `nodes` nodes may not grow: the problem log says which limit
-// stopped it, once for the problem on this thread.
+// The nodes a mesh of `nodes` nodes in use may grow to; 0 when it may not grow, and
+// then the problem log says which limit stopped it, once for the problem on this thread.
+int room(pderec* p, int nodes);
+// Whether a mesh of `nodes` nodes may not grow (its room is 0).
 bool reached(pderec* p, int nodes);
 
 }  // namespace node_limit

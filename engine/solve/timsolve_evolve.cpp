@@ -147,8 +147,8 @@ bool regrid(pderec* p, bool merge) {
   const double M = T * p->MERGERR;
   comprefine::refine_counts counts;
   const int live = comprefine::nodes_in_use(m);
-  // At the limit the mesh may still merge cells back, never split them.
-  const int limit = node_limit::reached(p, live) ? 0 : node_limit::of(p, live).nodes;
+  // At the limit (0) the mesh may still merge cells back, never split them.
+  const int limit = node_limit::room(p, live);
   if (comprefine::refine(m, T, M, limit, merge, &counts) <= 0) return false;
   // The log tells how the mesh followed the solution: cells split where the error grew,
   // cells merged back where it fell.
