@@ -37,7 +37,7 @@ setup() {
     square_adaptive7) script=square_adaptive; subst="s/ERRLIM_HERE/1e-7/"; key=E_HERE; ladder=$ladder_e ;;
     lshape) script=lshape; subst="s/ERRLIM_HERE/1e-4/"; key=E_HERE; ladder=$ladder_e ;;
     lshape7) script=lshape; subst="s/ERRLIM_HERE/1e-5/"; key=E_HERE; ladder=$ladder_e ;;
-    cube) script=cube; subst="s/NGRID_HERE/12/"; key=N_HERE; ladder="4 6 8 10 12 14 16 20 24 28 32 40" ;;
+    cube) script=cube; subst="s/NGRID_HERE/24/"; key=N_HERE; ladder="4 6 8 10 12 14 16 20 24 28 32 40" ;;
     heat) script=heat; subst="s/ERRLIM_HERE/1e-4/"; key=N_HERE; ladder=$ladder_n ;;
     modes) script=modes; subst="s/ERRLIM_HERE/1e-5/"; key=N_HERE; ladder=$ladder_n ;;
     modes6) script=modes; subst="s/ERRLIM_HERE/1e-6/"; key=N_HERE; ladder=$ladder_n ;;

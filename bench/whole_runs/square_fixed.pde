@@ -4,6 +4,9 @@ TITLE 'Poisson on a fixed fine mesh of the unit square'
 SELECT
   ngrid = NGRID_HERE
   regrid = off
+  { The linear solve stops where ERRLIM says; the default leaves the true error
+    far above what the mesh can give, so ask for the mesh's own accuracy. }
+  errlim = 1e-5
   threads = THREADS_HERE
 VARIABLES
   u
