@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "baselib/containers/index_heap_sort.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/sparse/centroid_order.h"
 #include "baselib/sparse/sparsemx.h"
 
 namespace {
@@ -33,36 +33,6 @@ long double shared_dot(const ldvector& a, const ldvector& b) {
   return s;
 }
 
-// A row's centroid next to the row it belongs to.
-struct keyed {
-  double key;
-  int index;
-};
-
-bool strictly_ascending(const keyed* a, int n) {
-  for (int i = 2; i <= n; ++i)
-    if (!(a[i - 1].key < a[i].key)) return false;
-  return true;
-}
-
-// items[1..n] (in row order) put in ascending key order, exactly as the heap
-// sort of the rows by key orders them. Distinct keys have one ascending order,
-// which a quicker sort finds; ties, whose order the heap sort alone decides,
-// take the heap sort itself, straight away while the last pass had them too.
-// Returns whether keys tie.
-bool sort_centroids(std::vector<keyed>& items, int n, bool expect_ties) {
-  const auto less = [](const keyed& x, const keyed& y) { return x.key < y.key; };
-  if (!expect_ties) {
-    std::sort(items.data() + 1, items.data() + n + 1, less);
-    if (strictly_ascending(items.data(), n)) return false;
-    // Back to row order: each item carries its row.
-    for (int k = 1; k <= n; ++k)
-      while (items[k].index != k) std::swap(items[k], items[items[k].index]);
-  }
-  heap_sort_items(items.data(), n, less);
-  return !strictly_ascending(items.data(), n);
-}
-
 // The larger of the two bandwidths, over whatever order the rows keep.
 int widest_band(const SparseMx& a) {
   int band = 0;
@@ -84,53 +54,55 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
   const int band_before = widest_band(*this);
   double previous = 1e300;
   int limit = weighted ? 50 : 20;
-  std::vector<keyed> items(static_cast<size_t>(n) + 1);
-  bool ties = weighted == false;  // whole-number sums over short rows tie often
   // The graph in the numbering so far, packed row after row: position i's links
   // are keys[start[i] .. start[i + 1] - 1], in the order its stored row holds
-  // them. Each pass reads it straight through and writes the next numbering's
-  // copy; the rows themselves move once, at the end.
-  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, next_keys, newpos(static_cast<size_t>(n) + 1);
+  // them. Each pass writes the next numbering's copy, and the next pass's
+  // centroids with it; the rows themselves move once, at the end.
+  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, next_keys, newpos(static_cast<size_t>(n) + 1),
+      order(static_cast<size_t>(n) + 1), inv_before(static_cast<size_t>(n) + 1);
+  std::vector<double> centroid(static_cast<size_t>(n) + 1);
   start[1] = 0;
   for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
   keys.resize(static_cast<size_t>(start[n + 1]));
+  next_keys.resize(keys.size());
   for (int i = 1; i <= n; ++i) std::copy(row[i].keys + 1, row[i].keys + 1 + std::max(row[i].len, 0), keys.begin() + start[i]);
   std::vector<int32_t> next_start(start.size());
-  lvector inv_before(n, n);
-  for (int pass = 1;; ++pass) {
-    double sum = 0;
-    for (int i = 1; i <= n; ++i) {
-      const int len = start[i + 1] - start[i];
-      if (len <= 0) raise_uncle("UNLINKED NODE");
-      double num = 0, den = 0;
-      for (int k = start[i]; k < start[i + 1]; ++k) {
-        int c = keys[k];
-        if (!weighted) {
-          num += c;
-        } else if (c != i) {
-          double w = 1.0 / std::abs(i - c);
-          num += c * w;
-          den += w;
-        } else {
-          num += i;
-          den += 1;
-        }
-      }
-      double centroid = weighted ? num / den : num / len;
-      items[i] = {centroid, i};
-      sum += std::abs(centroid - i);
-      if (i % 4096 == 0) idle();
+  centroid_order sorter;
+  // Centroid of the links links[0..len-1] of position i.
+  const auto centre = [weighted](int i, const int32_t* links, int len) {
+    if (!weighted) {
+      int64_t num = 0;  // whole numbers: exact, as the sum in doubles is
+      for (int k = 0; k < len; ++k) num += links[k];
+      return static_cast<double>(num) / len;
     }
+    double num = 0, den = 0;
+    for (int k = 0; k < len; ++k) {
+      const int c = links[k];
+      if (c != i) {
+        double w = 1.0 / std::abs(i - c);
+        num += c * w;
+        den += w;
+      } else {
+        num += i;
+        den += 1;
+      }
+    }
+    return num / den;
+  };
+  double sum = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int len = start[i + 1] - start[i];
+    if (len <= 0) raise_uncle("UNLINKED NODE");
+    centroid[i] = centre(i, keys.data() + start[i], len);
+    sum += std::abs(centroid[i] - i);
+    if (i % 4096 == 0) idle();
+  }
+  for (int pass = 1;; ++pass) {
     bool more = pass <= limit || sum < 0.99 * previous;
     previous = sum;
-    // Rows already in centroid order stay put (the heap sort itself may still
-    // keep them in place when centroids tie).
-    bool in_place = strictly_ascending(items.data(), n);
-    if (!in_place) {
-      ties = sort_centroids(items, n, ties);
-      in_place = true;
-      for (int k = 1; k <= n && in_place; ++k) in_place = items[k].index == k;
-    }
+    sorter.sort(centroid.data(), n, order.data());
+    bool in_place = true;
+    for (int k = 1; k <= n && in_place; ++k) in_place = order[k] == k;
     if (in_place) {
       // Each later pass repeats this one exactly: only its polls remain, and the
       // first pass past the limit stops.
@@ -142,13 +114,14 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
       }
       break;
     }
-    // Position k takes the node and the links of position items[k].index.
-    for (int k = 1; k <= n; ++k) newpos[items[k].index] = k;
-    for (int k = 1; k <= n; ++k) inv_before[k] = inv[k];
-    next_keys.resize(keys.size());
+    // Position k takes the node and the links of position order[k]; while the
+    // links are written, the next pass's centroid of position k is taken.
+    for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
+    std::copy(inv.buf + 1, inv.buf + 1 + n, inv_before.begin() + 1);
     next_start[1] = 0;
+    sum = 0;
     for (int k = 1; k <= n; ++k) {
-      const int from = items[k].index;
+      const int from = order[k];
       inv[k] = inv_before[from];
       perm[inv[k]] = k;
       int at = next_start[k];
@@ -157,6 +130,11 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
         next_keys[at] = c >= 1 && c <= n ? newpos[c] : c;
       }
       next_start[k + 1] = at;
+      if (more) {
+        centroid[k] = centre(k, next_keys.data() + next_start[k], at - next_start[k]);
+        sum += std::abs(centroid[k] - k);
+        if (k % 4096 == 0) idle();
+      }
     }
     keys.swap(next_keys);
     start.swap(next_start);

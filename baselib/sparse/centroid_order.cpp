@@ -1,0 +1,140 @@
+// The order of rows by ascending centroid that the heap sort of the rows gives.
+// The heap sort decides the order of equal keys only, but only by running in
+// full; it runs on 4-byte codes that compare as the keys do, and only when keys
+// tie. Otherwise the ascending order is unique and buckets find it.
+#include "baselib/sparse/centroid_order.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/containers/index_heap_sort.h"
+
+namespace {
+
+// a[1..n] ascends by a[k] >> shift after the call, the moves being those of
+// heap_sort_items (the same steps, so equal codes end as it leaves them).
+void heap_sort_shifted(uint32_t* a, int n, int shift) {
+  if (n < 2) return;
+  int l = n / 2 + 1;
+  int r = n;
+  for (;;) {
+    uint32_t t;
+    if (l > 1) {
+      t = a[--l];
+    } else {
+      t = a[r];
+      a[r] = a[1];
+      if (--r == 1) {
+        a[1] = t;
+        return;
+      }
+    }
+    const uint32_t tk = t >> shift;
+    int i = l;
+    int j = 2 * l;
+    // Both children exist: the larger (the right one only when strictly larger),
+    // chosen without a branch; the loop ends where t is no smaller.
+    while (j < r) {
+      j += (a[j] >> shift) < (a[j + 1] >> shift);
+      if (!(tk < (a[j] >> shift))) break;
+      a[i] = a[j];
+      i = j;
+      j *= 2;
+    }
+    if (j == r && tk < (a[j] >> shift)) {
+      a[i] = a[j];
+      i = j;
+    }
+    a[i] = t;
+  }
+}
+
+}  // namespace
+
+bool centroid_order::sort(const double* key, int n, int32_t* order) {
+  if (n < 2) {
+    if (n == 1) order[1] = 1;
+    return false;
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (std::isnan(key[i])) {  // no order to bucket by: the heap sort as it is
+      heap_sort_keys(key, n, order);
+      return true;
+    }
+  }
+  bucket_sort(key, n);
+  bool ties = false;
+  for (int p = 2; p <= n && !ties; ++p) ties = key[sorted_[p]] == key[sorted_[p - 1]];
+  if (!ties) {
+    std::copy(sorted_.begin() + 1, sorted_.begin() + n + 1, order + 1);
+    return false;
+  }
+  if (!heap_sort_codes(key, n, order)) heap_sort_keys(key, n, order);
+  return true;
+}
+
+void centroid_order::bucket_sort(const double* key, int n) {
+  double lo = key[1], hi = key[1];
+  for (int i = 2; i <= n; ++i) {
+    lo = std::min(lo, key[i]);
+    hi = std::max(hi, key[i]);
+  }
+  // Bucket b holds keys with floor((key - lo) * scale) = b: a rounded map that
+  // never decreases as the key grows, so the buckets follow the key order.
+  double scale = hi > lo ? n / (hi - lo) : 0;
+  if (!std::isfinite(scale)) scale = 0;
+  const auto bucket = [&](double k) { return std::min(n - 1, static_cast<int>((k - lo) * scale)); };
+  first_.assign(static_cast<size_t>(n) + 1, 0);
+  sorted_.resize(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) ++first_[bucket(key[i]) + 1];
+  first_[0] = 1;
+  for (int b = 1; b <= n; ++b) first_[b] += first_[b - 1];
+  // first_[b] is now the slot after bucket b - 1; fill, then each bucket's own sort.
+  for (int i = 1; i <= n; ++i) sorted_[first_[bucket(key[i])]++] = i;
+  const auto less = [key](int32_t a, int32_t b) { return key[a] < key[b]; };
+  int begin = 1;
+  for (int b = 0; b < n; ++b) {
+    const int end = first_[b];  // one past bucket b
+    if (end - begin > 16) {
+      std::sort(sorted_.begin() + begin, sorted_.begin() + end, less);
+    } else {
+      for (int p = begin + 1; p < end; ++p) {
+        const int32_t v = sorted_[p];
+        int q = p;
+        for (; q > begin && less(v, sorted_[q - 1]); --q) sorted_[q] = sorted_[q - 1];
+        sorted_[q] = v;
+      }
+    }
+    begin = end;
+  }
+}
+
+bool centroid_order::heap_sort_codes(const double* key, int n, int32_t* order) {
+  // Code of the row in sorted slot p: the group's first slot f (shifted) and
+  // p - f, so codes compare by their shifted part exactly as the keys do and
+  // decode to the slot.
+  int widest = 0;
+  for (int p = 2, f = 1; p <= n; ++p) {
+    if (key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
+    widest = std::max(widest, p - f);
+  }
+  int shift = 0;
+  while ((1L << shift) <= widest) ++shift;
+  if ((static_cast<uint64_t>(n) << shift) + ((1u << shift) - 1) > UINT32_MAX) return false;
+  codes_.resize(static_cast<size_t>(n) + 1);
+  for (int p = 1, f = 1; p <= n; ++p) {
+    if (p > 1 && key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
+    codes_[sorted_[p]] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
+  }
+  heap_sort_shifted(codes_.data(), n, shift);
+  const uint32_t mask = (1u << shift) - 1;
+  for (int k = 1; k <= n; ++k) order[k] = sorted_[(codes_[k] >> shift) + (codes_[k] & mask)];
+  return true;
+}
+
+void centroid_order::heap_sort_keys(const double* key, int n, int32_t* order) {
+  items_.resize(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) items_[i] = {key[i], i};
+  heap_sort_items(items_.data(), n, [](const keyed& x, const keyed& y) { return x.key < y.key; });
+  for (int k = 1; k <= n; ++k) order[k] = items_[k].row;
+}

@@ -1,0 +1,29 @@
+// The order of rows by ascending centroid that the heap sort of the rows gives,
+// found without moving the centroids through the heap.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class centroid_order {
+ public:
+  // order[1..n] = the rows 1..n by ascending key[1..n], exactly as the index heap
+  // sort orders them (rows of equal key in the heap sort's order). Returns whether
+  // keys tie. The work space is kept, so repeated calls allocate nothing.
+  bool sort(const double* key, int n, int32_t* order);
+
+ private:
+  // Distinct keys have one ascending order, found by buckets of key range.
+  void bucket_sort(const double* key, int n);
+  // The heap sort over 32-bit codes that compare as the keys do.
+  bool heap_sort_codes(const double* key, int n, int32_t* order);
+  void heap_sort_keys(const double* key, int n, int32_t* order);
+
+  std::vector<int32_t> first_;   // first sorted slot of each bucket
+  std::vector<int32_t> sorted_;  // rows by ascending key, ties in any order
+  std::vector<uint32_t> codes_;
+  struct keyed {
+    double key;
+    int32_t row;
+  };
+  std::vector<keyed> items_;
+};
