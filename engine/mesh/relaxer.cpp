@@ -1,6 +1,8 @@
 // The node relaxer's record, its barrier constants and its sweeps over a mesh.
 #include "engine/mesh/relaxer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "baselib/runtime/threadrec.h"
@@ -13,6 +15,11 @@ namespace {
 
 // The rate settles in a handful of Newton steps for any ratio above 1.
 constexpr int kRateSteps = 100;
+
+// The nodes a sweep moves: free interior nodes of the region (0: all).
+bool moves(const coremesh& m, int k, int region) {
+  return m.node_in_use(k) && m.NODEKIND[k] == interior_node && (region == 0 || m.KINDEX[k] == region);
+}
 
 }  // namespace
 
@@ -59,7 +66,7 @@ int relaxer::sweeps(coremesh* m, double tolerance, int region, const dvector& S,
     double sum = 0;
     int count = 0;
     for (int k = 1; k <= m->NODES; ++k) {
-      if (!m->node_in_use(k) || m->NODEKIND[k] != interior_node || (region != 0 && m->KINDEX[k] != region)) continue;
+      if (!moves(*m, k, region)) continue;
       ++count;
       const dpoint3 old = m->POS[k];
       min(k);
@@ -79,11 +86,41 @@ int relaxer::relax2(coremesh* m, double tolerance, int region, const dvector& S)
   return sweeps(m, tolerance, region, S, [&](int k) { r.meshmin2(k, S); }, [&] { m->test_interrupt(); });
 }
 
+void relaxer::star_table::build(const coremesh& m, int region) {
+  ring_start.resize(m.NODES + 1, m.NODES + 1);
+  face_start.resize(m.NODES + 1, m.NODES + 1);
+  // Room for every star at once: three corners per cell of a node, and a ring of about
+  // half as many nodes as cells (a closed triangulated sphere has m / 2 + 2 vertices).
+  int64_t faces = 0, nodes = 0;
+  for (int k = 1; k <= m.NODES; ++k)
+    if (moves(m, k, region)) {
+      faces += m.NODECELLS[k].length();
+      ++nodes;
+    }
+  ring.resize(0, static_cast<int>(std::min<int64_t>(faces + 4 * nodes, INT32_MAX)));
+  corners.resize(0, static_cast<int>(std::min<int64_t>(3 * faces, INT32_MAX)));
+  for (int k = 1; k <= m.NODES; ++k) {
+    ring_start[k] = ring.length();
+    face_start[k] = corners.length();
+    if (moves(m, k, region)) add_star(m, k, ring, corners);
+  }
+  ring_start[m.NODES + 1] = ring.length();
+  face_start[m.NODES + 1] = corners.length();
+}
+
 int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S, pderec* problem) {
   TRACE("relaxer::relax3");
   relaxer r(4);
   r.mesh = m;
-  return sweeps(m, tolerance, region, S, [&](int k) { r.meshmin3(k, S); },
+  star_table stars;
+  stars.build(*m, region);
+  const auto min = [&](int k) {
+    const int ring0 = stars.ring_start[k], corner0 = stars.face_start[k];
+    const int n = stars.ring_start[k + 1] - ring0, corners = stars.face_start[k + 1] - corner0;
+    // Entries are 1-based: entry i + 1 is the one at offset i.
+    r.min3(k, S, stars.ring.buf + 1 + ring0, n, stars.corners.buf + 1 + corner0, corners / 3);
+  };
+  return sweeps(m, tolerance, region, S, min,
                 [&] {
                   if (problem) pdedat::check_interrupt(problem);
                 });

@@ -65,8 +65,30 @@ class relaxer {
   dvector offsets;
 
  private:
+  // The stars of a tetrahedron mesh's free nodes. A star is the ring of nodes of the faces
+  // opposite the node, each once in the order its cells first name it, and each opposite
+  // face as three positions in that ring. Nodes only move while a mesh is relaxed, so one
+  // table built per call serves every sweep.
+  struct star_table {
+    lvector ring_start;  // per node: its first ring entry, 0-based; one more entry at the end
+    lvector face_start;  // per node: its first face corner, 0-based; one more entry at the end
+    lvector ring;
+    lvector corners;
+    void build(const coremesh& m, int region);
+  };
+  // Appends the star of node a to ring and corners.
+  static void add_star(const coremesh& m, int a, lvector& ring, lvector& corners);
+  // Moves node a over its star: m faces, their corners (three ring positions each) and a
+  // ring of n nodes.
+  bool min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m);
+
   void make_pool(int capacity);
   void drop_pool();
+  // The ring's positions and sizes gathered once per node, and the star of a lone node.
+  dpoint3vector ring_pos;
+  dvector ring_size;
+  lvector star_ring;
+  lvector star_corners;
   // Sweeps with one node minimiser; poll runs after each sweep.
   template <class Min, class Poll>
   static int sweeps(coremesh* mesh, double tolerance, int region, const dvector& S, Min min, Poll poll);

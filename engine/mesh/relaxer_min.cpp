@@ -30,6 +30,43 @@ int off_ring(const lvector& ring, int a, int b, int c, F each) {
   return count;
 }
 
+// Faces whose ring sums run side by side: each face's sum keeps its own order over the
+// ring, but the sums no longer wait on one another.
+constexpr int kLanes = 4;
+
+// Limits the scales of W consecutive faces by the rms distance of the ring's nodes off
+// each face from its plane; corners holds three ring positions per face.
+template <int W>
+void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int n, double* scales) {
+  double nx[W], ny[W], nz[W], d0[W], sum[W];
+  int k0[W], k1[W], k2[W];
+  for (int w = 0; w < W; ++w) {
+    nx[w] = P[w].N.x;
+    ny[w] = P[w].N.y;
+    nz[w] = P[w].N.z;
+    d0[w] = P[w].D0;
+    sum[w] = 0;
+    k0[w] = corners[3 * w];
+    k1[w] = corners[3 * w + 1];
+    k2[w] = corners[3 * w + 2];
+  }
+  for (int j = 0; j < n; ++j) {
+    const dpoint3 q = rp[j];
+    for (int w = 0; w < W; ++w) {
+      const double e = nx[w] * q.x + ny[w] * q.y + nz[w] * q.z - d0[w];
+      // Adding +0 leaves a sum of squares exactly as it was; the test is kept free of
+      // branches, which the corners would make unpredictable.
+      const bool corner = (j == k0[w]) | (j == k1[w]) | (j == k2[w]);
+      sum[w] += corner ? 0.0 : e * e;
+    }
+  }
+  for (int w = 0; w < W; ++w) {
+    const int corners_in_ring = 1 + (k1[w] != k0[w]) + (k2[w] != k0[w] && k2[w] != k1[w]);
+    const int count = n - corners_in_ring;
+    if (count > 0) scales[w] = std::fmin(scales[w], std::sqrt(sum[w] / count));
+  }
+}
+
 }  // namespace
 
 bool relaxer::meshmin2(int a, const dvector& S) {
@@ -110,69 +147,86 @@ bool relaxer::meshmin2(int a, const dvector& S) {
   return true;
 }
 
+void relaxer::add_star(const coremesh& M, int a, lvector& ring, lvector& corners) {
+  const int base = ring.length();
+  const lvector& cells = M.NODECELLS[a];
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int c = cells[i];
+    const uint8_t* face = tet_face_nodes[1][M.nodix_index(c, a)];
+    for (int j = 1; j <= 3; ++j) {
+      const int q = M.NODIX(c, face[j]);
+      int at = base + 1;
+      while (at <= ring.length() && ring[at] != q) ++at;
+      if (at > ring.length()) ring.push(q);
+      corners.push(at - base - 1);
+    }
+  }
+}
+
 bool relaxer::meshmin3(int a, const dvector& S) {
   TRACE("relaxer::meshmin3");
+  star_ring.resize(0);
+  star_corners.resize(0);
+  add_star(*mesh, a, star_ring, star_corners);
+  return min3(a, S, &star_ring[1], star_ring.length(), &star_corners[1], star_corners.length() / 3);
+}
+
+bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m) {
   coremesh& M = *mesh;
-  const lvector& cells = M.NODECELLS[a];
-  const int m = cells.length();
   if (m == 0) return true;
   if (m > pool_capacity) {
     drop_pool();
     make_pool(m + 20);
   }
   hessian.Resize(3, 3, 0);
-  fit(first, m);
-  fit(second, m);
-  fit(third, m);
   fit(scales, m);
+  fit(ring_pos, n);
+  fit(ring_size, n);
   planes.resize(m, planes.cap < m ? m + m / 2 : 0);
-  ring.resize(0);
+  for (int j = 0; j < n; ++j) {
+    ring_pos[j + 1] = M.POS[ring_nodes[j]];
+    ring_size[j + 1] = S[ring_nodes[j]];
+  }
+  const dpoint3* rp = &ring_pos[1];
+  const double* rs = &ring_size[1];
   double total = 0;
   for (int i = 1; i <= m; ++i) {
-    const int c = cells[i];
-    const uint8_t* face = tet_face_nodes[1][M.nodix_index(c, a)];
-    const int q = M.NODIX(c, face[1]), e = M.NODIX(c, face[2]), f = M.NODIX(c, face[3]);
-    first[i] = q;
-    second[i] = e;
-    third[i] = f;
-    ring.push_unique(q);
-    ring.push_unique(e);
-    ring.push_unique(f);
+    const int32_t* k = corners + 3 * (i - 1);
     dplane& P = planes[i];
-    P.build(M.POS[q], M.POS[e], M.POS[f]);
+    P.build(rp[k[0]], rp[k[1]], rp[k[2]]);
     dmatrix& NN = pool[i];
     if (NN.rows != 3 || NN.cols != 3) NN.Resize(3, 3, 0);
-    const double n[3] = {P.N.x, P.N.y, P.N.z};
+    const double nv[3] = {P.N.x, P.N.y, P.N.z};
     for (int r = 1; r <= 3; ++r)
-      for (int s = 1; s <= 3; ++s) NN(r, s) = n[r - 1] * n[s - 1];
-    scales[i] = std::sqrt((S[q] + S[e] + S[f]) / 3 * S[a]);
+      for (int s = 1; s <= 3; ++s) NN(r, s) = nv[r - 1] * nv[s - 1];
+    scales[i] = std::sqrt((rs[k[0]] + rs[k[1]] + rs[k[2]]) / 3 * S[a]);
     total += scales[i];
   }
   const double stop = 0.001 * total / m;
-  for (int i = 1; i <= m; ++i) {
-    double sum = 0;
-    const dplane& P = planes[i];
-    const int count = off_ring(ring, first[i], second[i], third[i], [&](int q) {
-      const double e = P.distance(M.POS[q]);
-      sum += e * e;
-    });
-    if (count > 0) scales[i] = std::fmin(scales[i], std::sqrt(sum / count));
-  }
+  // No face may ask for more room than the ring around it gives.
+  int i = 1;
+  for (; i + kLanes - 1 <= m; i += kLanes) ring_limits<kLanes>(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i]);
+  for (; i <= m; ++i) ring_limits<1>(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i]);
 
   const dpoint3 start = M.POS[a];
   dpoint3 X = start;
   const double t = rate, c2 = 2 * quad;
   for (int step = 1; step <= kNewtonSteps; ++step) {
-    hessian.fill(0);
+    // The Newton matrix is summed in place of its dmatrix: the same sums in the same order.
+    double H[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     dpoint3 g{0, 0, 0};
     for (int i = 1; i <= m; ++i) {
       const double v = scales[i];
       const dplane& P = planes[i];
       const double u = P.distance(X) / v;
       const double E = std::exp(-t * u);
-      hessian.addw((c2 + t * t * E) / (v * v), pool[i]);
+      const double w = (c2 + t * t * E) / (v * v);
+      const double* nn = &pool[i](1, 1);
+      for (int r = 0; r < 9; ++r) H[r] = H[r] + w * nn[r];
       g = g - ((-t * E + c2 * u) / v) * P.N;
     }
+    for (int r = 1; r <= 3; ++r)
+      for (int s = 1; s <= 3; ++s) hessian(r, s) = H[3 * (r - 1) + (s - 1)];
     dpoint3 D;
     if (!hessian.solve3_vectors(D, g) || !finite(D.x, D.y, D.z) || !finite(X.x + D.x, X.y + D.y, X.z + D.z)) {
       M.POS[a] = start;

@@ -244,6 +244,57 @@ TEST(Front3, AHitAheadShortensOrRefusesTheStep) {
   }
 }
 
+// A spacing node near the step becomes its apex when its distances to the node and to the
+// ideal point add up to less than 1.4 advance lengths. Counted in model units instead, a
+// small model would take a node three sizes aside (the sum is 0.06 units there) and a
+// large one would never take the node ahead of it (126 units).
+TEST(Front3, ASpacingNodeIsSnappedWithinOneAndAHalfStepsAtAnyScale) {
+  struct row {
+    const char* name;
+    double scale;
+    dpoint3 offset;  // from the node, in advance lengths
+    bool snaps;
+  };
+  const row rows[] = {
+      {"small model, just ahead", 0.01, {0.3, 0, 0.9}, true},
+      {"small model, three sizes aside", 0.01, {3, 0, 1}, false},
+      {"large model, just ahead", 100, {0.3, 0, 0.9}, true},
+      {"large model, beside the ideal point", 100, {1.2, 0, 1}, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const double h = r.scale;
+    front3::shape slab(h);
+    slab.problem->GROW3 = 0;
+    const dpoint3 X{8 * h, 0, 0}, Y{0, 8 * h, 0};
+    slab.add_face({{0, 0, 0}, X, Y, 8, 8});
+    slab.add_face({{0, 0, 8 * h}, Y, X, 8, 8});
+    nodefront3& f = ready_front(slab);
+    f.region = 1;
+    f.hit_factor = 1;
+    f.clearance = 0.7;
+    const int n = slab.front_node_at({4 * h, 4 * h, 0});
+    ASSERT_GT(n, 0);
+    f.vertex_data(n, false);
+    const double a = f.advance_len[n];
+    ASSERT_NEAR(a, h, 0.05 * h);
+    const dpoint3 P = f.front_mesh->POS[n];
+    const dpoint3 at = P + a * r.offset;
+    const int s = slab.target->new_node(at, 1);
+    slab.dom->spacing_nodes.push(s);
+    ASSERT_TRUE(f.advance(n));
+    if (r.snaps) {
+      EXPECT_EQ(distance(f.front_mesh->POS[n], at), 0);
+      EXPECT_EQ(f.mesh_node[n], s);
+      EXPECT_EQ(slab.dom->spacing_nodes.length(), 0);
+    } else {
+      EXPECT_NEAR(distance(f.front_mesh->POS[n], P + dpoint3{0, 0, a}), 0, 1e-9 * h);
+      EXPECT_NE(f.mesh_node[n], s);
+      EXPECT_EQ(slab.dom->spacing_nodes.length(), 1);
+    }
+  }
+}
+
 // A fold at a box edge closed by a taco: when the new edge between the two far corners is
 // longer than 1.8 sizes it is cut at its midpoint in the front and in the mesh alike.
 TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {

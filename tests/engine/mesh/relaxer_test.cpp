@@ -167,6 +167,46 @@ TEST_F(Relaxer, PoolGrowsForABusyNode) {
   EXPECT_LT(m.POS[o].magnitude(), 1e-6);
 }
 
+// A sweep reads each node's ring from a table built once per call; node by node in the
+// same order, the minimiser searching the ring itself moves every node to the same bits.
+TEST_F(Relaxer, SweepsMoveNodesExactlyAsTheNodeMinimiserDoes) {
+  auto jittered = [&](recording_mesh& m) {
+    meshes::tet_grid(m, 5, 4, 3);
+    S.resize(m.NODES, m.NODES);
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3 p = m.POS[n];
+      S[n] = 0.2 + 0.05 * std::sin(3.0 * n);
+      const bool edge = p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1;
+      if (edge) m.NODEKIND[n] = edge_node;
+      else m.POS[n] = p + 0.04 * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
+      m.KINDEX[n] = p.z < 0.5 ? 1 : 2;
+    }
+  };
+  for (int region : {0, 2}) {
+    SCOPED_TRACE(region);
+    recording_mesh swept(tet4), single(tet4);
+    jittered(swept);
+    jittered(single);
+    // A tolerance no sweep reaches: exactly one sweep.
+    EXPECT_EQ(relaxer::relax3(&swept, 1e30, region, S, nullptr), 1);
+    relaxer r(4);
+    r.mesh = &single;
+    int moved = 0;
+    for (int n = 1; n <= single.NODES; ++n) {
+      if (single.NODEKIND[n] != interior_node || (region != 0 && single.KINDEX[n] != region)) continue;
+      const dpoint3 before = single.POS[n];
+      r.meshmin3(n, S);
+      moved += distance(single.POS[n], before) > 1e-3;
+    }
+    EXPECT_GT(moved, 5);
+    for (int n = 1; n <= single.NODES; ++n) {
+      EXPECT_EQ(swept.POS[n].x, single.POS[n].x) << n;
+      EXPECT_EQ(swept.POS[n].y, single.POS[n].y) << n;
+      EXPECT_EQ(swept.POS[n].z, single.POS[n].z) << n;
+    }
+  }
+}
+
 }  // namespace
 
 // A node of a one-degree wedge's mesh whose ring of twenty cells is a thin layer: the
