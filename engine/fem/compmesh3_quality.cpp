@@ -230,8 +230,10 @@ bool remove_edge(compmesh& m, int a, int b, double factor) {
       }
     }
   }
-  m.naborize3(D);
-  m.naborize3(E);
+  // Only the new cells' faces changed partners: each finds its partner and tells it,
+  // which leaves every other cell of D and E with the neighbours it had.
+  lvector& holders = m.scratch[11];
+  for (int i = 1; i <= made.length(); ++i) m.naborize_cell3(made[i], holders);
   m.restore_face_bdids(saved, made);
   m.removed_from.push(D);
   m.removed_to.push(E);

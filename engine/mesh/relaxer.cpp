@@ -99,10 +99,11 @@ void relaxer::star_table::build(const coremesh& m, int region) {
     }
   ring.resize(0, static_cast<int>(std::min<int64_t>(faces + 4 * nodes, INT32_MAX)));
   corners.resize(0, static_cast<int>(std::min<int64_t>(3 * faces, INT32_MAX)));
+  lvector seen(m.NODES, m.NODES), place(m.NODES, m.NODES);
   for (int k = 1; k <= m.NODES; ++k) {
     ring_start[k] = ring.length();
     face_start[k] = corners.length();
-    if (moves(m, k, region)) add_star(m, k, ring, corners);
+    if (moves(m, k, region)) add_star(m, k, ring, corners, &seen, &place);
   }
   ring_start[m.NODES + 1] = ring.length();
   face_start[m.NODES + 1] = corners.length();

@@ -76,8 +76,10 @@ class relaxer {
     lvector corners;
     void build(const coremesh& m, int region);
   };
-  // Appends the star of node a to ring and corners.
-  static void add_star(const coremesh& m, int a, lvector& ring, lvector& corners);
+  // Appends the star of node a to ring and corners. With seen and place (one entry per
+  // mesh node: the star that last placed it, and where) the ring is not searched.
+  static void add_star(const coremesh& m, int a, lvector& ring, lvector& corners, lvector* seen = nullptr,
+                       lvector* place = nullptr);
   // Moves node a over its star: m faces, their corners (three ring positions each) and a
   // ring of n nodes.
   bool min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m);

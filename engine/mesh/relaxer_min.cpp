@@ -147,7 +147,7 @@ bool relaxer::meshmin2(int a, const dvector& S) {
   return true;
 }
 
-void relaxer::add_star(const coremesh& M, int a, lvector& ring, lvector& corners) {
+void relaxer::add_star(const coremesh& M, int a, lvector& ring, lvector& corners, lvector* seen, lvector* place) {
   const int base = ring.length();
   const lvector& cells = M.NODECELLS[a];
   for (int i = 1; i <= cells.length(); ++i) {
@@ -155,10 +155,21 @@ void relaxer::add_star(const coremesh& M, int a, lvector& ring, lvector& corners
     const uint8_t* face = tet_face_nodes[1][M.nodix_index(c, a)];
     for (int j = 1; j <= 3; ++j) {
       const int q = M.NODIX(c, face[j]);
-      int at = base + 1;
-      while (at <= ring.length() && ring[at] != q) ++at;
-      if (at > ring.length()) ring.push(q);
-      corners.push(at - base - 1);
+      int at = 0;
+      if (seen) {
+        if ((*seen)[q] != a) {
+          (*seen)[q] = a;
+          (*place)[q] = ring.length() - base;
+          ring.push(q);
+        }
+        at = (*place)[q];
+      } else {
+        at = base + 1;
+        while (at <= ring.length() && ring[at] != q) ++at;
+        if (at > ring.length()) ring.push(q);
+        at -= base + 1;
+      }
+      corners.push(at);
     }
   }
 }
