@@ -67,6 +67,9 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
   next_keys.resize(keys.size());
   for (int i = 1; i <= n; ++i) std::copy(row[i].keys + 1, row[i].keys + 1 + std::max(row[i].len, 0), keys.begin() + start[i]);
   std::vector<int32_t> next_start(start.size());
+  // Links outside the graph's own rows keep their column; checked once.
+  bool linked_inside = true;
+  for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;
   centroid_order sorter;
   // Centroid of the links links[0..len-1] of position i.
   const auto centre = [weighted](int i, const int32_t* links, int len) {
@@ -123,15 +126,25 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
     for (int k = 1; k <= n; ++k) {
       const int from = order[k];
       inv[k] = inv_before[from];
-      perm[inv[k]] = k;
-      int at = next_start[k];
-      for (int j = start[from]; j < start[from + 1]; ++j, ++at) {
-        const int c = keys[j];
-        next_keys[at] = c >= 1 && c <= n ? newpos[c] : c;
+      const int32_t* links = keys.data() + start[from];
+      const int len = start[from + 1] - start[from];
+      int32_t* out = next_keys.data() + next_start[k];
+      next_start[k + 1] = next_start[k] + len;
+      if (!linked_inside) {
+        for (int j = 0; j < len; ++j) out[j] = links[j] >= 1 && links[j] <= n ? newpos[links[j]] : links[j];
+      } else if (more && !weighted) {
+        // The unweighted centroid's sum taken as the links are written.
+        int64_t num = 0;
+        for (int j = 0; j < len; ++j) num += out[j] = newpos[links[j]];
+        centroid[k] = static_cast<double>(num) / len;
+        sum += std::abs(centroid[k] - k);
+        if (k % 4096 == 0) idle();
+        continue;
+      } else {
+        for (int j = 0; j < len; ++j) out[j] = newpos[links[j]];
       }
-      next_start[k + 1] = at;
       if (more) {
-        centroid[k] = centre(k, next_keys.data() + next_start[k], at - next_start[k]);
+        centroid[k] = centre(k, out, len);
         sum += std::abs(centroid[k] - k);
         if (k % 4096 == 0) idle();
       }
@@ -149,6 +162,7 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
   if (band_after > band_before) {
     for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
   } else if (n > 0) {
+    for (int k = 1; k <= n; ++k) perm[inv[k]] = k;
     std::vector<ldvector> moved(static_cast<size_t>(n) + 1);
     for (int k = 1; k <= n; ++k) moved[k].move(row[inv[k]]);
     for (int k = 1; k <= n; ++k) {
