@@ -28,8 +28,9 @@ trap 'rm -rf "$work"' EXIT
 
 # case -> script, console substitutions, peer parameter and its ladder
 setup() {
-  ladder_n="8 11 16 22 32 45 64 90 128 181 256 362 512 724 1024"
-  ladder_e="0.1 0.05 0.02 0.01 0.005 0.002 0.001 0.0005 0.0002 0.0001 0.00005 0.00002 0.00001"
+  # Steps of 2^(1/4): the peer is matched at the first rung that reaches our error.
+  ladder_n="8 10 11 13 16 19 22 27 32 38 45 54 64 76 90 107 128 152 181 215 256 304 362 430 512 609 724 861 1024"
+  ladder_e="0.1 0.05 0.02 0.01 0.005 0.002 0.001 0.0005 0.0002 0.0001 0.00005 0.00002 0.00001 0.000005 0.000002 0.000001 0.0000005"
   case $1 in
     square_fixed) script=square_fixed; subst="s/NGRID_HERE/160/"; key=N_HERE; ladder=$ladder_n ;;
     square_fixed6) script=square_fixed; subst="s/NGRID_HERE/500/"; key=N_HERE; ladder=$ladder_n ;;
