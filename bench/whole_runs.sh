@@ -5,8 +5,8 @@
 # program runs first (untimed) for its true error; the peer's mesh (or adaptation
 # tolerance) is then taken as the coarsest of a fixed ladder that reaches at most that
 # error; then PAIRS timed runs alternate between the two and the median wall-time
-# ratio (console / peer) is printed, with the median of the console program on four
-# workers over one.
+# ratio (console / peer) is printed, with the console program's speedup on four workers
+# (its one-worker time over its four-worker time: above 1 when four are faster).
 #
 #   bench/whole_runs.sh build/console/morvane6c [pairs] [cases...]
 #
@@ -28,14 +28,17 @@ trap 'rm -rf "$work"' EXIT
 
 # case -> script, console substitutions, peer parameter and its ladder
 setup() {
+  peer_script=""
   # Steps of 2^(1/4): the peer is matched at the first rung that reaches our error.
   ladder_n="8 10 11 13 16 19 22 27 32 38 45 54 64 76 90 107 128 152 181 215 256 304 362 430 512 609 724 861 1024"
   ladder_e="0.1 0.05 0.02 0.01 0.005 0.002 0.001 0.0005 0.0002 0.0001 0.00005 0.00002 0.00001 0.000005 0.000002 0.000001 0.0000005"
   case $1 in
     square_fixed) script=square_fixed; subst="s/NGRID_HERE/160/"; key=N_HERE; ladder=$ladder_n ;;
     square_fixed6) script=square_fixed; subst="s/NGRID_HERE/500/"; key=N_HERE; ladder=$ladder_n ;;
-    square_adaptive) script=square_adaptive; subst="s/ERRLIM_HERE/1e-6/"; key=E_HERE; ladder=$ladder_e ;;
-    square_adaptive7) script=square_adaptive; subst="s/ERRLIM_HERE/1e-7/"; key=E_HERE; ladder=$ladder_e ;;
+    # The smooth square is met by the peer's faster way, a uniform mesh (its own adaptive
+    # runs, square_adaptive.edp, take several times longer to the same error).
+    square_adaptive) script=square_adaptive; subst="s/ERRLIM_HERE/1e-6/"; peer_script=square_fixed; key=N_HERE; ladder=$ladder_n ;;
+    square_adaptive7) script=square_adaptive; subst="s/ERRLIM_HERE/1e-7/"; peer_script=square_fixed; key=N_HERE; ladder=$ladder_n ;;
     lshape) script=lshape; subst="s/ERRLIM_HERE/1e-4/"; key=E_HERE; ladder=$ladder_e ;;
     lshape7) script=lshape; subst="s/ERRLIM_HERE/1e-5/"; key=E_HERE; ladder=$ladder_e ;;
     cube) script=cube; subst="s/NGRID_HERE/24/"; key=N_HERE; ladder="4 6 8 10 12 14 16 20 24 28 32 40" ;;
@@ -44,6 +47,7 @@ setup() {
     modes6) script=modes; subst="s/ERRLIM_HERE/1e-6/"; key=N_HERE; ladder=$ladder_n ;;
     *) echo "unknown case $1" >&2; return 1 ;;
   esac
+  peer_script=${peer_script:-$script}
 }
 
 now() { date +%s.%N; }
@@ -77,7 +81,7 @@ run_console() {
 run_peer() {
   local value=$1 dir="$work/peer"
   mkdir -p "$dir"
-  sed "s/$key/$value/; s/STEPS_HERE/$value/" "$here/$script.edp" > "$dir/case.edp"
+  sed "s/$key/$value/; s/STEPS_HERE/$value/" "$here/$peer_script.edp" > "$dir/case.edp"
   local t0 t1
   t0=$(now)
   (cd "$dir" && "$peer" -v 0 case.edp > run.out 2>&1)
@@ -85,7 +89,7 @@ run_peer() {
   echo "$(echo "$t1 - $t0" | bc) $(grep -o "TRUEERR [-0-9.eE+]*" "$dir/run.out" | awk '{print $2}')"
 }
 
-printf "%-17s %11s %11s %9s %9s %9s %8s\n" case console_err peer_err console_s peer_s ratio 4w/1w
+printf "%-17s %11s %11s %9s %9s %9s %8s\n" case console_err peer_err console_s peer_s ratio speedup4
 for c in "${cases[@]}"; do
   setup "$c" || continue
   read -r _ target <<< "$(run_console "$c" 1)"
