@@ -1,6 +1,8 @@
 // A uniform grid over the nodes that carry sizes in one region: the sizing law's search
 // for the smallest graded feature size visits only the cells that can still lower it.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "baselib/containers/dpointvector.h"
@@ -9,21 +11,68 @@
 
 class feature_grid {
  public:
-  // Files the listed nodes by their x and y; their sizes must stay as they are until
-  // the grid is cleared.
-  void build(const lvector& nodes, const dpoint3vector& pos, const dvector& scale);
+  // Files the listed nodes by their x and y, and by z when `solid`; item k of a search
+  // stands for nodes[k]. Their sizes may only fall until the grid is cleared, each fall
+  // told through lower().
+  void build(const lvector& nodes, const dpoint3vector& pos, const dvector& scale, bool solid = false);
+  void build(const lvector& nodes, const dpoint3vector& pos, double smallest_size, bool solid);
   void clear() { built_ = false; }
   bool built() const { return built_; }
-  // The least of `cap` and scale[n] + grading * |p - pos[n]| over the nodes (grading >= 0).
-  double smallest(const dpoint3& p, double grading, double cap, const dpoint3vector& pos,
-                  const dvector& scale) const;
+  void lower(double size) { min_scale_ = std::min(min_scale_, size); }
+  // The least of `cap` and scale[n] + grading * |p - pos[n]| over the nodes n of the
+  // list the grid was built from (grading >= 0).
+  double smallest(const dpoint3& p, double grading, double cap, const lvector& nodes, const dpoint3vector& pos,
+                  const dvector& scale) const {
+    return smallest(p, grading, cap, [&](int k) {
+      const int n = nodes[k];
+      return scale[n] + grading * distance(pos[n], p);
+    });
+  }
+  // The least of `cap` and term(k) over the items k whose cells the grading cannot rule
+  // out: term(k) must be at least the item's size plus grading times its distance from p.
+  template <class Term>
+  double smallest(const dpoint3& p, double grading, double cap, Term term) const;
 
  private:
+  int axis_cell(double x, double origin, int count) const {
+    return std::clamp(static_cast<int>(std::floor((x - origin) / h_)), 0, count - 1);
+  }
   bool built_ = false;
-  double x0_ = 0, y0_ = 0, h_ = 1;
-  int32_t nx_ = 0, ny_ = 0;
+  double x0_ = 0, y0_ = 0, z0_ = 0, h_ = 1;
+  int32_t nx_ = 0, ny_ = 0, nz_ = 1;
   double min_scale_ = 0;
-  // Cell c holds items_[start_[c] .. start_[c + 1] - 1]; cells are 1-based, row by row.
+  // Cell c holds items_[start_[c] .. start_[c + 1] - 1]; cells are 1-based, x fastest.
   lvector start_;
   lvector items_;
 };
+
+template <class Term>
+double feature_grid::smallest(const dpoint3& p, double grading, double cap, Term term) const {
+  double best = cap;
+  const int ci = axis_cell(p.x, x0_, nx_), cj = axis_cell(p.y, y0_, ny_), ck = axis_cell(p.z, z0_, nz_);
+  auto visit = [&](int i, int j, int k) {
+    if (i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return;
+    const int c = 1 + (k * ny_ + j) * nx_ + i;
+    for (int m = start_[c]; m < start_[c + 1]; ++m) best = std::min(best, term(items_[m]));
+  };
+  const int rings = std::max({nx_, ny_, nz_});
+  for (int r = 0; r <= rings; ++r) {
+    // Items of ring r and beyond lie more than r - 1 cells away along some axis; one
+    // cell more of slack keeps the bound safe from rounding at cell borders.
+    if (min_scale_ + grading * std::max(0, r - 2) * h_ >= best) break;
+    // The cells of ring r: those whose largest index offset from (ci, cj, ck) is r.
+    const int k0 = nz_ > 1 ? ck - r : ck, k1 = nz_ > 1 ? ck + r : ck;
+    for (int k = k0; k <= k1; ++k) {
+      const bool cap_layer = k == ck - r || k == ck + r;
+      for (int j = cj - r; j <= cj + r; ++j) {
+        if (cap_layer || j == cj - r || j == cj + r) {
+          for (int i = ci - r; i <= ci + r; ++i) visit(i, j, k);
+        } else {
+          visit(ci - r, j, k);
+          if (r > 0) visit(ci + r, j, k);
+        }
+      }
+    }
+  }
+  return best;
+}

@@ -29,7 +29,7 @@ double nodefront2::bspace_feature(const dpoint3& P) {
   double g = max_size;
   if (feature_grid_.built() && !curved_surface && p.GROFAC >= 0) {
     // Without the turning-angle limit only the smallest graded size is wanted.
-    g = feature_grid_.smallest(P, p.GROFAC, max_size, target_mesh->POS, target_mesh->SCALE);
+    g = feature_grid_.smallest(P, p.GROFAC, max_size, feature_nodes[region], target_mesh->POS, target_mesh->SCALE);
   } else if (region >= 1 && region <= feature_nodes.length()) {
     const lvector& list = feature_nodes[region];
     for (int i = 1; i <= list.length(); ++i) {

@@ -16,6 +16,7 @@
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dplane.h"
 #include "engine/mesh/boxarray.h"
+#include "engine/mesh/feature_grid.h"
 #include "engine/mesh/nodefront.h"
 
 class coremesh;
@@ -179,6 +180,8 @@ class nodefront3 : public nodefront {
   double clearance = 0;
   boxarray node_boxes;
   boxarray border_boxes;
+  // The feature nodes filed by position while the sizes are built without border boxes.
+  feature_grid size_grid;
   boxitemlist node_box;
   bitvector2 spare_bits;
   lvector edge_nodes;

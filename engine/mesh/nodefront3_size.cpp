@@ -26,6 +26,8 @@ double nodefront3::bspace_feature(const dpoint3& P) {
       if (border_boxes.result.size() != 1) Thrower::internal_error("Too Many Border Boxes");
       const lvector& list = *border_boxes.result[0];
       for (int k = 1; k <= list.length(); ++k) feature(list[k]);
+    } else if (size_grid.built() && grow >= 0) {
+      s = size_grid.smallest(P, grow, s, [&](int i) { return sizes[i] + grow * distance(target_mesh->POS[nodes[i]], P); });
     } else {
       for (int i = 1; i <= nodes.length(); ++i) feature(i);
     }
@@ -35,16 +37,29 @@ double nodefront3::bspace_feature(const dpoint3& P) {
 
 void nodefront3::build_scales() {
   TRACE("nodefront3::build_scales");
+  // Without border boxes every size would look at every feature node: a grid of them
+  // finds the same least size looking only where it can lie. Sizes only fall here.
+  if (feature_nodes.length() >= 1 && border_boxes.nx == 0) {
+    const lvector& nodes = feature_nodes[1];
+    const dvector& sizes = feature_sizes[1];
+    double least = 1e300;
+    for (int i = 1; i <= nodes.length(); ++i) least = std::min(least, sizes[i]);
+    size_grid.build(nodes, target_mesh->POS, least, true);
+  }
   if (feature_nodes.length() >= 1) {
     const lvector& nodes = feature_nodes[1];
     dvector& sizes = feature_sizes[1];
     // Later entries see the sizes already lowered in the same pass.
     for (int pass = 0; pass < 3; ++pass)
-      for (int i = 1; i <= nodes.length(); ++i) sizes[i] = bspace_feature(target_mesh->POS[nodes[i]]);
+      for (int i = 1; i <= nodes.length(); ++i) {
+        sizes[i] = bspace_feature(target_mesh->POS[nodes[i]]);
+        size_grid.lower(sizes[i]);
+      }
   }
   compmesh& f = *front_mesh;
   for (int i = 1; i <= f.NODES; ++i)
     if (f.node_in_use(i)) f.SCALE[i] = bspace_feature(f.POS[i]);
+  size_grid.clear();
 }
 
 double nodefront3::integrate_scale(dpoint3& X, const dpoint3& S, const dpoint3& u, double s0) {

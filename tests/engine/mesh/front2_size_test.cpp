@@ -111,7 +111,48 @@ TEST(FeatureGrid, AnswersAsTheFullScan) {
       dpoint3 p{3 * next() - 1.5, 3 * next() - 1.5, 0};
       double expect = 0.4;
       for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, scale[i] + grading * distance(pos[i], p));
-      ASSERT_EQ(grid.smallest(p, grading, 0.4, pos, scale), expect) << grading << " " << p.x << " " << p.y;
+      ASSERT_EQ(grid.smallest(p, grading, 0.4, nodes, pos, scale), expect) << grading << " " << p.x << " " << p.y;
+    }
+  }
+}
+
+// Filed in three dimensions, nodes on the surface of a box; sizes falling between
+// searches, as the passes of the 3-D sizes lower them, are told to the grid.
+TEST(FeatureGrid, AnswersAsTheFullScanInASolidWhileSizesFall) {
+  dpoint3vector pos;
+  dvector size;
+  lvector nodes;
+  unsigned seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
+  };
+  pos.resize(0, 600);
+  for (int i = 1; i <= 600; ++i) {
+    dpoint3 p{2 * next(), next(), 3 * next()};
+    // Onto one of the six faces of [0,2] x [0,1] x [0,3].
+    if (i % 3 == 0) p.x = i % 2 ? 0 : 2;
+    else if (i % 3 == 1) p.y = i % 2 ? 0 : 1;
+    else p.z = i % 2 ? 0 : 3;
+    pos.push(p);
+    size.push(0.1 * (1 + i % 4));
+    nodes.push(i);
+  }
+  for (double grading : {0.0, 0.25, 3.0}) {
+    SCOPED_TRACE(grading);
+    dvector sizes;
+    sizes.copy(size);
+    feature_grid grid;
+    grid.build(nodes, pos, sizes, true);
+    for (int k = 0; k < 600; ++k) {
+      const dpoint3 p{4 * next() - 1, 3 * next() - 1, 5 * next() - 1};
+      auto term = [&](int i) { return sizes[i] + grading * distance(pos[nodes[i]], p); };
+      double expect = 0.5;
+      for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, term(i));
+      ASSERT_EQ(grid.smallest(p, grading, 0.5, term), expect) << p.x << " " << p.y << " " << p.z;
+      const int fall = 1 + k % nodes.length();
+      sizes[fall] *= 0.9;
+      grid.lower(sizes[fall]);
     }
   }
 }
