@@ -2,6 +2,7 @@
 #include "baselib/runtime/bthread.h"
 
 #include <csetjmp>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,11 +76,21 @@ const char* const kWorkerEntry = "ServiceThread::xrun";
 
 // Runs the task under an armed recovery point; 0, or the number of the fatal
 // signal that jumped back. Kept apart so that the jump lands in a frame that
-// holds nothing but the record pointer.
+// holds nothing but the record pointer. The point does not save the signal
+// mask, which costs a system call on every task: the worker's mask, taken
+// once, is put back after a jump instead, so that the signal handled is
+// unblocked for the next fault.
 __attribute__((noinline)) int ServiceThread::run_armed() {
   threadrec* volatile rec = record();
   platform::use_signal_stack();
-  if (sigsetjmp(rec->recovery, 1) != 0) return rec->last_signal;
+  if (!mask_taken_) {
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask_);
+    mask_taken_ = true;
+  }
+  if (sigsetjmp(rec->recovery, 0) != 0) {
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    return rec->last_signal;
+  }
   rec->recovery_armed = 1;
   task(data, first, last, index);
   rec->recovery_armed = 0;

@@ -5,6 +5,7 @@
 // creator's. Words written by another thread without a lock are std::atomic.
 #pragma once
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -71,6 +72,9 @@ class ServiceThread : public BThread {
 
  private:
   int run_armed();
+
+  sigset_t mask_;  // the worker's signal mask, restored after a fatal signal
+  bool mask_taken_ = false;
 };
 
 class ServiceThreadVector {

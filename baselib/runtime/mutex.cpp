@@ -93,15 +93,23 @@ inline void cpu_relax() {
 }
 // A brief spin catches a hand-over between running threads; past it the waiter
 // sleeps. It never yields: on a busy machine a yield hands the processor to another
-// program for a whole time slice, long after the unit it waits for has come.
-constexpr int kSpins = 64;
+// program for a whole time slice, long after the unit it waits for has come. The
+// spin lasts as long as a sleep and a wake-up cost together (tens of microseconds
+// where system calls are slow), so that the pool's workers, handed one kernel
+// after another by the solver, are caught running instead of woken each time.
+constexpr auto kSpinTime = std::chrono::microseconds(40);
+constexpr int kSpinsPerLook = 16;
 }  // namespace
 
 void Semaphore::wait() {
-  bool taken = false;
-  for (int i = 0; i < kSpins && !taken; ++i) {
-    taken = try_take();
-    if (!taken) cpu_relax();
+  bool taken = try_take();
+  if (!taken) {
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    for (int i = 1; !taken; ++i) {
+      cpu_relax();
+      taken = try_take();
+      if (i % kSpinsPerLook == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
   }
   if (!taken) {
     std::unique_lock<std::mutex> lk(m_);

@@ -1,8 +1,8 @@
 // Operating-system services: fatal-signal recovery, folders, key poll, document dispatch.
 //
-// Platform decisions: a thread arms its recovery point (sigsetjmp with the
-// signal mask saved, so the jump back unblocks the signal) around work that
-// may fault; a fatal signal on a thread without an armed point logs the traceback, restores the default action and
+// Platform decisions: a thread arms its recovery point (sigsetjmp; after the
+// jump back the thread's signal mask is restored, so the signal is unblocked
+// again) around work that may fault; a fatal signal on a thread without an armed point logs the traceback, restores the default action and
 // re-raises. The application folder is the folder of the running executable.
 // There is no open-documents Apple Event here: open_document is the dispatch by
 // extension that the GUI program calls from its toolkit's file-open event.
