@@ -1,5 +1,7 @@
 // The relaxer's one-node minimisers: Newton steps on the barrier potential of a node's ring.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
@@ -30,6 +32,15 @@ int off_ring(const lvector& ring, int a, int b, int c, F each) {
   return count;
 }
 
+// x, or +0 when drop is set.
+inline double unless(bool drop, double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits &= static_cast<uint64_t>(drop) - 1;
+  std::memcpy(&x, &bits, sizeof bits);
+  return x;
+}
+
 // Faces whose ring sums run side by side: each face's sum keeps its own order over the
 // ring, but the sums no longer wait on one another.
 constexpr int kLanes = 4;
@@ -52,12 +63,13 @@ void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int
   }
   for (int j = 0; j < n; ++j) {
     const dpoint3 q = rp[j];
+#pragma GCC unroll 4
     for (int w = 0; w < W; ++w) {
       const double e = nx[w] * q.x + ny[w] * q.y + nz[w] * q.z - d0[w];
-      // Adding +0 leaves a sum of squares exactly as it was; the test is kept free of
-      // branches, which the corners would make unpredictable.
+      // A corner adds +0, which leaves a sum of squares exactly as it was; masked rather
+      // than branched on, as the corners come at no predictable place in the ring.
       const bool corner = (j == k0[w]) | (j == k1[w]) | (j == k2[w]);
-      sum[w] += corner ? 0.0 : e * e;
+      sum[w] += unless(corner, e * e);
     }
   }
   for (int w = 0; w < W; ++w) {
@@ -208,8 +220,9 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     dmatrix& NN = pool[i];
     if (NN.rows != 3 || NN.cols != 3) NN.Resize(3, 3, 0);
     const double nv[3] = {P.N.x, P.N.y, P.N.z};
-    for (int r = 1; r <= 3; ++r)
-      for (int s = 1; s <= 3; ++s) NN(r, s) = nv[r - 1] * nv[s - 1];
+    double* nn = NN.data;
+    for (int r = 0; r < 3; ++r)
+      for (int s = 0; s < 3; ++s) nn[3 * r + s] = nv[r] * nv[s];
     scales[i] = std::sqrt((rs[k[0]] + rs[k[1]] + rs[k[2]]) / 3 * S[a]);
     total += scales[i];
   }
@@ -223,8 +236,10 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   dpoint3 X = start;
   const double t = rate, c2 = 2 * quad;
   for (int step = 1; step <= kNewtonSteps; ++step) {
-    // The Newton matrix is summed in place of its dmatrix: the same sums in the same order.
-    double H[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // The Newton matrix is summed in place of its dmatrix, from the normals whose products
+    // the pool holds: the same sums in the same order. N N^T is symmetric to the bit, and
+    // so is the sum: its upper half is formed and mirrored.
+    double hxx = 0, hxy = 0, hxz = 0, hyy = 0, hyz = 0, hzz = 0;
     dpoint3 g{0, 0, 0};
     for (int i = 1; i <= m; ++i) {
       const double v = scales[i];
@@ -232,12 +247,21 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
       const double u = P.distance(X) / v;
       const double E = std::exp(-t * u);
       const double w = (c2 + t * t * E) / (v * v);
-      const double* nn = &pool[i](1, 1);
-      for (int r = 0; r < 9; ++r) H[r] = H[r] + w * nn[r];
-      g = g - ((-t * E + c2 * u) / v) * P.N;
+      const dpoint3 N = P.N;
+      hxx = hxx + w * (N.x * N.x);
+      hxy = hxy + w * (N.x * N.y);
+      hxz = hxz + w * (N.x * N.z);
+      hyy = hyy + w * (N.y * N.y);
+      hyz = hyz + w * (N.y * N.z);
+      hzz = hzz + w * (N.z * N.z);
+      g = g - ((-t * E + c2 * u) / v) * N;
     }
-    for (int r = 1; r <= 3; ++r)
-      for (int s = 1; s <= 3; ++s) hessian(r, s) = H[3 * (r - 1) + (s - 1)];
+    hessian(1, 1) = hxx;
+    hessian(1, 2) = hessian(2, 1) = hxy;
+    hessian(1, 3) = hessian(3, 1) = hxz;
+    hessian(2, 2) = hyy;
+    hessian(2, 3) = hessian(3, 2) = hyz;
+    hessian(3, 3) = hzz;
     dpoint3 D;
     if (!hessian.solve3_vectors(D, g) || !finite(D.x, D.y, D.z) || !finite(X.x + D.x, X.y + D.y, X.z + D.z)) {
       M.POS[a] = start;
