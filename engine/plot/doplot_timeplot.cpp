@@ -10,6 +10,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
+#include "engine/plot/plot_drawers.h"
 #include "engine/plot/plot_lines.h"
 #include "engine/plot/plotrec.h"
 #include "engine/plot/point_probe.h"
@@ -95,10 +96,13 @@ void time_plot(plotrec& r, pderec* p, const rangeinfo& range) {
   const bool draw = !r.printonly;
   point_probe probe(p);
   if (draw) {
+    // The map of the measuring points: the mesh's outline with each point's letter on it.
     d.uselist(2);
     d.setfont(attr.font, attr.textsize1, 0, 0);
+    plot::draw_problem_outline(*p, d, r.view);
     d.setcolor(attr.curvepen);
     d.textalign(0.5, 0.5);
+    d.setfont(attr.font, attr.textsize1, 0, 0);
   }
   for (int k = 1; k <= r.atpoints.length(); ++k) {
     dpoint3 at;

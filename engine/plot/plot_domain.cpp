@@ -13,6 +13,7 @@
 #include "drawing/viewrec.h"
 #include "engine/domain/domain.h"
 #include "engine/fem/basisinfo.h"
+#include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plot_drawers.h"
 #include "engine/record/pderec.h"
@@ -229,6 +230,15 @@ void draw_outline(const coremesh& m, drawing& d, boundsrec& bounds, viewrec& vie
     default:
       break;
   }
+}
+
+void draw_problem_outline(const pderec& p, drawing& d, viewrec& view) {
+  const compmesh* mesh = dynamic_cast<const compmesh*>(p.mesh);
+  if (!mesh) return;
+  auto name = [&](int k) { return k <= p.coord_names.length() ? p.coord_names[k].c_str() : ""; };
+  boundsrec bounds;
+  if (p.domain) bounds = p.domain->bounds;
+  draw_outline(*mesh, d, bounds, view, name(1), name(2), name(3));
 }
 
 }  // namespace plot

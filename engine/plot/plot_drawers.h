@@ -79,5 +79,8 @@ void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, int layout, 
 // A small map of the mesh: its outer and region boundaries, or its 3-D box.
 void draw_outline(const coremesh& m, drawing& d, boundsrec& bounds, viewrec& view, const char* xname,
                   const char* yname, const char* zname);
+// The outline map of a problem's computational mesh (none before it has one), within the
+// domain's bounds, with the problem's coordinate names.
+void draw_problem_outline(const pderec& p, drawing& d, viewrec& view);
 
 }  // namespace plot

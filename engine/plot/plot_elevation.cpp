@@ -67,12 +67,7 @@ void lineout_labeling(plotrec& r, plotbase& g) {
   const int font = d.attr ? d.attr->font : 1;
   const int size = d.attr ? d.attr->textsize1 : 40;
   d.setfont(font, size, 0, 0);
-  auto name = [&](int k) { return k <= p->coord_names.length() ? p->coord_names[k].c_str() : ""; };
-  if (mesh) {
-    boundsrec bounds;
-    if (p->domain) bounds = p->domain->bounds;
-    draw_outline(*mesh, d, bounds, r.view, name(1), name(2), name(3));
-  }
+  draw_problem_outline(*p, d, r.view);
   d.setfont(font, size, 0, 0);
   plotmesh& P = *g.pmesh;
   const lvector& ends = g.endnodes;

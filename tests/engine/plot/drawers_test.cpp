@@ -422,3 +422,27 @@ TEST_F(ProductionTest, DrawnPlotsAreStoredWithTheirListsInOneGroup) {
 }
 
 }  // namespace
+
+TEST_F(ProductionTest, AHistoryMapsItsPointsOnTheMeshOutline) {
+  // The label list holds the outline of the square (its four sides at least) and the
+  // letters of the two measuring points on it.
+  const std::string script =
+      "TITLE 'cooling'\nVARIABLES\n  u\nINITIAL VALUES\n  u = sin(pi*x)*sin(pi*y)\nEQUATIONS\n"
+      "  dt(u) = div(grad(u))\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 0.01\nHISTORIES\n"
+      "  HISTORY(u) AT (0.5, 0.5) (0.3, 0.7)\nEND\n";
+  pderec& p = solve("cooling", script);
+  ASSERT_GE(p.plots.used, 1);
+  plotrec& r = *p.plots[1];
+  ASSERT_EQ(r.kind, historyplot);
+  const rt_exception error = raised([&] { doplot::do_plot(r, false, true); });
+  ASSERT_EQ(error.kind, 0) << error.what();
+  const std::vector<dlcommand> labels = decode_display(*r.draw.page->list(2));
+  const auto lines = std::count_if(labels.begin(), labels.end(), [](const dlcommand& c) {
+    return c.op == DLdraw || c.op == DLdrawp || c.op == DLline || c.op == DLlinep;
+  });
+  EXPECT_GE(lines, 4);
+  const std::vector<std::string> t = texts(*r.draw.page->list(2));
+  EXPECT_NE(std::find(t.begin(), t.end(), "a"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "b"), t.end());
+}
