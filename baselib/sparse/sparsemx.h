@@ -106,6 +106,8 @@ class SparseMx {
   void build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
                        const bmatrix& vartable, const bvector& blocksizes_in, int extra);
   void renumber(lvector& perm, lvector& inv, bool weighted);
+  // The same, each pass's relabelling shared by the pool's workers.
+  void renumber(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool);
   void fill_pattern(const SparseMx& a);
   void level_fill_pattern(const SparseMx& a, int limit);
   void aat_pattern(const SparseMx& a, bool with_values);

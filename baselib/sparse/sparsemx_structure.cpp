@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "baselib/runtime/bthread.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/centroid_order.h"
@@ -43,9 +44,14 @@ int widest_band(const SparseMx& a) {
   return band;
 }
 
+// Graphs from this many rows share each pass's relabelling with the workers.
+constexpr int kPooledRows = 8192;
+
 }  // namespace
 
-void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
+void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) { renumber(perm, inv, weighted, nullptr); }
+
+void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool) {
   TRACE("SparseMx::renumber");
   int n = nrows;
   if (perm.len != n) perm.resize(n, -1);
@@ -119,35 +125,45 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) {
     }
     // Position k takes the node and the links of position order[k]; while the
     // links are written, the next pass's centroid of position k is taken.
+    // Positions are independent here, so workers may share them; the sum and
+    // the polls follow in position order.
     for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
     std::copy(inv.buf + 1, inv.buf + 1 + n, inv_before.begin() + 1);
     next_start[1] = 0;
-    sum = 0;
     for (int k = 1; k <= n; ++k) {
       const int from = order[k];
       inv[k] = inv_before[from];
-      const int32_t* links = keys.data() + start[from];
-      const int len = start[from + 1] - start[from];
-      int32_t* out = next_keys.data() + next_start[k];
-      next_start[k + 1] = next_start[k] + len;
-      if (!linked_inside) {
-        for (int j = 0; j < len; ++j) out[j] = links[j] >= 1 && links[j] <= n ? newpos[links[j]] : links[j];
-      } else if (more && !weighted) {
-        // The unweighted centroid's sum taken as the links are written.
-        int64_t num = 0;
-        for (int j = 0; j < len; ++j) num += out[j] = newpos[links[j]];
-        centroid[k] = static_cast<double>(num) / len;
-        sum += std::abs(centroid[k] - k);
-        if (k % 4096 == 0) idle();
-        continue;
-      } else {
-        for (int j = 0; j < len; ++j) out[j] = newpos[links[j]];
+      next_start[k + 1] = next_start[k] + start[from + 1] - start[from];
+    }
+    const auto relabel = [&](int first, int last) {
+      for (int k = first; k <= last; ++k) {
+        const int from = order[k];
+        const int32_t* links = keys.data() + start[from];
+        const int len = start[from + 1] - start[from];
+        int32_t* out = next_keys.data() + next_start[k];
+        if (!linked_inside) {
+          for (int j = 0; j < len; ++j) out[j] = links[j] >= 1 && links[j] <= n ? newpos[links[j]] : links[j];
+        } else if (more && !weighted) {
+          // The unweighted centroid's sum taken as the links are written.
+          int64_t num = 0;
+          for (int j = 0; j < len; ++j) num += out[j] = newpos[links[j]];
+          centroid[k] = static_cast<double>(num) / len;
+          continue;
+        } else {
+          for (int j = 0; j < len; ++j) out[j] = newpos[links[j]];
+        }
+        if (more) centroid[k] = centre(k, out, len);
       }
-      if (more) {
-        centroid[k] = centre(k, out, len);
-        sum += std::abs(centroid[k] - k);
-        if (k % 4096 == 0) idle();
-      }
+    };
+    if (n >= kPooledRows && pool && pool->count() > 1) {
+      pool->for_ranges(n, "SparseMx::renumberthread", [&](int first, int last, int) { relabel(first, last); });
+    } else {
+      relabel(1, n);
+    }
+    if (more) {
+      sum = 0;
+      for (int k = 1; k <= n; ++k) sum += std::abs(centroid[k] - k);
+      for (int k = 4096; k <= n; k += 4096) idle();
     }
     keys.swap(next_keys);
     start.swap(next_start);

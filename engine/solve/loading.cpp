@@ -10,6 +10,7 @@
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/operate.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -185,7 +186,7 @@ void map_matrix(pderec* p, int status) {
   // 5. Renumbering for a smaller bandwidth.
   const bool renumber = (p->REORDER && p->SYMMETRIC && !p->timedep) || p->BANDMIN;
   if (renumber) {
-    p->node_links.renumber(p->node_perm, p->node_order, p->DENSE != 0);
+    p->node_links.renumber(p->node_perm, p->node_order, p->DENSE != 0, p->owner ? p->owner->pool() : nullptr);
   } else {
     p->node_perm.resize(0);
     p->node_order.resize(0);

@@ -274,12 +274,13 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
   };
   const graph_case cases[] = {{12, 0, false}, {12, 0, true},  {23, 5, false}, {23, 5, true},
                               {40, 9, false}, {40, 9, true},  {70, 3, false}, {70, 3, true},
-                              {1, 0, false},  {2, 7, true}};
+                              {1, 0, false},  {2, 7, true},   {100, 4, false}, {100, 4, true}};
   // And irregular graphs, as an unstructured mesh gives: random symmetric links,
   // anywhere (side 0) or within a band (side -1), rows of uneven length.
   const graph_case irregular[] = {{0, 11, false}, {0, 11, true}, {-1, 12, false}, {-1, 12, true}};
   std::vector<graph_case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(irregular), std::end(irregular));
+  ServiceThreadVector pool(3, stdout, stdout);
   for (const graph_case& c : all) {
     SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " weighted " << c.weighted);
     CountingMx g(0, 0);
@@ -299,6 +300,16 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
     expected[0] = 0;
     EXPECT_EQ(got, expected);
     EXPECT_EQ(g.idles, polls);
+    // Workers sharing the passes change nothing, polls included.
+    CountingMx shared(0, 0);
+    shared.copy(before);
+    lvector shared_perm, shared_inv;
+    shared.renumber(shared_perm, shared_inv, c.weighted, &pool);
+    std::vector<int> got_shared(shared_inv.buf, shared_inv.buf + 1 + shared_inv.len);
+    got_shared[0] = 0;
+    EXPECT_EQ(got_shared, expected);
+    EXPECT_EQ(shared.idles, polls);
+    EXPECT_EQ(rows_of(shared), rows_of(g));
     for (int u = 1; u <= g.nrows; ++u) {
       EXPECT_EQ(inv[perm[u]], u);
       for (int k = 1; k <= before.row[u].len; ++k)
