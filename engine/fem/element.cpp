@@ -29,12 +29,16 @@ void element::set_basis(int b) {
 
 void element::interpolate_point(dpoint3& out, const lcoords& local) {
   basisfun::values(local, xvalues, xbasis);
+  place(out, xvalues);
+}
+
+void element::place(dpoint3& out, const dvector& at) const {
   double x = 0, y = 0, z = 0;
   for (int i = 1; i <= xnodes; ++i) {
     const dpoint3& p = coords[i];
-    x += xvalues[i] * p.x;
-    y += xvalues[i] * p.y;
-    z += xvalues[i] * p.z;
+    x += at[i] * p.x;
+    y += at[i] * p.y;
+    z += at[i] * p.z;
   }
   out = {x, y, z};
 }

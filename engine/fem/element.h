@@ -24,6 +24,8 @@ class element {
   void set_basis(int b);
   // Global position of a local point through the geometric basis.
   void interpolate_point(dpoint3& out, const lcoords& local);
+  // The same from the geometric basis's values at the point.
+  void place(dpoint3& out, const dvector& at) const;
   // Length, area or signed volume of the straight image of the cell; kept in sarea.
   double volume();
   void print(FILE* file, const char* title) const;

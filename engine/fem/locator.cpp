@@ -3,12 +3,20 @@
 #include "engine/fem/locator.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "baselib/numerics/triangle.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "engine/fem/basisfun.h"
 #include "engine/fem/quadrature.h"
+
+bool basis_key::holds(const lcoords& l, int b) {
+  if (basis == b && std::memcmp(at.L, l.L, sizeof at.L) == 0) return true;
+  at = l;
+  basis = b;
+  return false;
+}
 
 locator::locator() = default;
 
@@ -18,6 +26,8 @@ locator::~locator() = default;
 
 void locator::set_element(element& e) {
   elem = &e;
+  // A table resized here no longer holds what its key says.
+  if (values.length() != e.nodes || lgrads.rows != e.dim || lgrads.cols != e.nodes) values_key = basis_key{};
   if (values.length() != e.nodes) values.resize(e.nodes);
   if (lgrads.rows != e.dim || lgrads.cols != e.nodes) lgrads.Resize(e.dim, e.nodes, 0);
   side = edge = spare = node = 0;
@@ -28,10 +38,10 @@ void locator::clear_caches() { normal_valid = tangent_valid = values_valid = ker
 
 void locator::map_jacobian(const lcoords& at, double (&J)[3][3]) {
   element& e = *elem;
-  basisfun::gradients(at, e.xgrads, e.xbasis);
+  if (!xgrads_key.holds(at, e.xbasis)) basisfun::gradients(at, xgrads, e.xbasis);
   int d = e.dim;
   for (int k = 0; k < d; ++k) {
-    const double* g = e.xgrads.row(k + 1);
+    const double* g = xgrads.row(k + 1);
     double x = 0, y = 0, z = 0;
     for (int i = 1; i <= e.xnodes; ++i) {
       const dpoint3& p = e.coords[i];
@@ -104,7 +114,8 @@ void locator::jacobian() {
 
 void locator::localize(const lcoords& l) {
   local = l;
-  elem->interpolate_point(point, local);
+  if (!xvalues_key.holds(local, elem->xbasis)) basisfun::values(local, xvalues, elem->xbasis);
+  elem->place(point, xvalues);
   jacobian();
   clear_caches();
 }

@@ -10,6 +10,16 @@
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/element.h"
 
+// Which basis a table of reference values was made for and at which local point: the
+// values of a basis there are the same in every cell, so a locator placed at the same
+// quadrature point of the next cell keeps them instead of making them again.
+struct basis_key {
+  lcoords at;
+  int basis = -1;
+  // Whether the table is for `b` at `l` (bit for bit); if not, it is marked so.
+  bool holds(const lcoords& l, int b);
+};
+
 class locator {
  public:
   locator();
@@ -105,8 +115,11 @@ class locator {
   dvector altvalues;
   dvector altkx, altky, altkz;
   dmatrix altgrads;
+  dvector xvalues;  // geometric basis at the point
+  dmatrix xgrads;   // and its local gradients
 
  private:
+  basis_key values_key, alt_key, xvalues_key, xgrads_key;
   void clear_caches();
   // Local gradients of the geometric basis at `at` (element storage) and from them
   // J(r,k) = d(coordinate r)/dLk for k = 1..dim.

@@ -22,8 +22,10 @@ bool valid_selector(int direction, int kind) {
 }  // namespace
 
 void locator::eval_basis() {
-  basisfun::values(local, values, elem->basis);
-  basisfun::gradients(local, lgrads, elem->basis);
+  if (!values_key.holds(local, elem->basis)) {
+    basisfun::values(local, values, elem->basis);
+    basisfun::gradients(local, lgrads, elem->basis);
+  }
   values_valid = 1;
 }
 
@@ -38,8 +40,10 @@ void locator::eval_gradients() {
 void locator::eval_basis_as(int b) {
   if (!is_basis_id(b)) basisfun::illegal_basis(b);
   altnodes = basisinfo.nodes[b];
-  basisfun::values(local, altvalues, b);
-  basisfun::gradients(local, altgrads, b);
+  if (!alt_key.holds(local, b)) {
+    basisfun::values(local, altvalues, b);
+    basisfun::gradients(local, altgrads, b);
+  }
   int d = elem->dim;
   kernel_x(altkx, altnodes, altgrads);
   if (d > 1) kernel_y(altky, altnodes, altgrads);
