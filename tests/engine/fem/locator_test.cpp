@@ -179,6 +179,60 @@ TEST_F(Locators, CurvedCellsLocatePointsInTheirBulges) {
   }
 }
 
+// A locator placed at one local point in cell after cell, as at a quadrature point,
+// agrees to the last bit with a fresh one in each: another basis, another geometric
+// map or other positions make it take its tables anew.
+TEST_F(Locators, PlacedAgainInAnotherCellAgreesWithAFreshLocator) {
+  struct cell_case {
+    const char* name;
+    int basis;
+    int alt;  // second basis, as the error estimate uses
+    std::vector<dpoint3> vertices;
+    bool curved;
+  };
+  const cell_case cells[] = {
+      {"straight tri6", tri6, trierr, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, false},
+      {"curved tri6", tri6, trierr, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true},
+      {"tri3 elsewhere", tri3, trierr3, {{0.1, 0.2, 0}, {1.3, 0.4, 0}, {0.5, 1.1, 0}}, false},
+      {"straight tri6 elsewhere", tri6, trierr3, {{0.1, 0.2, 0}, {1.3, 0.4, 0}, {0.5, 1.1, 0}}, false},
+      {"tet10", tet10, teterr, {{0.1, 1.0, 0.2}, {1.2, 0.1, 0.0}, {0.0, 0.2, 1.1}, {0.1, 0.0, 0.1}}, true},
+      {"tri6 again", tri6, trierr, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true},
+  };
+  const lcoords at{{0.2, 0.3, 0.5, 0}}, at3{{0.2, 0.3, 0.1, 0.4}};
+  for (const cell_case& c : cells) {
+    e.set_basis(c.basis);
+    std::vector<dpoint3> pos = straight_nodes(c.basis, c.vertices);
+    if (c.curved) pos.back() = pos.back() + dpoint3{0.05, -0.03, 0.02};
+    fill_cell(e, c.curved ? c.basis : basisinfo.linear_basis[c.basis], pos);
+    const lcoords& l = e.dim == 3 ? at3 : at;
+    element own(c.basis);
+    fill_cell(own, e.xbasis, pos);
+    locator fresh(own);
+    for (locator* x : {&loc, &fresh}) {
+      x->set_element(x == &loc ? e : own);
+      x->localize(l);
+      x->eval_basis();
+      x->eval_gradients();
+      x->eval_basis_as(c.alt);
+    }
+    auto same_point = [&](const dpoint3& a, const dpoint3& b, const char* what) {
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << c.name << " " << what;
+    };
+    same_point(loc.point, fresh.point, "point");
+    EXPECT_EQ(loc.det, fresh.det) << c.name;
+    for (int k = 0; k < 4; ++k) same_point(loc.grad[k], fresh.grad[k], "gradient");
+    auto same = [&](const dvector& a, const dvector& b, const char* what) {
+      ASSERT_EQ(a.length(), b.length()) << c.name << " " << what;
+      for (int i = 1; i <= a.length(); ++i) EXPECT_EQ(a[i], b[i]) << c.name << " " << what << i;
+    };
+    same(loc.values, fresh.values, "values");
+    same(loc.kx, fresh.kx, "kx");
+    same(loc.ky, fresh.ky, "ky");
+    same(loc.altvalues, fresh.altvalues, "error basis");
+    same(loc.altkx, fresh.altkx, "error basis kx");
+  }
+}
+
 TEST_F(Locators, CellMeasures) {
   // One side of the unit triangle pushed out by a at its middle: a parabolic
   // segment of area 2/3 chord x sagitta = 4a/3 is added.
