@@ -49,6 +49,12 @@ int comprefine::nodes_in_use(const compmesh& m) {
   return live;
 }
 
+bool comprefine::may_split(const compmesh& m, double T) {
+  for (int c = 1; c <= m.NCELLS; ++c)
+    if (m.MEASURE[c] >= T) return true;
+  return false;
+}
+
 int comprefine::count_splits(const compmesh& mesh, double T, double M) {
   TRACE("comprefine::count_splits");
   return mesh.count_splits(T, M, mesh.MEASURE);
@@ -61,7 +67,8 @@ int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge, re
   mesh.split_fraction = kSplitFraction;
   dvector local;
   dvector* W = p ? p->vecpool.get_work(mesh.NCELLS, mesh.NCELLS) : &local;
-  lvector perm;
+  // Kept on the thread: a time run asks after every step, mostly to change nothing.
+  thread_local lvector perm;
   // A cell splits at most three times on its own account: 16.16 T, 4.04 T, 1.01 T.
   const double cap = T * 1.01 / (kSplitFraction * kSplitFraction);
   for (int c = 1; c <= mesh.NCELLS; ++c) {

@@ -17,6 +17,9 @@ struct refine_counts {
 int refine(compmesh& mesh, double T, double M, int L, bool merge, refine_counts* counts = nullptr);
 // Nodes of the mesh in use (the ones merges left dead not counted).
 int nodes_in_use(const compmesh& mesh);
+// Whether a refinement with split limit T may split a cell: some cell's MEASURE, in use
+// or not, reaches T. Without one the node limit L of `refine` does not matter.
+bool may_split(const compmesh& mesh, double T);
 // Cells in use above T plus cells in use below M.
 int count_splits(const compmesh& mesh, double T, double M);
 // Coarsening of one cell in 1, 2 and 3 dimensions; the number of cells merged away.

@@ -24,6 +24,21 @@ bool defined_in(const pderec* p, int v, int region) {
   return v > f.length() || region < 1 || region > f[v].length() || f[v][region] != 0;
 }
 
+// A thread's vectors of the sweep and of the reductions, kept from pass to pass so that
+// a warm pass allocates nothing; every use sizes and fills what it reads.
+struct measure_scratch {
+  dvector S, G, R, err, x;
+  dmatrix F;
+  lvector pivots;
+  dvector sums, totals;
+};
+thread_local measure_scratch thread_scratch;
+
+void fit(dvector& v, int n) {
+  if (v.length() != n) v.resize(n);
+  v.fill(0.0);
+}
+
 tree* region_tree(const treevector& t, int region) { return region >= 1 && region <= t.length() ? t[region] : nullptr; }
 
 // The tree tested by each error-basis function; no tree tests to nothing.
@@ -56,8 +71,8 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
   if (p->progress) p->progress->start("Measure Error", cells, 0);
   // One volume sum per slot of the pool that runs the sweep, and only those are read.
   const int slots = pdedat::pool_slots(p);
-  dvector sums(slots, slots);
-  sums.fill(0.0);
+  dvector& sums = thread_scratch.sums;
+  fit(sums, slots);
   const int basis = error_basis(p);
   const eqnvector& eqs = p->formulas->equations;
   const nvector& final_group = p->final_group;
@@ -65,10 +80,13 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
   pdedat::run_pool(p, cells, "zgalerkinthread", [&](int first, int last, int slot) {
     evaluator& ev = pdedat::worker_evaluator(p, solution, p->time);
     element& e = *ev.cur_elem;
-    dvector S, G, R, err(n, n), x(n, n);
-    dmatrix F;
-    F.Resize(n, n, 0);
-    lvector pivots;
+    measure_scratch& w = thread_scratch;
+    dvector &S = w.S, &G = w.G, &R = w.R, &err = w.err, &x = w.x;
+    dmatrix& F = w.F;
+    if (F.rows != n || F.cols != n) F.Resize(n, n, 0);
+    fit(err, n);
+    fit(x, n);
+    lvector& pivots = w.pivots;
     for (int c = first; c <= last; ++c) {
       if (!m.cell_in_use(c)) continue;
       m.cell_element(e, c);
@@ -114,8 +132,8 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
   double total_volume = 0;
   for (int s = 1; s <= slots; ++s) total_volume += sums[s];
   const double A = cells > 0 ? total_volume / cells : 0;
-  dvector totals(n, n);
-  totals.fill(0.0);
+  dvector& totals = thread_scratch.totals;
+  fit(totals, n);
   lpnorm norm;
   norm.init(1 << p->ENORM);
   bool finite = true;

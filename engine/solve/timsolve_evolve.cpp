@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/frontend.h"
@@ -146,9 +147,11 @@ bool regrid(pderec* p, bool merge) {
   const double T = p->time_params[3];
   const double M = T * p->MERGERR;
   comprefine::refine_counts counts;
-  const int live = comprefine::nodes_in_use(m);
-  // At the limit (0) the mesh may still merge cells back, never split them.
-  const int limit = node_limit::room(p, live);
+  // At the limit (0) the mesh may still merge cells back, never split them. The limit
+  // reads the system's memory files, so it is asked only when some cell may split:
+  // between most steps of a time run none does.
+  const int limit = comprefine::may_split(m, T) ? node_limit::room(p, comprefine::nodes_in_use(m))
+                                                : std::numeric_limits<int>::max();
   if (comprefine::refine(m, T, M, limit, merge, &counts) <= 0) return false;
   // The log tells how the mesh followed the solution: cells split where the error grew,
   // cells merged back where it fell.

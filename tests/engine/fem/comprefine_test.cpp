@@ -169,6 +169,29 @@ TEST_F(Refine, PastTheNodeLimitNothingIsSplit) {
   EXPECT_EQ(comprefine::count_splits(*m, 2.0, 1.3), 10);
 }
 
+// Only a cell whose measure reaches the split limit can split, so only then does the
+// node limit (which a time run reads from the system at some cost) matter.
+TEST_F(Refine, TheNodeLimitMattersOnlyWhenSomeCellReachesTheSplitLimit) {
+  struct limit_case {
+    const char* name;
+    double top;  // measure of cell 1; the others 0.5
+    bool may_split;
+  };
+  const limit_case cases[] = {{"all below", 0.9, false}, {"one at the limit", 1.0, true}, {"one above", 3.0, true}};
+  for (const limit_case& c : cases) {
+    for (int limit : {0, 100000}) {
+      auto m = make(tri3, 2);
+      for (int k = 1; k <= m->NCELLS; ++k) m->MEASURE[k] = 0.5;
+      m->MEASURE[1] = c.top;
+      EXPECT_EQ(comprefine::may_split(*m, 1.0), c.may_split) << c.name;
+      const int changed = comprefine::refine(*m, 1.0, 0.0, limit, false);
+      if (!c.may_split || limit == 0) {
+        EXPECT_EQ(changed, 0) << c.name << " limit " << limit;
+      }
+    }
+  }
+}
+
 namespace {
 
 // The area of each face of the unit box (boundary ids 1-6) from the boundary faces of

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "engine/fem/compmesh.h"
+#include "engine/fem/comprefine.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/timsolve.h"
 #include "support/counting_new.h"
@@ -43,6 +45,31 @@ TEST_F(TimeRun, AWarmStepWithItsAssemblyAllocatesNothing) {
   EXPECT_EQ(step_news, 0);
   EXPECT_EQ(assembly_news, 0);
   EXPECT_LT(change, 100);
+}
+
+// Between steps the run measures the spatial error and asks the mesh whether to refine;
+// a step that changes no cell allocates nothing in either.
+TEST_F(TimeRun, AWarmErrorMeasureAndARegridThatChangesNothingAllocateNothing) {
+  pderec& p = prepare(kPlate);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  CaptureLog quiet;
+  compmesh& m = problem_mesh(&p);
+  // Thresholds no cell reaches either way: the pass sorts, merges and splits nothing.
+  const double never = 1e30;
+  timsolve::tmeasure(&p);
+  comprefine::refine(m, never, 0, m.NODES, true);
+  counting = true;
+  news = 0;
+  timsolve::tmeasure(&p);
+  const long measure_news = news;
+  news = 0;
+  const int changed = comprefine::refine(m, never, 0, m.NODES, true);
+  const long refine_news = news;
+  counting = false;
+  EXPECT_EQ(measure_news, 0);
+  EXPECT_EQ(refine_news, 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_GT(p.rms_error, 0);
 }
 
 }  // namespace
