@@ -2,13 +2,11 @@
 #include "baselib/sparse/krylov_steps.h"
 
 #include <array>
-#include <vector>
 
 #include "baselib/sparse/ordered_dot.h"
 
 namespace {
 
-constexpr int kInlineWorkers = 32;
 constexpr const char* kJob = "sparsecg::step";
 
 // dvector::zaxpy's element: s x + y formed in extended precision, rounded once.
@@ -18,9 +16,9 @@ inline double scaled_sum(double s, double x, double y) {
 
 inline long double term(double a, double b) { return static_cast<long double>(a) * static_cast<long double>(b); }
 
-// Runs body(from, to, sums) over 1..n piece by piece, split over the pool as
-// the vector kernels split it; out[k] receives inner product k as dvector::dot
-// gives it.
+// Runs body(from, to, sums) over 1..n block by block and piece by piece,
+// over the pool's workers when given; out[k] receives inner product k in the
+// order ordered_dot takes it.
 template <size_t Sums, class Body>
 void fused_pass(ServiceThreadVector* pool, int n, const Body& body, std::array<double, Sums>& out) {
   auto dots = [](int f, int l) {
@@ -28,35 +26,33 @@ void fused_pass(ServiceThreadVector* pool, int n, const Body& body, std::array<d
       return std::array<range_dot, Sums>{((void)K, range_dot(f, l))...};
     }(std::make_index_sequence<Sums>());
   };
-  if (!pool || pool->count() < 2) {
-    auto sums = dots(1, n);
-    by_pieces(1, n, [&](int from, int to) { body(from, to, sums); });
-    for (size_t k = 0; k < Sums; ++k) out[k] = sums[k].value();
-    return;
-  }
-  int workers = pool->count();
-  std::array<double, (kInlineWorkers + 1) * (Sums > 0 ? Sums : 1)> inline_parts{};
-  std::vector<double> more;
-  if (workers > kInlineWorkers) more.resize((static_cast<size_t>(workers) + 1) * Sums);
-  double* parts = workers > kInlineWorkers ? more.data() : inline_parts.data();
-  int stride = workers + 1;
-  pool->for_ranges(n, kJob, [&](int f, int l, int w) {
+  double parts[Sums > 0 ? Sums : 1][kBlocks];
+  over_blocks(pool, n, kJob, [&](int k, int f, int l) {
     auto sums = dots(f, l);
     by_pieces(f, l, [&](int from, int to) { body(from, to, sums); });
-    for (size_t k = 0; k < Sums; ++k) parts[k * stride + w] = sums[k].value();
+    for (size_t s = 0; s < Sums; ++s) parts[s][k] = sums[s].value();
   });
-  for (size_t k = 0; k < Sums; ++k) out[k] = worker_total(parts + k * stride, workers);
+  for (size_t s = 0; s < Sums; ++s) out[s] = block_total(parts[s]);
 }
 
 }  // namespace
+
+double ordered_dot(const dvector& a, const dvector& b, ServiceThreadVector* pool) {
+  const double *as = a.buf, *bs = b.buf;
+  std::array<double, 1> out;
+  fused_pass<1>(pool, a.len, [&](int from, int to, std::array<range_dot, 1>& sums) {
+    sums[0].add(from, to, [as, bs](int i) { return term(as[i], bs[i]); });
+  }, out);
+  return out[0];
+}
 
 void step_solution_residual(dvector& x, double a, const dvector& p, dvector& r, double c, const dvector& q,
                             ServiceThreadVector* pool, double& r_r, double& x_x) {
   if (p.len != x.len || q.len != x.len || r.len != x.len) {
     x.zaxpy(a, p, x, pool);
     r.zaxpy(c, q, r, pool);
-    r_r = r.dot(r, 0, pool);
-    x_x = x.selfdot(0, pool);
+    r_r = ordered_dot(r, r, pool);
+    x_x = ordered_dot(x, x, pool);
     return;
   }
   double *xs = x.buf, *rs = r.buf;
@@ -79,7 +75,7 @@ double step_solution_twice(dvector& x, double a, const dvector& u, double c, con
   if (u.len != x.len || w.len != x.len) {
     x.zaxpy(a, u, x, pool);
     x.zaxpy(c, w, x, pool);
-    return x.selfdot(0, pool);
+    return ordered_dot(x, x, pool);
   }
   double* xs = x.buf;
   const double *us = u.buf, *ws = w.buf;
@@ -95,8 +91,8 @@ void step_residual(dvector& r, double c, const dvector& t, const dvector& u, Ser
                    double& r_r) {
   if (t.len != r.len || u.len != r.len) {
     r.zaxpy(c, t, r, pool);
-    u_r = u.dot(r, 0, pool);
-    r_r = r.dot(r, 0, pool);
+    u_r = ordered_dot(u, r, pool);
+    r_r = ordered_dot(r, r, pool);
     return;
   }
   double* rs = r.buf;

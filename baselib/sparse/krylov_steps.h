@@ -1,12 +1,16 @@
-// Vector steps of the Krylov methods fused into single passes: the scaled sums
-// and inner products that one iteration takes one after the other over the
-// same vectors. Each element is the very value dvector::zaxpy gives and each
-// inner product the very value dvector::dot (or selfdot) gives over the same
-// pool, so fusing changes no iterate; it only reads each vector once.
+// The solver's inner product, and the vector steps of the Krylov methods fused
+// into single passes: the scaled sums and inner products that one iteration
+// takes one after the other over the same vectors. Each element is the very
+// value dvector::zaxpy gives and each inner product the very value ordered_dot
+// gives, with or without a pool of any size, so fusing changes no iterate; it
+// only reads each vector once.
 #pragma once
 #include "baselib/containers/dvector.h"
 #include "baselib/runtime/bthread.h"
 
+// a . b over a's length, summed in the fixed blocks of ordered_dot.h: the same
+// bits on any pool, or none.
+double ordered_dot(const dvector& a, const dvector& b, ServiceThreadVector* pool);
 // x = a p + x and r = c q + r; r . r and x . x.
 void step_solution_residual(dvector& x, double a, const dvector& p, dvector& r, double c, const dvector& q,
                             ServiceThreadVector* pool, double& r_r, double& x_x);

@@ -1,7 +1,10 @@
-// The order in which dvector::dot sums, for kernels that take an inner product
-// inside a pass of their own and must give the very value dot gives.
+// The order in which the solver sums its inner products, for kernels that take
+// one inside a pass of their own and must give the very value of the others.
 #pragma once
 #include <algorithm>
+#include <cstdint>
+
+#include "baselib/runtime/bthread.h"
 
 // The sum of dvector::dot over first..last: four interleaved extended sums,
 // element first + k going to sum k mod 4 while whole groups of four remain and
@@ -47,10 +50,33 @@ inline void by_pieces(int first, int last, const Piece& piece) {
     piece(from, std::min(last, from + range_dot::kPiece - 1));
 }
 
-// dvector::dot's pooled total: the workers' partials (1..workers) added in
-// worker order in extended precision, rounded once.
-inline double worker_total(const double* parts, int workers) {
-  long double s = parts[1];
-  for (int w = 2; w <= workers; ++w) s += static_cast<long double>(parts[w]);
+// The solver's inner products are taken in an order fixed by the length alone:
+// 1..n is cut into kBlocks blocks, each summed as range_dot sums it and rounded
+// once, and the block values are added in block order in extended precision.
+// Splitting the blocks over a pool changes no bit, so a solve takes the same
+// iterates on any number of workers, and a short one may leave the pool idle.
+constexpr int kBlocks = 128;
+
+// The first element of block k (0-based; block k ends where block k + 1 starts).
+inline int block_start(int k, int n) {
+  return 1 + static_cast<int>(static_cast<int64_t>(k) * n / kBlocks);
+}
+
+// Runs block(k, first, last) for every block k of 1..n, over the pool's
+// workers when it has two or more (a share of whole blocks each), else in
+// order on the calling thread.
+template <class Block>
+void over_blocks(ServiceThreadVector* pool, int n, const char* job, const Block& block) {
+  auto run = [&](int k0, int k1) {
+    for (int k = k0; k <= k1; ++k) block(k, block_start(k, n), block_start(k + 1, n) - 1);
+  };
+  if (pool && pool->count() > 1) pool->for_ranges(kBlocks, job, [&](int f, int l, int) { run(f - 1, l - 1); });
+  else run(0, kBlocks - 1);
+}
+
+// The blocks' values added in block order, rounded once.
+inline double block_total(const double* parts) {
+  long double s = 0;
+  for (int k = 0; k < kBlocks; ++k) s += static_cast<long double>(parts[k]);
   return static_cast<double>(s);
 }

@@ -9,6 +9,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsecg_report.h"
+#include "baselib/sparse/krylov_steps.h"
 #include "baselib/sparse/sparsemx.h"
 
 namespace {
@@ -166,6 +167,8 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
   b = &bv;
   held_views views(a, P, kept_a == &a && kept_p == P);
   if (system_size == 0) system_size = a.nrows;
+  ppool_ = a.nrows >= pool_least_rows ? pool : nullptr;
+  vpool_ = bv.len >= pool_least_length ? pool : nullptr;
   active_ = effective_preconditioner();
   std::snprintf(label_, sizeof label_, "%s/%s", method_name(method), preconditioner_name(active_));
   int handle = a.progress_start(label_, max_iterations);
@@ -213,7 +216,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
           have_xx_ = false;
           do_method(2);
           int n = xv.len > 0 ? xv.len : 1;
-          xnorm = std::sqrt((have_xx_ ? xx_ : xv.selfdot(0, pool)) / n);
+          xnorm = std::sqrt((have_xx_ ? xx_ : ordered_dot(xv, xv, vpool_)) / n);
           rnorm = std::sqrt(rr / n);
           e = asym.add(iteration, xnorm, rnorm);
           mean_x = asym.mean_xnorm;
@@ -261,7 +264,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
           // or diverging method can do far from the answer: the returned
           // solution must at least beat the zero vector.
           double rn = true_residual();
-          double bn = std::sqrt(bv.selfdot(0, pool));
+          double bn = std::sqrt(ordered_dot(bv, bv, vpool_));
           if (!std::isfinite(rn) || !(rn < bn || rn == 0)) {
             if (settled && std::isfinite(rn) && tighten > kTightest) continue;
             abort_line(rn, 1.0, bn);
@@ -291,9 +294,9 @@ void sparsecg::abort_line(double value, double factor, double least) {
 
 double sparsecg::true_residual() {
   dvector& r = w(1);
-  A->mv(r, *x, pool);
-  r.zaxpy(-1.0, r, *b, pool);
-  return std::sqrt(r.selfdot(0, pool));
+  A->mv(r, *x, ppool_);
+  r.zaxpy(-1.0, r, *b, vpool_);
+  return std::sqrt(ordered_dot(r, r, vpool_));
 }
 
 void sparsecg::jacobi_smooth(dvector& xv, dvector& bv) {

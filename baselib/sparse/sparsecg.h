@@ -89,6 +89,11 @@ class sparsecg {
   dbandmxp* band = nullptr;
   dvectorpool* vectors = nullptr;
   ServiceThreadVector* pool = nullptr;
+  // A solve hands its products and sweeps to the pool from this many rows on,
+  // and its vector steps from this length on: below them waking the workers
+  // costs more than they save. The iterates are the same either way.
+  int pool_least_rows = 32768;
+  int pool_least_length = 131072;
   // The matrices a caller keeps packed for solving over several solves (kept_views);
   // a solve with just these neither packs nor frees them itself.
   const SparseMx* kept_a = nullptr;
@@ -107,6 +112,10 @@ class sparsecg {
   double true_residual();
 
   int active_ = 0;  // the preconditioner code of the running solve
+  // The pool of the running solve's products and sweeps, and of its vector
+  // steps; null where the system is too short for it.
+  ServiceThreadVector* ppool_ = nullptr;
+  ServiceThreadVector* vpool_ = nullptr;
   // x . x when the iteration took it in its own pass over x; the driver takes
   // it for the solution norm instead of passing over x again.
   bool have_xx_ = false;

@@ -22,42 +22,42 @@ inline double nonzero(double v) { return v != 0 ? v : 1.0; }
 void sparsecg::precondition(dvector& out, dvector& in) {
   switch (active_) {
     case kDInv:
-    case kAtA: out.prod(*D, in, pool); break;
-    case kBInv: P->mv(out, in, pool); break;
+    case kAtA: out.prod(*D, in, vpool_); break;
+    case kBInv: P->mv(out, in, ppool_); break;
     case kILU:
-      if (method == kPCG) P->ic_solve(out, in, pool);
-      else P->lu_solve(out, *D, in, pool);
+      if (method == kPCG) P->ic_solve(out, in, ppool_);
+      else P->lu_solve(out, *D, in, ppool_);
       break;
     case kBLU: band->solve(out, in); break;
     case kSGS: A->sgs_solve(out, in); break;
     case kBSGS: A->bsgs_solve(out, *blocks, in); break;
-    default: out.copy(in, pool); break;
+    default: out.copy(in, vpool_); break;
   }
 }
 
 bool sparsecg::AvO(dvector& out, dvector& in) {
   dvector& tmp = w(3);
   switch (active_) {
-    case kNone: A->mv(out, in, pool); return true;
+    case kNone: A->mv(out, in, ppool_); return true;
     case kDInv:
     case kAtA:
-      tmp.prod(*D, in, pool);
-      A->mv(out, tmp, pool);
-      out.mul(*D, pool);
+      tmp.prod(*D, in, vpool_);
+      A->mv(out, tmp, ppool_);
+      out.mul(*D, vpool_);
       return true;
     case kBInv:
-      P->mv(out, in, pool);
-      A->mv(tmp, out, pool);
-      P->mv(out, tmp, pool);
+      P->mv(out, in, ppool_);
+      A->mv(tmp, out, ppool_);
+      P->mv(out, tmp, ppool_);
       return true;
     case kILU:
-      P->ic_upper_solve(out, in, pool);
-      A->mv(tmp, out, pool);
-      P->ic_lower_solve(out, tmp, pool);
+      P->ic_upper_solve(out, in, ppool_);
+      A->mv(tmp, out, ppool_);
+      P->ic_lower_solve(out, tmp, ppool_);
       return true;
     case kBLU:
       band->backward(out, in);
-      A->mv(tmp, out, pool);
+      A->mv(tmp, out, ppool_);
       band->forward(out, tmp);
       return true;
     default: return false;
@@ -74,33 +74,33 @@ void sparsecg::do_orthomin(int phase) {
     den = 0;
     switch (active_) {
       case kDInv:
-      case kAtA: r.prod(*D, *b, pool); break;
-      case kBInv: P->mv(r, *b, pool); break;
-      case kILU: P->ic_lower_solve(r, *b, pool); break;
+      case kAtA: r.prod(*D, *b, vpool_); break;
+      case kBInv: P->mv(r, *b, ppool_); break;
+      case kILU: P->ic_lower_solve(r, *b, ppool_); break;
       case kBLU: band->forward(r, *b); break;
-      default: r.copy(*b, pool); break;
+      default: r.copy(*b, vpool_); break;
     }
-    p.copy(r, pool);
-    rr = r.dot(r, 0, pool);
+    p.copy(r, vpool_);
+    rr = ordered_dot(r, r, vpool_);
   } else if (phase == 2) {
     AvO(q, p);
-    den = p.dot(q, 0, pool);
+    den = ordered_dot(p, q, vpool_);
     alpha = guarded(rr, den);
     prev_rr = nonzero(rr);
-    step_solution_residual(xv, alpha, p, r, -alpha, q, pool, rr, xx_);
+    step_solution_residual(xv, alpha, p, r, -alpha, q, vpool_, rr, xx_);
     have_xx_ = true;
     beta = rr / prev_rr;
-    p.zaxpy(beta, p, r, pool);
+    p.zaxpy(beta, p, r, vpool_);
   } else if (phase == 3) {
     // The iterate of the split system is mapped back to the solution.
     switch (active_) {
       case kDInv:
-      case kAtA: xv.mul(*D, pool); break;
+      case kAtA: xv.mul(*D, vpool_); break;
       case kBInv:
-        tmp.copy(xv, pool);
-        P->mv(xv, tmp, pool);
+        tmp.copy(xv, vpool_);
+        P->mv(xv, tmp, ppool_);
         break;
-      case kILU: P->ic_upper_solve(xv, xv, pool); break;
+      case kILU: P->ic_upper_solve(xv, xv, ppool_); break;
       case kBLU: band->backward(xv, xv); break;
       default: break;
     }
@@ -115,24 +115,24 @@ void sparsecg::do_pcg(int phase) {
   if (phase == 1) {
     rr = 1.0;
     den = 0;
-    r.copy(*b, pool);
+    r.copy(*b, vpool_);
     precondition(z, r);
-    p.copy(z, pool);
-    rho = r.dot(z, 0, pool);
-    rr = r.dot(r, 0, pool);
+    p.copy(z, vpool_);
+    rho = ordered_dot(r, z, vpool_);
+    rr = ordered_dot(r, r, vpool_);
   } else if (phase == 2) {
     SparseMx::product_dots dots;
     dots.with = &p;
-    A->mv(q, p, pool, dots);
+    A->mv(q, p, ppool_, dots);
     den = dots.with_y;
     alpha = guarded(rho, den);
-    step_solution_residual(xv, alpha, p, r, -alpha, q, pool, rr, xx_);
+    step_solution_residual(xv, alpha, p, r, -alpha, q, vpool_, rr, xx_);
     have_xx_ = true;
     prev_rho = nonzero(rho);
     precondition(z, r);
-    rho = r.dot(z, 0, pool);
+    rho = ordered_dot(r, z, vpool_);
     beta = rho / prev_rho;
-    p.zaxpy(beta, p, z, pool);
+    p.zaxpy(beta, p, z, vpool_);
   }
 }
 
@@ -144,65 +144,65 @@ void sparsecg::do_lanczos(int phase) {
   if (phase == 1) {
     switch (active_) {
       case kDInv:
-      case kAtA: r.prod(*D, *b, pool); break;
-      case kBInv: P->mv(r, *b, pool); break;
-      case kILU: P->lu_solve(r, *D, *b, pool); break;
+      case kAtA: r.prod(*D, *b, vpool_); break;
+      case kBInv: P->mv(r, *b, ppool_); break;
+      case kILU: P->lu_solve(r, *D, *b, ppool_); break;
       case kSGS:
       case kBSGS: A->sgs_solve(r, *b); break;
-      default: r.copy(*b, pool); break;
+      default: r.copy(*b, vpool_); break;
     }
-    p.copy(r, pool);
-    rt.copy(r, pool);
-    pt.copy(rt, pool);
-    rho = rt.dot(r, 0, pool);
+    p.copy(r, vpool_);
+    rt.copy(r, vpool_);
+    pt.copy(rt, vpool_);
+    rho = ordered_dot(rt, r, vpool_);
     rr = rho;
   } else if (phase == 2) {
     switch (active_) {
       case kDInv:
       case kAtA:
-        wv.prod(*D, pt, pool);
-        A->mtv(at, wv, pool, vectors);
-        A->mv(ap, p, pool);
-        wv.prod(*D, ap, pool);
+        wv.prod(*D, pt, vpool_);
+        A->mtv(at, wv, ppool_, vectors);
+        A->mv(ap, p, ppool_);
+        wv.prod(*D, ap, vpool_);
         break;
       case kBInv:
-        P->mtv(wv, pt, pool, vectors);
-        A->mtv(at, wv, pool, vectors);
-        A->mv(ap, p, pool);
-        P->mv(wv, ap, pool);
+        P->mtv(wv, pt, ppool_, vectors);
+        A->mtv(at, wv, ppool_, vectors);
+        A->mv(ap, p, ppool_);
+        P->mv(wv, ap, ppool_);
         break;
       case kILU:
         P->lu_solvet(wv, *D, pt);
-        A->mtv(at, wv, pool, vectors);
-        A->mv(ap, p, pool);
-        P->lu_solve(wv, *D, ap, pool);
+        A->mtv(at, wv, ppool_, vectors);
+        A->mv(ap, p, ppool_);
+        P->lu_solve(wv, *D, ap, ppool_);
         break;
       case kSGS:
         A->sgs_solvet(wv, pt);
-        A->mtv(at, wv, pool, vectors);
-        A->mv(ap, p, pool);
+        A->mtv(at, wv, ppool_, vectors);
+        A->mv(ap, p, ppool_);
         A->sgs_solve(wv, ap);
         break;
       case kBSGS: A->bsgs_solvet(wv, *blocks, pt); break;
       default:
-        A->mtv(at, pt, pool, vectors);
-        A->mv(wv, p, pool);
+        A->mtv(at, pt, ppool_, vectors);
+        A->mv(wv, p, ppool_);
         break;
     }
-    den = pt.dot(wv, 0, pool);
+    den = ordered_dot(pt, wv, vpool_);
     if (den == 0) den = 1.0;
     else alpha = rho / den;
     if (alpha == 0) alpha = 0.01;
-    xv.zaxpy(alpha, p, xv, pool);
-    r.zaxpy(-alpha, wv, r, pool);
-    rt.zaxpy(-alpha, at, rt, pool);
+    xv.zaxpy(alpha, p, xv, vpool_);
+    r.zaxpy(-alpha, wv, r, vpool_);
+    rt.zaxpy(-alpha, at, rt, vpool_);
     prev_rho = nonzero(rho);
-    rho = rt.dot(r, 0, pool);
-    rr = r.dot(r, 0, pool);
+    rho = ordered_dot(rt, r, vpool_);
+    rr = ordered_dot(r, r, vpool_);
     beta = rho / prev_rho;
     if (beta == 0) beta = 1.0;
-    p.zaxpy(beta, p, r, pool);
-    pt.zaxpy(beta, pt, rt, pool);
+    p.zaxpy(beta, p, r, vpool_);
+    pt.zaxpy(beta, pt, rt, vpool_);
   }
 }
 
@@ -214,32 +214,32 @@ void sparsecg::do_bicgstab(int phase) {
   dvector &r = w(1), &p = w(2), &ph = w(3), &v = w(4), &rt = w(5), &sh = w(6), &t = w(7);
   dvector& xv = *x;
   if (phase == 1) {
-    r.copy(*b, pool);
-    rt.copy(r, pool);
-    rho = rt.dot(r, 0, pool);
+    r.copy(*b, vpool_);
+    rt.copy(r, vpool_);
+    rho = ordered_dot(rt, r, vpool_);
     rr = rho;
-    p.copy(r, pool);
+    p.copy(r, vpool_);
     precondition(ph, p);
   } else if (phase == 2) {
     SparseMx::product_dots dots;
     dots.with = &rt;
-    A->mv(v, ph, pool, dots);
+    A->mv(v, ph, ppool_, dots);
     den = dots.with_y;
     alpha = guarded(rho, den);
-    r.zaxpy(-alpha, v, r, pool);  // r now holds s = r - alpha v
+    r.zaxpy(-alpha, v, r, vpool_);  // r now holds s = r - alpha v
     precondition(sh, r);
     dots.with = &r;
     dots.self = true;
-    A->mv(t, sh, pool, dots);
+    A->mv(t, sh, ppool_, dots);
     ts = dots.with_y;
     tt = dots.y_y;
     omega = ts / tt;
-    xx_ = step_solution_twice(xv, alpha, ph, omega, sh, pool);
+    xx_ = step_solution_twice(xv, alpha, ph, omega, sh, vpool_);
     have_xx_ = true;
     prev_rho = nonzero(rho);
-    step_residual(r, -omega, t, rt, pool, rho, rr);
+    step_residual(r, -omega, t, rt, vpool_, rho, rr);
     beta = (rho / prev_rho) * (alpha / omega);
-    step_direction(p, -omega, v, beta, r, pool);
+    step_direction(p, -omega, v, beta, r, vpool_);
     precondition(ph, p);
   }
 }
@@ -256,45 +256,45 @@ void sparsecg::do_vandenberg(int phase) {
     switch (active_) {
       case kDInv:
       case kAtA:
-        tmp.prod(*D, z, pool);
-        out.prod(*D, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
+        tmp.prod(*D, z, vpool_);
+        out.prod(*D, tmp, vpool_);
+        rho = ordered_dot(tmp, tmp, vpool_);
         break;
       case kBInv:
-        P->mtv(tmp, z, pool, vectors);
-        P->mv(out, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
+        P->mtv(tmp, z, ppool_, vectors);
+        P->mv(out, tmp, ppool_);
+        rho = ordered_dot(tmp, tmp, vpool_);
         break;
       case kILU:
-        P->ic_solve(tmp, z, pool);
-        P->ic_solve(out, tmp, pool);
-        rho = tmp.dot(tmp, 0, pool);
+        P->ic_solve(tmp, z, ppool_);
+        P->ic_solve(out, tmp, ppool_);
+        rho = ordered_dot(tmp, tmp, vpool_);
         break;
       default:
-        rho = z.dot(z, 0, pool);
-        if (&out != &z) out.copy(z, pool);
+        rho = ordered_dot(z, z, vpool_);
+        if (&out != &z) out.copy(z, vpool_);
         break;
     }
   };
   if (phase == 1) {
     rho = 1.0;
     den = 0;
-    r.copy(*b, pool);
-    A->mtv(z, r, pool, vectors);
+    r.copy(*b, vpool_);
+    A->mtv(z, r, ppool_, vectors);
     direction(p);
-    rr = r.dot(r, 0, pool);
+    rr = ordered_dot(r, r, vpool_);
   } else if (phase == 2) {
-    A->mv(z, p, pool);
-    den = z.dot(z, 0, pool);
+    A->mv(z, p, ppool_);
+    den = ordered_dot(z, z, vpool_);
     alpha = guarded(rho, den);
-    xv.zaxpy(alpha, p, xv, pool);
-    r.zaxpy(-alpha, z, r, pool);
-    rr = r.dot(r, 0, pool);
+    xv.zaxpy(alpha, p, xv, vpool_);
+    r.zaxpy(-alpha, z, r, vpool_);
+    rr = ordered_dot(r, r, vpool_);
     prev_rho = nonzero(rho);
-    A->mtv(z, r, pool, vectors);
+    A->mtv(z, r, ppool_, vectors);
     direction(z);
     beta = rho / prev_rho;
-    p.zaxpy(beta, p, z, pool);
+    p.zaxpy(beta, p, z, vpool_);
   }
 }
 
@@ -305,36 +305,36 @@ void sparsecg::do_lsqr(int phase) {
   dvector& xv = *x;
   // out = C^T A^T u, with tmp2 holding A^T u.
   auto adjoint = [&](dvector& out) {
-    A->mtv(tmp2, u, pool, vectors);
+    A->mtv(tmp2, u, ppool_, vectors);
     switch (active_) {
       case kDInv:
-      case kAtA: out.prod(*D, tmp2, pool); break;
-      case kBInv: P->mtv(out, tmp2, pool, vectors); break;
+      case kAtA: out.prod(*D, tmp2, vpool_); break;
+      case kBInv: P->mtv(out, tmp2, ppool_, vectors); break;
       case kILU: P->lu_solvet(out, *D, tmp2); break;
-      default: out.copy(tmp2, pool); break;
+      default: out.copy(tmp2, vpool_); break;
     }
   };
   if (phase == 1) {
-    u.copy(*b, pool);
-    beta = std::sqrt(u.selfdot(0, pool));
-    u.mulc(1.0 / beta, pool);
+    u.copy(*b, vpool_);
+    beta = std::sqrt(ordered_dot(u, u, vpool_));
+    u.mulc(1.0 / beta, vpool_);
     adjoint(v);
-    alpha = std::sqrt(v.selfdot(0, pool));
-    v.mulc(1.0 / alpha, pool);
-    wv.copy(v, pool);
+    alpha = std::sqrt(ordered_dot(v, v, vpool_));
+    v.mulc(1.0 / alpha, vpool_);
+    wv.copy(v, vpool_);
     phibar = beta;
     rhobar = alpha;
-    rr = wv.dot(wv, 0, pool);
+    rr = ordered_dot(wv, wv, vpool_);
   } else if (phase == 2) {
     precondition(tmp2, v);  // tmp2 = C v
-    A->mv(tmp, tmp2, pool);
-    u.zaxpy(-alpha, u, tmp, pool);
-    beta = std::sqrt(u.selfdot(0, pool));
-    u.mulc(1.0 / beta, pool);
+    A->mv(tmp, tmp2, ppool_);
+    u.zaxpy(-alpha, u, tmp, vpool_);
+    beta = std::sqrt(ordered_dot(u, u, vpool_));
+    u.mulc(1.0 / beta, vpool_);
     adjoint(tmp);
-    v.zaxpy(-beta, v, tmp, pool);
-    alpha = std::sqrt(v.selfdot(0, pool));
-    v.mulc(1.0 / alpha, pool);
+    v.zaxpy(-beta, v, tmp, vpool_);
+    alpha = std::sqrt(ordered_dot(v, v, vpool_));
+    v.mulc(1.0 / alpha, vpool_);
     lrho = std::sqrt(rhobar * rhobar + beta * beta);
     c = rhobar / lrho;
     s = beta / lrho;
@@ -342,12 +342,12 @@ void sparsecg::do_lsqr(int phase) {
     rhobar = -c * alpha;
     phi = c * phibar;
     phibar = s * phibar;
-    xv.zaxpy(phi / lrho, wv, xv, pool);
-    wv.zaxpy(-theta / lrho, wv, v, pool);
-    rr = wv.dot(wv, 0, pool);
+    xv.zaxpy(phi / lrho, wv, xv, vpool_);
+    wv.zaxpy(-theta / lrho, wv, v, vpool_);
+    rr = ordered_dot(wv, wv, vpool_);
   } else if (phase == 3) {
     // The iterate solves A C y = b: the solution is C y.
-    tmp.copy(xv, pool);
+    tmp.copy(xv, vpool_);
     precondition(xv, tmp);
   }
 }

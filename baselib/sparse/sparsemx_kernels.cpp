@@ -206,22 +206,12 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool, produ
     with_y = with.value();
     y_y = self.value();
   };
-  if (!pooled(pool)) {
-    part(1, nrows, dots.with_y, dots.y_y);
-    return;
-  }
-  int workers = pool->count();
-  double inline_parts[2][kInlineWorkers + 1] = {};
-  std::vector<double> more;
-  if (workers > kInlineWorkers) more.resize(2 * (static_cast<size_t>(workers) + 1));
-  double* with_parts = workers > kInlineWorkers ? more.data() : inline_parts[0];
-  double* self_parts = workers > kInlineWorkers ? more.data() + workers + 1 : inline_parts[1];
-  pool->for_ranges(nrows, "SparseMx::mvthread", [&](int f, int l, int w) {
-    with_parts[w] = self_parts[w] = 0;
-    if (f <= l) part(f, l, with_parts[w], self_parts[w]);
-  });
-  dots.with_y = worker_total(with_parts, workers);
-  dots.y_y = worker_total(self_parts, workers);
+  // The rows go block by block, so that the inner products are the solver's
+  // own (ordered_dot) on a pool of any size.
+  double parts[2][kBlocks];
+  over_blocks(pool, nrows, "SparseMx::mvthread", [&](int k, int f, int l) { part(f, l, parts[0][k], parts[1][k]); });
+  dots.with_y = block_total(parts[0]);
+  dots.y_y = block_total(parts[1]);
 }
 
 void SparseMx::mtv(dvector& y, const dvector& x, int first, int last) const { mtvw(y, 1.0, x, first, last); }

@@ -1,6 +1,6 @@
 // Fused solver steps and products with inner products give the very bits of
 // the separate scaled sums, products and inner products, plain and over pools
-// of 1, 2, 3 and 8 workers.
+// of 1, 2, 3 and 8 workers; the inner products are the same on every pool.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -61,8 +61,8 @@ TEST_P(FusedSteps, GiveTheBitsOfTheSeparateSteps) {
     r2.zaxpy(c, v[3], r2, p);
     EXPECT_TRUE(same_bits(x, x2));
     EXPECT_TRUE(same_bits(r, r2));
-    EXPECT_TRUE(same_bits(rr, r2.dot(r2, 0, p)));
-    EXPECT_TRUE(same_bits(xx, x2.selfdot(0, p)));
+    EXPECT_TRUE(same_bits(rr, ordered_dot(r2, r2, p)));
+    EXPECT_TRUE(same_bits(xx, ordered_dot(x2, x2, p)));
   }
   {  // x = a u + x, x = c w + x, x.x
     x.copy(v[0]);
@@ -71,7 +71,7 @@ TEST_P(FusedSteps, GiveTheBitsOfTheSeparateSteps) {
     x2.zaxpy(a, v[1], x2, p);
     x2.zaxpy(c, v[2], x2, p);
     EXPECT_TRUE(same_bits(x, x2));
-    EXPECT_TRUE(same_bits(xx, x2.selfdot(0, p)));
+    EXPECT_TRUE(same_bits(xx, ordered_dot(x2, x2, p)));
   }
   {  // r = c t + r, u.r, r.r
     r.copy(v[0]);
@@ -80,8 +80,8 @@ TEST_P(FusedSteps, GiveTheBitsOfTheSeparateSteps) {
     step_residual(r, c, v[1], v[2], p, ur, rr);
     r2.zaxpy(c, v[1], r2, p);
     EXPECT_TRUE(same_bits(r, r2));
-    EXPECT_TRUE(same_bits(ur, v[2].dot(r2, 0, p)));
-    EXPECT_TRUE(same_bits(rr, r2.dot(r2, 0, p)));
+    EXPECT_TRUE(same_bits(ur, ordered_dot(v[2], r2, p)));
+    EXPECT_TRUE(same_bits(rr, ordered_dot(r2, r2, p)));
   }
   {  // p = c v + p, p = b p + r
     x.copy(v[0]);
@@ -108,7 +108,32 @@ TEST_P(FusedSteps, ProductsTakeTheBitsOfTheirInnerProducts) {
     a.mv(y, v[0], p, dots);
     a.mv(y2, v[0], p);
     EXPECT_TRUE(same_bits(y, y2));
-    EXPECT_TRUE(same_bits(dots.with_y, v[1].dot(y2, 0, p)));
-    EXPECT_TRUE(same_bits(dots.y_y, y2.dot(y2, 0, p)));
+    EXPECT_TRUE(same_bits(dots.with_y, ordered_dot(v[1], y2, p)));
+    EXPECT_TRUE(same_bits(dots.y_y, ordered_dot(y2, y2, p)));
   }
+}
+
+// The inner product is summed in blocks fixed by the length, so a pool of any
+// size gives the bits of the calling thread alone, for lengths below the
+// count of blocks as well.
+TEST_P(FusedSteps, InnerProductsAreTheSameOnEveryPool) {
+  ServiceThreadVector* p = workers();
+  EXPECT_TRUE(same_bits(ordered_dot(v[0], v[1], p), ordered_dot(v[0], v[1], nullptr)));
+  for (int n : {0, 1, 5, 200}) {
+    dvector a, b;
+    a.resize(n, -1);
+    b.resize(n, -1);
+    for (int i = 1; i <= n; ++i) {
+      a[i] = v[0][i];
+      b[i] = v[1][i];
+    }
+    EXPECT_TRUE(same_bits(ordered_dot(a, b, p), ordered_dot(a, b, nullptr))) << n;
+  }
+  // Terms of opposite sign and far apart in size: the order of additions shows.
+  dvector big, ones;
+  big.resize(kLength, -1);
+  ones.resize(kLength, -1);
+  ones.fill(1);
+  for (int i = 1; i <= kLength; ++i) big[i] = i % 7 == 0 ? 1e20 : (i % 7 == 3 ? -1e20 : 0.1 * i);
+  EXPECT_TRUE(same_bits(ordered_dot(big, ones, p), ordered_dot(big, ones, nullptr)));
 }

@@ -610,6 +610,7 @@ TEST(SparseReference, IterationsAllocateNothing) {
         sparsecg cg;
         ASSERT_TRUE(pc.prepare(cg, c.method, c.code));
         cg.pool = &pool;
+        cg.pool_least_rows = cg.pool_least_length = 0;  // a short system on the pool all the same
         cg.rel_tol = 0;
         cg.max_iterations = run < 2 ? 3 : 6;  // the driver ends at four times the limit
         dvector x(pc.b.len, pc.b.len);
