@@ -31,7 +31,7 @@ setup() {
   peer_script=""
   # Steps of 2^(1/4): the peer is matched at the first rung that reaches our error.
   ladder_n="8 10 11 13 16 19 22 27 32 38 45 54 64 76 90 107 128 152 181 215 256 304 362 430 512 609 724 861 1024"
-  ladder_e="0.1 0.05 0.02 0.01 0.005 0.002 0.001 0.0005 0.0002 0.0001 0.00005 0.00002 0.00001 0.000005 0.000002 0.000001 0.0000005"
+  ladder_e="0.1 0.05 0.02 0.01 0.005 0.002 0.001 0.0005 0.0002 0.0001 0.00005 0.00002 0.00001 0.000005 0.000002 0.000001 0.0000005 0.0000002 0.0000001"
   case $1 in
     square_fixed) script=square_fixed; subst="s/NGRID_HERE/160/"; key=N_HERE; ladder=$ladder_n ;;
     square_fixed6) script=square_fixed; subst="s/NGRID_HERE/500/"; key=N_HERE; ladder=$ladder_n ;;
@@ -39,8 +39,8 @@ setup() {
     # runs, square_adaptive.edp, take several times longer to the same error).
     square_adaptive) script=square_adaptive; subst="s/ERRLIM_HERE/1e-6/"; peer_script=square_fixed; key=N_HERE; ladder=$ladder_n ;;
     square_adaptive7) script=square_adaptive; subst="s/ERRLIM_HERE/1e-7/"; peer_script=square_fixed; key=N_HERE; ladder=$ladder_n ;;
-    lshape) script=lshape; subst="s/ERRLIM_HERE/1e-4/"; key=E_HERE; ladder=$ladder_e ;;
-    lshape7) script=lshape; subst="s/ERRLIM_HERE/1e-5/"; key=E_HERE; ladder=$ladder_e ;;
+    lshape) script=lshape; subst="s/ERRLIM_HERE/1e-6/"; key=E_HERE; ladder=$ladder_e ;;
+    lshape7) script=lshape; subst="s/ERRLIM_HERE/1e-7/"; key=E_HERE; ladder=$ladder_e ;;
     cube) script=cube; subst="s/NGRID_HERE/24/"; key=N_HERE; ladder="4 6 8 10 12 14 16 20 24 28 32 40" ;;
     heat) script=heat; subst="s/ERRLIM_HERE/1e-4/"; key=N_HERE; ladder=$ladder_n ;;
     modes) script=modes; subst="s/ERRLIM_HERE/1e-5/"; key=N_HERE; ladder=$ladder_n ;;
