@@ -56,6 +56,12 @@ bool centroid_order::sort(const double* key, int n, int32_t* order) {
     if (n == 1) order[1] = 1;
     return false;
   }
+  bool ascending = true;  // rows in centroid order already: the common last pass
+  for (int i = 2; i <= n && ascending; ++i) ascending = key[i - 1] < key[i];
+  if (ascending) {
+    for (int k = 1; k <= n; ++k) order[k] = k;
+    return false;
+  }
   for (int i = 1; i <= n; ++i) {
     if (std::isnan(key[i])) {  // no order to bucket by: the heap sort as it is
       heap_sort_keys(key, n, order);

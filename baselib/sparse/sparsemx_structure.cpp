@@ -64,15 +64,13 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   // are keys[start[i] .. start[i + 1] - 1], in the order its stored row holds
   // them. Each pass writes the next numbering's copy, and the next pass's
   // centroids with it; the rows themselves move once, at the end.
-  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, next_keys, newpos(static_cast<size_t>(n) + 1),
-      order(static_cast<size_t>(n) + 1), inv_before(static_cast<size_t>(n) + 1);
+  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, next_keys, newpos, order(static_cast<size_t>(n) + 1),
+      inv_before, next_start;
   std::vector<double> centroid(static_cast<size_t>(n) + 1);
   start[1] = 0;
   for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
   keys.resize(static_cast<size_t>(start[n + 1]));
-  next_keys.resize(keys.size());
   for (int i = 1; i <= n; ++i) std::copy(row[i].keys + 1, row[i].keys + 1 + std::max(row[i].len, 0), keys.begin() + start[i]);
-  std::vector<int32_t> next_start(start.size());
   // Links outside the graph's own rows keep their column; checked once.
   bool linked_inside = true;
   for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;
@@ -127,11 +125,17 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
     // links are written, the next pass's centroid of position k is taken.
     // Positions are independent here, so workers may share them; the sum and
     // the polls follow in position order.
-    for (int k = 1; k <= n; ++k) newpos[order[k]] = k;
+    if (newpos.empty()) {  // sized when rows first move: an ordered graph needs none of it
+      newpos.resize(static_cast<size_t>(n) + 1);
+      inv_before.resize(static_cast<size_t>(n) + 1);
+      next_start.resize(start.size());
+      next_keys.resize(keys.size());
+    }
     std::copy(inv.buf + 1, inv.buf + 1 + n, inv_before.begin() + 1);
     next_start[1] = 0;
     for (int k = 1; k <= n; ++k) {
       const int from = order[k];
+      newpos[from] = k;
       inv[k] = inv_before[from];
       next_start[k + 1] = next_start[k] + start[from + 1] - start[from];
     }
@@ -177,7 +181,7 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
     for (int j = start[k]; j < start[k + 1]; ++j) band_after = std::max(band_after, std::abs(keys[j] - k));
   if (band_after > band_before) {
     for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
-  } else if (n > 0) {
+  } else if (n > 0 && !newpos.empty()) {  // rows stay where no pass moved them
     for (int k = 1; k <= n; ++k) perm[inv[k]] = k;
     std::vector<ldvector> moved(static_cast<size_t>(n) + 1);
     for (int k = 1; k <= n; ++k) moved[k].move(row[inv[k]]);
