@@ -239,9 +239,16 @@ bool nodefront3::valid_taco(int N0, int N1, int N2, int N3, int a, int b) {
   const dpoint3 F1 = (1 - o) * P0 + o * P3, F2 = o * P0 + (1 - o) * P3;
   const int m0 = mesh_node[N0], m1 = mesh_node[N1], m2 = mesh_node[N2], m3 = mesh_node[N3];
   auto ours = [&](int x) { return x == m0 || x == m1 || x == m2 || x == m3; };
+  // The spindle lies within 0.4995 m of the new edge's middle: an edge wholly beyond
+  // 0.5005 m of it along an axis cannot reach in, whatever the rounding.
+  const dpoint3 M = 0.5 * (P0 + P3);
+  const double r = 0.5005 * m;
+  auto apart = [r](double a, double b, double c) { return (a > c + r && b > c + r) || (a < c - r && b < c - r); };
   return !any_near_edge(ours, [&](int w, int u) {
+    const dpoint3 &W = f.POS[w], &U = f.POS[u];
+    if (apart(W.x, U.x, M.x) || apart(W.y, U.y, M.y) || apart(W.z, U.z, M.z)) return false;
     dpoint3 G, H;
-    const double dist = segment_nearest3(G, f.POS[w], f.POS[u], H, P0, P3);
+    const double dist = segment_nearest3(G, W, U, H, P0, P3);
     // G inside the spindle with foci F1 and F2 lies too near the new edge.
     return dist < m && distance(G, F1) + distance(G, F2) < 0.999 * m;
   });
