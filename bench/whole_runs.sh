@@ -42,7 +42,7 @@ setup() {
     lshape) script=lshape; subst="s/ERRLIM_HERE/1e-6/"; key=E_HERE; ladder=$ladder_e ;;
     lshape7) script=lshape; subst="s/ERRLIM_HERE/1e-7/"; key=E_HERE; ladder=$ladder_e ;;
     cube) script=cube; subst="s/NGRID_HERE/24/"; key=N_HERE; ladder="4 6 8 10 12 14 16 20 24 28 32 40" ;;
-    heat) script=heat; subst="s/ERRLIM_HERE/1e-4/"; key=N_HERE; ladder=$ladder_n ;;
+    heat) script=heat; subst="s/ERRLIM_HERE/1e-4/"; key=STEPS_HERE; ladder=$ladder_n ;;
     modes) script=modes; subst="s/ERRLIM_HERE/1e-5/"; key=N_HERE; ladder=$ladder_n ;;
     modes6) script=modes; subst="s/ERRLIM_HERE/1e-6/"; key=N_HERE; ladder=$ladder_n ;;
     *) echo "unknown case $1" >&2; return 1 ;;
