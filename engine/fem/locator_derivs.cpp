@@ -132,10 +132,18 @@ double locator::first_value(const dvector& u, int c) {
   int d = elem->dim;
   if (c >= d) return 0;
   if (!values_valid) eval_basis();
-  double g[3] = {0, 0, 0};
-  for (int k = 0; k < d; ++k) g[k] = coord(grad[k], c);
   const int* nodix = elem->nodix.buf;
   double sum = 0;
+  // The kernels hold the same sums as the loop below; made once at the point, they
+  // serve every derivative of every field there, and the test functions' too.
+  if (lgrads.rows >= d) {
+    if (!kernels_valid) eval_gradients();
+    const dvector& kernel = c == 0 ? kx : c == 1 ? ky : kz;
+    for (int i = 1; i <= elem->nodes; ++i) sum += kernel[i] * u[nodix[i]];
+    return sum;
+  }
+  double g[3] = {0, 0, 0};
+  for (int k = 0; k < d; ++k) g[k] = coord(grad[k], c);
   for (int i = 1; i <= elem->nodes; ++i) {
     double s = 0;
     for (int k = 1; k <= d; ++k) s += lgrads(k, i) * g[k - 1];
