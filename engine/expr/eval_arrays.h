@@ -10,13 +10,13 @@ namespace evalarrays {
 
 // v = [x].
 inline void set_scalar(dvector& v, double x) {
-  v.resize(1);
+  if (v.length() != 1) v.resize(1);
   v[1] = x;
 }
 
 // n zeros.
 inline void set_zeros(dvector& v, int n) {
-  v.resize(n);
+  if (v.length() != n) v.resize(n);
   v.fill(0.0);
 }
 

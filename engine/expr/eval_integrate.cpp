@@ -64,10 +64,12 @@ void evaluator::volume_points(element& e, int b) {
   nvol = static_cast<uint8_t>(vol_rule.count);
   if (vol_locs.top != nvol) vol_locs.resize(nvol, 0);
   e.qvolume = 0;
+  const bool straight = locator::affine(e.xbasis);
   for (int k = 1; k <= nvol; ++k) {
     locator& loc = vol_locs[k];
     loc.set_element(e);
-    loc.localize(vol_rule.points[k]);
+    if (straight && k > 1) loc.localize_affine(vol_rule.points[k], vol_locs[1]);
+    else loc.localize(vol_rule.points[k]);
     loc.weight = vol_rule.weights[k] * loc.measure;
     e.qvolume += loc.weight;
     loc.eval_basis();

@@ -120,6 +120,17 @@ void locator::localize(const lcoords& l) {
   clear_caches();
 }
 
+void locator::localize_affine(const lcoords& l, const locator& first) {
+  local = l;
+  if (!xvalues_key.holds(local, elem->xbasis)) basisfun::values(local, xvalues, elem->xbasis);
+  elem->place(point, xvalues);
+  std::memcpy(jac, first.jac, sizeof jac);
+  for (int k = 0; k < 4; ++k) grad[k] = first.grad[k];
+  det = first.det;
+  measure = first.measure;
+  clear_caches();
+}
+
 void locator::localize_at(const lcoords& l, const dpoint3& p) {
   local = l;
   point = p;

@@ -33,6 +33,11 @@ class locator {
   // jac, det, measure and grad from the geometric basis at `local`.
   void jacobian();
   void localize(const lcoords& l);
+  // As localize in a straight cell, whose map is affine: the Jacobian and gradients are
+  // those of `first`, placed in the same cell, and are copied instead of made again.
+  void localize_affine(const lcoords& l, const locator& first);
+  // Whether a geometric basis maps affinely (its Jacobian the same at every point).
+  static bool affine(int xbasis) { return xbasis == lin2 || xbasis == tri3 || xbasis == tet4; }
   // As localize, with the global point already known.
   void localize_at(const lcoords& l, const dpoint3& p);
   // Local coordinates of a global point (outside the cell they leave [0,1]); returns

@@ -233,6 +233,30 @@ TEST_F(Locators, PlacedAgainInAnotherCellAgreesWithAFreshLocator) {
   }
 }
 
+// In a straight cell the map is affine: a point placed by copying the first point's
+// Jacobian has, to the last bit, what placing it afresh gives.
+TEST_F(Locators, AffinePlacementInStraightCellsEqualsAFreshOne) {
+  for (const straight_case& c : kStraight) {
+    straight_cell(e, c.basis, c.vertices);
+    if (!locator::affine(e.xbasis)) continue;
+    locator first(e), copied(e), fresh(e);
+    first.localize(random_local(gen, e.dim));
+    const lcoords at = random_local(gen, e.dim);
+    copied.localize_affine(at, first);
+    fresh.localize(at);
+    EXPECT_TRUE(copied.point.x == fresh.point.x && copied.point.y == fresh.point.y && copied.point.z == fresh.point.z)
+        << c.name;
+    EXPECT_EQ(copied.det, fresh.det) << c.name;
+    EXPECT_EQ(copied.measure, fresh.measure) << c.name;
+    for (int r = 0; r < 3; ++r)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(copied.jac[r][k], fresh.jac[r][k]) << c.name;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(copied.grad[k].x == fresh.grad[k].x && copied.grad[k].y == fresh.grad[k].y &&
+                  copied.grad[k].z == fresh.grad[k].z)
+          << c.name;
+  }
+}
+
 TEST_F(Locators, CellMeasures) {
   // One side of the unit triangle pushed out by a at its middle: a parabolic
   // segment of area 2/3 chord x sagitta = 4a/3 is added.
