@@ -188,6 +188,8 @@ void relaxer::add_star(const coremesh& M, int a, lvector& ring, lvector& corners
 
 bool relaxer::meshmin3(int a, const dvector& S) {
   TRACE("relaxer::meshmin3");
+  // A node without cells has no star (and the empty lists may have no storage yet).
+  if (mesh->NODECELLS[a].length() == 0) return true;
   star_ring.resize(0);
   star_corners.resize(0);
   add_star(*mesh, a, star_ring, star_corners);
