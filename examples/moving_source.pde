@@ -4,11 +4,14 @@ TITLE 'A heated bar at steady state while its mesh sways'
   sways the interior nodes to and fro with the speed 2 sin(pi x) cos(5 t), which
   vanishes at both ends: the heat source, the conduction and the time terms must all
   be taken where the nodes are at each step for the motion to leave u unchanged.
-  Known answer: u = x (1 - x) at all times, 0.25 at x = 0.5 and 0.1875 at x = 0.25. }
+  Known answer: u = x (1 - x) at all times, 0.25 at x = 0.5 and 0.1875 at x = 0.25.
+  TERRLIM bounds the error of each time step; over a hundred-odd steps those errors
+  add up, so it is set a tenth of ERRLIM for every value to keep within ERRLIM. }
 COORDINATES
   cartesian1
 SELECT
   errlim = 1e-3
+  terrlim = 1e-4     { each step's time error; they add up over the run }
   smoothinit = off   { start from the profile exactly as given }
 VARIABLES
   u (threshold = 1e-3)
