@@ -23,12 +23,19 @@ void heap_sort_items(Item* a, int n, const Less& less) {
     }
     int i = l;
     int j = 2 * l;
-    while (j <= r) {
-      if (j < r && less(a[j], a[j + 1])) ++j;
+    // While both children exist: the larger (the right one only when strictly
+    // larger), chosen without a branch, which the sift's unpredictable
+    // comparisons make the costly part; then a lone last child.
+    while (j < r) {
+      j += less(a[j], a[j + 1]);
       if (!less(t, a[j])) break;
       a[i] = a[j];
       i = j;
       j *= 2;
+    }
+    if (j == r && less(t, a[j])) {
+      a[i] = a[j];
+      i = j;
     }
     a[i] = t;
   }

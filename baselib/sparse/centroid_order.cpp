@@ -9,48 +9,6 @@
 
 #include "baselib/containers/index_heap_sort.h"
 
-namespace {
-
-// a[1..n] ascends by a[k] >> shift after the call, the moves being those of
-// heap_sort_items (the same steps, so equal codes end as it leaves them).
-void heap_sort_shifted(uint32_t* a, int n, int shift) {
-  if (n < 2) return;
-  int l = n / 2 + 1;
-  int r = n;
-  for (;;) {
-    uint32_t t;
-    if (l > 1) {
-      t = a[--l];
-    } else {
-      t = a[r];
-      a[r] = a[1];
-      if (--r == 1) {
-        a[1] = t;
-        return;
-      }
-    }
-    const uint32_t tk = t >> shift;
-    int i = l;
-    int j = 2 * l;
-    // Both children exist: the larger (the right one only when strictly larger),
-    // chosen without a branch; the loop ends where t is no smaller.
-    while (j < r) {
-      j += (a[j] >> shift) < (a[j + 1] >> shift);
-      if (!(tk < (a[j] >> shift))) break;
-      a[i] = a[j];
-      i = j;
-      j *= 2;
-    }
-    if (j == r && tk < (a[j] >> shift)) {
-      a[i] = a[j];
-      i = j;
-    }
-    a[i] = t;
-  }
-}
-
-}  // namespace
-
 bool centroid_order::sort(const double* key, int n, int32_t* order) {
   if (n < 2) {
     if (n == 1) order[1] = 1;
@@ -132,7 +90,7 @@ bool centroid_order::heap_sort_codes(const double* key, int n, int32_t* order) {
     if (p > 1 && key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
     codes_[sorted_[p]] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
   }
-  heap_sort_shifted(codes_.data(), n, shift);
+  heap_sort_items(codes_.data(), n, [shift](uint32_t x, uint32_t y) { return (x >> shift) < (y >> shift); });
   const uint32_t mask = (1u << shift) - 1;
   for (int k = 1; k <= n; ++k) order[k] = sorted_[(codes_[k] >> shift) + (codes_[k] & mask)];
   return true;
