@@ -187,7 +187,7 @@ void continue_arc(parse_pde& p, parsevalue& arc, int target, const textlocator& 
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 1, last.arc.center, 0, rotation, d.bounds,
                                 where);
   if (e == 0 || std::fabs(d.edges(std::abs(e)).arc.dang) > kLargestContinuation)
-    Thrower::parse_error(where, "BAD ARC: no arc fits the points, centre, radius or angle given");
+    Thrower::parse_error(where, "BAD ARC SPECIFICATION");
   rdomain::log_seg(p, e, where);
   b.current_joint = target;
   arc.integer = e;
@@ -480,7 +480,7 @@ void arccangle(parse_pde& p, parsevalue* v, int) {
   const dpoint centre{v[0].point.x, v[0].point.y};
   for (int k = 0; k < parts; ++k) {
     int e = d.edges.make_arc_edge(d.joints, b.current_joint, 0, 0, 3, centre, 0, a / parts, d.bounds, v[2].loc);
-    if (e == 0) Thrower::parse_error(v[1].loc, "BAD ARC: no arc fits the points, centre, radius or angle given");
+    if (e == 0) Thrower::parse_error(v[1].loc, "BAD ARC SPECIFICATION");
     log_seg(p, e, v[2].loc);
     b.current_joint = end_of(d.edges(std::abs(e)), e);
     v[0].integer = e;
@@ -495,7 +495,7 @@ void arcctopoint(parse_pde& p, parsevalue* v, int) {
   if (target == b.current_joint) return;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 1, dpoint{v[0].point.x, v[0].point.y}, 0,
                                 v[0].number, d.bounds, v[0].loc);
-  if (e == 0) Thrower::parse_error(v[0].loc, "BAD ARC: no arc fits the points, centre, radius or angle given");
+  if (e == 0) Thrower::parse_error(v[0].loc, "BAD ARC SPECIFICATION");
   log_seg(p, e, v[1].loc);
   b.current_joint = target;
   v[0].integer = e;
@@ -508,7 +508,7 @@ void arcrtopoint(parse_pde& p, parsevalue* v, int) {
   const int target = v[1].integer;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 2, dpoint{}, v[0].number, 0, d.bounds,
                                 v[0].loc);
-  if (e == 0) Thrower::parse_error(v[0].loc, "BAD ARC: no arc fits the points, centre, radius or angle given");
+  if (e == 0) Thrower::parse_error(v[0].loc, "BAD ARC SPECIFICATION");
   log_seg(p, e, v[1].loc);
   b.current_joint = target;
   v[0].integer = e;
@@ -520,7 +520,7 @@ void arctoptop(parse_pde& p, parsevalue* v, int) {
   domain& d = dom(p);
   const int first = v[1].integer, second = v[2].integer;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, first, second, 0, dpoint{}, 0, 0, d.bounds, v[1].loc);
-  if (e == 0) Thrower::parse_error(v[1].loc, "BAD ARC: no arc fits the points, centre, radius or angle given");
+  if (e == 0) Thrower::parse_error(v[1].loc, "BAD ARC SPECIFICATION");
   log_seg(p, e, v[2].loc);
   b.current_joint = first;
   v[0].integer = e;
@@ -533,7 +533,7 @@ void arcstopoint(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::arcstopoint");
   if (v[0].integer == 0) {
     // An ANGLE of 0 made no arc to continue from.
-    if (v[1].integer != p.bdry.current_joint) Thrower::parse_error(v[1].loc, "BAD ARC: no arc fits the points, centre, radius or angle given");
+    if (v[1].integer != p.bdry.current_joint) Thrower::parse_error(v[1].loc, "BAD ARC SPECIFICATION");
     return;
   }
   continue_arc(p, v[0], v[1].integer, v[1].loc);
