@@ -65,6 +65,20 @@ void check_joint(parse_pde& p, const parsepoint& pt, const textlocator& where) {
     Thrower::parse_error(where, "Negative Radius is Illegal in Cylindrical Geometry.");
 }
 
+// An arc edge just made (0: none fits). Its ends pass the radial check as joints, but
+// the arc between them may still swing across the axis (a half circle from (0,-1) to
+// (0,1) about the origin goes either way): the domain would then lie partly at
+// negative radius, where every volume integral changes sign.
+int checked_arc(parse_pde& p, int e, const textlocator& where) {
+  if (e == 0) Thrower::parse_error(where, "BAD ARC SPECIFICATION");
+  const edgerec& E = rdomain::dom(p).edges(std::abs(e));
+  const metric_kind kind = p.problem->metric.kind;
+  const double tol = 1e-9 * (1 + std::max(E.arc.rad[0], E.arc.rad[1]));
+  if ((kind == cyl2x && E.box.ymin < -tol) || (kind == cyl2y && E.box.xmin < -tol))
+    Thrower::parse_error(where, "Negative Radius is Illegal in Cylindrical Geometry.");
+  return e;
+}
+
 int joint_at(parse_pde& p, const parsepoint& pt, const textlocator& where) {
   check_joint(p, pt, where);
   domain& d = rdomain::dom(p);
@@ -186,8 +200,9 @@ void continue_arc(parse_pde& p, parsevalue& arc, int target, const textlocator& 
   double rotation = arc.flag == kRadiusArc ? 0 : arc.number;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 1, last.arc.center, 0, rotation, d.bounds,
                                 where);
-  if (e == 0 || std::fabs(d.edges(std::abs(e)).arc.dang) > kLargestContinuation)
+  if (e != 0 && std::fabs(d.edges(std::abs(e)).arc.dang) > kLargestContinuation)
     Thrower::parse_error(where, "BAD ARC SPECIFICATION");
+  checked_arc(p, e, where);
   rdomain::log_seg(p, e, where);
   b.current_joint = target;
   arc.integer = e;
@@ -479,8 +494,8 @@ void arccangle(parse_pde& p, parsevalue* v, int) {
   while (std::fabs(a / parts) > 0.6 * kPi) ++parts;
   const dpoint centre{v[0].point.x, v[0].point.y};
   for (int k = 0; k < parts; ++k) {
-    int e = d.edges.make_arc_edge(d.joints, b.current_joint, 0, 0, 3, centre, 0, a / parts, d.bounds, v[2].loc);
-    if (e == 0) Thrower::parse_error(v[1].loc, "BAD ARC SPECIFICATION");
+    const int e = checked_arc(
+        p, d.edges.make_arc_edge(d.joints, b.current_joint, 0, 0, 3, centre, 0, a / parts, d.bounds, v[2].loc), v[1].loc);
     log_seg(p, e, v[2].loc);
     b.current_joint = end_of(d.edges(std::abs(e)), e);
     v[0].integer = e;
@@ -495,7 +510,7 @@ void arcctopoint(parse_pde& p, parsevalue* v, int) {
   if (target == b.current_joint) return;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 1, dpoint{v[0].point.x, v[0].point.y}, 0,
                                 v[0].number, d.bounds, v[0].loc);
-  if (e == 0) Thrower::parse_error(v[0].loc, "BAD ARC SPECIFICATION");
+  checked_arc(p, e, v[0].loc);
   log_seg(p, e, v[1].loc);
   b.current_joint = target;
   v[0].integer = e;
@@ -508,7 +523,7 @@ void arcrtopoint(parse_pde& p, parsevalue* v, int) {
   const int target = v[1].integer;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 2, dpoint{}, v[0].number, 0, d.bounds,
                                 v[0].loc);
-  if (e == 0) Thrower::parse_error(v[0].loc, "BAD ARC SPECIFICATION");
+  checked_arc(p, e, v[0].loc);
   log_seg(p, e, v[1].loc);
   b.current_joint = target;
   v[0].integer = e;
@@ -520,7 +535,7 @@ void arctoptop(parse_pde& p, parsevalue* v, int) {
   domain& d = dom(p);
   const int first = v[1].integer, second = v[2].integer;
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, first, second, 0, dpoint{}, 0, 0, d.bounds, v[1].loc);
-  if (e == 0) Thrower::parse_error(v[1].loc, "BAD ARC SPECIFICATION");
+  checked_arc(p, e, v[1].loc);
   log_seg(p, e, v[2].loc);
   b.current_joint = first;
   v[0].integer = e;

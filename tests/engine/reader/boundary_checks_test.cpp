@@ -194,6 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
         error_row{"negative_radius",
                   "COORDINATES xcylinder('z','r')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(0,-1) LINE TO (1,0)\nEND",
                   "Negative Radius is Illegal in Cylindrical Geometry.", 4, false},
+        // Both ends on the axis, the half circle swung to negative radius (either way
+        // is a half circle; this one turns clockwise); likewise a swept ANGLE.
+        error_row{"arc_across_the_axis",
+                  "COORDINATES ycylinder('r','z')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(0,-1)\n"
+                  "ARC(CENTER=0,0) TO (0,1) LINE TO CLOSE\nEND",
+                  "Negative Radius is Illegal in Cylindrical Geometry.", 5, false},
+        error_row{"swept_arc_across_the_axis",
+                  "COORDINATES xcylinder('z','r')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(1,0)\n"
+                  "ARC(CENTER=0,0) ANGLE=270 LINE TO CLOSE\nEND",
+                  "Negative Radius is Illegal in Cylindrical Geometry.", 5, false},
         error_row{"fixed_point_outside",
                   "VARIABLES u\nBOUNDARIES\nREGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO CLOSE\nNODE POINT(5,5)\nEND",
                   "Fixed Point is Outside Domain!\nClick 'Domain'", 4, true},
@@ -244,6 +254,22 @@ TEST_F(BoundaryTest, TheTimeRangeStepsAndCriticalTimesAreKept) {
   ASSERT_EQ(rec->critical_times.length(), 3);
   EXPECT_EQ(rec->critical_times[3], 3);
   EXPECT_TRUE(rec->timedep);
+}
+
+// Arcs in the cylindrical systems that keep to non-negative radius are read: a half
+// circle swept away from the axis, and a circle that touches the axis at one point.
+TEST_F(BoundaryTest, CylindricalArcsOnTheAxisSideAreAccepted) {
+  for (const char* script :
+       {"COORDINATES ycylinder('r','z')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(0,-1)\n"
+        "ARC(CENTER=0,0) ANGLE=180 LINE TO CLOSE\nEND",
+        "COORDINATES ycylinder('r','z')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(2,0)\n"
+        "ARC(CENTER=1,0) ANGLE=360\nEND",
+        "COORDINATES xcylinder('z','r')\nVARIABLES u\nBOUNDARIES\nREGION 1 START(-1,0)\n"
+        "ARC(CENTER=0,0) TO (1,0) LINE TO CLOSE\nEND"}) {
+    fresh();
+    rt_exception e = parse(script);
+    EXPECT_EQ(e.kind, 0) << script << ": " << e.text();
+  }
 }
 
 // FINISH stops the first run with its notice, written once to the settings, and is
