@@ -64,16 +64,59 @@ void file(parse_pde& p, tree* t, int var) {
   rdomain::setbc(p, var, k, b.bc_loc);
 }
 
-// POINT conditions: a record of their own each, waiting for a joint.
+// The value of a condition on the variable of the given name kind, split into the
+// scalar conditions of its parts (the real and imaginary part, the vector components),
+// each handed to file_one(tree, variable); a value of the wrong class is refused.
+template <class FileOne>
+void file_parts(parse_pde& p, tree* t, int var, const textlocator& value_at, const textlocator& bc_at,
+                const FileOne& file_one) {
+  const int value_class = t ? treeclas::classify_value(*p.mod, t) : Scalar;
+  const idrec& e = *p.bc_var_entry;
+  auto refuse = [&](const char* text, const textlocator& where) {
+    trees::destruct(t);
+    Thrower::parse_error(where, text);
+  };
+  switch (p.bc_var_kind) {
+    case Variable:
+      if (value_class != Scalar) refuse("Scalar value required", value_at);
+      file_one(t, var);
+      break;
+    case ComplexVariable: {
+      if (value_class != Complex) refuse("Complex value required", value_at);
+      tree* copy = trees::copy(t);
+      file_one(scalar_part(t, realpart), var);
+      file_one(scalar_part(copy, imagpart), var + 1);
+      break;
+    }
+    case VectorVariable: {
+      if (value_class != Vector) refuse("Vector value required", value_at);
+      static const treeops kPart[4] = {realzero, vxcomp, vycomp, vzcomp};
+      // Every component takes its own copy: filing a component that equals an
+      // existing record frees it, so the expression must outlive the loop.
+      for (int k = 1; k <= 3; ++k)
+        if (e.components[k] > 0) file_one(scalar_part(trees::copy(t), kPart[k]), e.components[k]);
+      trees::destruct(t);
+      break;
+    }
+    default:
+      refuse("Cannot generate BC for this variable type", bc_at);
+  }
+}
+
+// POINT conditions: a record of their own each, waiting for a joint. A complex or
+// vector variable gets one per part, as a condition on a path does: filed whole under
+// the first part's index, the value would leave the other parts free.
 void point_condition(parse_pde& p, parsevalue* v, int kind) {
   boundary_state& b = p.bdry;
   rdomain::held_tree value(v[5].tree);
   const int var = rdomain::varnum(p, v[2]);
   bcvector& table = p.forms->bc_table;
-  const int k = bcs::new_bc(table);
-  b.point_tags[1][var] = static_cast<uint16_t>(k);
-  bcs::set_bc(table, k, value.release(), kind, var, 3);
-  ++b.pending_points;
+  file_parts(p, value.release(), var, v[5].loc, v[0].loc, [&](tree* part, int part_var) {
+    const int k = bcs::new_bc(table);
+    b.point_tags[1][part_var] = static_cast<uint16_t>(k);
+    bcs::set_bc(table, k, part, kind, part_var, 3);
+    ++b.pending_points;
+  });
 }
 
 // Per-layer or per-surface lists of the domain record grown to the edge count.
@@ -141,39 +184,7 @@ void applybc(parse_pde& p, parsevalue* v, int) {
   if (problem_dimension(p) == 1)
     Thrower::parse_error(b.bc_loc,
                          "1D scripts support only POINT boundary conditions.\nDid you omit the POINT qualifier?");
-  tree* t = held.release();
-  const int value_class = t ? treeclas::classify_value(*p.mod, t) : Scalar;
-  const idrec& e = *p.bc_var_entry;
-  const int var = b.bc_variable;
-  auto refuse = [&](const char* text, const textlocator& where) {
-    trees::destruct(t);
-    Thrower::parse_error(where, text);
-  };
-  switch (p.bc_var_kind) {
-    case Variable:
-      if (value_class != Scalar) refuse("Scalar value required", v[2].loc);
-      file(p, t, var);
-      break;
-    case ComplexVariable: {
-      if (value_class != Complex) refuse("Complex value required", v[2].loc);
-      tree* copy = trees::copy(t);
-      file(p, scalar_part(t, realpart), var);
-      file(p, scalar_part(copy, imagpart), var + 1);
-      break;
-    }
-    case VectorVariable: {
-      if (value_class != Vector) refuse("Vector value required", v[2].loc);
-      static const treeops kPart[4] = {realzero, vxcomp, vycomp, vzcomp};
-      // Every component takes its own copy: filing a component that equals an
-      // existing record frees it, so the expression must outlive the loop.
-      for (int k = 1; k <= 3; ++k)
-        if (e.components[k] > 0) file(p, scalar_part(trees::copy(t), kPart[k]), e.components[k]);
-      trees::destruct(t);
-      break;
-    }
-    default:
-      refuse("Cannot generate BC for this variable type", b.bc_loc);
-  }
+  file_parts(p, held.release(), b.bc_variable, v[2].loc, b.bc_loc, [&](tree* part, int var) { file(p, part, var); });
 }
 
 void setbc(parse_pde& p, int var, int bc, const textlocator& where) {

@@ -1,8 +1,8 @@
 // Examples whose summaries print known answers, run by the console program: vector
-// conditions of plane stress, a constraint on a boundary integral, where a field is
-// largest and smallest, integrals over time, the printed spectrum of a string, a node at
-// the centre of a disk and a field handed on in a TRANSFER file; and what a run shows
-// when it stops early.
+// conditions of plane stress, a complex amplitude fixed at points, a constraint on a
+// boundary integral, where a field is largest and smallest, integrals over time, the
+// printed spectrum of a string, a node at the centre of a disk and a field handed on in
+// a TRANSFER file; and what a run shows when it stops early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,6 +55,17 @@ TEST_F(AnsweredExamples, AStretchedPlateTakesVectorValueAndLoadConditions) {
   const std::string print = work.read("plate.p01");
   EXPECT_NEAR(value(print, "end"), 0.01, 2e-6) << print;
   EXPECT_NEAR(value(print, "top"), -0.003, 2e-6) << print;
+}
+
+// Both parts of a complex amplitude are fixed by one complex POINT VALUE at each end:
+// u'' = i u gives u = sinh(k (1 - x)) / sinh(k), k = (1 + i)/sqrt(2).
+TEST_F(AnsweredExamples, AComplexPointValueFixesBothPartsOfARodsAmplitude) {
+  example("complex_rod.pde", "rod");
+  const program_run r = run("rod");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("rod.p02");  // the second plot item
+  EXPECT_NEAR(value(print, "real"), 0.4935559917824274, 1e-4) << print;
+  EXPECT_NEAR(value(print, "imaginary"), -0.061844836525324215, 1e-4) << print;
 }
 
 TEST_F(AnsweredExamples, EveryBoundaryIntegralFixesTheConstantOfAFluxFreeSquare) {

@@ -276,6 +276,36 @@ TEST_F(BoundaryTest, ConditionStatementsFileTheirRecordsWhereTheSelectionsSay) {
                "Complex value required");
 }
 
+// A point condition on a complex or vector variable is one record per part, as on a
+// path (filed whole under the real part, it left the imaginary part free), and a value
+// of the wrong class is refused at the value.
+TEST_F(BoundaryTest, PointConditionsOnComplexAndVectorVariablesConstrainEveryPart) {
+  rt_exception e = parse("VARIABLES c = COMPLEX(cr, ci)  v = VECTOR(vx, vy)\nBOUNDARIES\n"
+                         "REGION 1 START(0,0) POINT VALUE(c) = COMPLEX(3, 4) POINT LOAD(v) = VECTOR(1, 2)\n"
+                         "LINE TO (1,0) TO (1,1) TO CLOSE\nEND\n");
+  ASSERT_EQ(e.kind, 0) << e.text();
+  const bcvector& table = rec->formulas->bc_table;
+  const nvector& corner = table.tags[d().joints(joint_at(0, 0)).BCTAG];
+  // cr, ci, vx, vy.
+  const treeops parts[4] = {realpart, imagpart, vxcomp, vycomp};
+  const int kinds[4] = {valuept, valuept, loadpt, loadpt};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_GT(corner[k + 1], 0) << "variable " << k + 1;
+    EXPECT_EQ(table.items[corner[k + 1]]->formula->op, parts[k]);
+    EXPECT_EQ(table.items[corner[k + 1]]->kind, kinds[k]);
+    EXPECT_EQ(table.items[corner[k + 1]]->variable, k + 1);
+  }
+  for (auto [script, text] : {std::pair{"VARIABLES c = COMPLEX(cr, ci)\nBOUNDARIES\nREGION 1 START(0,0) "
+                                        "POINT VALUE(c) = 0 LINE TO (1,0) TO (1,1) TO CLOSE\nEND\n",
+                                        "Complex value required"},
+                              std::pair{"VARIABLES v = VECTOR(vx, vy)\nBOUNDARIES\nREGION 1 START(0,0) "
+                                        "POINT VALUE(v) = 1 LINE TO (1,0) TO (1,1) TO CLOSE\nEND\n",
+                                        "Vector value required"}}) {
+    fresh();
+    EXPECT_STREQ(parse(script).text(), text);
+  }
+}
+
 // A vector condition written twice shares its component records with the first
 // statement, and each record keeps a whole tree over the vector (this once read a
 // component tree freed by the sharing).
