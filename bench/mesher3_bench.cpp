@@ -5,7 +5,9 @@
 // count below 5 degrees).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "bench/reader_bench_support.h"
@@ -20,6 +22,27 @@
 namespace {
 
 enum class solid { cube, two_layer_box, cylinder };
+
+// A digest of the mesh (FNV-1a over the live nodes' coordinates and the live cells' nodes
+// and regions): a faster mesher must give the same digest, bit for bit.
+uint64_t mesh_digest(const coremesh& t) {
+  uint64_t h = 1469598103934665603ull;
+  auto eat = [&h](const void* p, size_t n) {
+    const unsigned char* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  for (int n = 1; n <= t.NODES; ++n)
+    if (t.node_in_use(n)) {
+      const double xyz[3] = {t.POS[n].x, t.POS[n].y, t.POS[n].z};
+      eat(xyz, sizeof xyz);
+    }
+  for (int c = 1; c <= t.NCELLS; ++c)
+    if (t.cell_in_use(c)) {
+      const int32_t row[5] = {t.NODIX(c, 1), t.NODIX(c, 2), t.NODIX(c, 3), t.NODIX(c, 4), t.CELLREG[c]};
+      eat(row, sizeof row);
+    }
+  return h;
+}
 
 std::string solid_script(int ngrid, solid shape) {
   const char* layers = shape == solid::two_layer_box ? "z = 0, 1, 2" : "z = 0, 1";
@@ -57,6 +80,9 @@ void grid_stage(benchmark::State& state, solid shape) {
     state.PauseTiming();
     const domainspec::timing& t = rec->domainspec->mesh_times;
     quality = tetq::dihedral_summary(problem_mesh(rec.get()));
+    std::fprintf(stderr, "mesh digest %016llx  worst %.17g  1%% %.17g\n",
+                 static_cast<unsigned long long>(mesh_digest(problem_mesh(rec.get()))), quality.worst,
+                 quality.quantile_1);
     cells = quality.cells;
     domain += t.domain;
     surfaces += t.surfaces;
