@@ -97,16 +97,18 @@ void relaxer::star_table::build(const coremesh& m, int region) {
       faces += m.NODECELLS[k].length();
       ++nodes;
     }
-  ring.resize(0, static_cast<int>(std::min<int64_t>(faces + 4 * nodes, INT32_MAX)));
-  corners.resize(0, static_cast<int>(std::min<int64_t>(3 * faces, INT32_MAX)));
+  ring.clear();
+  corners.clear();
+  ring.reserve(static_cast<size_t>(faces + 4 * nodes));
+  corners.reserve(static_cast<size_t>(3 * faces));
   lvector seen(m.NODES, m.NODES), place(m.NODES, m.NODES);
   for (int k = 1; k <= m.NODES; ++k) {
-    ring_start[k] = ring.length();
-    face_start[k] = corners.length();
+    ring_start[k] = static_cast<int32_t>(ring.size());
+    face_start[k] = static_cast<int32_t>(corners.size());
     if (moves(m, k, region)) add_star(m, k, ring, corners, &seen, &place);
   }
-  ring_start[m.NODES + 1] = ring.length();
-  face_start[m.NODES + 1] = corners.length();
+  ring_start[m.NODES + 1] = static_cast<int32_t>(ring.size());
+  face_start[m.NODES + 1] = static_cast<int32_t>(corners.size());
 }
 
 int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S, pderec* problem) {
@@ -118,8 +120,7 @@ int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S,
   const auto min = [&](int k) {
     const int ring0 = stars.ring_start[k], corner0 = stars.face_start[k];
     const int n = stars.ring_start[k + 1] - ring0, corners = stars.face_start[k + 1] - corner0;
-    // Entries are 1-based: entry i + 1 is the one at offset i.
-    r.min3(k, S, stars.ring.buf + 1 + ring0, n, stars.corners.buf + 1 + corner0, corners / 3);
+    r.min3(k, S, stars.ring.data() + ring0, n, stars.corners.data() + corner0, corners / 3);
   };
   return sweeps(m, tolerance, region, S, min,
                 [&] {

@@ -2,6 +2,7 @@
 // over the sides (triangles) or faces (tetrahedra) opposite it in its cells.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "baselib/containers/dpointvector.h"
 #include "baselib/containers/dvector.h"
@@ -72,14 +73,15 @@ class relaxer {
   struct star_table {
     lvector ring_start;  // per node: its first ring entry, 0-based; one more entry at the end
     lvector face_start;  // per node: its first face corner, 0-based; one more entry at the end
-    lvector ring;
-    lvector corners;
+    // 0-based and made without clearing: every entry is written before it is read.
+    std::vector<int32_t> ring;
+    std::vector<int32_t> corners;
     void build(const coremesh& m, int region);
   };
   // Appends the star of node a to ring and corners. With seen and place (one entry per
   // mesh node: the star that last placed it, and where) the ring is not searched.
-  static void add_star(const coremesh& m, int a, lvector& ring, lvector& corners, lvector* seen = nullptr,
-                       lvector* place = nullptr);
+  static void add_star(const coremesh& m, int a, std::vector<int32_t>& ring, std::vector<int32_t>& corners,
+                       lvector* seen = nullptr, lvector* place = nullptr);
   // Moves node a over its star: m faces, their corners (three ring positions each) and a
   // ring of n nodes.
   bool min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m);
@@ -89,8 +91,8 @@ class relaxer {
   // The ring's positions and sizes gathered once per node, and the star of a lone node.
   dpoint3vector ring_pos;
   dvector ring_size;
-  lvector star_ring;
-  lvector star_corners;
+  std::vector<int32_t> star_ring;
+  std::vector<int32_t> star_corners;
   // Sweeps with one node minimiser; poll runs after each sweep.
   template <class Min, class Poll>
   static int sweeps(coremesh* mesh, double tolerance, int region, const dvector& S, Min min, Poll poll);

@@ -159,41 +159,43 @@ bool relaxer::meshmin2(int a, const dvector& S) {
   return true;
 }
 
-void relaxer::add_star(const coremesh& M, int a, lvector& ring, lvector& corners, lvector* seen, lvector* place) {
-  const int base = ring.length();
+void relaxer::add_star(const coremesh& M, int a, std::vector<int32_t>& ring, std::vector<int32_t>& corners,
+                       lvector* seen, lvector* place) {
+  const size_t base = ring.size();
   const lvector& cells = M.NODECELLS[a];
   for (int i = 1; i <= cells.length(); ++i) {
     const int c = cells[i];
     const uint8_t* face = tet_face_nodes[1][M.nodix_index(c, a)];
     for (int j = 1; j <= 3; ++j) {
       const int q = M.NODIX(c, face[j]);
-      int at = 0;
+      size_t at = 0;
       if (seen) {
         if ((*seen)[q] != a) {
           (*seen)[q] = a;
-          (*place)[q] = ring.length() - base;
-          ring.push(q);
+          (*place)[q] = static_cast<int32_t>(ring.size() - base);
+          ring.push_back(q);
         }
-        at = (*place)[q];
+        at = static_cast<size_t>((*place)[q]);
       } else {
-        at = base + 1;
-        while (at <= ring.length() && ring[at] != q) ++at;
-        if (at > ring.length()) ring.push(q);
-        at -= base + 1;
+        at = base;
+        while (at < ring.size() && ring[at] != q) ++at;
+        if (at == ring.size()) ring.push_back(q);
+        at -= base;
       }
-      corners.push(at);
+      corners.push_back(static_cast<int32_t>(at));
     }
   }
 }
 
 bool relaxer::meshmin3(int a, const dvector& S) {
   TRACE("relaxer::meshmin3");
-  // A node without cells has no star (and the empty lists may have no storage yet).
+  // A node without cells has no star.
   if (mesh->NODECELLS[a].length() == 0) return true;
-  star_ring.resize(0);
-  star_corners.resize(0);
+  star_ring.clear();
+  star_corners.clear();
   add_star(*mesh, a, star_ring, star_corners);
-  return min3(a, S, &star_ring[1], star_ring.length(), &star_corners[1], star_corners.length() / 3);
+  return min3(a, S, star_ring.data(), static_cast<int>(star_ring.size()), star_corners.data(),
+              static_cast<int>(star_corners.size() / 3));
 }
 
 bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m) {
@@ -219,12 +221,6 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     const int32_t* k = corners + 3 * (i - 1);
     dplane& P = planes[i];
     P.build(rp[k[0]], rp[k[1]], rp[k[2]]);
-    dmatrix& NN = pool[i];
-    if (NN.rows != 3 || NN.cols != 3) NN.Resize(3, 3, 0);
-    const double nv[3] = {P.N.x, P.N.y, P.N.z};
-    double* nn = NN.data;
-    for (int r = 0; r < 3; ++r)
-      for (int s = 0; s < 3; ++s) nn[3 * r + s] = nv[r] * nv[s];
     scales[i] = std::sqrt((rs[k[0]] + rs[k[1]] + rs[k[2]]) / 3 * S[a]);
     total += scales[i];
   }
@@ -238,9 +234,10 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   dpoint3 X = start;
   const double t = rate, c2 = 2 * quad;
   for (int step = 1; step <= kNewtonSteps; ++step) {
-    // The Newton matrix is summed in place of its dmatrix, from the normals whose products
-    // the pool holds: the same sums in the same order. N N^T is symmetric to the bit, and
-    // so is the sum: its upper half is formed and mirrored.
+    // The Newton matrix is summed in place of its dmatrix straight from the normals (the
+    // products N N^T are formed here, not stored per face and read back): the same sums in
+    // the same order. N N^T is symmetric to the bit, and so is the sum: its upper half is
+    // formed and mirrored.
     double hxx = 0, hxy = 0, hxz = 0, hyy = 0, hyz = 0, hzz = 0;
     dpoint3 g{0, 0, 0};
     for (int i = 1; i <= m; ++i) {
