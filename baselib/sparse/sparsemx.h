@@ -220,6 +220,10 @@ class SparseMx {
   void diagonal_block(dmatrix& block, dmatrix& scratch, int t, int bs, bool root, bool flush) const;
   template <bool Add>
   int put_element(int i, int j, double value, int hint);
+  // Adds m(a, b) at (row_of(a), col_of(b)) for a <= nr, b <= nc, as add_element
+  // would one entry at a time.
+  template <class RowOf, class ColOf>
+  void add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& col_of, const dmatrix& m);
   template <class Put>
   void each_row_sum(dvector& y, const dvector& x, int first, int last, const Put& put) const;
   template <class Op>

@@ -76,16 +76,76 @@ void SparseMx::to_dense(dmatrix& m, int parts) const {
   }
 }
 
+namespace {
+
+// An element's columns in ascending order, sorted once for all its rows; too long
+// a list (or a column that is no column) leaves it unsorted, and the rows then go
+// entry by entry.
+struct sorted_columns {
+  static constexpr int kMax = 64;
+  int col[kMax + 1];    // col[b]: column of entry b
+  int order[kMax];      // entries by ascending column, equal columns by entry
+  int pos[kMax + 1];    // pos[b]: entry b's position in the current row
+  int n = 0;
+  bool usable = false;
+
+  template <class ColOf>
+  void take(int count, const ColOf& col_of) {
+    n = count;
+    usable = n <= kMax;
+    if (!usable) return;
+    for (int b = 1; b <= n; ++b) {
+      col[b] = col_of(b);
+      if (col[b] <= 0) usable = false;
+      // Insertion keeps equal columns in entry order.
+      int t = b - 1;
+      for (; t > 0 && col[order[t - 1]] > col[b]; --t) order[t] = order[t - 1];
+      order[t] = b;
+    }
+  }
+
+  // One walk along the ascending row finds every column; false when one is not stored.
+  bool locate(const ldvector& r) {
+    int p = 1;
+    for (int t = 0; t < n; ++t) {
+      int c = col[order[t]];
+      while (p <= r.len && r.keys[p] < c) ++p;
+      if (p > r.len || r.keys[p] != c) return false;
+      pos[order[t]] = p;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// Each entry gets exactly the addition add_element would make, in the same order;
+// only the search for its place is shared by the row.
+template <class RowOf, class ColOf>
+void SparseMx::add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& col_of, const dmatrix& m) {
+  sorted_columns cols;
+  cols.take(nc, col_of);
+  for (int a = 1; a <= nr; ++a) {
+    int r = row_of(a);
+    if (cols.usable && r >= 1 && r <= nrows && cols.locate(row[r])) {
+      double* values = row[r].values;
+      for (int b = 1; b <= nc; ++b) values[cols.pos[b]] += m(a, b);
+      continue;
+    }
+    for (int b = 1; b <= nc; ++b) add_element(r, col_of(b), m(a, b), 0);
+  }
+}
+
 void SparseMx::load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap) {
   MutexLock hold(&mutex, "SparseMx::load_submatrix");
-  for (int a = 1; a <= list.len; ++a)
-    for (int b = 1; b <= list.len; ++b) add_element(rowmap[list[a]], colmap[list[b]], m(a, b), 0);
+  add_submatrix(
+      list.len, list.len, [&](int a) { return rowmap[list[a]]; }, [&](int b) { return colmap[list[b]]; }, m);
 }
 
 void SparseMx::load_submatrix(const lvector& rows, const lvector& cols, const dmatrix& m) {
   MutexLock hold(&mutex, "SparseMx::load_submatrix");
-  for (int a = 1; a <= rows.len; ++a)
-    for (int b = 1; b <= cols.len; ++b) add_element(rows[a], cols[b], m(a, b), 0);
+  add_submatrix(
+      rows.len, cols.len, [&](int a) { return rows[a]; }, [&](int b) { return cols[b]; }, m);
 }
 
 void SparseMx::Load_Mapped_Block(const lvector& list, const dmatrix& m) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
+#include "support/recording_frontend.h"
 #include "support/sparse_grids.h"
 
 TEST(SparseRows, FixMergeStoreAndLump) {
@@ -83,6 +86,78 @@ TEST(SparseRows, ConcurrentElementLoadsSumAsSequentialOnes) {
   for (auto& t : workers) t.join();
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 6; ++j) EXPECT_DOUBLE_EQ(shared.get_element(i, j), alone.get_element(i, j));
+}
+
+// Element loads find each row's places in one walk; every entry must end as the
+// entry-by-entry additions leave it, to the bit, whatever the element's columns.
+TEST(SparseRows, ElementLoadsMatchEntryByEntryAdditions) {
+  struct load_case {
+    const char* what;
+    std::vector<int> rows, cols;
+  };
+  const std::vector<load_case> cases = {
+      {"stored, unsorted columns", {7, 3, 12}, {12, 3, 7}},
+      {"a repeated column and row", {5, 9, 5}, {9, 5, 9, 2}},
+      {"a column the row lacks", {4, 8}, {8, 4, 29}},
+      {"rows beyond the pattern's columns", {30, 1}, {1, 30}},
+      {"more columns than one walk takes", {6, 11}, std::vector<int>(70, 0)},
+  };
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> val(-1.0, 1.0);
+  for (const load_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> cols = c.cols;
+    if (cols.size() == 70)
+      for (size_t k = 0; k < cols.size(); ++k) cols[k] = 1 + static_cast<int>((k * 7) % 30);
+    SparseMx fast, plain;
+    random_sparse(fast, 30, 6, 8, 11, true);
+    random_sparse(plain, 30, 6, 8, 11, true);
+    lvector rows(static_cast<int>(c.rows.size()), 0), colv(static_cast<int>(cols.size()), 0);
+    for (int a = 1; a <= rows.len; ++a) rows[a] = c.rows[a - 1];
+    for (int b = 1; b <= colv.len; ++b) colv[b] = cols[b - 1];
+    dmatrix e(rows.len, colv.len, 0);
+    for (int rep = 0; rep < 3; ++rep) {
+      for (int a = 1; a <= rows.len; ++a)
+        for (int b = 1; b <= colv.len; ++b) e(a, b) = val(gen) * std::ldexp(1.0, (a * b) % 40 - 20);
+      fast.load_submatrix(rows, colv, e);
+      for (int a = 1; a <= rows.len; ++a)
+        for (int b = 1; b <= colv.len; ++b) plain.add_element(rows[a], colv[b], e(a, b), 0);
+    }
+    for (int i = 1; i <= 30; ++i) {
+      ASSERT_EQ(fast.row[i].len, plain.row[i].len) << "row " << i;
+      for (int k = 1; k <= plain.row[i].len; ++k) {
+        EXPECT_EQ(fast.row[i].keys[k], plain.row[i].keys[k]);
+        EXPECT_EQ(std::memcmp(&fast.row[i].values[k], &plain.row[i].values[k], sizeof(double)), 0)
+            << "row " << i << " column " << plain.row[i].keys[k];
+      }
+    }
+  }
+  // The mapped form walks rows the same way, and a bad row is still reported.
+  RecordingFrontend front;
+  CaptureLog log;
+  SparseMx m(4, 0);
+  for (int i = 1; i <= 4; ++i)
+    for (int j = 1; j <= 4; ++j) m.store_element(i, j, 0.0, 0);
+  lvector list(2, 2), map(3, 3);
+  list[1] = 3;
+  list[2] = 1;
+  map[1] = 4;
+  map[2] = 0;
+  map[3] = 2;
+  dmatrix e(2, 2, 0);
+  e(1, 1) = 1.0;
+  e(1, 2) = 2.0;
+  e(2, 1) = 3.0;
+  e(2, 2) = 4.0;
+  m.load_submatrix(list, e, map, map);
+  EXPECT_EQ(m.get_element(2, 2), 1.0);
+  EXPECT_EQ(m.get_element(2, 4), 2.0);
+  EXPECT_EQ(m.get_element(4, 2), 3.0);
+  EXPECT_EQ(m.get_element(4, 4), 4.0);
+  list[2] = 2;  // a node without a row
+  m.load_submatrix(list, e, map, map);
+  EXPECT_NE(log.text().find("BAD ELEMENT (2,0) IN SparseMx::ADD"), std::string::npos);
+  EXPECT_EQ(m.get_element(2, 2), 2.0);
 }
 
 TEST(SparseRows, MappedLoadsRequireStoredEntries) {
