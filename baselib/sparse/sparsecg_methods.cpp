@@ -51,8 +51,7 @@ bool sparsecg::AvO(dvector& out, dvector& in) {
       P->mv(out, tmp, ppool_);
       return true;
     case kILU:
-      P->ic_upper_solve(out, in, ppool_);
-      A->mv(tmp, out, ppool_);
+      P->ic_upper_solve_mv(out, in, *A, tmp, ppool_);
       P->ic_lower_solve(out, tmp, ppool_);
       return true;
     case kBLU:

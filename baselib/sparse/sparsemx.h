@@ -135,6 +135,12 @@ class SparseMx {
   void ic_lower_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr) const;
   void ic_upper_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr) const;
   void ic_solve(dvector& x, const dvector& b, ServiceThreadVector* pool = nullptr) const;
+  // ic_upper_solve (x, b) and then a.mv (y, x, pool), to the same bits: on a
+  // pool of two or more with both matrices held, one worker sweeps while the
+  // others sum the product's rows behind it, each row once the sweep has
+  // finished every row it reads, so that the product costs no time of its own.
+  void ic_upper_solve_mv(dvector& x, const dvector& b, const SparseMx& a, dvector& y,
+                         ServiceThreadVector* pool) const;
   void factor(dvector& d);
   void lu_solve(dvector& x, const dvector& d, const dvector& b, ServiceThreadVector* pool = nullptr);
   // The two halves of lu_solve: x = L^-1 b (unit lower factor; sets diagpos)

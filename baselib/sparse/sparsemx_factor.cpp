@@ -2,7 +2,9 @@
 // LU factorisation and the transposed solves visit only stored entries and the
 // rows that a column's elimination really reaches.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
@@ -128,6 +130,37 @@ bool SparseMx::ic_factor(int firmrows) {
   return true;
 }
 
+namespace {
+
+// The row of an incomplete Cholesky sweep of a plan: x_i = d (b_i - sum).
+struct ic_row {
+  double* x;
+  const double* b;
+  void operator()(int i, int count, bool, const int32_t* col, const double* val, double diag) const {
+    long double s = plan_dot(col, val, x, 0, count);
+    x[i] = diag * static_cast<double>(b[i] - s);
+  }
+};
+
+// Rows of the product per piece that a worker takes behind the sweep.
+constexpr int kTrailRows = 2048;
+
+// Spins briefly, then yields, until the count reaches at least the target, so
+// that a loaded machine runs the thread being waited for.
+void wait_until(const std::atomic<int>& count, int target) {
+  for (int spin = 0; count.load(std::memory_order_acquire) < target; ++spin) {
+    if (spin < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+}  // namespace
+
 template <class Pause, class Body>
 bool SparseMx::held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const {
   if (const sweep_plan* shared = pooled_plan_for(upper, pool)) {
@@ -147,11 +180,7 @@ bool SparseMx::held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pa
 
 void SparseMx::ic_lower_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) const {
   size_result(x);
-  if (held_sweep(false, pool, [] {}, [&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
-        long double s = plan_dot(col, val, x.buf, 0, count);
-        x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
-      }))
-    return;
+  if (held_sweep(false, pool, [] {}, ic_row{x.buf, b.buf})) return;
   if (sweeps_packed()) {
     walk_down(sweep_rows_, nrows, block_keys_, block_values_,
               [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -172,11 +201,7 @@ void SparseMx::ic_lower_solve(dvector& x, const dvector& b, ServiceThreadVector*
 
 void SparseMx::ic_upper_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) const {
   size_result(x);
-  if (held_sweep(true, pool, [] {}, [&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
-        long double s = plan_dot(col, val, x.buf, 0, count);
-        x.buf[i] = diag * static_cast<double>(b.buf[i] - s);
-      }))
-    return;
+  if (held_sweep(true, pool, [] {}, ic_row{x.buf, b.buf})) return;
   if (sweeps_packed()) {
     walk_up(sweep_rows_, nrows, block_keys_ + sweep_end_, block_values_ + sweep_end_,
             [&](int i, const sweep_row& sr, const int32_t* key, const double* val) {
@@ -195,6 +220,48 @@ void SparseMx::ic_upper_solve(dvector& x, const dvector& b, ServiceThreadVector*
     long double s = tail_dot(r, x.buf, x.len, !unordered_rows_, k + 1);
     x[i] = diag * static_cast<double>(b[i] - s);
   }
+}
+
+void SparseMx::ic_upper_solve_mv(dvector& x, const dvector& b, const SparseMx& a, dvector& y,
+                                 ServiceThreadVector* pool) const {
+  size_result(x);
+  // The product trails the plan of one thread over rows that a held product
+  // reads without a column test; anything else takes the two steps.
+  const int n = nrows;
+  const sweep_plan* plan = pool && pool->count() > 1 && a.nrows == n && a.sweeps_packed() ? plan_for(true) : nullptr;
+  if (!plan || y.buf == x.buf || y.buf == b.buf) {
+    ic_upper_solve(x, b, pool);
+    a.mv(y, x, pool);
+    return;
+  }
+  a.size_and_check(y, x);
+  // The sweep's count of places done, published at the end of each window:
+  // the last `swept` rows are then final. Pieces of the product are handed out
+  // from the last row down, as the sweep finishes them.
+  struct alignas(64) counter {
+    std::atomic<int> value{0};
+  };
+  counter swept, taken;
+  const int pieces = (n + kTrailRows - 1) / kTrailRows;
+  const int32_t* keys = a.block_keys_;
+  const int64_t* slot = a.row_slots_.data();
+  auto trail = [&] {
+    for (int k; (k = taken.value.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+      int last = n - k * kTrailRows, first = std::max(1, last - kTrailRows + 1);
+      // The lowest column the piece reads: each held row ascends.
+      int lowest = n + 1;
+      for (int i = first; i <= last; ++i)
+        if (slot[i + 1] > slot[i]) lowest = std::min(lowest, keys[slot[i] + 1]);
+      wait_until(swept.value, n - lowest + 1);
+      a.mv(y, x, first, last);
+    }
+  };
+  pool->for_ranges(pool->count(), "SparseMx::sweepmvthread", [&](int, int, int worker) {
+    if (worker == 1) {
+      plan->walk(ic_row{x.buf, b.buf}, [&](int places) { swept.value.store(places, std::memory_order_release); });
+    }
+    trail();
+  });
 }
 
 void SparseMx::ic_solve(dvector& x, const dvector& b, ServiceThreadVector* pool) const {

@@ -59,6 +59,7 @@ void sweep_plan::release() {
   order_ = count_ = cols_ = nullptr;
   vals_ = nullptr;
   rows_ = 0;
+  window_ = 1;
   entries_ = 0;
 }
 
@@ -125,6 +126,7 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
     return false;
   }
   rows_ = n;
+  window_ = window;
   entries_ = entries;
   account_bytes(plan_bytes(rows_, entries_));
 

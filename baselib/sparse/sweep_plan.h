@@ -58,7 +58,24 @@ class sweep_plan {
   // vals, diagonal) with the sum's entries at cols[0..count-1], vals[0..count-1].
   template <class Body>
   void walk(const Body& body) const {
-    walk_places(0, rows_, cols_, vals_, body);
+    const int32_t* col = cols_;
+    const double* val = vals_;
+    walk_places(0, rows_, col, val, body);
+  }
+
+  // The same, calling done(places) after each window of a one-thread plan
+  // with the count of places walked so far: the sweep has then finished every
+  // row of its first places rows in sweep order (1..places for the lower part,
+  // the last places rows for the upper part).
+  template <class Body, class Done>
+  void walk(const Body& body, const Done& done) const {
+    const int32_t* col = cols_;
+    const double* val = vals_;
+    for (int first = 0; first < rows_; first += window_) {
+      int end = first + window_ < rows_ ? first + window_ : rows_;
+      walk_places(first, end, col, val, body);
+      done(end);
+    }
   }
 
   // The same on the pool the plan was built for: each worker takes its share
@@ -75,14 +92,16 @@ class sweep_plan {
       int first = share_place_[k], end = share_place_[k + 1];
       if (first == end) continue;
       for (int32_t q = wait_at_[k]; q < wait_at_[k + 1]; ++q) wait_for(waits_[q].worker, waits_[q].stages);
-      walk_places(first, end, cols_ + share_entry_[k], vals_ + share_entry_[k] + first, body);
+      const int32_t* col = cols_ + share_entry_[k];
+      const double* val = vals_ + share_entry_[k] + first;
+      walk_places(first, end, col, val, body);
       progress_[w].done.store(s + 1, std::memory_order_release);
     }
   }
 
  private:
   template <class Body>
-  void walk_places(int first, int end, const int32_t* col, const double* val, const Body& body) const {
+  void walk_places(int first, int end, const int32_t*& col, const double*& val, const Body& body) const {
     for (int p = first; p < end; ++p) {
       int32_t c = count_[p];
       bool has = c >= 0;
@@ -108,6 +127,7 @@ class sweep_plan {
   void wait_for(int w, int32_t stages) const;
 
   int rows_ = 0;
+  int window_ = 1;  // rows per window of a one-thread plan
   int64_t entries_ = 0;
   int32_t* order_ = nullptr;  // row of each place
   int32_t* count_ = nullptr;  // entries of the sum; ~count for a row without a diagonal

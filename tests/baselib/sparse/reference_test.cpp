@@ -499,6 +499,52 @@ TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
   }
 }
 
+// The upper sweep with the product summed behind it gives the bits of the
+// sweep and then the product, on pools of 1, 2, 3 and 8 workers: on grid
+// factors of many windows, and on wide-level rows whose first and last rows
+// read every column (the last piece waits for the whole sweep), with empty
+// rows and rows without a diagonal; also with the system not held, where the
+// two steps run one after the other.
+TEST(SparseReference, SweepWithTrailingProductGivesTheBitsOfBoth) {
+  struct grid_case {
+    const char* name;
+    void (*make)(SparseMx&);
+  };
+  const grid_case cases[] = {{"five-point grid", [](SparseMx& a) { poisson5(a, 150); }},
+                             {"seven-point grid", [](SparseMx& a) { poisson7(a, 30); }},
+                             {"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 31); }}};
+  for (const grid_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SparseMx a, ic, a_built, ic_built;
+    c.make(a);
+    ic.copy(a);
+    if (c.make != cases[2].make) {
+      ASSERT_TRUE(ic.ic_factor(ic.nrows));
+    }
+    a_built.copy(a);
+    ic_built.copy(ic);
+    dvector b, x, y, swept, product;
+    random_vector(b, a.nrows, 17);
+    ic_built.ic_upper_solve(swept, b);
+    a_built.mv(product, swept);
+    ic.hold_for_solve(true);
+    for (bool held : {true, false}) {
+      a.hold_for_solve(held);
+      for (int workers : {1, 2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers, system " << (held ? "held" : "not held"));
+        ServiceThreadVector pool(workers, stdout, stdout);
+        for (int twice = 0; twice < 2; ++twice) {
+          x.fill(0.0);
+          y.fill(0.0);
+          ic.ic_upper_solve_mv(x, b, a, y, &pool);
+          EXPECT_TRUE(same_bits(x, swept)) << "sweep";
+          EXPECT_TRUE(same_bits(y, product)) << "product";
+        }
+      }
+    }
+  }
+}
+
 // Row sums stay in extended precision until they are rounded once: 2^60 + 1
 // survives, where a double sum would lose the 1.
 TEST(SparseReference, SumsKeepTheirLowBitsUntilRounded) {
