@@ -43,6 +43,9 @@ void link_matrix(pderec* p, SparseMx& links, int nodes, int basis) {
   const int npc = basisinfo.nodes[basis];
   links.resize(nodes, -1);
   lvector& merged = m.scratch[0];
+  // A node shared by many cells is listed once: seen[n] == k marks it taken for row k,
+  // so the sort meets each neighbour once instead of once per cell.
+  lvector seen(m.NODES, m.NODES);
   for (int k = 1; k <= nodes; ++k) {
     merged.resize(0);
     if (!m.node_in_use(k)) {
@@ -52,7 +55,12 @@ void link_matrix(pderec* p, SparseMx& links, int nodes, int basis) {
       for (int i = 1; i <= cells.length(); ++i)
         for (int j = 1; j <= npc; ++j) {
           const int n = m.NODIX(cells[i], j);
-          if (n > 0) merged.push(n);
+          if (n <= 0) continue;
+          if (n <= seen.length()) {
+            if (seen[n] == k) continue;
+            seen[n] = k;
+          }
+          merged.push(n);
         }
     }
     set_row(links, k, merged);
