@@ -74,12 +74,37 @@ bool SparseMx::ic_factor(int firmrows) {
   int n = nrows;
   int h = progress_start("Factoring", n);
   lvector dpos(n, n);
+  // With every row strictly ascending inside 1..n, row i's entries are spread by
+  // column (at[c] = position, 0 when absent), and each sum walks the pivot row
+  // alone: the common columns come in the same ascending order as rowdot's merge
+  // meets them, so every sum is the same to the bit. Other patterns take rowdot.
+  bool spread = true;
+  for (int i = 1; i <= n && spread; ++i) {
+    const ldvector& r = row[i];
+    for (int k = 1; k <= r.len && spread; ++k)
+      spread = r.keys[k] >= 1 && r.keys[k] <= n && (k == 1 || r.keys[k] > r.keys[k - 1]);
+  }
+  lvector at(spread ? n : 0, spread ? n : 0);
   for (int i = 1; i <= n; ++i) {
     if (i % 16384 == 0) progress_step(h, i);
     ldvector& r = row[i];
+    if (spread)
+      for (int k = 1; k <= r.len; ++k) at[r.keys[k]] = k;
     for (int k = 1; k <= r.len && r.keys[k] <= i; ++k) {
       int c = r.keys[k];
-      double s = rowdot(i, c, c);
+      double s;
+      if (spread) {
+        // Sum of L_it L_ct over the columns t < c of both rows, in ascending t.
+        const ldvector& rc = row[c];
+        long double sum = 0;
+        for (int q = 1; q <= rc.len && rc.keys[q] < c; ++q) {
+          int p = at[rc.keys[q]];
+          if (p > 0) sum += static_cast<long double>(r.values[p]) * rc.values[q];
+        }
+        s = static_cast<double>(sum);
+      } else {
+        s = rowdot(i, c, c);
+      }
       if (c < i) {
         // A row without its diagonal cannot serve as a pivot row.
         if (c < 1 || dpos[c] == 0) {
@@ -98,6 +123,8 @@ bool SparseMx::ic_factor(int firmrows) {
         return false;
       }
     }
+    if (spread)
+      for (int k = 1; k <= r.len; ++k) at[r.keys[k]] = 0;
     if (dpos[i] == 0) {
       progress_end(h);
       return false;
@@ -106,13 +133,25 @@ bool SparseMx::ic_factor(int firmrows) {
   }
   progress_end(h);
   int h2 = progress_start("Transpose", n);
+  // Row q is asked for columns i in ascending order, so with ascending rows a
+  // cursor per row (at[q], the place reached) finds each where a scan from the
+  // row's start would.
   for (int i = 1; i <= n; ++i) {
     if (i % 256 == 0) progress_step(h2, i);
     ldvector& r = row[i];
     for (int k = dpos[i] + 1; k <= r.len; ++k) {
       int q = r.keys[k];
-      int at = q <= n ? row[q].find(i) : 0;
-      if (at > 0) r.values[k] = row[q].values[at];
+      int found = 0;
+      if (spread) {
+        const ldvector& rq = row[q];
+        int& cur = at[q];
+        if (cur == 0) cur = 1;
+        while (cur <= rq.len && rq.keys[cur] < i) ++cur;
+        if (cur <= rq.len && rq.keys[cur] == i) found = cur;
+      } else if (q <= n) {
+        found = row[q].find(i);
+      }
+      if (found > 0) r.values[k] = row[q].values[found];
       else if (r.values[k] != 0) {
         progress_end(h2);
         return false;

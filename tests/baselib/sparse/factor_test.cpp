@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "baselib/runtime/threadrec.h"
@@ -208,6 +209,79 @@ TEST(SparseFactor, IncompleteCholesky) {
   dvector shortb(3, 3);
   EXPECT_EQ(raised_text([&] { t.ic_solve(y, shortb); }), "VECTOR LENGTH ERROR");
   EXPECT_EQ(raised_text([&] { t.rowdot(2, 1, 5); }), "NO ROWDOT ELEMENT");
+}
+
+// The factor as its description reads: each sum by rowdot's merge, each mirror
+// found by a scan from the row's start.
+bool reference_ic(SparseMx& a, int firmrows) {
+  int n = a.nrows;
+  std::vector<int> dpos(n + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    ldvector& r = a.row[i];
+    for (int k = 1; k <= r.len && r.keys[k] <= i; ++k) {
+      int c = r.keys[k];
+      double s = a.rowdot(i, c, c);
+      if (c < i) {
+        if (dpos[c] == 0) return false;
+        r.values[k] = (r.values[k] - s) * a.row[c].values[dpos[c]];
+        continue;
+      }
+      double p = 1.2 * r.values[k] - s;
+      dpos[i] = k;
+      if (p > 0) r.values[k] = 1.0 / std::sqrt(p);
+      else if (p < 0 && i > firmrows) r.values[k] = 1.0 / std::sqrt(std::abs(p));
+      else return false;
+    }
+    if (dpos[i] == 0) return false;
+  }
+  for (int i = 1; i <= n; ++i) {
+    ldvector& r = a.row[i];
+    for (int k = dpos[i] + 1; k <= r.len; ++k) {
+      int at = a.row[r.keys[k]].find(i);
+      if (at > 0) r.values[k] = a.row[r.keys[k]].values[at];
+      else if (r.values[k] != 0) return false;
+    }
+  }
+  return true;
+}
+
+// Irregular patterns (ragged rows, a lone upper zero, indefinite rows after the
+// firm ones, an unsorted row) factor to the very bits of the plain form.
+TEST(SparseFactor, IncompleteCholeskyMatchesThePlainFormToTheBit) {
+  struct ic_case {
+    const char* what;
+    int n, per_row, band, firm;
+    uint32_t seed;
+  };
+  const std::vector<ic_case> cases = {
+      {"banded", 60, 4, 6, 60, 3}, {"wide", 80, 7, 0, 80, 5}, {"ragged, soft tail", 50, 3, 20, 40, 9}};
+  for (const ic_case& c : cases) {
+    for (int variant = 0; variant < 3; ++variant) {
+      SCOPED_TRACE(std::string(c.what) + " variant " + std::to_string(variant));
+      SparseMx a;
+      random_sparse(a, c.n, c.per_row, c.band, c.seed, true);
+      if (variant >= 1) {
+        // An upper entry without its mirror, holding 0, and an indefinite tail.
+        a.store_element(3, c.n, 0.0, 0);
+        for (int i = c.firm + 1; i <= c.n; ++i) a.store_element(i, i, -50.0, 0);
+      }
+      if (variant == 2) std::swap(a.row[c.n / 2].keys[1], a.row[c.n / 2].keys[2]);  // unsorted
+      SparseMx fast, plain;
+      fast.copy(a);
+      plain.copy(a);
+      bool ok = false, plain_ok = false;
+      std::string fast_raised = raised_text([&] { ok = fast.ic_factor(c.firm); });
+      std::string plain_raised = raised_text([&] { plain_ok = reference_ic(plain, c.firm); });
+      ASSERT_EQ(fast_raised, plain_raised);
+      ASSERT_EQ(ok, plain_ok);
+      if (!ok) continue;
+      for (int i = 1; i <= c.n; ++i) {
+        ASSERT_EQ(fast.row[i].len, plain.row[i].len);
+        EXPECT_EQ(std::memcmp(fast.row[i].values + 1, plain.row[i].values + 1, sizeof(double) * plain.row[i].len), 0)
+            << "row " << i;
+      }
+    }
+  }
 }
 
 TEST(SparseFactor, DiagonalScalesAndSweeps) {
