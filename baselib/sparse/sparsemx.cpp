@@ -156,6 +156,47 @@ void SparseMx::pack_rows() {
   if (failure.kind > 0) throw failure;
 }
 
+bool SparseMx::lay_rows(const lvector& lengths) {
+  if (!row || lengths.len > maxrows) return false;
+  int64_t total = 0;
+  for (int i = 1; i <= lengths.len; ++i)
+    if (lengths[i] > 0) total += lengths[i] + 1;
+  int32_t* keys = nullptr;
+  double* values = nullptr;
+  if (total > 0) {
+    try {
+      keys = new int32_t[total];
+      values = new double[total];
+    } catch (const std::bad_alloc&) {
+      delete[] keys;  // the rows are then sized one by one
+      return false;
+    }
+  }
+  // As in pack_rows: a corrupt slot 0 is reported once the matrix is whole again.
+  rt_exception failure;
+  for (int i = 1; i <= maxrows; ++i) {
+    try {
+      row[i].release();
+    } catch (const rt_exception& e) {
+      if (failure.kind == 0) failure = e;
+      row[i].release();
+    }
+  }
+  free_block();
+  account_bytes(total * static_cast<int64_t>(sizeof(int32_t) + sizeof(double)));
+  int64_t at = 0;
+  for (int i = 1; i <= lengths.len; ++i) {
+    if (lengths[i] <= 0) continue;
+    row[i].lend(keys + at, values + at, lengths[i]);
+    at += lengths[i] + 1;
+  }
+  block_keys_ = keys;
+  block_values_ = values;
+  block_entries_ = total;
+  if (failure.kind > 0) throw failure;
+  return true;
+}
+
 double SparseMx::get_element(int i, int j) const {
   if (i < 1 || i > nrows || !row) return 0;
   const ldvector& r = row[i];

@@ -27,9 +27,7 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
     total += blocksizes_out[p];
   }
   resize(total + extra, -1);
-  int r = 0;
-  for (int p = 1; p <= nodes; ++p) {
-    int d = order.len > 0 ? order[p] : p;
+  auto row_length = [&](int p) {
     const ldvector& links = graph.row[p];
     int count = 0;
     for (int k = 1; k <= links.len; ++k) {
@@ -37,6 +35,26 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
       if (q < 1 || q > nodes) sparse_error("COUNT MISMATCH");
       count += blocksizes_out[q];
     }
+    return count;
+  };
+  // Without rows to follow, every row's final length is known before any is
+  // written: the rows are laid end to end in one block, as a solve packs them,
+  // so neither this build nor the solve's packing moves them one by one.
+  bool laid = false;
+  if (extra == 0) {
+    lvector lengths(total, total);
+    int at = 0;
+    for (int p = 1; p <= nodes; ++p) {
+      int count = row_length(p);
+      for (int k = 1; k <= blocksizes_out[p]; ++k) lengths[++at] = count;
+    }
+    laid = lay_rows(lengths);
+  }
+  int r = 0;
+  for (int p = 1; p <= nodes; ++p) {
+    int d = order.len > 0 ? order[p] : p;
+    const ldvector& links = graph.row[p];
+    int count = row_length(p);
     for (int k = 1; k <= blocksizes_out[p]; ++k) {
       ++r;
       int var = vartable(d, k);
@@ -44,7 +62,7 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
       if (d > rowmap[var].len) index_error(d, rowmap[var].len, "SparseMx::build_structure");
       rowmap[var][d] = r;
       ldvector& out = row[r];
-      out.resize(count, count + extra);
+      if (!laid) out.resize(count, count + extra);
       int written = 0;
       for (int q = 1; q <= links.len; ++q) {
         int node = links.keys[q];

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "baselib/containers/bvector.h"
 #include "baselib/containers/dvectorv.h"
+#include "baselib/containers/lvector2.h"
+#include "baselib/numerics/bmatrix.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsecg_report.h"
@@ -634,6 +637,53 @@ TEST(SparseReference, PackedRowsLiveLikeOtherRows) {
     a.resize(200, -1);
     a.mv(y, x);
     EXPECT_TRUE(same_bits(y, z));
+  }
+  EXPECT_EQ(thread_record()->allocated_bytes, before);
+}
+
+// A structure with no trailing rows is built the way a solve packs it: the
+// solve's hold then moves no row, and the rows are those built one by one.
+TEST(SparseReference, StructureIsBuiltPackedForTheSolve) {
+  int64_t before = thread_record()->allocated_bytes;
+  {
+    SparseMx graph;
+    poisson5(graph, 12);
+    int nodes = graph.nrows;
+    bmatrix vars(nodes, 2, 0);
+    bvector sizes(nodes, nodes), out;
+    lvector order;
+    for (int grid = 1; grid <= 2; ++grid) {
+      for (int k = 1; k <= nodes; ++k) {
+        sizes[k] = static_cast<uint8_t>(k % (grid + 2) == 0 ? 2 : 1);
+        vars(k, 1) = 1;
+        vars(k, 2) = 2;
+      }
+      lvector2 map_a(2, 2), map_b(2, 2);
+      for (int v = 1; v <= 2; ++v) {
+        map_a[v].resize(nodes, nodes);
+        map_b[v].resize(nodes, nodes);
+      }
+      SparseMx a, b;
+      a.build_structure(map_a, out, graph, order, vars, sizes, 0);
+      b.build_structure(map_b, out, graph, order, vars, sizes, 1);  // rows one by one
+      ASSERT_EQ(a.nrows + 1, b.nrows);
+      std::vector<const int32_t*> place(a.nrows + 1);
+      for (int i = 1; i <= a.nrows; ++i) {
+        ASSERT_TRUE(a.row[i].lent()) << "row " << i;
+        ASSERT_EQ(a.row[i].len, b.row[i].len);
+        EXPECT_EQ(std::memcmp(a.row[i].keys + 1, b.row[i].keys + 1, 4 * a.row[i].len), 0);
+        EXPECT_EQ(std::memcmp(a.row[i].values + 1, b.row[i].values + 1, 8 * a.row[i].len), 0);
+        place[i] = a.row[i].keys;
+      }
+      for (int v = 1; v <= 2; ++v)
+        EXPECT_EQ(std::memcmp(map_a[v].buf + 1, map_b[v].buf + 1, 4 * nodes), 0);
+      a.hold_for_solve(true);
+      for (int i = 1; i <= a.nrows; ++i) ASSERT_EQ(a.row[i].keys, place[i]) << "row " << i;
+      a.hold_for_solve(false);
+      // A second grid on the same matrix lays its rows anew.
+      a.build_structure(map_a, out, graph, order, vars, sizes, 0);
+      for (int i = 1; i <= a.nrows; ++i) ASSERT_TRUE(a.row[i].lent());
+    }
   }
   EXPECT_EQ(thread_record()->allocated_bytes, before);
 }
