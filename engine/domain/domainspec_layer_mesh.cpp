@@ -424,8 +424,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
       mesh_times.smoothing += now_ms() - relax_start;
       // The cuts and merges of the smoothing can fold a thin layer onto itself: such a
       // mesh is refused here rather than solved.
-      lvector holders;
-      if (p->stoplevel == 0 && front.overlapping_cell(holders) > 0) {
+      if (p->stoplevel == 0 && front.overlapping_cell() > 0) {
         front.report_failure(L, front.base_region_of(b));
         return false;
       }

@@ -126,7 +126,7 @@ class nodefront3 : public nodefront {
   void end_growth(int layer, int base_region);
   // The first tetrahedron of the region that is not positive or shares a face with two
   // others (the front crossed itself), 0 when the region's cells are sound.
-  int overlapping_cell(lvector& holders) const;
+  int overlapping_cell() const;
   // Tells that the region could not be meshed and stops the run before it solves.
   void report_failure(int layer, int base_region);
   // The region's number in the user's terms, for the messages.

@@ -589,6 +589,55 @@ TEST(Front3, TetrahedraOnTopOfEachOtherFailTheGrowth) {
   thread_trace()->set_pending(0);
 }
 
+// The scan for tetrahedra on top of each other answers as asking every face of every
+// cell in turn (its first corner's cells that hold the other two, dead ones included)
+// would: on a sound mesh, a copied cell, an inverted one, and a dead cell still listed.
+TEST(Front3, TheOverlapScanFindsTheFirstCellAFaceByFaceCheckFinds) {
+  struct row {
+    const char* name;
+    void (*spoil)(front3::quiet_mesh& t);
+  };
+  const row rows[] = {
+      {"sound", [](front3::quiet_mesh&) {}},
+      {"first copied",
+       [](front3::quiet_mesh& t) { t.new_tet(t.NODIX(1, 1), t.NODIX(1, 2), t.NODIX(1, 3), t.NODIX(1, 4), 1); }},
+      {"middle copied",
+       [](front3::quiet_mesh& t) {
+         const int c = t.NCELLS / 2;
+         t.new_tet(t.NODIX(c, 1), t.NODIX(c, 2), t.NODIX(c, 3), t.NODIX(c, 4), 1);
+       }},
+      {"middle inverted", [](front3::quiet_mesh& t) { std::swap(t.NODIX(t.NCELLS / 2, 1), t.NODIX(t.NCELLS / 2, 2)); }},
+      {"dead but listed, then copied",
+       [](front3::quiet_mesh& t) {
+         const int c = t.NCELLS / 3;
+         t.CELLFLAGS[c] &= static_cast<uint16_t>(~1u);
+         t.new_tet(t.NODIX(c, 1), t.NODIX(c, 2), t.NODIX(c, 3), t.NODIX(c, 4), 1);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    front3::shape cube(0.4);
+    cube.add_box({0, 0, 0}, {1, 1, 1}, 2);
+    ASSERT_TRUE(cube.grow());
+    front3::quiet_mesh& t = *cube.target;
+    r.spoil(t);
+    int expected = 0;
+    lvector holders;
+    for (int c = 1; c <= t.NCELLS && expected == 0; ++c) {
+      if (!t.cell_in_use(c) || t.CELLREG[c] != cube.front->region) continue;
+      if (!(t.cell_volume(c) > 0)) expected = c;
+      for (int k = 1; k <= 4 && expected == 0; ++k) {
+        const uint8_t* fn = tet_face_nodes[1][k];
+        if (t.common_cells3(holders, t.NODIX(c, fn[1]), t.NODIX(c, fn[2]), t.NODIX(c, fn[3])) > 2) expected = c;
+      }
+    }
+    EXPECT_EQ(cube.front->overlapping_cell(), expected);
+    if (r.spoil != rows[0].spoil) {
+      EXPECT_GT(expected, 0);
+    }
+  }
+}
+
 // The pieces of the front are disjoint; a node or a triangle that two pieces reach is
 // logged and paused on, and the pieces are kept as built.
 TEST(Front3, PiecesSharingANodeOrATriangleAreTold) {
