@@ -166,6 +166,8 @@ class coremesh : public meshview {
   void naborize2(int node);
   void resolve_nabors3(int region);
   void naborize_cell3(int cell, lvector& scratch_list);
+  // Links face f of a cell by the n cells that hold it, the first two given.
+  void link_face3(int cell, int f, int n, int first, int second);
   void naborize3(int node, lvector& scratch_list);
   void naborize3(int node);
   int node_ring(int node);

@@ -9,6 +9,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/face_holders.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/mesh/meshmessage.h"
@@ -183,15 +184,18 @@ void coremesh::check_mesh(int b, int flags) {
       }
     }
   } else if ((flags & check_sides) && dim == 3) {
-    lvector holders;
-    for (int i = 1; i <= NCELLS; ++i) {
-      if (!cell_in_use(i)) continue;
+    lvector cells;
+    for (int i = 1; i <= NCELLS; ++i)
+      if (cell_in_use(i)) cells.push(i);
+    face_holders holders;
+    holders.find(*this, cells);
+    for (int j = 1; j <= cells.length(); ++j) {
+      const int i = cells[j];
       for (int f = 1; f <= 4; ++f) {
-        const uint8_t* t = tet_face_nodes[1][f];
-        int n = common_cells3(holders, NODIX(i, t[1]), NODIX(i, t[2]), NODIX(i, t[3]));
+        const int n = holders.count(j, f);
         bool bad;
         if (n == 2) {
-          int c = holders[1] == i ? holders[2] : holders[1];
+          int c = holders.first(j, f) == i ? holders.second(j, f) : holders.first(j, f);
           bad = NABOR(i, f) != (nabor_index(c, i) > 0 ? c : -c);
         } else {
           bad = NABOR(i, f) > 0;

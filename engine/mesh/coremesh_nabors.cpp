@@ -7,6 +7,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/face_holders.h"
 #include "engine/mesh/coremesh.h"
 
 namespace {
@@ -78,32 +79,42 @@ void coremesh::naborize2(int node) {
 
 void coremesh::resolve_nabors3(int region) {
   TRACE("coremesh3::resolve_nabors3");
-  lvector holders;
+  lvector cells;
   for (int i = 1; i <= NCELLS; ++i)
-    if (cell_in_use(i) && (region == 0 || CELLREG[i] == region)) naborize_cell3(i, holders);
+    if (cell_in_use(i) && (region == 0 || CELLREG[i] == region)) cells.push(i);
+  // Linking writes only neighbour links: every face's holders can be found first.
+  face_holders holders;
+  holders.find(*this, cells);
+  for (int j = 1; j <= cells.length(); ++j)
+    for (int f = 1; f <= 4; ++f) link_face3(cells[j], f, holders.count(j, f), holders.first(j, f), holders.second(j, f));
 }
 
 void coremesh::naborize_cell3(int a, lvector& holders) {
   for (int i = 1; i <= 4; ++i) {
     const uint8_t* f = tet_face_nodes[1][i];
-    int b = NODIX(a, f[1]), c = NODIX(a, f[2]), d = NODIX(a, f[3]);
-    int n = common_cells3(holders, b, c, d);
-    if (n == 2) {
-      if (holders[1] != a && holders[2] != a) Thrower::internal_error("Neighbor Failure");
-      int e = holders[1] == a ? holders[2] : holders[1];
-      int k = face_of_triple(e, b, d, c);
-      if (k == 0) Thrower::internal_error("Neighbor Failure");
-      NABOR(a, i) = e;
-      NABOR(e, k) = a;
-    } else if (n <= 1) {
-      if (n == 0 || holders[1] != a) Thrower::internal_error("Neighbor Failure");
-      NABOR(a, i) = 0;
-    } else {
-      char text[96];
-      std::snprintf(text, sizeof text, "Too Many Neighbors for (%d,%d,%d)", b, c, d);
-      std::fprintf(thread_out(), "%s\n", text);
-      pause_quit(text);
-    }
+    const int n = common_cells3(holders, NODIX(a, f[1]), NODIX(a, f[2]), NODIX(a, f[3]));
+    link_face3(a, i, n, n >= 1 ? holders[1] : 0, n >= 2 ? holders[2] : 0);
+  }
+}
+
+void coremesh::link_face3(int a, int i, int n, int first, int second) {
+  const uint8_t* f = tet_face_nodes[1][i];
+  const int b = NODIX(a, f[1]), c = NODIX(a, f[2]), d = NODIX(a, f[3]);
+  if (n == 2) {
+    if (first != a && second != a) Thrower::internal_error("Neighbor Failure");
+    const int e = first == a ? second : first;
+    const int k = face_of_triple(e, b, d, c);
+    if (k == 0) Thrower::internal_error("Neighbor Failure");
+    NABOR(a, i) = e;
+    NABOR(e, k) = a;
+  } else if (n <= 1) {
+    if (n == 0 || first != a) Thrower::internal_error("Neighbor Failure");
+    NABOR(a, i) = 0;
+  } else {
+    char text[96];
+    std::snprintf(text, sizeof text, "Too Many Neighbors for (%d,%d,%d)", b, c, d);
+    std::fprintf(thread_out(), "%s\n", text);
+    pause_quit(text);
   }
 }
 

@@ -3,7 +3,6 @@
 // report of a front that could not be closed.
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
@@ -13,6 +12,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/dbdisplay.h"
+#include "engine/mesh/face_holders.h"
 #include "engine/mesh/meshmessage.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"
@@ -319,57 +319,16 @@ void nodefront3::close_pieces() {
 
 int nodefront3::overlapping_cell() const {
   const compmesh& t = *target_mesh;
-  // A face of a cell counts as its first corner's cells holding its other two corners
-  // (as coremesh::common_cells3 counts). Asked cell by cell, every face read twenty-odd
-  // cells from all over the mesh; here the faces are sorted by their first corner and
-  // each corner's cells are read once, into a small table that all its faces then search.
-  const int P = t.nodes_per_cell;
-  lvector start(t.NODES + 2, t.NODES + 2);
-  for (int c = 1; c <= t.NCELLS; ++c) {
-    if (!t.cell_in_use(c) || t.CELLREG[c] != region) continue;
-    for (int k = 1; k <= 4; ++k) ++start[t.NODIX(c, tet_face_nodes[1][k][1]) + 1];
-  }
-  for (int x = 1; x <= t.NODES + 1; ++x) start[x] += start[x - 1];
-  // Faces as 4 c + k - 1, grouped by first corner, each group in cell order.
-  std::vector<int32_t> faces(static_cast<size_t>(start[t.NODES + 1]));
-  {
-    lvector fill(t.NODES + 1, t.NODES + 1);
-    for (int x = 0; x <= t.NODES; ++x) fill[x] = start[x];
-    for (int c = 1; c <= t.NCELLS; ++c) {
-      if (!t.cell_in_use(c) || t.CELLREG[c] != region) continue;
-      for (int k = 1; k <= 4; ++k) faces[static_cast<size_t>(fill[t.NODIX(c, tet_face_nodes[1][k][1])]++)] = 4 * c + k - 1;
-    }
-  }
-  std::vector<uint8_t> shared(static_cast<size_t>(t.NCELLS) + 1, 0);
-  std::vector<int32_t> rows;
-  // Corner 0 is no node: a face with it is held by no cell.
-  for (int x = 1; x <= t.NODES; ++x) {
-    if (start[x] == start[x + 1]) continue;
-    const lvector& cells = t.NODECELLS[x];
-    rows.resize(static_cast<size_t>(cells.length()) * P);
-    for (int i = 1; i <= cells.length(); ++i) {
-      const int32_t* row = t.NODIX.row(cells[i]);
-      std::copy(row, row + P, rows.begin() + static_cast<ptrdiff_t>(i - 1) * P);
-    }
-    for (int f = start[x]; f < start[x + 1]; ++f) {
-      const int c = faces[static_cast<size_t>(f)] / 4, k = faces[static_cast<size_t>(f)] % 4 + 1;
-      const int b = t.NODIX(c, tet_face_nodes[1][k][2]), e = t.NODIX(c, tet_face_nodes[1][k][3]);
-      if (b == 0 || e == 0) continue;
-      int held = 0;
-      for (size_t r = 0; r < rows.size(); r += static_cast<size_t>(P)) {
-        bool has_b = false, has_e = false;
-        for (int j = 0; j < P; ++j) {
-          has_b |= rows[r + static_cast<size_t>(j)] == b;
-          has_e |= rows[r + static_cast<size_t>(j)] == e;
-        }
-        held += has_b && has_e;
-      }
-      if (held > 2) shared[static_cast<size_t>(c)] = 1;
-    }
-  }
-  for (int c = 1; c <= t.NCELLS; ++c) {
-    if (!t.cell_in_use(c) || t.CELLREG[c] != region) continue;
-    if (!(t.cell_volume(c) > 0) || shared[static_cast<size_t>(c)]) return c;
+  lvector cells;
+  for (int c = 1; c <= t.NCELLS; ++c)
+    if (t.cell_in_use(c) && t.CELLREG[c] == region) cells.push(c);
+  face_holders holders;
+  holders.find(t, cells);
+  for (int j = 1; j <= cells.length(); ++j) {
+    const int c = cells[j];
+    if (!(t.cell_volume(c) > 0)) return c;
+    for (int f = 1; f <= 4; ++f)
+      if (holders.count(j, f) > 2) return c;
   }
   return 0;
 }

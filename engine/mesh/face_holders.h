@@ -1,0 +1,28 @@
+// The cells that hold each face of a list of tetrahedra, for all the faces at once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class coremesh;
+class lvector;
+
+// Finds the holders of a face as coremesh::common_cells3 does (the cells of the face's
+// first corner whose nodes include its other two, in that corner's order), but each
+// corner's cells are read once for all the faces that start at it instead of once per
+// face: a whole-mesh pass reads each cell a few times rather than some hundred.
+class face_holders {
+ public:
+  // Faces 1..4 of every cell of the list.
+  void find(const coremesh& m, const lvector& cells);
+  // Of face f (1..4) of the cell at list position i (1-based): the number of holders and
+  // the first two of them (0 where there are fewer).
+  int count(int i, int f) const { return held_[slot(i, f)]; }
+  int first(int i, int f) const { return one_[slot(i, f)]; }
+  int second(int i, int f) const { return two_[slot(i, f)]; }
+
+ private:
+  static size_t slot(int i, int f) { return 4 * static_cast<size_t>(i - 1) + static_cast<size_t>(f - 1); }
+  std::vector<int32_t> held_, one_, two_;
+  std::vector<int32_t> start_, order_, rows_;
+};
