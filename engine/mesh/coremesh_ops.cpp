@@ -8,6 +8,33 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
 
+namespace {
+
+// Whether x is in the list. A node's cell list (some twenty cells in a tetrahedral mesh)
+// is searched for every cell of another: eight entries are compared at a time, with one
+// branch for the eight.
+bool holds(const lvector& list, int32_t x) {
+  const int n = list.length();
+  if (n == 0) return false;
+  const int32_t* p = &list[1];
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    int hit = 0;
+    for (int j = 0; j < 8; ++j) hit |= p[i + j] == x;
+    if (hit) return true;
+  }
+  for (; i < n; ++i)
+    if (p[i] == x) return true;
+  return false;
+}
+
+// Appends x unless it is 0 or already listed, as push_unique does.
+void add_unique(lvector& list, int32_t x) {
+  if (x != 0 && !holds(list, x)) list.push(x);
+}
+
+}  // namespace
+
 // ---- nodes ----
 
 int coremesh::unique_node(const dpoint3& p, double tol, int n) {
@@ -236,7 +263,7 @@ int coremesh::common_cell(int a, int b) const {
   const lvector& la = NODECELLS[a];
   const lvector& lb = NODECELLS[b];
   for (int i = 1; i <= la.length(); ++i)
-    if (lb.find(la[i]) > 0) return la[i];
+    if (holds(lb, la[i])) return la[i];
   return 0;
 }
 
@@ -245,8 +272,7 @@ int coremesh::last_common_cell(int a, int b) const {
   const lvector& la = NODECELLS[a];
   const lvector& lb = NODECELLS[b];
   for (int i = la.length(); i >= 1; --i)
-    for (int j = lb.length(); j >= 1; --j)
-      if (la[i] == lb[j]) return la[i];
+    if (holds(lb, la[i])) return la[i];
   return 0;
 }
 
@@ -254,7 +280,7 @@ int coremesh::common_cell3(int a, int b, int c) const {
   if (a == 0 || b == 0 || c == 0) return 0;
   const lvector& la = NODECELLS[a];
   for (int i = 1; i <= la.length(); ++i)
-    if (NODECELLS[b].find(la[i]) > 0 && NODECELLS[c].find(la[i]) > 0) return la[i];
+    if (holds(NODECELLS[b], la[i]) && holds(NODECELLS[c], la[i])) return la[i];
   return 0;
 }
 
@@ -263,7 +289,7 @@ int coremesh::common_cells(lvector& list, int a, int b) const {
   if (a == 0 || b == 0) return 0;
   const lvector& la = NODECELLS[a];
   for (int i = 1; i <= la.length(); ++i)
-    if (NODECELLS[b].find(la[i]) > 0) list.push(la[i]);
+    if (holds(NODECELLS[b], la[i])) list.push(la[i]);
   return list.length();
 }
 
@@ -292,7 +318,7 @@ void coremesh::node_nabors(lvector& list, int node) const {
   for (int i = 1; i <= cells.length(); ++i) {
     const int32_t* row = NODIX.row(cells[i]);
     for (int j = 0; j < nodes_per_cell; ++j)
-      if (row[j] != node) list.push_unique(row[j]);
+      if (row[j] != node) add_unique(list, row[j]);
   }
 }
 
@@ -303,8 +329,8 @@ void coremesh::vertex_nabors(lvector& list, int node) const {
     int c = cells[i];
     for (int j = 1; j <= 3; ++j) {
       if (NODIX(c, j) != node) continue;
-      list.push_unique(NODIX(c, tri_rotation[j][2]));
-      list.push_unique(NODIX(c, tri_rotation[j][3]));
+      add_unique(list, NODIX(c, tri_rotation[j][2]));
+      add_unique(list, NODIX(c, tri_rotation[j][3]));
     }
   }
 }
