@@ -6,6 +6,25 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
 
+template <int Fixed>
+int face_holders::tally(const lvector& list, int b, int e, size_t q) {
+  if (list.length() == 0) return 0;
+  const size_t P = Fixed > 0 ? static_cast<size_t>(Fixed) : rows_.size() / static_cast<size_t>(list.length());
+  int held = 0;
+  for (int i = 1; i <= list.length(); ++i) {
+    const int32_t* row = rows_.data() + (static_cast<size_t>(i) - 1) * P;
+    bool has_b = false, has_e = false;
+    for (size_t j = 0; j < P; ++j) {
+      has_b |= row[j] == b;
+      has_e |= row[j] == e;
+    }
+    if (!(has_b && has_e)) continue;
+    if (++held == 1) one_[q] = list[i];
+    else if (held == 2) two_[q] = list[i];
+  }
+  return held;
+}
+
 void face_holders::find(const coremesh& m, const lvector& cells) {
   const size_t faces = 4 * static_cast<size_t>(cells.length());
   held_.assign(faces, 0);
@@ -34,19 +53,8 @@ void face_holders::find(const coremesh& m, const lvector& cells) {
       const size_t q = static_cast<size_t>(order_[k]);
       const int b = corner(q, 2), e = corner(q, 3);
       if (b == 0 || e == 0) continue;
-      int held = 0;
-      for (int i = 1; i <= list.length(); ++i) {
-        const int32_t* row = rows_.data() + (static_cast<size_t>(i) - 1) * P;
-        bool has_b = false, has_e = false;
-        for (size_t j = 0; j < P; ++j) {
-          has_b |= row[j] == b;
-          has_e |= row[j] == e;
-        }
-        if (!(has_b && has_e)) continue;
-        if (++held == 1) one_[q] = list[i];
-        else if (held == 2) two_[q] = list[i];
-      }
-      held_[q] = held;
+      // Tetrahedra of four nodes, the usual case, with the row length known.
+      held_[q] = P == 4 ? tally<4>(list, b, e, q) : tally<0>(list, b, e, q);
     }
   }
 }

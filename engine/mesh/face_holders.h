@@ -22,6 +22,10 @@ class face_holders {
   int second(int i, int f) const { return two_[slot(i, f)]; }
 
  private:
+  // The holders of face q (corners b, e besides the first) among the first corner's
+  // cells, whose rows are in rows_; Fixed: the row length, 0 when it is read from rows_.
+  template <int Fixed>
+  int tally(const lvector& list, int b, int e, size_t q);
   static size_t slot(int i, int f) { return 4 * static_cast<size_t>(i - 1) + static_cast<size_t>(f - 1); }
   std::vector<int32_t> held_, one_, two_;
   std::vector<int32_t> start_, order_, rows_;
