@@ -8,6 +8,7 @@
 //   ./bench/sparse_speed_bench --benchmark_filter=Pcg           whole solves (minutes)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -312,6 +313,44 @@ BENCHMARK(BM_IterationPart)
     ->ArgsProduct({{sparsecg::kBicgstab}, {kForward, kBackward, kSweeps, kUpdates}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The upper incomplete Cholesky sweep followed by the system's product, as
+// Orthomin/IC applies its operator: the two steps one after the other (the
+// product over the pool) against the product summed by the pool's other
+// workers behind the sweep. Both are timed in turn in every iteration, so that
+// a machine whose load drifts weighs on both alike; the medians are reported.
+void BM_UpperSweepWithProduct(benchmark::State& state) {
+  int workers = int(state.range(0));
+  systems& s = sys();
+  s.hold();
+  int n = s.held.nrows;
+  ServiceThreadVector* pool = pool_of(workers);
+  dvector r, z, q;
+  fill(r, n, 0.001);
+  std::vector<double> apart, trailing;
+  auto timed = [](const auto& step) {
+    auto t0 = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  s.ic.ic_upper_solve_mv(z, r, s.held, q, pool);  // builds the plans
+  for (auto _ : state) {
+    apart.push_back(timed([&] {
+      s.ic.ic_upper_solve(z, r, pool);
+      s.held.mv(q, z, pool);
+    }));
+    trailing.push_back(timed([&] { s.ic.ic_upper_solve_mv(z, r, s.held, q, pool); }));
+    benchmark::DoNotOptimize(q.buf);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["apart_ms"] = 1e3 * median(apart);
+  state.counters["trailing_ms"] = 1e3 * median(trailing);
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_UpperSweepWithProduct)->Arg(1)->Arg(2)->Arg(4)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The baseline's product and sweeps on the same factors, on one worker: the
 // incomplete Cholesky sweeps, or with lu set the incomplete LU ones.

@@ -99,7 +99,9 @@ void sparsecg::do_orthomin(int phase) {
         tmp.copy(xv, vpool_);
         P->mv(xv, tmp, ppool_);
         break;
-      case kILU: P->ic_upper_solve(xv, xv, ppool_); break;
+      // By the plan of one thread, as the product trails the iterations' upper
+      // sweeps: a pool's plan would be built for this one sweep.
+      case kILU: P->ic_upper_solve(xv, xv); break;
       case kBLU: band->backward(xv, xv); break;
       default: break;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <thread>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
@@ -184,18 +183,17 @@ struct ic_row {
 // Rows of the product per piece that a worker takes behind the sweep.
 constexpr int kTrailRows = 2048;
 
-// Spins briefly, then yields, until the count reaches at least the target, so
-// that a loaded machine runs the thread being waited for.
+// Spins briefly, then sleeps until the count reaches at least the target: the
+// product's workers usually run ahead of the sweep, and on a loaded machine a
+// waiting worker leaves its processor to the sweep.
 void wait_until(const std::atomic<int>& count, int target) {
-  for (int spin = 0; count.load(std::memory_order_acquire) < target; ++spin) {
-    if (spin < 64) {
+  for (int spin = 0; spin < 64; ++spin) {
+    if (count.load(std::memory_order_acquire) >= target) return;
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    } else {
-      std::this_thread::yield();
-    }
   }
+  for (int seen; (seen = count.load(std::memory_order_acquire)) < target;) count.wait(seen, std::memory_order_acquire);
 }
 
 }  // namespace
@@ -297,7 +295,10 @@ void SparseMx::ic_upper_solve_mv(dvector& x, const dvector& b, const SparseMx& a
   };
   pool->for_ranges(pool->count(), "SparseMx::sweepmvthread", [&](int, int, int worker) {
     if (worker == 1) {
-      plan->walk(ic_row{x.buf, b.buf}, [&](int places) { swept.value.store(places, std::memory_order_release); });
+      plan->walk(ic_row{x.buf, b.buf}, [&](int places) {
+        swept.value.store(places, std::memory_order_release);
+        swept.value.notify_all();  // no system call while nobody sleeps
+      });
     }
     trail();
   });

@@ -277,6 +277,49 @@ TEST(SparseSolver, DivergenceFromTheStartAbortsEarly) {
   EXPECT_TRUE(all_returned(pc.vectors));
 }
 
+// A system rebuilt between two solves, its values changed in place and then its
+// pattern grown, is solved from its new rows: the iterates are the bits of a
+// copy that was never held, on a pool as on none.
+TEST(SparseSolver, RebuiltSystemIsNeverSolvedFromItsOldPack) {
+  const pair_case pairs[] = {{sparsecg::kOrthomin, sparsecg::kILU}, {sparsecg::kPCG, sparsecg::kILU}};
+  for (pair_case c : pairs) {
+    SCOPED_TRACE(testing::Message() << method_name(c.method) << "/" << preconditioner_name(c.code));
+    ServiceThreadVector pool(3, stdout, stdout);
+    poisson_case pc(37);
+    auto solve = [&](poisson_case& s, ServiceThreadVector* on, dvector& x) {
+      sparsecg cg;
+      EXPECT_TRUE(s.prepare(cg, c.method, c.code));
+      cg.pool = on;
+      cg.pool_least_rows = cg.pool_least_length = 0;
+      EXPECT_TRUE(cg.cg(s.a, x, s.b));
+      return cg.iteration;
+    };
+    dvector x;
+    solve(pc, &pool, x);
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+      SCOPED_TRACE(rebuild == 0 ? "values changed" : "pattern grown");
+      const int n = pc.a.nrows;
+      for (int i = 1; i <= n; ++i) {
+        if (rebuild == 0) {
+          pc.a.add_element(i, i, 0.25 + 0.001 * (i % 7), 0);
+        } else {
+          // Symmetric couplings two rows away: every row leaves its place in the pack.
+          if (i + 2 <= n) pc.a.add_element(i, i + 2, -0.01, 0);
+          if (i - 2 >= 1) pc.a.add_element(i, i - 2, -0.01, 0);
+        }
+      }
+      poisson_case fresh;
+      fresh.a.copy(pc.a);
+      fresh.b.copy(pc.b);
+      dvector y;
+      int iterations = solve(pc, &pool, x);
+      EXPECT_EQ(solve(fresh, nullptr, y), iterations);
+      ASSERT_EQ(x.len, y.len);
+      EXPECT_EQ(std::memcmp(x.buf + 1, y.buf + 1, sizeof(double) * x.len), 0);
+    }
+  }
+}
+
 // The inner products of a solve are summed in an order fixed by the system's
 // length, so every worker count takes the same iterates to the same bits, and
 // a short system left off the pool too. (The methods with transposed products,
