@@ -60,13 +60,12 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   const int band_before = widest_band(*this);
   double previous = 1e300;
   int limit = weighted ? 50 : 20;
-  // The graph in the numbering so far, packed row after row: position i's links
-  // are keys[start[i] .. start[i + 1] - 1], in the order its stored row holds
-  // them. Each pass writes the next numbering's copy, and the next pass's
-  // centroids with it; the rows themselves move once, at the end.
-  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, next_keys, newpos, order(static_cast<size_t>(n) + 1),
-      inv_before, next_start;
-  std::vector<double> centroid(static_cast<size_t>(n) + 1);
+  // The graph packed row after row in its own node numbers, read straight
+  // through on every pass: node v's links are keys[start[v] .. start[v + 1] - 1],
+  // in the order its row holds them, and perm gives each one's position so far.
+  // Only perm and inv change between passes; the rows move once, at the end.
+  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, order(static_cast<size_t>(n) + 1), inv_next;
+  std::vector<double> centroid(static_cast<size_t>(n) + 1), node_centroid;
   start[1] = 0;
   for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
   keys.resize(static_cast<size_t>(start[n + 1]));
@@ -74,17 +73,25 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   // Links outside the graph's own rows keep their column; checked once.
   bool linked_inside = true;
   for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;
-  centroid_order sorter;
-  // Centroid of the links links[0..len-1] of position i.
-  const auto centre = [weighted](int i, const int32_t* links, int len) {
+  const int32_t* pos = perm.buf;
+  const auto label = [&](int32_t c) { return linked_inside || (c >= 1 && c <= n) ? pos[c] : c; };
+  // Centroid of node v's links at their positions so far.
+  const auto centre = [&](int v) {
+    const int32_t* links = keys.data() + start[v];
+    const int len = start[v + 1] - start[v];
     if (!weighted) {
       int64_t num = 0;  // whole numbers: exact, as the sum in doubles is
-      for (int k = 0; k < len; ++k) num += links[k];
+      if (linked_inside) {
+        for (int k = 0; k < len; ++k) num += pos[links[k]];
+      } else {
+        for (int k = 0; k < len; ++k) num += label(links[k]);
+      }
       return static_cast<double>(num) / len;
     }
+    const int i = pos[v];
     double num = 0, den = 0;
     for (int k = 0; k < len; ++k) {
-      const int c = links[k];
+      const int c = label(links[k]);
       if (c != i) {
         double w = 1.0 / std::abs(i - c);
         num += c * w;
@@ -100,10 +107,12 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   for (int i = 1; i <= n; ++i) {
     const int len = start[i + 1] - start[i];
     if (len <= 0) raise_uncle("UNLINKED NODE");
-    centroid[i] = centre(i, keys.data() + start[i], len);
+    centroid[i] = centre(i);
     sum += std::abs(centroid[i] - i);
     if (i % 4096 == 0) idle();
   }
+  centroid_order sorter;
+  bool moved = false;
   for (int pass = 1;; ++pass) {
     bool more = pass <= limit || sum < 0.99 * previous;
     previous = sum;
@@ -121,74 +130,53 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
       }
       break;
     }
-    // Position k takes the node and the links of position order[k]; while the
-    // links are written, the next pass's centroid of position k is taken.
-    // Positions are independent here, so workers may share them; the sum and
-    // the polls follow in position order.
-    if (newpos.empty()) {  // sized when rows first move: an ordered graph needs none of it
-      newpos.resize(static_cast<size_t>(n) + 1);
-      inv_before.resize(static_cast<size_t>(n) + 1);
-      next_start.resize(start.size());
-      next_keys.resize(keys.size());
+    if (!moved) {  // sized when nodes first move: an ordered graph needs none of it
+      moved = true;
+      inv_next.resize(static_cast<size_t>(n) + 1);
+      node_centroid.resize(static_cast<size_t>(n) + 1);
     }
-    std::copy(inv.buf + 1, inv.buf + 1 + n, inv_before.begin() + 1);
-    next_start[1] = 0;
+    // Position k takes the node of position order[k].
     for (int k = 1; k <= n; ++k) {
-      const int from = order[k];
-      newpos[from] = k;
-      inv[k] = inv_before[from];
-      next_start[k + 1] = next_start[k] + start[from + 1] - start[from];
+      const int v = inv[order[k]];
+      inv_next[k] = v;
+      perm[v] = k;
     }
-    const auto relabel = [&](int first, int last) {
-      for (int k = first; k <= last; ++k) {
-        const int from = order[k];
-        const int32_t* links = keys.data() + start[from];
-        const int len = start[from + 1] - start[from];
-        int32_t* out = next_keys.data() + next_start[k];
-        if (!linked_inside) {
-          for (int j = 0; j < len; ++j) out[j] = links[j] >= 1 && links[j] <= n ? newpos[links[j]] : links[j];
-        } else if (more && !weighted) {
-          // The unweighted centroid's sum taken as the links are written.
-          int64_t num = 0;
-          for (int j = 0; j < len; ++j) num += out[j] = newpos[links[j]];
-          centroid[k] = static_cast<double>(num) / len;
-          continue;
-        } else {
-          for (int j = 0; j < len; ++j) out[j] = newpos[links[j]];
-        }
-        if (more) centroid[k] = centre(k, out, len);
-      }
-    };
-    if (n >= kPooledRows && pool && pool->count() > 1) {
-      pool->for_ranges(n, "SparseMx::renumberthread", [&](int first, int last, int) { relabel(first, last); });
-    } else {
-      relabel(1, n);
-    }
+    std::copy(inv_next.begin() + 1, inv_next.end(), inv.buf + 1);
     if (more) {
+      // Nodes are independent here, so workers may share them; the sum and the
+      // polls follow in position order.
+      const auto centres = [&](int first, int last) {
+        for (int v = first; v <= last; ++v) node_centroid[v] = centre(v);
+      };
+      if (n >= kPooledRows && pool && pool->count() > 1) {
+        pool->for_ranges(n, "SparseMx::renumberthread", [&](int first, int last, int) { centres(first, last); });
+      } else {
+        centres(1, n);
+      }
       sum = 0;
-      for (int k = 1; k <= n; ++k) sum += std::abs(centroid[k] - k);
+      for (int k = 1; k <= n; ++k) {
+        centroid[k] = node_centroid[inv[k]];
+        sum += std::abs(centroid[k] - k);
+      }
       for (int k = 4096; k <= n; k += 4096) idle();
     }
-    keys.swap(next_keys);
-    start.swap(next_start);
     idle();
     if (!more) break;
   }
   // A graph numbered well already can come out with a wider band: it keeps
   // its own numbering then.
   int band_after = 0;
-  for (int k = 1; k <= n; ++k)
-    for (int j = start[k]; j < start[k + 1]; ++j) band_after = std::max(band_after, std::abs(keys[j] - k));
+  for (int v = 1; v <= n; ++v)
+    for (int j = start[v]; j < start[v + 1]; ++j) band_after = std::max(band_after, std::abs(label(keys[j]) - pos[v]));
   if (band_after > band_before) {
     for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
-  } else if (n > 0 && !newpos.empty()) {  // rows stay where no pass moved them
-    for (int k = 1; k <= n; ++k) perm[inv[k]] = k;
-    std::vector<ldvector> moved(static_cast<size_t>(n) + 1);
-    for (int k = 1; k <= n; ++k) moved[k].move(row[inv[k]]);
+  } else if (moved) {  // rows stay where no pass moved them
+    std::vector<ldvector> rows(static_cast<size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) rows[k].move(row[inv[k]]);
     for (int k = 1; k <= n; ++k) {
       ldvector& r = row[k];
-      r.move(moved[k]);
-      std::copy(keys.begin() + start[k], keys.begin() + start[k + 1], r.keys + 1);
+      r.move(rows[k]);
+      for (int j = 1; j <= r.len; ++j) r.keys[j] = label(r.keys[j]);
     }
   }
   for (int i = 1; i <= n; ++i) row[i].sort();

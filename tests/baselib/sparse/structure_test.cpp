@@ -143,7 +143,7 @@ std::vector<int> reference_renumber(const SparseMx& g, bool weighted, int& polls
     std::vector<std::vector<int>> next(n + 1);
     for (int k = 1; k <= n; ++k) {
       next[k] = rows[order[k]];
-      for (int& c : next[k]) c = newpos[c];
+      for (int& c : next[k]) c = c >= 1 && c <= n ? newpos[c] : c;  // links past the graph stay
       inv_next[k] = inv[order[k]];
     }
     rows.swap(next);
@@ -163,7 +163,10 @@ int band_under(const SparseMx& g, const std::vector<int>& inv) {
   for (int p = 1; p <= n; ++p) pos[inv.empty() ? p : inv[p]] = p;
   int band = 0;
   for (int i = 1; i <= n; ++i)
-    for (int k = 1; k <= g.row[i].len; ++k) band = std::max(band, std::abs(pos[g.row[i].keys[k]] - pos[i]));
+    for (int k = 1; k <= g.row[i].len; ++k) {
+      const int c = g.row[i].keys[k];
+      band = std::max(band, std::abs((c <= n ? pos[c] : c) - pos[i]));
+    }
   return band;
 }
 
@@ -278,14 +281,20 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
   // And irregular graphs, as an unstructured mesh gives: random symmetric links,
   // anywhere (side 0) or within a band (side -1), rows of uneven length.
   const graph_case irregular[] = {{0, 11, false}, {0, 11, true}, {-1, 12, false}, {-1, 12, true}};
+  // And a band graph whose rows also link past its own rows (columns of further
+  // unknowns): those links keep their columns.
+  const graph_case beyond[] = {{-2, 13, false}, {-2, 13, true}};
   std::vector<graph_case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(irregular), std::end(irregular));
+  all.insert(all.end(), std::begin(beyond), std::end(beyond));
   ServiceThreadVector pool(3, stdout, stdout);
   for (const graph_case& c : all) {
     SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " weighted " << c.weighted);
     CountingMx g(0, 0);
     if (c.side > 0) triangle_grid_graph(g, c.side, shuffled_labels(c.side * c.side, c.seed));
     else random_sparse(g, 400, 3, c.side == 0 ? 0 : 25, c.seed, true);
+    if (c.side == -2)
+      for (int i = 1; i <= g.nrows; i += 7) g.store_element(i, g.nrows + 1 + i % 3, 1, 0);
     SparseMx before;
     before.copy(g);
     int polls = 0;
@@ -312,8 +321,10 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
     EXPECT_EQ(rows_of(shared), rows_of(g));
     for (int u = 1; u <= g.nrows; ++u) {
       EXPECT_EQ(inv[perm[u]], u);
-      for (int k = 1; k <= before.row[u].len; ++k)
-        EXPECT_EQ(g.get_element(perm[u], perm[before.row[u].keys[k]]), before.row[u].values[k]);
+      for (int k = 1; k <= before.row[u].len; ++k) {
+        const int c = before.row[u].keys[k];
+        EXPECT_EQ(g.get_element(perm[u], c <= g.nrows ? perm[c] : c), before.row[u].values[k]);
+      }
       EXPECT_EQ(g.row[perm[u]].len, before.row[u].len);
     }
   }

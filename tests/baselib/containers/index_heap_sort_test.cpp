@@ -1,0 +1,68 @@
+// The shared index heap sort: the moves of the sort as defined, step by step,
+// ties included.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "baselib/containers/index_heap_sort.h"
+
+namespace {
+
+// The heap sort as defined for sort_index, one sift at a time from the top.
+void defined_heap_sort(std::vector<int>& perm, const std::vector<int>& key) {
+  const int n = static_cast<int>(perm.size()) - 1;
+  if (n < 2) return;  // one item is sorted (taken literally, the steps would never stop)
+  int l = n / 2 + 1, r = n;
+  for (;;) {
+    int t;
+    if (l > 1) {
+      t = perm[--l];
+    } else {
+      t = perm[r];
+      perm[r] = perm[1];
+      if (--r == 1) {
+        perm[1] = t;
+        return;
+      }
+    }
+    int i = l, j = 2 * l;
+    while (j <= r) {
+      if (j < r && key[perm[j]] < key[perm[j + 1]]) ++j;
+      if (!(key[t] < key[perm[j]])) break;
+      perm[i] = perm[j];
+      i = j;
+      j *= 2;
+    }
+    perm[i] = t;
+  }
+}
+
+}  // namespace
+
+TEST(HeapSort, MakesTheDefinedMovesTiesIncluded) {
+  // Lengths around powers of two (a lone last child or none), keys from a few
+  // values (many ties) to all distinct, random and nearly ascending.
+  std::mt19937 gen(17);
+  int checked = 0;
+  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100, 255, 256, 1000, 4097}) {
+    for (int levels : {1, 2, 3, 10, 1 << 30}) {
+      for (bool near_ascending : {false, true}) {
+        for (int round = 0; round < 6; ++round) {
+          std::vector<int> key(n + 1, 0);
+          for (int i = 1; i <= n; ++i) {
+            const int spread = near_ascending ? i + static_cast<int>(gen() % 5) : static_cast<int>(gen() >> 1);
+            key[i] = spread % levels;
+          }
+          std::vector<int> expected(n + 1, 0), got(n + 1, 0);
+          for (int k = 1; k <= n; ++k) expected[k] = got[k] = k;
+          defined_heap_sort(expected, key);
+          heap_sort_items(got.data(), n, [&](int a, int b) { return key[a] < key[b]; });
+          ASSERT_EQ(got, expected) << "n " << n << " levels " << levels;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
