@@ -75,23 +75,20 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;
   const int32_t* pos = perm.buf;
   const auto label = [&](int32_t c) { return linked_inside || (c >= 1 && c <= n) ? pos[c] : c; };
-  // Centroid of node v's links at their positions so far.
-  const auto centre = [&](int v) {
+  // Centroid of node v's links at their places, place(c) for link c: their
+  // own numbers on the first pass, their positions so far after it.
+  const auto centre = [&](int v, const auto& place) {
     const int32_t* links = keys.data() + start[v];
     const int len = start[v + 1] - start[v];
     if (!weighted) {
       int64_t num = 0;  // whole numbers: exact, as the sum in doubles is
-      if (linked_inside) {
-        for (int k = 0; k < len; ++k) num += pos[links[k]];
-      } else {
-        for (int k = 0; k < len; ++k) num += label(links[k]);
-      }
+      for (int k = 0; k < len; ++k) num += place(links[k]);
       return static_cast<double>(num) / len;
     }
-    const int i = pos[v];
+    const int i = place(v);
     double num = 0, den = 0;
     for (int k = 0; k < len; ++k) {
-      const int c = label(links[k]);
+      const int c = place(links[k]);
       if (c != i) {
         double w = 1.0 / std::abs(i - c);
         num += c * w;
@@ -103,11 +100,13 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
     }
     return num / den;
   };
+  const auto own = [](int32_t c) { return c; };
+  const auto inside = [pos](int32_t c) { return pos[c]; };
   double sum = 0;
   for (int i = 1; i <= n; ++i) {
     const int len = start[i + 1] - start[i];
     if (len <= 0) raise_uncle("UNLINKED NODE");
-    centroid[i] = centre(i);
+    centroid[i] = centre(i, own);
     sum += std::abs(centroid[i] - i);
     if (i % 4096 == 0) idle();
   }
@@ -146,7 +145,11 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
       // Nodes are independent here, so workers may share them; the sum and the
       // polls follow in position order.
       const auto centres = [&](int first, int last) {
-        for (int v = first; v <= last; ++v) node_centroid[v] = centre(v);
+        if (linked_inside) {
+          for (int v = first; v <= last; ++v) node_centroid[v] = centre(v, inside);
+        } else {
+          for (int v = first; v <= last; ++v) node_centroid[v] = centre(v, label);
+        }
       };
       if (n >= kPooledRows && pool && pool->count() > 1) {
         pool->for_ranges(n, "SparseMx::renumberthread", [&](int first, int last, int) { centres(first, last); });
