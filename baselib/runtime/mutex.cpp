@@ -97,18 +97,33 @@ inline void cpu_relax() {
 // spin lasts as long as a sleep and a wake-up cost together (tens of microseconds
 // where system calls are slow), so that the pool's workers, handed one kernel
 // after another by the solver, are caught running instead of woken each time.
-constexpr auto kSpinTime = std::chrono::microseconds(40);
+//
+// The spin learns from what it catches. A unit that comes while spinning keeps the
+// full spin; a spin that catches nothing halves it, so where the signaller is not
+// running (a busy machine, where it waits for a processor) or not coming soon (a
+// long stretch of serial work), waiters soon sleep at once. With no spin left, every
+// kProbeEvery-th wait tries the full spin once, so a machine that has quietened
+// learns it back.
+constexpr int kSpinMicros = 40;
 constexpr int kSpinsPerLook = 16;
+constexpr unsigned kProbeEvery = 32;
 }  // namespace
 
 void Semaphore::wait() {
   bool taken = try_take();
   if (!taken) {
-    const auto until = std::chrono::steady_clock::now() + kSpinTime;
-    for (int i = 1; !taken; ++i) {
-      cpu_relax();
-      taken = try_take();
-      if (i % kSpinsPerLook == 0 && std::chrono::steady_clock::now() >= until) break;
+    int spin = spin_micros_.load(std::memory_order_relaxed);
+    const bool probing =
+        spin == 0 && missed_.fetch_add(1, std::memory_order_relaxed) % kProbeEvery == kProbeEvery - 1;
+    if (probing) spin = kSpinMicros;
+    if (spin > 0) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
+      for (int i = 1; !taken; ++i) {
+        cpu_relax();
+        taken = try_take();
+        if (i % kSpinsPerLook == 0 && std::chrono::steady_clock::now() >= until) break;
+      }
+      spin_micros_.store(taken ? kSpinMicros : probing ? 0 : spin / 2, std::memory_order_relaxed);
     }
   }
   if (!taken) {

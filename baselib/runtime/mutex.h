@@ -61,6 +61,8 @@ class Semaphore {
   bool wait_for_ms(int ms);
   int capacity() const { return capacity_; }
   int available() const { return available_.load(); }
+  // How long the next wait spins before it sleeps, in microseconds (it adapts).
+  int spin_micros() const { return spin_micros_.load(std::memory_order_relaxed); }
 
   uint32_t tag = 0x53454d;  // "SEM"
 
@@ -72,6 +74,8 @@ class Semaphore {
   // it blocks, and a signal takes the lock only when someone sleeps.
   std::atomic<int> available_{0};
   std::atomic<int> sleepers_{0};
+  std::atomic<int> spin_micros_{40};
+  std::atomic<unsigned> missed_{0};  // waits that found no spin left
   std::mutex m_;
   std::condition_variable cv_;
   int capacity_;

@@ -49,6 +49,23 @@ TEST(Semaphore, WaiterMayEndItAsSoonAsItsWaitReturns) {
   }
 }
 
+// Units that come long after the wait began (a signaller without a processor, or
+// one busy with serial work) teach the semaphore to sleep at once: each spin that
+// catches nothing halves the next, down to none; the waits still pass.
+TEST(Semaphore, SpinsThatCatchNothingDieAway) {
+  Semaphore s(1);
+  EXPECT_EQ(s.spin_micros(), 40);
+  for (int round = 0; round < 8; ++round) {
+    std::thread late([&s] {
+      std::this_thread::sleep_for(20ms);
+      s.signal();
+    });
+    s.wait();
+    late.join();
+  }
+  EXPECT_EQ(s.spin_micros(), 0);
+}
+
 TEST(Mutex, RecordsHolderAndIsRecursive) {
   Mutex m;
   EXPECT_EQ(m.owner(), -1);
