@@ -50,6 +50,11 @@ class SparseMx {
   // ---- storage ----
   void resize(int rows, int reserve);
   void release();
+  // Releases every row and gives rows 1..lengths.len their lengths (entries not
+  // set) end to end in one new block, as a solve's hold packs them, so that
+  // filling them allocates nothing and the hold moves nothing; false, with the
+  // rows untouched, when memory for the block is short.
+  bool lay_rows(const lvector& lengths);
 
   double get_element(int i, int j) const;
   int store_element(int i, int j, double value, int hint);
@@ -249,10 +254,6 @@ class SparseMx {
   // unless they are there already; a row keeps its entries, its capacity becomes
   // its length. Without memory for the block the rows stay as they are.
   void pack_rows();
-  // Releases every row and gives rows 1..lengths.len their lengths (entries not
-  // set) end to end in one new block, as pack_rows leaves them; false, with the
-  // rows untouched, when memory for the block is short.
-  bool lay_rows(const lvector& lengths);
   bool rows_packed() const;
   void free_block();
   int32_t* block_keys_ = nullptr;

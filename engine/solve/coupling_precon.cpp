@@ -51,6 +51,11 @@ bool try_precon(pderec* p, SparseMx& A, int code) {
       P.problem = p;
       if (p->SYMMETRIC) {
         if (p->ICCG_level < 2) {
+          // The factor's rows laid out at once, as the solve will hold them.
+          lvector lengths(A.nrows, A.nrows);
+          for (int i = 1; i <= A.nrows; ++i) lengths[i] = A.row[i].len;
+          P.resize(A.nrows, A.maxrows);
+          P.lay_rows(lengths);
           P.copy(A);
         } else if (p->ICCG_level == 2) {
           P.aat_pattern(A, false);

@@ -680,6 +680,27 @@ TEST(SparseReference, StructureIsBuiltPackedForTheSolve) {
       a.hold_for_solve(true);
       for (int i = 1; i <= a.nrows; ++i) ASSERT_EQ(a.row[i].keys, place[i]) << "row " << i;
       a.hold_for_solve(false);
+      // A copy into rows laid to its lengths allocates nothing, and its hold moves nothing.
+      SparseMx c;
+      c.resize(b.nrows, b.maxrows);
+      lvector lengths(b.nrows, b.nrows);
+      for (int i = 1; i <= b.nrows; ++i) lengths[i] = b.row[i].len;
+      ASSERT_TRUE(c.lay_rows(lengths));
+      counting_new::news = 0;
+      counting_new::counting = true;
+      c.copy(b);
+      counting_new::counting = false;
+      EXPECT_EQ(counting_new::news, 0);
+      std::vector<const int32_t*> laid(b.nrows + 1);
+      for (int i = 1; i <= b.nrows; ++i) {
+        ASSERT_EQ(c.row[i].len, b.row[i].len);
+        EXPECT_EQ(std::memcmp(c.row[i].keys + 1, b.row[i].keys + 1, 4 * b.row[i].len), 0);
+        EXPECT_EQ(std::memcmp(c.row[i].values + 1, b.row[i].values + 1, 8 * b.row[i].len), 0);
+        laid[i] = c.row[i].keys;
+      }
+      c.hold_for_solve(true);
+      for (int i = 1; i <= b.nrows; ++i) ASSERT_EQ(c.row[i].keys, laid[i]) << "row " << i;
+      c.hold_for_solve(false);
       // A second grid on the same matrix lays its rows anew.
       a.build_structure(map_a, out, graph, order, vars, sizes, 0);
       for (int i = 1; i <= a.nrows; ++i) ASSERT_TRUE(a.row[i].lent());
