@@ -220,6 +220,16 @@ class nodefront3 : public nodefront {
   // true as soon as a test is.
   template <class Test>
   bool any_box_cell(Test test);
+  // Whether an edge W-U crosses the triangle A, B, C; strict: only an edge through the
+  // plane counts, and the triangle's tolerance is tighter.
+  struct crossing_test {
+    crossing_test(const dpoint3& A, const dpoint3& B, const dpoint3& C, bool strict);
+    bool operator()(const dpoint3& W, const dpoint3& U) const;
+    dpoint3 A, B, C, G;
+    patchd K;
+    double R2, tol;
+    bool strict;
+  };
   // A front edge near the gathered boxes crosses the triangle A, B, C (not counting
   // edges at the target nodes m1-m3); strict: only edges through the plane, tighter.
   bool crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict);

@@ -159,30 +159,34 @@ bool nodefront3::advance(int p) {
   return true;
 }
 
+nodefront3::crossing_test::crossing_test(const dpoint3& a, const dpoint3& b, const dpoint3& c, bool tight)
+    : A(a), B(b), C(c), G((a + b + c) / 3), K(a, b, c), tol(tight ? 0.01 : 0.1), strict(tight) {
+  R2 = std::max({distance2(G, A), distance2(G, B), distance2(G, C)});
+}
+
+bool nodefront3::crossing_test::operator()(const dpoint3& W, const dpoint3& U) const {
+  const double sw = K.distance(W), su = K.distance(U);
+  dpoint3 X;
+  if (strict) {
+    // Only an edge whose ends lie strictly on both sides of the plane counts.
+    if (!(sw * su < 0)) return false;
+    X = (std::fabs(su) * W + std::fabs(sw) * U) / (std::fabs(sw) + std::fabs(su));
+  } else if (std::fabs(sw - su) > 0) {
+    const double t = -su / (sw - su);
+    if (!(t > -0.1 && t < 1.1)) return false;
+    X = t * W + (1 - t) * U;
+  } else {
+    if (sw != 0) return false;
+    X = 0.5 * (W + U);
+  }
+  return distance2(X, G) < R2 && intri_patch(A, B, C, X, K, tol) != 0;
+}
+
 bool nodefront3::crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict) {
   compmesh& f = *front_mesh;
-  const patchd K(A, B, C);
-  const dpoint3 G = (A + B + C) / 3;
-  const double R2 = std::max({distance2(G, A), distance2(G, B), distance2(G, C)});
-  const double tol = strict ? 0.01 : 0.1;
+  const crossing_test cuts(A, B, C, strict);
   auto ours = [&](int x) { return x == m1 || x == m2 || x == m3; };
-  return any_near_edge(ours, [&](int w, int u) {
-    const double sw = K.distance(f.POS[w]), su = K.distance(f.POS[u]);
-    dpoint3 X;
-    if (strict) {
-      // Only an edge whose ends lie strictly on both sides of the plane counts.
-      if (!(sw * su < 0)) return false;
-      X = (std::fabs(su) * f.POS[w] + std::fabs(sw) * f.POS[u]) / (std::fabs(sw) + std::fabs(su));
-    } else if (std::fabs(sw - su) > 0) {
-      const double t = -su / (sw - su);
-      if (!(t > -0.1 && t < 1.1)) return false;
-      X = t * f.POS[w] + (1 - t) * f.POS[u];
-    } else {
-      if (sw != 0) return false;
-      X = 0.5 * (f.POS[w] + f.POS[u]);
-    }
-    return distance2(X, G) < R2 && intri_patch(A, B, C, X, K, tol) != 0;
-  });
+  return any_near_edge(ours, [&](int w, int u) { return cuts(f.POS[w], f.POS[u]); });
 }
 
 bool nodefront3::front_mesh_live(int node) const { return front_mesh->node_in_use(node); }

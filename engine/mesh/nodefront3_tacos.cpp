@@ -231,7 +231,9 @@ bool nodefront3::valid_taco(int N0, int N1, int N2, int N3, int a, int b) {
   const dpoint3 P0 = f.POS[N0], P3 = f.POS[N3];
   node_boxes.neighbourhood(P0, true);
   node_boxes.neighbourhood(P3, false);
-  if (cut_cell(N0, N2, N3) || cut_cell(N0, N3, N1)) return false;
+  // The two new faces must cross no front edge and the new edge must keep its clearance:
+  // three tests of the same edges, made in one walk over them.
+  const crossing_test cuts1(P0, f.POS[N2], P3, false), cuts2(P0, P3, f.POS[N1], false);
   const double m = distance(P0, P3);
   const double g = patches[b].distance(P0), l = patches[a].distance(P3);
   double o = std::min({m, g, l}) * (clearance * 0.5) / m;
@@ -239,13 +241,20 @@ bool nodefront3::valid_taco(int N0, int N1, int N2, int N3, int a, int b) {
   const dpoint3 F1 = (1 - o) * P0 + o * P3, F2 = o * P0 + (1 - o) * P3;
   const int m0 = mesh_node[N0], m1 = mesh_node[N1], m2 = mesh_node[N2], m3 = mesh_node[N3];
   auto ours = [&](int x) { return x == m0 || x == m1 || x == m2 || x == m3; };
+  auto off1 = [&](int x) { return x != m0 && x != m2 && x != m3; };
+  auto off2 = [&](int x) { return x != m0 && x != m3 && x != m1; };
   // The spindle lies within 0.4995 m of the new edge's middle: an edge wholly beyond
   // 0.5005 m of it along an axis cannot reach in, whatever the rounding.
   const dpoint3 M = 0.5 * (P0 + P3);
   const double r = 0.5005 * m;
   auto apart = [r](double a, double b, double c) { return (a > c + r && b > c + r) || (a < c - r && b < c - r); };
-  return !any_near_edge(ours, [&](int w, int u) {
+  auto none = [](int) { return false; };
+  return !any_near_edge(none, [&](int w, int u) {
     const dpoint3 &W = f.POS[w], &U = f.POS[u];
+    const int mw = mesh_node[w], mu = mesh_node[u];
+    if (off1(mw) && off1(mu) && cuts1(W, U)) return true;
+    if (off2(mw) && off2(mu) && cuts2(W, U)) return true;
+    if (ours(mw) || ours(mu)) return false;
     if (apart(W.x, U.x, M.x) || apart(W.y, U.y, M.y) || apart(W.z, U.z, M.z)) return false;
     dpoint3 G, H;
     const double dist = segment_nearest3(G, W, U, H, P0, P3);
