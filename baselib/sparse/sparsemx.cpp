@@ -29,6 +29,21 @@ void delete_rows(ldvector* rows, int count) {
   account_bytes(-static_cast<int64_t>(count + 1) * static_cast<int64_t>(sizeof(ldvector)));
 }
 
+// The keys and values of one block of total entries (none for 0); false, with
+// nothing taken, when memory runs out.
+bool new_block(int64_t total, int32_t*& keys, double*& values) {
+  if (total <= 0) return true;
+  try {
+    keys = new int32_t[total];
+    values = new double[total];
+  } catch (const std::bad_alloc&) {
+    delete[] keys;
+    keys = nullptr;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 SparseMx::SparseMx() = default;
@@ -116,15 +131,7 @@ void SparseMx::pack_rows() {
     if (row[i].len > 0) total += row[i].len + 1;
   int32_t* keys = nullptr;
   double* values = nullptr;
-  if (total > 0) {
-    try {
-      keys = new int32_t[total];
-      values = new double[total];
-    } catch (const std::bad_alloc&) {
-      delete[] keys;  // the rows work as they are, only slower
-      return;
-    }
-  }
+  if (!new_block(total, keys, values)) return;  // the rows work as they are, only slower
   account_bytes(total * static_cast<int64_t>(sizeof(int32_t) + sizeof(double)));
   // A row whose release reports a corrupt slot 0 is packed all the same; the
   // report is raised once the matrix is whole again.
@@ -163,15 +170,7 @@ bool SparseMx::lay_rows(const lvector& lengths) {
     if (lengths[i] > 0) total += lengths[i] + 1;
   int32_t* keys = nullptr;
   double* values = nullptr;
-  if (total > 0) {
-    try {
-      keys = new int32_t[total];
-      values = new double[total];
-    } catch (const std::bad_alloc&) {
-      delete[] keys;  // the rows are then sized one by one
-      return false;
-    }
-  }
+  if (!new_block(total, keys, values)) return false;  // the rows are then sized one by one
   // As in pack_rows: a corrupt slot 0 is reported once the matrix is whole again.
   rt_exception failure;
   for (int i = 1; i <= maxrows; ++i) {
