@@ -56,6 +56,9 @@ void check_coordinate(double c, const textlocator& where) {
         where, format_text("Coordinate %g is out of range: at most %g in size", c, kLargestCoordinate).c_str());
 }
 
+// Every arc form that cannot be drawn says so in the same words.
+constexpr char kBadArc[] = "BAD ARC: no arc fits the points, centre, radius or angle given";
+
 // Radial coordinates of the two-dimensional cylindrical systems may not be negative.
 void check_joint(parse_pde& p, const parsepoint& pt, const textlocator& where) {
   check_coordinate(pt.x, where);
@@ -70,7 +73,7 @@ void check_joint(parse_pde& p, const parsepoint& pt, const textlocator& where) {
 // (0,1) about the origin goes either way): the domain would then lie partly at
 // negative radius, where every volume integral changes sign.
 int checked_arc(parse_pde& p, int e, const textlocator& where) {
-  if (e == 0) Thrower::parse_error(where, "BAD ARC SPECIFICATION");
+  if (e == 0) Thrower::parse_error(where, kBadArc);
   const edgerec& E = rdomain::dom(p).edges(std::abs(e));
   const metric_kind kind = p.problem->metric.kind;
   const double tol = 1e-9 * (1 + std::max(E.arc.rad[0], E.arc.rad[1]));
@@ -201,7 +204,7 @@ void continue_arc(parse_pde& p, parsevalue& arc, int target, const textlocator& 
   int e = d.edges.make_arc_edge(d.joints, b.current_joint, target, 0, 1, last.arc.center, 0, rotation, d.bounds,
                                 where);
   if (e != 0 && std::fabs(d.edges(std::abs(e)).arc.dang) > kLargestContinuation)
-    Thrower::parse_error(where, "BAD ARC SPECIFICATION");
+    Thrower::parse_error(where, kBadArc);
   checked_arc(p, e, where);
   rdomain::log_seg(p, e, where);
   b.current_joint = target;
@@ -548,7 +551,7 @@ void arcstopoint(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::arcstopoint");
   if (v[0].integer == 0) {
     // An ANGLE of 0 made no arc to continue from.
-    if (v[1].integer != p.bdry.current_joint) Thrower::parse_error(v[1].loc, "BAD ARC SPECIFICATION");
+    if (v[1].integer != p.bdry.current_joint) Thrower::parse_error(v[1].loc, kBadArc);
     return;
   }
   continue_arc(p, v[0], v[1].integer, v[1].loc);
