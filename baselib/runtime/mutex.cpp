@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "baselib/runtime/cpu_relax.h"
 #include "baselib/runtime/threadrec.h"
 
 int Mutex::lock(const char* name) {
@@ -86,11 +87,6 @@ bool Semaphore::try_take() {
 }
 
 namespace {
-inline void cpu_relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 // A brief spin catches a hand-over between running threads; past it the waiter
 // sleeps. It never yields: on a busy machine a yield hands the processor to another
 // program for a whole time slice, long after the unit it waits for has come. The

@@ -27,16 +27,16 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
     total += blocksizes_out[p];
   }
   resize(total + extra, -1);
-  auto row_length = [&](int p) {
+  // Each node's row length, counted once for the laying and the rows.
+  lvector counts(nodes, nodes);
+  for (int p = 1; p <= nodes; ++p) {
     const ldvector& links = graph.row[p];
-    int count = 0;
     for (int k = 1; k <= links.len; ++k) {
       int q = links.keys[k];
       if (q < 1 || q > nodes) sparse_error("COUNT MISMATCH");
-      count += blocksizes_out[q];
+      counts[p] += blocksizes_out[q];
     }
-    return count;
-  };
+  }
   // Without rows to follow, every row's final length is known before any is
   // written: the rows are laid end to end in one block, as a solve packs them,
   // so neither this build nor the solve's packing moves them one by one.
@@ -44,17 +44,15 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
   if (extra == 0) {
     lvector lengths(total, total);
     int at = 0;
-    for (int p = 1; p <= nodes; ++p) {
-      int count = row_length(p);
-      for (int k = 1; k <= blocksizes_out[p]; ++k) lengths[++at] = count;
-    }
+    for (int p = 1; p <= nodes; ++p)
+      for (int k = 1; k <= blocksizes_out[p]; ++k) lengths[++at] = counts[p];
     laid = lay_rows(lengths);
   }
   int r = 0;
   for (int p = 1; p <= nodes; ++p) {
     int d = order.len > 0 ? order[p] : p;
     const ldvector& links = graph.row[p];
-    int count = row_length(p);
+    int count = counts[p];
     for (int k = 1; k <= blocksizes_out[p]; ++k) {
       ++r;
       int var = vartable(d, k);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "baselib/runtime/cpu_relax.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
@@ -189,9 +190,7 @@ constexpr int kTrailRows = 2048;
 void wait_until(const std::atomic<int>& count, int target) {
   for (int spin = 0; spin < 64; ++spin) {
     if (count.load(std::memory_order_acquire) >= target) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    cpu_relax();
   }
   for (int seen; (seen = count.load(std::memory_order_acquire)) < target;) count.wait(seen, std::memory_order_acquire);
 }

@@ -69,7 +69,8 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   start[1] = 0;
   for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
   keys.resize(static_cast<size_t>(start[n + 1]));
-  for (int i = 1; i <= n; ++i) std::copy(row[i].keys + 1, row[i].keys + 1 + std::max(row[i].len, 0), keys.begin() + start[i]);
+  for (int i = 1; i <= n; ++i)
+    std::copy(row[i].keys + 1, row[i].keys + 1 + std::max(row[i].len, 0), keys.begin() + start[i]);
   // Links outside the graph's own rows keep their column; checked once.
   bool linked_inside = true;
   for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "baselib/runtime/bthread.h"
+#include "baselib/runtime/cpu_relax.h"
 #include "baselib/runtime/threadrec.h"
 
 namespace {
@@ -341,9 +342,7 @@ void sweep_plan::wait_for(int w, int32_t stages) const {
   const std::atomic<int32_t>& done = progress_[w].done;
   for (int spin = 0; done.load(std::memory_order_acquire) < stages; ++spin) {
     if (spin < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
+      cpu_relax();
     } else {
       std::this_thread::yield();
     }

@@ -241,7 +241,8 @@ bool domainspec::grid_layer(compmesh& M, int L) {
   const domain& Dl = *surface_domains[L];
   const domain& Du = *surface_domains[L + 1];
   char layer_caption[300];
-  if (!Dl.layer_name.empty()) std::snprintf(layer_caption, sizeof layer_caption, "LAYER %d '%s'", L, Dl.layer_name.c_str());
+  if (!Dl.layer_name.empty())
+    std::snprintf(layer_caption, sizeof layer_caption, "LAYER %d '%s'", L, Dl.layer_name.c_str());
   else std::snprintf(layer_caption, sizeof layer_caption, "LAYER %d  ", L);
 
   // Sizes and nodes along the vertical edges.

@@ -86,7 +86,8 @@ void coremesh::resolve_nabors3(int region) {
   face_holders holders;
   holders.find(*this, cells);
   for (int j = 1; j <= cells.length(); ++j)
-    for (int f = 1; f <= 4; ++f) link_face3(cells[j], f, holders.count(j, f), holders.first(j, f), holders.second(j, f));
+    for (int f = 1; f <= 4; ++f)
+      link_face3(cells[j], f, holders.count(j, f), holders.first(j, f), holders.second(j, f));
 }
 
 void coremesh::naborize_cell3(int a, lvector& holders) {

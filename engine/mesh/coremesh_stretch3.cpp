@@ -43,7 +43,9 @@ struct node_cells {
   }
 };
 
-double volume_at(const coremesh& m, const int32_t* v) { return tet_volume(m.POS[v[0]], m.POS[v[1]], m.POS[v[2]], m.POS[v[3]]); }
+double volume_at(const coremesh& m, const int32_t* v) {
+  return tet_volume(m.POS[v[0]], m.POS[v[1]], m.POS[v[2]], m.POS[v[3]]);
+}
 
 // Whether one of the node's cells (corners first .. last) that was positive with the node
 // at `from` is not now.

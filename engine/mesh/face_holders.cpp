@@ -30,18 +30,22 @@ void face_holders::find(const coremesh& m, const lvector& cells) {
   held_.assign(faces, 0);
   one_.assign(faces, 0);
   two_.assign(faces, 0);
-  auto corner = [&](size_t q, int j) { return m.NODIX(cells[static_cast<int>(q / 4) + 1], tet_face_nodes[1][q % 4 + 1][j]); };
+  auto corner = [&](size_t q, int j) {
+    return m.NODIX(cells[static_cast<int>(q / 4) + 1], tet_face_nodes[1][q % 4 + 1][j]);
+  };
   // The faces by first corner (a counting sort, each group in list order).
   start_.assign(static_cast<size_t>(m.NODES) + 2, 0);
   for (size_t q = 0; q < faces; ++q) ++start_[static_cast<size_t>(corner(q, 1)) + 1];
   for (size_t x = 1; x < start_.size(); ++x) start_[x] += start_[x - 1];
   order_.resize(faces);
-  for (size_t q = 0; q < faces; ++q) order_[static_cast<size_t>(start_[static_cast<size_t>(corner(q, 1))]++)] = static_cast<int32_t>(q);
+  for (size_t q = 0; q < faces; ++q)
+    order_[static_cast<size_t>(start_[static_cast<size_t>(corner(q, 1))]++)] = static_cast<int32_t>(q);
   // start_[x] is now where the group of x + 1 begins. Corner 0 is no node: its faces have
   // no holders, as common_cells3 finds none.
   const size_t P = static_cast<size_t>(m.nodes_per_cell);
   for (int x = 1; x <= m.NODES; ++x) {
-    const size_t from = static_cast<size_t>(start_[static_cast<size_t>(x) - 1]), to = static_cast<size_t>(start_[static_cast<size_t>(x)]);
+    const size_t from = static_cast<size_t>(start_[static_cast<size_t>(x) - 1]);
+    const size_t to = static_cast<size_t>(start_[static_cast<size_t>(x)]);
     if (from == to) continue;
     const lvector& list = m.NODECELLS[x];
     rows_.resize(static_cast<size_t>(list.length()) * P);

@@ -498,7 +498,8 @@ void arccangle(parse_pde& p, parsevalue* v, int) {
   const dpoint centre{v[0].point.x, v[0].point.y};
   for (int k = 0; k < parts; ++k) {
     const int e = checked_arc(
-        p, d.edges.make_arc_edge(d.joints, b.current_joint, 0, 0, 3, centre, 0, a / parts, d.bounds, v[2].loc), v[1].loc);
+        p, d.edges.make_arc_edge(d.joints, b.current_joint, 0, 0, 3, centre, 0, a / parts, d.bounds, v[2].loc),
+        v[1].loc);
     log_seg(p, e, v[2].loc);
     b.current_joint = end_of(d.edges(std::abs(e)), e);
     v[0].integer = e;

@@ -131,9 +131,11 @@ TEST_F(AnsweredExamples, TheSpectrumOfAStringIsPrintedOneLinePerMode) {
 }
 
 TEST_F(AnsweredExamples, ANodeAtTheCentreOfADiskDrawnFromTheAxis) {
-  example("disk_source.pde", "disk",
-          {{"ANGLE = 360\n", "ANGLE = 360\n  NODE POINT (0, 0)\n  NODE POINT (-0.5, 0)\n"},
-           {"PLOTS\n", "PLOTS\n  SUMMARY PRINT\n    REPORT val(temp, 0, 0) AS 'centre'\n    REPORT val(temp, -0.5, 0) AS 'half'\n"}});
+  example(
+      "disk_source.pde", "disk",
+      {{"ANGLE = 360\n", "ANGLE = 360\n  NODE POINT (0, 0)\n  NODE POINT (-0.5, 0)\n"},
+       {"PLOTS\n",
+        "PLOTS\n  SUMMARY PRINT\n    REPORT val(temp, 0, 0) AS 'centre'\n    REPORT val(temp, -0.5, 0) AS 'half'\n"}});
   const program_run r = run("disk");
   EXPECT_TRUE(done(r)) << r.output;
   const std::string print = work.read("disk.p01");

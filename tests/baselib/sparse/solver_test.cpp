@@ -170,7 +170,8 @@ TEST(SparseSolver, ExceptionsGiveBackWorkVectors) {
 // without preconditioning and says so in its label.
 TEST(SparseSolver, CodesWithoutStepsRunUnpreconditioned) {
   poisson_case pc(20);
-  for (pair_case c : {pair_case{0, 6}, pair_case{0, 8}, pair_case{2, 5}, pair_case{1, 5}, pair_case{4, 7}, pair_case{3, 6}, pair_case{5, 7}}) {
+  for (pair_case c : {pair_case{0, 6}, pair_case{0, 8}, pair_case{2, 5}, pair_case{1, 5}, pair_case{4, 7},
+                      pair_case{3, 6}, pair_case{5, 7}}) {
     sparsecg cg;
     pc.prepare(cg, c.method, c.code);
     dvector x;
@@ -198,7 +199,9 @@ void build_hard(SparseMx& m, hard_kind kind) {
       ldvector& r = m.row[i];
       r.len = 0;
       int neighbours = (gy > 0) + (gx > 0) + (gx < side - 1) + (gy < side - 1);
-      double diag = kind == hard_kind::kIndefinite ? 4.0 - 3.2 : kind == hard_kind::kNearlySingular ? neighbours + 1e-10 : 4.0;
+      double diag = kind == hard_kind::kIndefinite       ? 4.0 - 3.2
+                    : kind == hard_kind::kNearlySingular ? neighbours + 1e-10
+                                                         : 4.0;
       if (gy > 0) r.push(i - side, -1.0);
       if (gx > 0) r.push(i - 1, -1.0 - peclet);
       r.push(i, diag);
