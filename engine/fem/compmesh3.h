@@ -8,6 +8,7 @@
 
 class compmesh;
 class lvector;
+class relax_stars;
 
 namespace compmesh3 {
 
@@ -36,8 +37,9 @@ void infer_bdid3(compmesh& mesh, int cell);
 // The cells around a jump-interface node that move to its copy (A) of all its cells (B).
 void group_cells3(compmesh& mesh, int node, lvector& A, lvector& B);
 
-// The node relaxer on the interior nodes of a region (0 all) when type is 3, else nothing.
-void do_relax3(compmesh& mesh, double tolerance, int type, int region);
+// The node relaxer on the interior nodes of a region (0 all) when type is 3, else nothing;
+// `kept` carries the relaxer's stars from one pass to the next on the same mesh.
+void do_relax3(compmesh& mesh, double tolerance, int type, int region, relax_stars* kept = nullptr);
 
 // Quality passes of tet4 meshes; each returns how many edges or cells it changed.
 int scan_legs3(compmesh& mesh, double factor, int region);

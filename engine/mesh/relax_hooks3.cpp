@@ -10,6 +10,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh3.h"
 #include "engine/mesh/nodefront3.h"
+#include "engine/mesh/relax_stars.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 
@@ -28,7 +29,9 @@ int relax_hooks3(nodefront3& front, int region) {
   compmesh& T = *front.target_mesh;
   pderec* p = front.problem;
   const int type = p->RELAX3;
-  compmesh3::do_relax3(T, kSmoothTolerance, type, region);
+  // The scans change a few cells between passes: the stars of the rest are kept.
+  relax_stars stars;
+  compmesh3::do_relax3(T, kSmoothTolerance, type, region, &stars);
   int total = 0;
   for (int r = 0; r < kCycles; ++r) {
     for (int n = 1; n <= T.NODES; ++n)
@@ -38,9 +41,9 @@ int relax_hooks3(nodefront3& front, int region) {
     T.removed_from.resize(0);
     T.removed_to.resize(0);
     const int f = compmesh3::scan_flat_cells(T, 0.02 * r, region);
-    if (f > 0) compmesh3::do_relax3(T, kSmoothTolerance, type, region);
+    if (f > 0) compmesh3::do_relax3(T, kSmoothTolerance, type, region, &stars);
     const int g = compmesh3::scan_legs3(T, 1.4 - 0.025 * r, region);
-    if (g > 0) compmesh3::do_relax3(T, kSmoothTolerance, type, region);
+    if (g > 0) compmesh3::do_relax3(T, kSmoothTolerance, type, region, &stars);
     total += f + g;
     // After a stop request the mesh stays as it is, dead rows included.
     if (p->stoplevel > 0) return 0;

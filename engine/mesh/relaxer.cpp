@@ -9,17 +9,13 @@
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/mesh/relax_stars.h"
 #include "engine/record/pderec.h"
 
 namespace {
 
 // The rate settles in a handful of Newton steps for any ratio above 1.
 constexpr int kRateSteps = 100;
-
-// The nodes a sweep moves: free interior nodes of the region (0: all).
-bool moves(const coremesh& m, int k, int region) {
-  return m.node_in_use(k) && m.NODEKIND[k] == interior_node && (region == 0 || m.KINDEX[k] == region);
-}
 
 }  // namespace
 
@@ -66,7 +62,7 @@ int relaxer::sweeps(coremesh* m, double tolerance, int region, const dvector& S,
     double sum = 0;
     int count = 0;
     for (int k = 1; k <= m->NODES; ++k) {
-      if (!moves(*m, k, region)) continue;
+      if (!relax_stars::moves(*m, k, region)) continue;
       ++count;
       const dpoint3 old = m->POS[k];
       min(k);
@@ -86,48 +82,22 @@ int relaxer::relax2(coremesh* m, double tolerance, int region, const dvector& S)
   return sweeps(m, tolerance, region, S, [&](int k) { r.meshmin2(k, S); }, [&] { m->test_interrupt(); });
 }
 
-void relaxer::star_table::build(const coremesh& m, int region) {
-  ring_start.resize(m.NODES + 1, m.NODES + 1);
-  face_start.resize(m.NODES + 1, m.NODES + 1);
-  // Room for every star at once: three corners per cell of a node, and a ring of about
-  // half as many nodes as cells (a closed triangulated sphere has m / 2 + 2 vertices).
-  int64_t faces = 0, nodes = 0;
-  for (int k = 1; k <= m.NODES; ++k)
-    if (moves(m, k, region)) {
-      faces += m.NODECELLS[k].length();
-      ++nodes;
-    }
-  ring.clear();
-  corners.clear();
-  ring.reserve(static_cast<size_t>(faces + 4 * nodes));
-  corners.reserve(static_cast<size_t>(3 * faces));
-  lvector seen(m.NODES, m.NODES), place(m.NODES, m.NODES);
-  for (int k = 1; k <= m.NODES; ++k) {
-    ring_start[k] = static_cast<int32_t>(ring.size());
-    face_start[k] = static_cast<int32_t>(corners.size());
-    if (moves(m, k, region)) add_star(m, k, ring, corners, &seen, &place);
-  }
-  ring_start[m.NODES + 1] = static_cast<int32_t>(ring.size());
-  face_start[m.NODES + 1] = static_cast<int32_t>(corners.size());
-}
-
-int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S, pderec* problem) {
+int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S, pderec* problem,
+                    relax_stars* kept) {
   TRACE("relaxer::relax3");
   relaxer r(4);
   r.mesh = m;
-  star_table stars;
+  // Nodes only move while a mesh is relaxed: one build of the stars serves every sweep.
+  relax_stars own;
+  relax_stars& stars = kept ? *kept : own;
   stars.build(*m, region);
-  const auto min = [&](int k) {
-    const int ring0 = stars.ring_start[k], corner0 = stars.face_start[k];
-    const int n = stars.ring_start[k + 1] - ring0, corners = stars.face_start[k + 1] - corner0;
-    r.min3(k, S, stars.ring.data() + ring0, n, stars.corners.data() + corner0, corners / 3);
-  };
+  const auto min = [&](int k) { r.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k)); };
   return sweeps(m, tolerance, region, S, min,
                 [&] {
                   if (problem) pdedat::check_interrupt(problem);
                 });
 }
 
-int relaxer::relax3(compmesh* m, double tolerance, int region) {
-  return relax3(m, tolerance, region, m->SCALE, m->problem);
+int relaxer::relax3(compmesh* m, double tolerance, int region, relax_stars* kept) {
+  return relax3(m, tolerance, region, m->SCALE, m->problem, kept);
 }

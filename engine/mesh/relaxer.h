@@ -13,6 +13,7 @@
 class compmesh;
 class coremesh;
 class pderec;
+class relax_stars;
 
 // The potential of one opposite side or face at scaled distance u is e^(-t u) + c u^2,
 // smallest at u = 1: each term keeps the node one scale away from that side.
@@ -40,10 +41,12 @@ class relaxer {
   // Sweeps of the free nodes (region 0: all) until the rms move in node sizes is at most
   // the tolerance; returns the sweeps run.
   static int relax2(coremesh* mesh, double tolerance, int region, const dvector& S);
-  // The tetrahedron sweeps, polling the problem's run between sweeps.
-  static int relax3(coremesh* mesh, double tolerance, int region, const dvector& S, pderec* problem);
+  // The tetrahedron sweeps, polling the problem's run between sweeps. Given `kept`, the
+  // stars come from it, brought up to date, instead of from a table of this call alone.
+  static int relax3(coremesh* mesh, double tolerance, int region, const dvector& S, pderec* problem,
+                    relax_stars* kept = nullptr);
   // The same with the computational mesh's own sizes and problem.
-  static int relax3(compmesh* mesh, double tolerance, int region);
+  static int relax3(compmesh* mesh, double tolerance, int region, relax_stars* kept = nullptr);
 
   // ---- fields, in the record's order ----
   coremesh* mesh = nullptr;
@@ -66,22 +69,6 @@ class relaxer {
   dvector offsets;
 
  private:
-  // The stars of a tetrahedron mesh's free nodes. A star is the ring of nodes of the faces
-  // opposite the node, each once in the order its cells first name it, and each opposite
-  // face as three positions in that ring. Nodes only move while a mesh is relaxed, so one
-  // table built per call serves every sweep.
-  struct star_table {
-    lvector ring_start;  // per node: its first ring entry, 0-based; one more entry at the end
-    lvector face_start;  // per node: its first face corner, 0-based; one more entry at the end
-    // 0-based and made without clearing: every entry is written before it is read.
-    std::vector<int32_t> ring;
-    std::vector<int32_t> corners;
-    void build(const coremesh& m, int region);
-  };
-  // Appends the star of node a to ring and corners. With seen and place (one entry per
-  // mesh node: the star that last placed it, and where) the ring is not searched.
-  static void add_star(const coremesh& m, int a, std::vector<int32_t>& ring, std::vector<int32_t>& corners,
-                       lvector* seen = nullptr, lvector* place = nullptr);
   // Moves node a over its star: m faces, their corners (three ring positions each) and a
   // ring of n nodes.
   bool min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m);

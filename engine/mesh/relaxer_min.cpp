@@ -6,6 +6,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/mesh/relax_stars.h"
 #include "engine/mesh/relaxer.h"
 
 namespace {
@@ -39,6 +40,14 @@ inline double unless(bool drop, double x) {
   bits &= static_cast<uint64_t>(drop) - 1;
   std::memcpy(&x, &bits, sizeof bits);
   return x;
+}
+
+// std::fmin without the library call, to the bit: the lesser of two ordered numbers (y
+// when they are equal, as the library's), the number when the other is not one.
+inline double least(double x, double y) {
+  if (x < y) return x;
+  if (y <= x) return y;
+  return std::isnan(y) ? x : y;
 }
 
 // Faces whose ring sums run side by side: each face's sum keeps its own order over the
@@ -75,7 +84,7 @@ void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int
   for (int w = 0; w < W; ++w) {
     const int corners_in_ring = 1 + (k1[w] != k0[w]) + (k2[w] != k0[w] && k2[w] != k1[w]);
     const int count = n - corners_in_ring;
-    if (count > 0) scales[w] = std::fmin(scales[w], std::sqrt(sum[w] / count));
+    if (count > 0) scales[w] = least(scales[w], std::sqrt(sum[w] / count));
   }
 }
 
@@ -159,41 +168,13 @@ bool relaxer::meshmin2(int a, const dvector& S) {
   return true;
 }
 
-void relaxer::add_star(const coremesh& M, int a, std::vector<int32_t>& ring, std::vector<int32_t>& corners,
-                       lvector* seen, lvector* place) {
-  const size_t base = ring.size();
-  const lvector& cells = M.NODECELLS[a];
-  for (int i = 1; i <= cells.length(); ++i) {
-    const int c = cells[i];
-    const uint8_t* face = tet_face_nodes[1][M.nodix_index(c, a)];
-    for (int j = 1; j <= 3; ++j) {
-      const int q = M.NODIX(c, face[j]);
-      size_t at = 0;
-      if (seen) {
-        if ((*seen)[q] != a) {
-          (*seen)[q] = a;
-          (*place)[q] = static_cast<int32_t>(ring.size() - base);
-          ring.push_back(q);
-        }
-        at = static_cast<size_t>((*place)[q]);
-      } else {
-        at = base;
-        while (at < ring.size() && ring[at] != q) ++at;
-        if (at == ring.size()) ring.push_back(q);
-        at -= base;
-      }
-      corners.push_back(static_cast<int32_t>(at));
-    }
-  }
-}
-
 bool relaxer::meshmin3(int a, const dvector& S) {
   TRACE("relaxer::meshmin3");
   // A node without cells has no star.
   if (mesh->NODECELLS[a].length() == 0) return true;
   star_ring.clear();
   star_corners.clear();
-  add_star(*mesh, a, star_ring, star_corners);
+  relax_stars::add(*mesh, a, star_ring, star_corners);
   return min3(a, S, star_ring.data(), static_cast<int>(star_ring.size()), star_corners.data(),
               static_cast<int>(star_corners.size() / 3));
 }
@@ -276,7 +257,7 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   // only where the worst of them gets better.
   auto worst = [&](const dpoint3& at) {
     double w = 1e300;
-    for (int i = 1; i <= m; ++i) w = std::fmin(w, planes[i].distance(at));
+    for (int i = 1; i <= m; ++i) w = least(w, planes[i].distance(at));
     return w;
   };
   const double before = worst(start);
