@@ -244,22 +244,31 @@ int scan_legs3(compmesh& m, double factor, int region) {
   TRACE("compmesh3::scan_legs3");
   const uint32_t start = clock_ms(0);
   int removed = 0;
-  lvector& around = m.scratch[10];
+  const double least = factor * factor;
   for (int n = 1; n <= m.NODES; ++n) {
     if (m.node_in_use(n) && m.NODEKIND[n] == interior_node && (region == 0 || m.KINDEX[n] == region)) {
-      m.node_nabors(around, n);
+      // The longest leg off the node's faces, the first in neighbour order among equals,
+      // counts only when it passes the threshold: legs below it are passed over before
+      // the face test, and a neighbour met again in a later cell has its ratio again,
+      // which never beats the one it set.
+      const lvector& cells = m.NODECELLS[n];
+      const dpoint3 at = m.POS[n];
+      const double size = m.SCALE[n];
       int longest = 0;
-      double ratio = 0;
-      for (int i = 1; i <= around.length(); ++i) {
-        const int k = around[i];
-        if (m.common_face(n, k) != 0) continue;
-        const double r = m.POS[n].distance2(m.POS[k]) / (m.SCALE[n] * m.SCALE[k]);
-        if (r > ratio) {
-          ratio = r;
-          longest = k;
+      double ratio = least;
+      for (int i = 1; i <= cells.length(); ++i) {
+        const int32_t* row = m.NODIX.row(cells[i]);
+        for (int j = 0; j < m.nodes_per_cell; ++j) {
+          const int k = row[j];
+          if (k == n || k == 0) continue;
+          const double r = at.distance2(m.POS[k]) / (size * m.SCALE[k]);
+          if (r > ratio && m.common_face(n, k) == 0) {
+            ratio = r;
+            longest = k;
+          }
         }
       }
-      if (longest && ratio > factor * factor && remove_edge(m, n, longest, factor)) ++removed;
+      if (longest && remove_edge(m, n, longest, factor)) ++removed;
     }
     if (n % 4096 == 0) m.test_interrupt();
   }
