@@ -44,23 +44,10 @@ void dpoint::print(FILE* file, const char* label, const char* trailer, int digit
   std::fputs(trailer ? trailer : "", file);
 }
 
-double dpoint3::distance2(const dpoint3& o) const {
-  double dx = x - o.x, dy = y - o.y, dz = z - o.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
-double dpoint3::distance(const dpoint3& o) const { return std::sqrt(distance2(o)); }
-
 double dpoint3::distance(const dpoint& o) const {
   double dx = x - o.x, dy = y - o.y;
   return std::sqrt(dx * dx + dy * dy);
 }
-
-double distance(const dpoint3& a, const dpoint3& b) { return a.distance(b); }
-double distance2(const dpoint3& a, const dpoint3& b) { return a.distance2(b); }
-
-double dpoint3::magnitude2() const { return x * x + y * y + z * z; }
-double dpoint3::magnitude() const { return std::sqrt(magnitude2()); }
 
 double dpoint3::normalize() {
   double r = magnitude();

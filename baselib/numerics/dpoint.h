@@ -1,5 +1,6 @@
 // Points of two, three and four doubles with their distances, norms and vector arithmetic.
 #pragma once
+#include <cmath>
 #include <cstdio>
 
 struct dpoint {
@@ -21,13 +22,17 @@ struct dpoint3 {
   double y = 0;
   double z = 0;
 
-  double distance(const dpoint3& other) const;
-  double distance2(const dpoint3& other) const;
+  // Inline: the meshers call these for every neighbour of every node.
+  double distance(const dpoint3& other) const { return std::sqrt(distance2(other)); }
+  double distance2(const dpoint3& o) const {
+    const double dx = x - o.x, dy = y - o.y, dz = z - o.z;
+    return dx * dx + dy * dy + dz * dz;
+  }
   // Distance in x and y only; z is ignored.
   double distance(const dpoint& other) const;
-  double magnitude() const;
+  double magnitude() const { return std::sqrt(magnitude2()); }
   double length() const { return magnitude(); }
-  double magnitude2() const;
+  double magnitude2() const { return x * x + y * y + z * z; }
   double normalize();
   double normalize(const dpoint3& v);
   void print(FILE* file, const char* label, const char* trailer, int digits) const;
@@ -48,8 +53,8 @@ struct dpoint4 {
 void put_coordinate(FILE* file, const char* format, double value, int digits);
 
 double distance(const dpoint& a, const dpoint& b);
-double distance(const dpoint3& a, const dpoint3& b);
-double distance2(const dpoint3& a, const dpoint3& b);
+inline double distance(const dpoint3& a, const dpoint3& b) { return a.distance(b); }
+inline double distance2(const dpoint3& a, const dpoint3& b) { return a.distance2(b); }
 
 // Vector arithmetic shared by the geometry code. Products are summed left to
 // right, x first, so every caller rounds the same way.

@@ -89,7 +89,14 @@ class coremesh : public meshview {
   int set_nabors(int cell, int a, int b, int c, int d);
   int replace_node(int cell, int old_node, int new_node);
   void replace_nabor(int cell, int old_cell, int new_cell);
-  int nodix_index(int cell, int node) const;
+  // The position (1-based) of the node in the cell's row, 0 when it is not there.
+  int nodix_index(int cell, int node) const {
+    if (cell <= 0) return 0;
+    const int32_t* row = NODIX.row(cell);
+    for (int k = 0; k < nodes_per_cell; ++k)
+      if (row[k] == node) return k + 1;
+    return 0;
+  }
   int nabor_index(int cell, int nabor) const;
   int side_of_pair(int cell, int a, int b) const;
   int side_of_pair_any(int cell, int a, int b) const;

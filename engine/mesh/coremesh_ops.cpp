@@ -97,14 +97,6 @@ void coremesh::replace_nabor(int cell, int old_cell, int new_cell) {
   if (k > 0) NABOR(cell, k) = new_cell;
 }
 
-int coremesh::nodix_index(int cell, int node) const {
-  if (cell <= 0) return 0;
-  const int32_t* row = NODIX.row(cell);
-  for (int k = 0; k < nodes_per_cell; ++k)
-    if (row[k] == node) return k + 1;
-  return 0;
-}
-
 int coremesh::nabor_index(int cell, int nabor) const {
   if (cell <= 0) return 0;
   const int32_t* row = NABOR.row(cell);
