@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "bench/reader_bench_support.h"
 #include "engine/domain/domainspec.h"
 #include "engine/fem/basisfun.h"
@@ -59,7 +61,8 @@ std::string solid_script(int ngrid, solid shape) {
 }
 
 void grid_stage(benchmark::State& state, solid shape) {
-  const std::string path = "/tmp/mesher3_bench_solid.pde";
+  // One script per process: runs side by side (old and new binaries) must not share it.
+  const std::string path = "/tmp/mesher3_bench_solid_" + std::to_string(getpid()) + ".pde";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
     std::fputs(solid_script(static_cast<int>(state.range(0)), shape).c_str(), f);
     std::fclose(f);
