@@ -13,6 +13,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh1.h"
+#include "engine/mesh/node_ceiling.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -82,11 +83,46 @@ void joint_nodes(compmesh& m) {
   }
 }
 
+namespace {
+
+// The cumulative count of cells along the layout points of the edge, in the mesh's
+// layout counts; returns the edge's whole count.
+double layout_count(compmesh& m, int edge) {
+  domain& d = *m.domain;
+  const edgerec& E = d.edges(edge);
+  const int r = checked_region(E, edge);
+  const int n = E.feature_dists.length();
+  dvector& N = m.layout_counts;
+  N.resize(n > 0 ? n : 1);
+  N[1] = 0;
+  for (int j = 2; j <= n; ++j) {
+    const dpoint3& p = E.feature_points[j - 1];
+    const dpoint3& q = E.feature_points[j];
+    const double ds = E.feature_dists[j] - E.feature_dists[j - 1];
+    const double h = 0.5 * (E.feature_sizes[j - 1] + E.feature_sizes[j]);
+    const double f = d.threed_feature(0.5 * (p + q), q - p, r);
+    N[j] = N[j - 1] + ds / (f * h);
+  }
+  return n > 0 ? N[n] : 0;
+}
+
+}  // namespace
+
 void grid_edges(compmesh& m, int surface) {
   TRACE("compmesh1::grid_edges");
   domain& d = *m.domain;
   m.blist.resize(d.edges.used);
   for (int e = 1; e <= d.edges.used; ++e) m.blist[e].resize(0);
+  // The boundary's count first, as a double: past the node ceiling it is refused before
+  // a node is laid, and a count past an int's range never reaches a cast.
+  if (!d.tabled_sheets) {
+    double count = m.NODES;
+    for (int e = 1; e <= d.edges.used; ++e) {
+      const edgerec& E = d.edges(e);
+      if (E.live() && E.below_edge <= 0 && E.pimage <= 0) count += layout_count(m, e);
+    }
+    node_ceiling::check(count);
+  }
   for (int e = 1; e <= d.edges.used; ++e) {
     const edgerec& E = d.edges(e);
     if (!E.live()) continue;
@@ -113,26 +149,15 @@ void edge_layout(compmesh& m, int edge) {
   const edgerec& E = d.edges(edge);
   const int r = checked_region(E, edge);
   const int n = E.feature_dists.length();
-  // The cumulative count of cells along the layout points.
   lvector& row = m.blist[edge];
   row.resize(0);
-  dvector& N = m.layout_counts;
-  N.resize(n > 0 ? n : 1);
-  N[1] = 0;
-  for (int j = 2; j <= n; ++j) {
-    const dpoint3& p = E.feature_points[j - 1];
-    const dpoint3& q = E.feature_points[j];
-    const double ds = E.feature_dists[j] - E.feature_dists[j - 1];
-    const double h = 0.5 * (E.feature_sizes[j - 1] + E.feature_sizes[j]);
-    const double f = d.threed_feature(0.5 * (p + q), q - p, r);
-    N[j] = N[j - 1] + ds / (f * h);
-  }
+  const double total = layout_count(m, edge);
+  const dvector& N = m.layout_counts;
   const int a = take_joint_node(m, E.from_joint);
   if (m.scale_on && n > 0) m.SCALE[a] = E.feature_sizes[1];
   m.NODEKIND[a] = joint_node;
   m.KINDEX[a] = E.from_joint;
   row.push(a);
-  const double total = n > 0 ? N[n] : 0;
   const int c = static_cast<int>(std::lround(total));
   if (c > 0) {
     const double step = total / c;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "baselib/runtime/thrower.h"
+#include "engine/mesh/node_ceiling.h"
 
 coremesh::coremesh(int b) : basis(static_cast<uint8_t>(b)), target_basis(basis), straight_basis(basis) {
   int v = basisinfo.vertices[b];
@@ -103,6 +104,7 @@ void coremesh::set_cell_lengths(int n) {
 
 int coremesh::new_node(dpoint3 p, int kindex) {
   int n = NODES + 1;
+  if (n > node_ceiling::nodes) node_ceiling::reached();
   if (n > node_capacity) node_resize(n, node_capacity + node_step);
   else set_node_lengths(n);
   POS[n] = p;

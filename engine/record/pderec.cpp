@@ -173,7 +173,7 @@ void pderec::preset() {
   ENORM = 4;
   RESOLVE_CURVATURE = 1;
   HISTORY_LIMIT = 100000;
-  NODELIMIT = 40000000;
+  NODELIMIT = kLargestNodeLimit;
   OPTION = 0;
   SIZECHANGE = 0.3;
   ENDTIME = 0;

@@ -64,6 +64,9 @@ struct fitcache {
   dpoint3vector points;
 };
 
+// NODELIMIT's default, which a script can only lower.
+constexpr int32_t kLargestNodeLimit = 40000000;
+
 class pderec {
  public:
   static constexpr int kEngineContexts = 4;

@@ -2,6 +2,7 @@
 // stage this version does not have.
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
@@ -13,6 +14,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/mesh/node_ceiling.h"
 #include "engine/mesh/mesher.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/histsaves.h"
@@ -23,6 +25,7 @@
 #include "engine/solve/control.h"
 #include "engine/solve/eigensol.h"
 #include "engine/solve/init.h"
+#include "engine/solve/node_limit.h"
 #include "engine/solve/measures.h"
 #include "engine/solve/pdethread.h"
 #include "engine/solve/steady_display.h"
@@ -35,6 +38,11 @@ int do_gridgen(pderec* p) {
   TRACE("control::do_gridgen");
   sizes(p);
   int state = state_analyze;
+  // The limit is read once for the whole mesh: the meshers compare counts only. A
+  // TRANSFER mesh is taken as it was made.
+  const node_limit::limit most =
+      p->mesh_xfer ? node_limit::limit{std::numeric_limits<int32_t>::max()} : node_limit::of_first_mesh(p);
+  const node_ceiling::scope ceiling(most.nodes, node_limit::first_mesh_error(most, p->NODELIMIT));
   switch (p->dimension) {
     case 1:
       p->domain->phoney_sheets();

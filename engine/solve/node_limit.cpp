@@ -1,4 +1,5 @@
-// The node limit of refinement from NODELIMIT and the memory left, and its log line.
+// The node limit of a mesh from NODELIMIT and the memory left: refinement's log line
+// and the grid stage's error.
 #include "engine/solve/node_limit.h"
 
 #include <string>
@@ -18,6 +19,26 @@ namespace {
 constexpr double kRoomShare = 0.5;
 // The containers' own count misses the allocator's overhead and the plain arrays.
 constexpr double kUncounted = 2.0;
+// A first mesh's node takes 170 to 270 bytes with its share of the cells and fronts
+// (triangles and tetrahedra, plain and quadratic, measured); its own rows alone about
+// 64. Only a mesh that cannot be made at all is refused: the rest is the solve's to meet.
+constexpr double kLeastMeshNodeBytes = 64.0;
+
+// NODELIMIT, or the nodes that fill `share` of the memory the process may reach when
+// a node takes `per_node` bytes.
+limit bounded(const pderec* p, double per_node, double share) {
+  limit l;
+  l.nodes = p->NODELIMIT;
+  const memory_room room = free_memory_room();
+  const int64_t reachable = room.bytes < 0 ? -1 : process_data_bytes() + room.bytes;
+  const int64_t held = node_capacity(reachable, per_node, share, p->NODELIMIT);
+  if (held < p->NODELIMIT) {
+    l.nodes = static_cast<int>(held);
+    l.by_memory = true;
+    l.bound = room.bound;
+  }
+  return l;
+}
 
 }  // namespace
 
@@ -26,18 +47,17 @@ double bytes_per_node(int64_t counted_bytes, int nodes) {
 }
 
 limit of(const pderec* p, int nodes) {
-  limit l;
-  l.nodes = p->NODELIMIT;
-  const memory_room room = free_memory_room();
-  const int64_t reachable = room.bytes < 0 ? -1 : process_data_bytes() + room.bytes;
-  const double per_node = bytes_per_node(thread_memory_kb(nullptr, 0) << 10, nodes);
-  const int64_t held = node_capacity(reachable, per_node, kRoomShare, p->NODELIMIT);
-  if (held < p->NODELIMIT) {
-    l.nodes = static_cast<int>(held);
-    l.by_memory = true;
-    l.bound = room.bound;
-  }
-  return l;
+  return bounded(p, bytes_per_node(thread_memory_kb(nullptr, 0) << 10, nodes), kRoomShare);
+}
+
+limit of_first_mesh(const pderec* p) { return bounded(p, kLeastMeshNodeBytes, 1.0); }
+
+std::string first_mesh_error(const limit& l, int nodelimit) {
+  const char* coarser = "ask for a coarser mesh (NGRID, MESH_SPACING, MESH_DENSITY)";
+  if (l.by_memory) return format_text("The mesh needs more than %d nodes, all that %s holds: %s", l.nodes, l.bound, coarser);
+  if (nodelimit < kLargestNodeLimit)
+    return format_text("The mesh needs more than NODELIMIT = %d nodes: raise NODELIMIT or %s", l.nodes, coarser);
+  return format_text("The mesh needs more than NODELIMIT = %d nodes: %s", l.nodes, coarser);
 }
 
 int room(pderec* p, int nodes) {

@@ -1,8 +1,9 @@
-// The node count refinement may grow a mesh to: NODELIMIT, or fewer where the memory
-// the run may still take holds no more nodes, so that a tight error limit ends at a
-// limit the log names instead of in a run out of memory.
+// The node count a mesh may grow to: NODELIMIT, or fewer where the memory the run may
+// still take holds no more nodes, so that a tight error limit or a fine first mesh ends
+// at a limit the log names instead of in a run out of memory.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class pderec;
 
@@ -22,6 +23,12 @@ struct limit {
 
 // The limit for a mesh of `nodes` nodes in use.
 limit of(const pderec* p, int nodes);
+
+// The limit of the problem's first mesh, before it has nodes to measure: NODELIMIT, or
+// fewer where the memory left holds no more nodes at the least a mesh node takes.
+limit of_first_mesh(const pderec* p);
+// The grid stage's error when its mesh needs more nodes than `l`, with what to change.
+std::string first_mesh_error(const limit& l, int nodelimit);
 
 // The nodes a mesh of `nodes` nodes in use may grow to; 0 when it may not grow, and
 // then the problem log says which limit stopped it, once for the problem on this thread.

@@ -1,0 +1,83 @@
+// A first mesh that needs more nodes than NODELIMIT allows: whichever mesher comes to
+// the limit (the boundary layout, the plane, surface or volume front, the midside
+// nodes), the run ends at once with the error that names the limit, never as done.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+const char* const kCoarser = "ask for a coarser mesh (NGRID, MESH_SPACING, MESH_DENSITY)";
+
+std::string rod(const std::string& select) {
+  return "TITLE 'rod'\nCOORDINATES\n  cartesian1\nSELECT\n  " + select +
+         "\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + 2 = 0\nBOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n"
+         "    LINE TO (2) POINT VALUE(u) = 0\nEND\n";
+}
+
+std::string square(const std::string& select) {
+  return "TITLE 'square'\nSELECT\n  " + select +
+         "\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+         "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+}
+
+std::string cube(const std::string& select) {
+  return "TITLE 'cube'\nSELECT\n  " + select +
+         "\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nEXTRUSION\n  z = 0, 1\n"
+         "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+         "END\n";
+}
+
+}  // namespace
+
+// Mended fault: the meshers grew their nodes past any limit, for minutes, before a
+// run past the memory could even tell.
+TEST(MeshNodeLimit, AFirstMeshPastNodelimitEndsTheRunWithTheLimitNamed) {
+  struct row {
+    const char* where;
+    std::string script;
+    int limit;
+  };
+  const row rows[] = {
+      {"line", rod("ngrid = 10000 nodelimit = 500"), 500},
+      {"boundary", square("ngrid = 20000 nodelimit = 5000"), 5000},
+      {"plane front", square("ngrid = 200 nodelimit = 5000"), 5000},
+      {"surface front", cube("ngrid = 40 nodelimit = 1000"), 1000},
+      {"volume front", cube("ngrid = 12 nodelimit = 1000"), 1000},
+      {"midside nodes", cube("ngrid = 12 nodelimit = 5000"), 5000},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.where);
+    TempFolder home, work;
+    work.write("f.pde", c.script);
+    program_run r = run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path());
+    const std::string said = "***** The mesh needs more than NODELIMIT = " + std::to_string(c.limit) +
+                             " nodes: raise NODELIMIT or " + kCoarser + "\n";
+    EXPECT_EQ(r.output, said) << r.errors;
+    const std::string log = work.read("f.log");
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+  }
+}
+
+// Mended fault: a grid count past an int's range is held at the largest int, and the
+// boundary of such cells grew for minutes and gigabytes. Its count is refused before a
+// node is laid, under the largest NODELIMIT or the memory, whichever is less.
+TEST(MeshNodeLimit, AGridCountNoMeshCanHoldIsRefusedAtOnce) {
+  const std::string rows[] = {rod("ngrid = 1e200"), square("ngrid = 1e200"), square("ngrid = 2e7"),
+                              cube("ngrid = 1e200")};
+  for (const std::string& script : rows) {
+    SCOPED_TRACE(script);
+    TempFolder home, work;
+    work.write("f.pde", script);
+    program_run r = run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path(), {}, false, 20);
+    EXPECT_EQ(r.output.rfind("***** The mesh needs more than ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find(std::string(kCoarser) + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(work.read("f.log").find("--DONE--"), std::string::npos);
+    EXPECT_EQ(r.exit_code, 0) << r.errors;
+  }
+}
