@@ -9,6 +9,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/domainspec.h"
+#include "engine/domain/size_cones.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
@@ -142,6 +143,7 @@ void domainspec::mix_vedge_scale(compmesh& M, int v) {
   edgerec& V = d3.edges(v);
   const int c = V.layer;
   const double g = problem->GROFAC;
+  size_cones cones;
   for (int x = 1; x <= d3.edges.used; ++x) {
     if (x == v) continue;
     const edgerec& X = d3.edges(x);
@@ -149,14 +151,23 @@ void domainspec::mix_vedge_scale(compmesh& M, int v) {
     const bool vertical = X.type == vline_curve;
     if (vertical ? X.layer != c : (X.sheet != c && X.sheet != c + 1)) continue;
     const bool image = V.pimage == x || V.rimage == x;
+    // Every sample against every sample of a tall edge took minutes: the box tree
+    // skips the runs of X that cannot lower a size, and finds the same least size.
+    const bool graded = !image && g >= 0;
+    if (graded) cones.build(X.feature_points, X.feature_sizes, X.feature_sizes.length());
     for (int j = 1; j <= V.feature_sizes.length(); ++j) {
       double& h = V.feature_sizes[j];
       if (image) {
         h = std::min(h, edges::interp_feature(X, V.feature_dists[j]));
         continue;
       }
-      for (int k = 1; k <= X.feature_sizes.length(); ++k)
-        h = std::min(h, distance(V.feature_points[j], X.feature_points[k]) * g + X.feature_sizes[k]);
+      const dpoint3& P = V.feature_points[j];
+      auto term = [&](int k) { return distance(P, X.feature_points[k]) * g + X.feature_sizes[k]; };
+      if (graded) {
+        h = cones.smallest(P, g, h, term);
+        continue;
+      }
+      for (int k = 1; k <= X.feature_sizes.length(); ++k) h = std::min(h, term(k));
     }
   }
 }
