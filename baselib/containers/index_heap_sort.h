@@ -41,6 +41,48 @@ void heap_sort_items(Item* a, int n, const Less& less) {
   }
 }
 
+// The same moves as heap_sort_items, made with about half its comparisons, for a
+// strict weak order (no NaN keys). Each sift moves the larger children up all the
+// way down their path, one comparison a level, then climbs back while the item is
+// not below the one above: along that path the items never grow, so the climb
+// stops at the very place the plain sift stops, with the same items moved.
+template <class Item, class Less>
+void heap_sort_items_bottom_up(Item* a, int n, const Less& less) {
+  if (n < 2) return;
+  int l = n / 2 + 1;
+  int r = n;
+  for (;;) {
+    Item t;
+    if (l > 1) {
+      t = a[--l];
+    } else {
+      t = a[r];
+      a[r] = a[1];
+      if (--r == 1) {
+        a[1] = t;
+        return;
+      }
+    }
+    int j = l;
+    while (2 * j < r) {
+      int c = 2 * j;
+      __builtin_prefetch(a + 4 * c);  // the next level but one, while this one is compared
+      c += less(a[c], a[c + 1]);
+      a[j] = a[c];
+      j = c;
+    }
+    if (2 * j == r) {
+      a[j] = a[r];
+      j = r;
+    }
+    while (j > l && !less(t, a[j / 2])) {
+      a[j] = a[j / 2];
+      j /= 2;
+    }
+    a[j] = t;
+  }
+}
+
 // perm (a 1-based integer vector) becomes 1..n ordered so that the items it
 // indexes ascend by less(a, b); the items themselves are not touched. Equal
 // items end in no guaranteed order.

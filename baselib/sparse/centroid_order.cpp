@@ -90,7 +90,7 @@ bool centroid_order::heap_sort_codes(const double* key, int n, int32_t* order) {
     if (p > 1 && key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
     codes_[sorted_[p]] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
   }
-  heap_sort_items(codes_.data(), n, [shift](uint32_t x, uint32_t y) { return (x >> shift) < (y >> shift); });
+  heap_sort_items_bottom_up(codes_.data(), n, [shift](uint32_t x, uint32_t y) { return (x >> shift) < (y >> shift); });
   const uint32_t mask = (1u << shift) - 1;
   for (int k = 1; k <= n; ++k) order[k] = sorted_[(codes_[k] >> shift) + (codes_[k] & mask)];
   return true;

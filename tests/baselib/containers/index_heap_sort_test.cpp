@@ -1,5 +1,5 @@
-// The shared index heap sort: the moves of the sort as defined, step by step,
-// ties included.
+// The shared index heap sort and its bottom-up form: the moves of the sort as
+// defined, step by step, ties included.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -54,11 +54,14 @@ TEST(HeapSort, MakesTheDefinedMovesTiesIncluded) {
             const int spread = near_ascending ? i + static_cast<int>(gen() % 5) : static_cast<int>(gen() >> 1);
             key[i] = spread % levels;
           }
-          std::vector<int> expected(n + 1, 0), got(n + 1, 0);
-          for (int k = 1; k <= n; ++k) expected[k] = got[k] = k;
+          std::vector<int> expected(n + 1, 0), got(n + 1, 0), bottom_up(n + 1, 0);
+          for (int k = 1; k <= n; ++k) expected[k] = got[k] = bottom_up[k] = k;
           defined_heap_sort(expected, key);
-          heap_sort_items(got.data(), n, [&](int a, int b) { return key[a] < key[b]; });
+          const auto less = [&](int a, int b) { return key[a] < key[b]; };
+          heap_sort_items(got.data(), n, less);
+          heap_sort_items_bottom_up(bottom_up.data(), n, less);
           ASSERT_EQ(got, expected) << "n " << n << " levels " << levels;
+          ASSERT_EQ(bottom_up, expected) << "bottom-up, n " << n << " levels " << levels;
           ++checked;
         }
       }
