@@ -3,24 +3,13 @@
 // growing vectors.
 #include <benchmark/benchmark.h>
 
-#include <map>
-#include <memory>
-
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/svector.h"
 #include "baselib/runtime/bthread.h"
+#include "bench/bench_pool.h"
 
 namespace {
-
-// One pool per worker count, kept for the whole run (0 workers: the plain form).
-ServiceThreadVector* pool_of(int workers) {
-  static std::map<int, std::unique_ptr<ServiceThreadVector>> pools;
-  if (workers == 0) return nullptr;
-  auto& p = pools[workers];
-  if (!p) p = std::make_unique<ServiceThreadVector>(workers, stdout, stdout);
-  return p.get();
-}
 
 template <class V>
 void fill(V& v, int n, double scale) {

@@ -1,6 +1,6 @@
 // Node-graph renumbering by centroid sorting: the node graph of a triangle grid
 // numbered row by row (as a mesher leaves it) and at random, in both forms, from
-// 10^4 to 2.5*10^5 nodes.
+// 10^4 to 2.5*10^5 nodes, alone or with a pool of workers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "baselib/sparse/sparsemx.h"
+#include "bench/bench_pool.h"
 
 namespace {
 
@@ -29,27 +30,34 @@ void triangle_graph(SparseMx& g, int side, unsigned seed) {
       }
 }
 
-// Args: grid side, shuffle seed, weighted.
+// Args: grid side, shuffle seed, weighted, workers (0: none).
 void BM_Renumber(benchmark::State& state) {
   SparseMx source, g;
   triangle_graph(source, static_cast<int>(state.range(0)), static_cast<unsigned>(state.range(1)));
+  ServiceThreadVector* pool = pool_of(static_cast<int>(state.range(3)));
   lvector perm, inv;
   for (auto _ : state) {
     state.PauseTiming();
     g.copy(source);
     state.ResumeTiming();
-    g.renumber(perm, inv, state.range(2) != 0);
+    g.renumber(perm, inv, state.range(2) != 0, pool, 1);  // pooled at every size
     benchmark::DoNotOptimize(perm.buf);
   }
   state.counters["nodes"] = static_cast<double>(source.nrows);
 }
 BENCHMARK(BM_Renumber)
-    ->Args({100, 0, 0})
-    ->Args({100, 0, 1})
-    ->Args({100, 7, 0})
-    ->Args({100, 7, 1})
-    ->Args({500, 0, 0})
-    ->Args({500, 0, 1})
+    ->Args({100, 0, 0, 0})
+    ->Args({100, 0, 1, 0})
+    ->Args({100, 7, 0, 0})
+    ->Args({100, 7, 1, 0})
+    ->Args({500, 0, 0, 0})
+    ->Args({500, 0, 1, 0})
+    // The same graphs with four workers sharing each pass's centroids, and the
+    // sizes around where that starts to pay.
+    ->Args({100, 7, 0, 4})
+    ->Args({100, 7, 1, 4})
+    ->Args({500, 0, 1, 4})
+    ->ArgsProduct({{90, 130, 200, 300, 500}, {7}, {0}, {0, 4}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -111,8 +111,11 @@ class SparseMx {
   void build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
                        const bmatrix& vartable, const bvector& blocksizes_in, int extra);
   void renumber(lvector& perm, lvector& inv, bool weighted);
-  // The same, each pass's relabelling shared by the pool's workers.
-  void renumber(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool);
+  // The same, each pass's centroids shared by the pool's workers for graphs of at
+  // least pooled_rows nodes.
+  static constexpr int kRenumberPooledRows = 1 << 18;
+  void renumber(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool,
+                int pooled_rows = kRenumberPooledRows);
   void fill_pattern(const SparseMx& a);
   void level_fill_pattern(const SparseMx& a, int limit);
   void aat_pattern(const SparseMx& a, bool with_values);

@@ -309,11 +309,12 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
     expected[0] = 0;
     EXPECT_EQ(got, expected);
     EXPECT_EQ(g.idles, polls);
-    // Workers sharing the passes change nothing, polls included.
+    // Workers sharing the passes change nothing, polls included (shared here from
+    // any size, so that these small graphs take the pooled path).
     CountingMx shared(0, 0);
     shared.copy(before);
     lvector shared_perm, shared_inv;
-    shared.renumber(shared_perm, shared_inv, c.weighted, &pool);
+    shared.renumber(shared_perm, shared_inv, c.weighted, &pool, 1);
     std::vector<int> got_shared(shared_inv.buf, shared_inv.buf + 1 + shared_inv.len);
     got_shared[0] = 0;
     EXPECT_EQ(got_shared, expected);
