@@ -51,7 +51,6 @@ double feature_grid::smallest(const dpoint3& p, double grading, double cap, Term
   double best = cap;
   const int ci = axis_cell(p.x, x0_, nx_), cj = axis_cell(p.y, y0_, ny_), ck = axis_cell(p.z, z0_, nz_);
   auto visit = [&](int i, int j, int k) {
-    if (i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return;
     const int c = 1 + (k * ny_ + j) * nx_ + i;
     for (int m = start_[c]; m < start_[c + 1]; ++m) best = std::min(best, term(items_[m]));
   };
@@ -60,19 +59,26 @@ double feature_grid::smallest(const dpoint3& p, double grading, double cap, Term
     // Items of ring r and beyond lie more than r - 1 cells away along some axis; one
     // cell more of slack keeps the bound safe from rounding at cell borders.
     if (min_scale_ + grading * std::max(0, r - 2) * h_ >= best) break;
-    // The cells of ring r: those whose largest index offset from (ci, cj, ck) is r.
-    const int k0 = nz_ > 1 ? ck - r : ck, k1 = nz_ > 1 ? ck + r : ck;
+    // The cells of ring r: those whose largest index offset from (ci, cj, ck) is r,
+    // as far as the grid reaches (a long thin grid has few cells across).
+    const bool deep = nz_ > 1;
+    const int k0 = deep ? std::max(ck - r, 0) : ck, k1 = deep ? std::min(ck + r, nz_ - 1) : ck;
+    const int j0 = std::max(cj - r, 0), j1 = std::min(cj + r, ny_ - 1);
+    const int i0 = std::max(ci - r, 0), i1 = std::min(ci + r, nx_ - 1);
     for (int k = k0; k <= k1; ++k) {
-      const bool cap_layer = k == ck - r || k == ck + r;
-      for (int j = cj - r; j <= cj + r; ++j) {
+      const bool cap_layer = deep ? k == ck - r || k == ck + r : r == 0;
+      for (int j = j0; j <= j1; ++j) {
         if (cap_layer || j == cj - r || j == cj + r) {
-          for (int i = ci - r; i <= ci + r; ++i) visit(i, j, k);
+          for (int i = i0; i <= i1; ++i) visit(i, j, k);
         } else {
-          visit(ci - r, j, k);
-          if (r > 0) visit(ci + r, j, k);
+          if (ci - r >= 0) visit(ci - r, j, k);
+          if (r > 0 && ci + r < nx_) visit(ci + r, j, k);
         }
       }
     }
+    // The ring reached past the grid on every side: no cell is left.
+    const bool all_k = !deep || (ck - r <= 0 && ck + r >= nz_ - 1);
+    if (ci - r <= 0 && ci + r >= nx_ - 1 && cj - r <= 0 && cj + r >= ny_ - 1 && all_k) break;
   }
   return best;
 }
