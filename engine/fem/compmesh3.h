@@ -8,6 +8,7 @@
 
 class compmesh;
 class lvector;
+class nodering;
 class relax_stars;
 
 namespace compmesh3 {
@@ -47,6 +48,8 @@ int scan_flat_cells(compmesh& mesh, double ignored, int region);
 // Replaces the shell of edge (a, b) by the best triangulation of its node ring; false
 // (the mesh unchanged) when the ring or the new cells do not qualify.
 bool remove_edge(compmesh& mesh, int a, int b, double factor);
+// The same with the triangulation's work space kept by a caller that removes many edges.
+bool remove_edge(compmesh& mesh, int a, int b, double factor, nodering& work);
 // The ring chords whose nodes share a domain face (i * 256 + j).
 void block_blinks(compmesh& mesh, lvector& blocked, const lvector& ring);
 

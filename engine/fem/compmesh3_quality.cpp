@@ -132,6 +132,30 @@ bool cut_is_sound(compmesh& m, int flat, int p0, int p1, int q0, int q1, double 
   return 2 * vertices - s.count == 4;
 }
 
+// Whether every triangulation of the ring has the rms length of its diagonals at least
+// `most`, so that none can replace the shell: a triangulation of n corners draws n - 3
+// distinct diagonals, whose squares add to at least the n - 3 smallest of all. The
+// margin lies far above the rounding of either sum.
+bool diagonals_too_long(const compmesh& m, const lvector& ring, double most) {
+  const int n = ring.length();
+  if (n <= 3) return false;
+  const int need = n - 3;
+  double least[nodering::kLargestRing];  // the smallest squares so far, rising
+  int have = 0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 2; j <= n; ++j) {
+      if (i == 1 && j == n) continue;
+      const double d = m.POS[ring[i]].distance2(m.POS[ring[j]]);
+      if (have == need && !(d < least[need - 1])) continue;
+      int k = have < need ? have++ : need - 1;
+      for (; k > 0 && least[k - 1] > d; --k) least[k] = least[k - 1];
+      least[k] = d;
+    }
+  double sum = 0;
+  for (int k = 0; k < need; ++k) sum += least[k];
+  return sum >= need * most * most * (1 + 1e-4);
+}
+
 bool removed_before(const compmesh& m, int p, int r) {
   for (int i = 1; i <= m.removed_from.length(); ++i) {
     const int a = m.removed_from[i], b = m.removed_to[i];
@@ -153,6 +177,11 @@ void block_blinks(compmesh& m, lvector& blocked, const lvector& ring) {
 }
 
 bool remove_edge(compmesh& m, int a, int b, double factor) {
+  nodering work;
+  return remove_edge(m, a, b, factor, work);
+}
+
+bool remove_edge(compmesh& m, int a, int b, double factor, nodering& nr) {
   const double G = 0.5 * (m.SCALE[a] + m.SCALE[b]);
   lvector& shell = m.shell;
   m.common_cells(shell, a, b);
@@ -194,13 +223,13 @@ bool remove_edge(compmesh& m, int a, int b, double factor) {
   const int n = ring.length();
   if (n != shell.length()) return false;
   if (n > nodering::kLargestRing) return false;
+  if (diagonals_too_long(m, ring, factor * G)) return false;
   const int D = m.tet_volume(ring[1], ring[2], a, b) > 0 ? a : b;
   const int E = D == a ? b : a;
   lmatrix& saved = m.saved_faces;
   m.save_face_bdids(saved, ordered);
   lvector& blocked = m.scratch[8];
   block_blinks(m, blocked, ring);
-  nodering nr;
   const int count = nr.triangulate(m, D, ring, blocked, 0);
   if (count == 0 || !(nr.value < factor * G)) return false;
   const double smallest = 0.2 * kRegularVolume * G * G * G;
@@ -244,6 +273,7 @@ int scan_legs3(compmesh& m, double factor, int region) {
   TRACE("compmesh3::scan_legs3");
   const uint32_t start = clock_ms(0);
   int removed = 0;
+  nodering work;
   const double least = factor * factor;
   for (int n = 1; n <= m.NODES; ++n) {
     if (m.node_in_use(n) && m.NODEKIND[n] == interior_node && (region == 0 || m.KINDEX[n] == region)) {
@@ -268,7 +298,7 @@ int scan_legs3(compmesh& m, double factor, int region) {
           }
         }
       }
-      if (longest && remove_edge(m, n, longest, factor)) ++removed;
+      if (longest && remove_edge(m, n, longest, factor, work)) ++removed;
     }
     if (n % 4096 == 0) m.test_interrupt();
   }
@@ -281,6 +311,7 @@ int scan_flat_cells(compmesh& m, double, int region) {
   TRACE("compmesh3::scan_flat_cells");
   const uint32_t start = clock_ms(0);
   int treated = 0;
+  nodering work;
   const int cells = m.NCELLS;
   for (int c = 1; c <= cells; ++c) {
     if (c % 4096 == 0) m.test_interrupt();
@@ -317,7 +348,7 @@ int scan_flat_cells(compmesh& m, double, int region) {
         if (!blocked[e] && !tried[e] && (pick == 0 || length[e] > length[pick])) pick = e;
       if (pick == 0) break;
       tried[pick] = true;
-      if (remove_edge(m, ends[pick][0], ends[pick][1], 2)) {
+      if (remove_edge(m, ends[pick][0], ends[pick][1], 2, work)) {
         done = true;
         break;
       }

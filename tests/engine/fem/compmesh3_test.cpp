@@ -208,6 +208,35 @@ TEST_F(Tets, ALongAxisGoesWhenItsRingTriangulatesWell) {
   }
 }
 
+// An edge goes exactly when its ring's best triangulation has diagonals shorter than the
+// factor asks, however many corners the ring has: just above that length it goes, just
+// below it stays, as its whole shell does.
+TEST_F(Tets, AnAxisGoesExactlyWhenItsRingsDiagonalsAreShortEnough) {
+  for (int n = 4; n <= nodering::kLargestRing; ++n) {
+    SCOPED_TRACE(n);
+    double value = 0;
+    {
+      compmesh m(*rec, tet4, true, true);
+      bipyramid(m, n, false);
+      lvector ring, blocked;
+      for (int i = 3; i <= n + 2; ++i) ring.push(i);
+      nodering nr;
+      for (int apex : {1, 2})
+        if (nr.triangulate(m, apex, ring, blocked, 0) > 0) value = nr.value;
+    }
+    ASSERT_GT(value, 0);
+    for (const double share : {1.01, 0.99}) {
+      compmesh m(*rec, tet4, true, true);
+      bipyramid(m, n, false);
+      m.removed_from.resize(0);
+      m.removed_to.resize(0);
+      EXPECT_EQ(compmesh3::remove_edge(m, 1, 2, share * value), share > 1) << share;
+      lvector shared;
+      EXPECT_EQ(m.common_cells(shared, 1, 2), share > 1 ? 0 : n) << share;
+    }
+  }
+}
+
 // A sliver in an octahedron: its opposite edges a-c (z = -h) and b-d (z = +h) cross 2h
 // apart, apex cells above and below; every edge of the sliver either runs along the
 // hull or (with target size 3) leaves cells too small when removed.
