@@ -7,21 +7,6 @@
 
 #include "baselib/numerics/segment3.h"
 
-int dplane::build(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3) {
-  dpoint3 c = cross(p2 - p1, p3 - p1);
-  double m = c.magnitude();
-  if (m != 0) {
-    N = c / m;
-    valid = 1;
-  } else {
-    N = c;
-    valid = 0;
-  }
-  D0 = dot(N, p1);
-  A = m;
-  return valid;
-}
-
 void dplane::project_point(dpoint3& q, const dpoint3& p) const { q = p - distance(p) * N; }
 
 void dplane::project_xy(dpoint& q, const dpoint3& p) const {

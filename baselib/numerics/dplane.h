@@ -17,7 +17,21 @@ struct dplane {
   dplane() = default;
   dplane(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3) { build(p1, p2, p3); }
 
-  int build(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3);
+  // Inline: the relaxer builds the planes of every node's star in every sweep.
+  int build(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3) {
+    const dpoint3 c = cross(p2 - p1, p3 - p1);
+    const double m = c.magnitude();
+    if (m != 0) {
+      N = c / m;
+      valid = 1;
+    } else {
+      N = c;
+      valid = 0;
+    }
+    D0 = dot(N, p1);
+    A = m;
+    return valid;
+  }
   // Signed distance N . p - D0.
   double distance(const dpoint3& p) const { return dot(N, p) - D0; }
   double dot_normal(const dpoint3& p) const { return dot(N, p); }

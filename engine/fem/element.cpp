@@ -43,12 +43,6 @@ void element::place(dpoint3& out, const dvector& at) const {
   out = {x, y, z};
 }
 
-double tet_signed_volume(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3, const dpoint3& p4) {
-  // The distance of p4 from the plane times the area, without dividing by the
-  // area: a flat base gives 0 instead of a division by zero.
-  return dot(p4 - p1, cross(p2 - p1, p3 - p1)) / 6;
-}
-
 double element::volume() {
   switch (dim) {
     case 1:

@@ -9,6 +9,7 @@
 #include "baselib/containers/lvector.h"
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dpoint.h"
+#include "baselib/numerics/tetra.h"
 #include "engine/fem/basisinfo.h"
 
 class element {
@@ -51,5 +52,3 @@ class element {
   dmatrix lingrads;
 };
 
-// Signed volume of the tetrahedron: positive when p4 lies on the side of (p2-p1) x (p3-p1).
-double tet_signed_volume(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3, const dpoint3& p4);

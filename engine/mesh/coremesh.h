@@ -14,6 +14,7 @@
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/nvector.h"
 #include "baselib/numerics/dpoint.h"
+#include "baselib/numerics/tetra.h"
 #include "engine/domain/finder.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
@@ -397,4 +398,6 @@ double intri_points(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3, con
 double intet_points(const dpoint3& p1, const dpoint3& p2, const dpoint3& p3, const dpoint3& p4, const dpoint3& x);
 int intri_patch(const dpoint3& p0, const dpoint3& p1, const dpoint3& p2, const dpoint3& x, const patchd& patch,
                 double t);
-double tet_volume(const dpoint3& a, const dpoint3& b, const dpoint3& c, const dpoint3& d);
+inline double tet_volume(const dpoint3& a, const dpoint3& b, const dpoint3& c, const dpoint3& d) {
+  return tet_signed_volume(a, b, c, d);
+}

@@ -210,10 +210,6 @@ void coremesh::face_centroid(int cell, int face, dpoint3& out) const {
   out = (POS[NODIX(cell, f[1])] + POS[NODIX(cell, f[2])] + POS[NODIX(cell, f[3])]) / 3;
 }
 
-double tet_volume(const dpoint3& a, const dpoint3& b, const dpoint3& c, const dpoint3& d) {
-  return tet_signed_volume(a, b, c, d);
-}
-
 double coremesh::tet_volume(int a, int b, int c, int d) const { return ::tet_volume(POS[a], POS[b], POS[c], POS[d]); }
 
 double coremesh::cell_volume(int cell) const {
