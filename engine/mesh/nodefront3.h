@@ -229,6 +229,8 @@ class nodefront3 : public nodefront {
     patchd K;
     double R2, tol;
     bool strict;
+    // A little more than the radius of the sphere about G that a crossing must lie in.
+    double reach = 0;
   };
   // A front edge near the gathered boxes crosses the triangle A, B, C (not counting
   // edges at the target nodes m1-m3); strict: only edges through the plane, tighter.

@@ -162,9 +162,26 @@ bool nodefront3::advance(int p) {
 nodefront3::crossing_test::crossing_test(const dpoint3& a, const dpoint3& b, const dpoint3& c, bool tight)
     : A(a), B(b), C(c), G((a + b + c) / 3), K(a, b, c), tol(tight ? 0.01 : 0.1), strict(tight) {
   R2 = std::max({distance2(G, A), distance2(G, B), distance2(G, C)});
+  reach = std::sqrt(R2) * (1 + 1e-6);
 }
 
+namespace {
+
+// Whether an edge with ends at w and u along an axis, stretched by a tenth of its length
+// at each end (where a crossing of the plane is still taken), stays wholly beyond reach
+// of g along that axis; the slack lies far above the rounding of a crossing point.
+bool beyond(double w, double u, double g, double reach) {
+  const double d = std::fabs(w - u), lo = std::min(w, u) - 0.1 * d, hi = std::max(w, u) + 0.1 * d;
+  const double slack = 1e-12 * (std::fabs(w) + std::fabs(u) + std::fabs(g) + reach);
+  return lo > g + reach + slack || hi < g - reach - slack;
+}
+
+}  // namespace
+
 bool nodefront3::crossing_test::operator()(const dpoint3& W, const dpoint3& U) const {
+  // A crossing beyond reach of G along an axis fails the sphere test below: such an edge
+  // is passed over before its plane distances are measured.
+  if (beyond(W.x, U.x, G.x, reach) || beyond(W.y, U.y, G.y, reach) || beyond(W.z, U.z, G.z, reach)) return false;
   const double sw = K.distance(W), su = K.distance(U);
   dpoint3 X;
   if (strict) {
