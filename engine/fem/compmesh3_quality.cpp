@@ -317,30 +317,32 @@ int scan_flat_cells(compmesh& m, double, int region) {
     if (c % 4096 == 0) m.test_interrupt();
     if (!m.cell_in_use(c) || (region != 0 && m.CELLREG[c] != region)) continue;
     double length[7];
-    bool blocked[7];
     int ends[7][2];
     double shortest = 1e300;
     for (int e = 1; e <= 6; ++e) {
       ends[e][0] = m.NODIX(c, tet_edge_nodes[1][e][1]);
       ends[e][1] = m.NODIX(c, tet_edge_nodes[1][e][2]);
       length[e] = m.POS[ends[e][0]].distance(m.POS[ends[e][1]]);
-      blocked[e] = m.common_face(ends[e][0], ends[e][1]) > 0;
       shortest = std::min(shortest, length[e]);
     }
     const double V = m.cell_volume(c);
-    double closest = 1e300, closest_free = 1e300;
-    int free_pair = 0;
+    double closest = 1e300, gaps[4];
     for (int e = 1; e <= 3; ++e) {
       const int o = e + 3;
-      const double gap =
-          segment_distance3(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[o][0]], m.POS[ends[o][1]]);
-      closest = std::min(closest, gap);
-      if (!blocked[e] && !blocked[o] && gap < closest_free) {
-        closest_free = gap;
-        free_pair = e;
-      }
+      gaps[e] = segment_distance3(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[o][0]], m.POS[ends[o][1]]);
+      closest = std::min(closest, gaps[e]);
     }
     if (!(V < 0 || closest < 0.4 * shortest)) continue;
+    // Only a cell that is treated asks which of its edges lie on a face.
+    bool blocked[7];
+    for (int e = 1; e <= 6; ++e) blocked[e] = m.common_face(ends[e][0], ends[e][1]) > 0;
+    double closest_free = 1e300;
+    int free_pair = 0;
+    for (int e = 1; e <= 3; ++e)
+      if (!blocked[e] && !blocked[e + 3] && gaps[e] < closest_free) {
+        closest_free = gaps[e];
+        free_pair = e;
+      }
     bool tried[7] = {}, done = false;
     for (int attempt = 0; attempt < 6; ++attempt) {
       int pick = 0;
