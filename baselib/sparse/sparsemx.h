@@ -89,6 +89,11 @@ class SparseMx {
   void mtv_add(dvector& y, const dvector& x) const;
   void mtvw_add(dvector& y, double w, const dvector& x) const;
 
+  // The pooled sums, copies and scalings share the pool from this many rows: below
+  // it a pass costs less than waking the workers (a time step's matrix of 1752 rows
+  // spent some 0.5 ms a pass handing its copy and sum to four workers on a busy
+  // machine, the pass itself tens of microseconds). Every form gives the same bits.
+  int pool_least_rows = 32768;
   void add(const SparseMx& b, int first = 0, int last = 0);
   void add(const SparseMx& b, ServiceThreadVector* pool);
   void addw(const SparseMx& b, double w, int first = 0, int last = 0);

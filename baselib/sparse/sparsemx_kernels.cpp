@@ -333,7 +333,7 @@ void SparseMx::sub(const SparseMx& b, int first, int last) {
 }
 
 void SparseMx::add(const SparseMx& b, ServiceThreadVector* pool) {
-  if (!pooled(pool)) return add(b);
+  if (!pooled(pool) || nrows < pool_least_rows) return add(b);
   check_rows(b, "ADD");
   pool->for_ranges(nrows, "SparseMx::addthread", [&](int f, int l, int) {
     if (f <= l) add(b, f, l);
@@ -341,7 +341,7 @@ void SparseMx::add(const SparseMx& b, ServiceThreadVector* pool) {
 }
 
 void SparseMx::addw(const SparseMx& b, double w, ServiceThreadVector* pool) {
-  if (!pooled(pool)) return addw(b, w);
+  if (!pooled(pool) || nrows < pool_least_rows) return addw(b, w);
   check_rows(b, "ADDW");
   pool->for_ranges(nrows, "SparseMx::addwthread", [&](int f, int l, int) {
     if (f <= l) addw(b, w, f, l);
@@ -366,7 +366,7 @@ void SparseMx::copyw(const SparseMx& b, double w, int first, int last) {
 void SparseMx::copy(const SparseMx& b, ServiceThreadVector* pool) { copyw(b, 1.0, pool); }
 
 void SparseMx::copyw(const SparseMx& b, double w, ServiceThreadVector* pool) {
-  if (!pooled(pool)) return copyw(b, w);
+  if (!pooled(pool) || b.nrows < pool_least_rows) return copyw(b, w);
   if (&b == this && w == 1.0) return;
   resize(b.nrows, b.maxrows);
   unordered_rows_ = unordered_rows_ || b.unordered_rows_;
@@ -384,7 +384,7 @@ void SparseMx::rowscale(const dvector& v, int first, int last) {
 }
 
 void SparseMx::rowscale(const dvector& v, ServiceThreadVector* pool) {
-  if (!pooled(pool)) return rowscale(v);
+  if (!pooled(pool) || nrows < pool_least_rows) return rowscale(v);
   pool->for_ranges(nrows, "SparseMx::rowscalethread", [&](int f, int l, int) {
     if (f <= l) rowscale(v, f, l);
   });
@@ -400,7 +400,7 @@ void SparseMx::columnscale(const dvector& v, int first, int last) {
 }
 
 void SparseMx::columnscale(const dvector& v, ServiceThreadVector* pool) {
-  if (!pooled(pool)) return columnscale(v);
+  if (!pooled(pool) || nrows < pool_least_rows) return columnscale(v);
   pool->for_ranges(nrows, "SparseMx::columnscalethread", [&](int f, int l, int) {
     if (f <= l) columnscale(v, f, l);
   });

@@ -107,6 +107,7 @@ TEST(SparseKernels, PooledFormsAreBitIdentical) {
       }
       for (int k = 1; k <= vectors.len; ++k) EXPECT_EQ(vectors.buf[k]->len, 0);  // all given back
       SparseMx p;
+      p.pool_least_rows = 1;  // these small matrices take the pooled path too
       p.copy(a, &pool);
       EXPECT_TRUE(same_matrix(p, a));
       p.add(b, &pool);
