@@ -24,6 +24,7 @@
 #include "baselib/sparse/krylov_steps.h"
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsemx.h"
+#include "baselib/sparse/sweep_plan.h"
 #include "tests/support/poisson_system.h"
 #include "tests/support/sparse_grids.h"
 
@@ -241,6 +242,92 @@ void BM_CsrMv(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_CsrMv)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- the sweeps on a mesh's band-ordered system ----
+
+// The mesh system's incomplete Cholesky factor, held as a solve holds it.
+SparseMx& mesh_factor() {
+  static SparseMx ic;
+  static bool made = false;
+  if (!made) {
+    quadratic_mesh(ic, 500);
+    ic.ic_factor(ic.nrows);
+    ic.hold_for_solve(true);
+    made = true;
+  }
+  return ic;
+}
+
+// The lower or upper sweep of the mesh system's factor on the given workers
+// (args: upper, workers); one untimed sweep first builds the plan.
+void BM_MeshSweep(benchmark::State& state) {
+  bool upper = state.range(0) != 0;
+  int workers = int(state.range(1));
+  SparseMx& ic = mesh_factor();
+  ServiceThreadVector* pool = workers > 1 ? pool_of(workers) : nullptr;
+  dvector r, z;
+  fill(r, ic.nrows, 0.001);
+  auto sweep = [&] {
+    if (upper) ic.ic_upper_solve(z, r, pool);
+    else ic.ic_lower_solve(z, r, pool);
+  };
+  sweep();
+  for (auto _ : state) {
+    sweep();
+    benchmark::DoNotOptimize(z.buf);
+  }
+  state.SetLabel(upper ? "upper" : "lower");
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_MeshSweep)->ArgsProduct({{0, 1}, {1, 2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plans themselves on the mesh factor's rows, packed as a hold packs
+// them: one thread's plan, or a pool's plan walked on the pool whether or not
+// it is the quicker on this machine, or (workers negative) a pool's plan
+// walked by one thread (args: upper, workers).
+void BM_MeshPlanWalk(benchmark::State& state) {
+  bool upper = state.range(0) != 0;
+  int workers = int(state.range(1));
+  const bool on_pool = workers > 1;
+  workers = std::abs(workers);
+  const SparseMx& ic = mesh_factor();
+  const int n = ic.nrows;
+  std::vector<sweep_row> rows(n + 1);
+  std::vector<int32_t> keys;
+  std::vector<double> values;
+  for (int i = 1; i <= n; ++i) {
+    const ldvector& r = ic.row[i];
+    rows[i] = {0, r.len};
+    if (r.len == 0) continue;
+    keys.push_back(0);
+    values.push_back(0);
+    for (int k = 1; k <= r.len; ++k) {
+      if (r.keys[k] < i) rows[i].lower = k;
+      keys.push_back(r.keys[k]);
+      values.push_back(r.values[k]);
+    }
+  }
+  sweep_plan plan;
+  if (!plan.build(rows.data(), n, keys.data(), values.data(), upper, workers)) {
+    state.SkipWithError("no plan: sharing does not pay");
+    return;
+  }
+  std::vector<double> x(n + 1), b(n + 1);
+  for (int i = 1; i <= n; ++i) b[i] = 1.0 + 0.5 * std::sin(0.001 * i);
+  auto row = [&](int i, int count, bool, const int32_t* col, const double* val, double diag) {
+    long double sum = 0;
+    for (int k = 0; k < count; ++k) sum += static_cast<long double>(val[k]) * x[col[k]];
+    x[i] = diag * static_cast<double>(b[i] - sum);
+  };
+  for (auto _ : state) {
+    if (on_pool) plan.walk(*pool_of(workers), row);
+    else plan.walk(row);
+    benchmark::DoNotOptimize(x.data());
+  }
+  state.SetLabel(upper ? "upper" : "lower");
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_MeshPlanWalk)->ArgsProduct({{0, 1}, {1, 2, 4, -4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- one iteration, part by part ----
 

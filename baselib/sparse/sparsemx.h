@@ -12,6 +12,7 @@
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/sparse/column_index.h"
+#include "baselib/sparse/sweep_choice.h"
 #include "baselib/sparse/sweep_plan.h"
 
 class dvectorpool;
@@ -287,10 +288,11 @@ class SparseMx {
   // The same for the pool's workers, built at the first pooled sweep; null
   // without a pool of two or more, or when sharing does not pay.
   const sweep_plan* pooled_plan_for(bool upper, ServiceThreadVector* pool) const;
-  // Walks the held rows of the lower or upper part by the pooled plan or else
-  // the plan: body(i, count, has_diagonal, cols, vals, diagonal). One thread
-  // calls pause() every 256 rows, a pool once before it starts. False when
-  // the rows are not held as the plans need.
+  // Walks the held rows of the lower or upper part by the pooled plan or the
+  // one-thread plan, whichever has lately been the quicker (see sweep_choice):
+  // body(i, count, has_diagonal, cols, vals, diagonal). One thread calls
+  // pause() every 256 rows, a pool once before it starts. False when the rows
+  // are not held as the plans need.
   template <class Pause, class Body>
   bool held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const;
   void drop_plans();
@@ -298,6 +300,7 @@ class SparseMx {
   mutable bool plan_tried_[2] = {false, false};
   mutable sweep_plan pooled_plans_[2];
   mutable int pooled_tried_[2] = {0, 0};  // the pool size last tried
+  mutable sweep_choice sweep_choices_[2];
   // Set by mirror_lower, whose appended entries may follow larger columns: the
   // products then test every column against the vector's length.
   bool unordered_rows_ = false;

@@ -3,6 +3,7 @@
 // rows that a column's elimination really reaches.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "baselib/runtime/cpu_relax.h"
@@ -199,18 +200,22 @@ void wait_until(const std::atomic<int>& count, int target) {
 
 template <class Pause, class Body>
 bool SparseMx::held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const {
-  if (const sweep_plan* shared = pooled_plan_for(upper, pool)) {
+  const sweep_plan* shared = pooled_plan_for(upper, pool);
+  sweep_choice& choice = sweep_choices_[upper];
+  const sweep_plan* plan = shared && choice.pooled() ? nullptr : plan_for(upper);
+  if (!plan && !shared) return false;
+  auto start = std::chrono::steady_clock::now();
+  if (plan) {
+    int place = 0;
+    plan->walk([&](int i, int count, bool has, const int32_t* col, const double* val, double diag) {
+      body(i, count, has, col, val, diag);
+      if (++place % 256 == 0) pause();
+    });
+  } else {
     pause();
     shared->walk(*pool, body);
-    return true;
   }
-  const sweep_plan* plan = plan_for(upper);
-  if (!plan) return false;
-  int place = 0;
-  plan->walk([&](int i, int count, bool has, const int32_t* col, const double* val, double diag) {
-    body(i, count, has, col, val, diag);
-    if (++place % 256 == 0) pause();
-  });
+  if (shared) choice.took(!plan, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return true;
 }
 
@@ -512,6 +517,7 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
   sweep_plan& plan = pooled_plans_[upper];
   if (plan.workers() != workers && pooled_tried_[upper] != workers) {
     pooled_tried_[upper] = workers;
+    sweep_choices_[upper].reset();
     plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers);
   }
   return plan.built() && plan.workers() == workers ? &plan : nullptr;
@@ -523,6 +529,7 @@ void SparseMx::drop_plans() {
     plan_tried_[k] = false;
     pooled_plans_[k].release();
     pooled_tried_[k] = 0;
+    sweep_choices_[k].reset();
   }
 }
 

@@ -21,13 +21,13 @@ constexpr int64_t kChains = 6;
 constexpr int kLeastWindow = 1024;
 constexpr int kMostWindow = 1 << 18;
 
-// A pool shares no sweep of fewer than this many rows a level on average,
-// and takes about this many stages per worker.
-constexpr int kLeastStageRows = 64;
-constexpr int kStagesPerWorker = 16;
+// A pool shares no sweep of fewer than this many rows a level on average; it
+// tries stages of this many levels each.
+constexpr int kLeastLevelRows = 16;
+constexpr int kGroupings[] = {1, 2, 4, 8, 16, 32};
 // The cost, counted in rows, of a share, of a wait and of waking the pool.
 constexpr int64_t kShareRows = 4;
-constexpr int64_t kWaitRows = 8;
+constexpr int64_t kWaitRows = 16;
 constexpr int64_t kStartRows = 2048;
 
 int64_t plan_bytes(int rows, int64_t entries) {
@@ -109,9 +109,7 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   }
   int64_t width = reaching > 0 ? kChains * (reach / reaching + 1) : kLeastWindow;
   int window = static_cast<int>(std::clamp<int64_t>(width, kLeastWindow, kMostWindow));
-  // A pool takes the levels of the whole sweep, and then its workers' shares
-  // in windows of this size.
-  const int share_window = window;
+  // A pool takes the levels of the whole sweep.
   if (workers > 1) window = n;
 
   try {
@@ -159,12 +157,11 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
     place += hi - lo + 1;
   }
 
-  int stage_levels = 1;
   if (workers > 1) {
     workers_ = workers;
     bool shared = false;
     try {
-      shared = order_shares(level.data(), share_window, upper, stage_levels, [&](int i, auto&& read) {
+      shared = share_levels(level.data(), [&](int i, auto&& read) {
         int first, last;
         span(i, first, last);
         const int32_t* key = keys + start[i];
@@ -200,12 +197,9 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   }
 
   if (workers > 1) {
-    bool shared = false;
     try {
-      shared = build_stages(level.data(), stage_levels, upper);
+      finish_shares();
     } catch (const std::bad_alloc&) {
-    }
-    if (!shared) {
       release();
       return false;
     }
@@ -213,109 +207,140 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   return true;
 }
 
-// The shares of a pool's plan. Every stage_levels levels make one stage, and
-// worker w owns the w-th of equal runs of rows in sweep order: a row reads
-// only rows earlier in the sweep, so a worker waits only for workers before
-// it, and runs ahead of the workers after it instead of keeping step with
-// them. A share (a worker's rows of one stage) is taken as one thread's plan
-// takes its rows: in windows of consecutive rows, by level inside the window
-// (the level among the share's rows of that window). Several levels a stage
-// keep the waits few and the rows of a window close in memory.
+// The shares of a pool's plan. The rows of each level are split among the
+// workers in equal runs in sweep order: on a band-ordered mesh a level runs
+// across the band, so each worker keeps to one strip of it and reads mostly
+// its own rows of the levels before. Levels are taken in groups: inside a
+// group a row joins the share of the rows of the group it reads when these
+// are all one worker's in one stage, and starts the group's next stage
+// otherwise (in its level's run), so that a stage holds several levels where
+// the strips allow and a worker waits once per stage, not once per level;
+// every group starts afresh from the levels' runs. Each grouping in
+// kGroupings is laid out and timed as the stages would run it (rows, shares
+// and waits on the longest path), and the quickest is kept; none is kept
+// when even it takes more than 80% of one thread's time.
 template <class Reads>
-bool sweep_plan::order_shares(const int32_t* level, int window, bool upper, int& stage_levels, const Reads& reads) {
+bool sweep_plan::share_levels(const int32_t* level, const Reads& reads) {
   const int n = rows_, w_count = workers_;
-  int levels = level[order_[n - 1]];
-  if (levels > n / kLeastStageRows) return false;
-  stage_levels = std::max(1, levels / (kStagesPerWorker * w_count));
-  int stages = (levels + stage_levels - 1) / stage_levels;
-  struct place_key {
-    int32_t share, window, level, rank;
-    bool operator<(const place_key& o) const {
-      if (share != o.share) return share < o.share;
-      if (window != o.window) return window < o.window;
-      if (level != o.level) return level < o.level;
-      return rank < o.rank;
+  const int levels = level[order_[n - 1]];
+  if (static_cast<int64_t>(levels) * kLeastLevelRows > n) return false;
+  // order_ holds the rows by level, in sweep order inside a level; level l
+  // takes places level_at[l]..level_at[l+1]-1.
+  std::vector<int32_t> level_at(static_cast<size_t>(levels) + 2, 0);
+  for (int p = 0; p < n; ++p) ++level_at[level[order_[p]] + 1];
+  for (int l = 1; l <= levels + 1; ++l) level_at[l] += level_at[l - 1];
+  std::vector<int32_t> owner(static_cast<size_t>(n) + 1), stage(static_cast<size_t>(n) + 1),
+      placed(static_cast<size_t>(n)), group_at, share_at;
+  // Lays out the grouping of `group` levels: each row's worker and stage, the
+  // places by share, share_at[k] the first place of share k; the stage count.
+  auto lay_out = [&](int group) {
+    const int groups = (levels + group - 1) / group;
+    group_at.assign(static_cast<size_t>(groups) + 1, 0);
+    for (int l = 1; l <= levels; ++l) {
+      const int g = (l - 1) / group, size = level_at[l + 1] - level_at[l];
+      for (int p = level_at[l]; p < level_at[l + 1]; ++p) {
+        const int i = order_[p];
+        int top = -1, by = -1;
+        bool mixed = false;
+        reads(i, [&](int c) {
+          if ((level[c] - 1) / group != g) return;
+          if (stage[c] > top) top = stage[c], by = owner[c], mixed = false;
+          else if (stage[c] == top && owner[c] != by) mixed = true;
+        });
+        if (top >= 0 && !mixed) {
+          stage[i] = top;  // the group's stage, until the groups are laid end to end
+          owner[i] = by;
+        } else {
+          stage[i] = top + 1;
+          owner[i] = static_cast<int>(static_cast<int64_t>(p - level_at[l]) * w_count / size);
+        }
+        group_at[g + 1] = std::max(group_at[g + 1], stage[i] + 1);
+      }
     }
+    for (int g = 0; g < groups; ++g) group_at[g + 1] += group_at[g];
+    const int stages = group_at[groups];
+    const int64_t shares = static_cast<int64_t>(stages) * w_count;
+    share_at.assign(shares + 1, 0);
+    for (int p = 0; p < n; ++p) {
+      const int i = order_[p];
+      stage[i] += group_at[(level[i] - 1) / group];
+      ++share_at[static_cast<int64_t>(stage[i]) * w_count + owner[i] + 1];
+    }
+    for (int64_t k = 0; k < shares; ++k) share_at[k + 1] += share_at[k];
+    std::vector<int32_t>& next = group_at;  // no longer needed: the places filled per share
+    next.assign(share_at.begin(), share_at.end() - 1);
+    for (int p = 0; p < n; ++p) {
+      const int i = order_[p];
+      placed[next[static_cast<int64_t>(stage[i]) * w_count + owner[i]]++] = i;
+    }
+    return stages;
   };
-  std::vector<place_key> keys(static_cast<size_t>(n));
-  std::vector<int32_t> local(static_cast<size_t>(n) + 1);
-  auto rank_of = [&](int i) { return upper ? n - i : i - 1; };
-  auto share_of = [&](int i) { return ((level[i] - 1) / stage_levels) * w_count + owner_of(i, upper); };
-  for (int r = 0; r < n; ++r) {
-    int i = upper ? n - r : r + 1;
-    int share = share_of(i), win = r / window, l = 0;
-    reads(i, [&](int c) {
-      if (share_of(c) == share && rank_of(c) / window == win) l = std::max(l, local[c]);
-    });
-    local[i] = l + 1;
-    keys[r] = {share, win, l + 1, r};
+  // The waits of each share in turn: for each other worker the stages it must
+  // have finished for the rows the share reads, unless an earlier wait of the
+  // same worker covers them; with keep set they are kept in waits_. Returns
+  // the time (in rows) of the longest path through shares and waits.
+  std::vector<int32_t> need(w_count), known(static_cast<size_t>(w_count) * w_count);
+  std::vector<int64_t> clock(w_count), finished;
+  auto time_shares = [&](int stages, bool keep) {
+    const int64_t shares = static_cast<int64_t>(stages) * w_count;
+    std::fill(known.begin(), known.end(), 0);
+    std::fill(clock.begin(), clock.end(), 0);
+    finished.assign(shares, 0);
+    if (keep) {
+      waits_.clear();
+      wait_at_.assign(shares + 1, 0);
+    }
+    for (int64_t k = 0; k < shares; ++k) {
+      const int w = static_cast<int>(k % w_count);
+      if (keep) wait_at_[k] = static_cast<int32_t>(waits_.size());
+      const int first = share_at[k], end = share_at[k + 1];
+      if (first < end) {
+        std::fill(need.begin(), need.end(), 0);
+        for (int p = first; p < end; ++p)
+          reads(placed[p], [&](int c) {
+            if (owner[c] != w) need[owner[c]] = std::max(need[owner[c]], stage[c] + 1);
+          });
+        for (int v = 0; v < w_count; ++v) {
+          int32_t& seen = known[static_cast<size_t>(w) * w_count + v];
+          if (need[v] <= seen) continue;
+          if (keep) waits_.push_back({v, need[v]});
+          seen = need[v];
+          clock[w] = std::max(clock[w], finished[static_cast<int64_t>(need[v] - 1) * w_count + v]) + kWaitRows;
+        }
+        clock[w] += end - first + kShareRows;
+      }
+      finished[k] = clock[w];
+    }
+    if (keep) wait_at_[shares] = static_cast<int32_t>(waits_.size());
+    return kStartRows + *std::max_element(clock.begin(), clock.end());
+  };
+  int best = 0;
+  int64_t quickest = 0;
+  for (int group : kGroupings) {
+    if (group > levels) break;
+    int64_t took = time_shares(lay_out(group), false);
+    if (best == 0 || took < quickest) best = group, quickest = took;
   }
-  std::sort(keys.begin(), keys.end());
-  const int64_t shares = static_cast<int64_t>(stages) * w_count;
-  share_place_.assign(shares + 1, n);
-  for (int p = n - 1; p >= 0; --p) {
-    order_[p] = upper ? n - keys[p].rank : keys[p].rank + 1;
-    share_place_[keys[p].share] = p;
-  }
-  for (int64_t k = shares - 1; k >= 0; --k) share_place_[k] = std::min(share_place_[k], share_place_[k + 1]);
+  if (quickest * 10 > static_cast<int64_t>(n) * 8) return false;
+  stages_ = lay_out(best);
+  time_shares(stages_, true);
+  std::copy(placed.begin(), placed.end(), order_);
+  share_place_.assign(share_at.begin(), share_at.end());
   return true;
 }
 
-// Per share, where its entries start and the waits it needs: for each earlier
-// worker the stages it must have finished for the rows the share reads,
-// unless an earlier wait already covers them. Sharing pays when the longest
-// path through the shares and waits, as the stages would run them, takes at
-// most 80% of the rows one thread takes.
-bool sweep_plan::build_stages(const int32_t* level, int stage_levels, bool upper) {
-  const int w_count = workers_;
+// Where each share's entries start, and the workers' stage counts.
+void sweep_plan::finish_shares() {
   const int64_t shares = static_cast<int64_t>(share_place_.size()) - 1;
-  const int stages = static_cast<int>(shares / w_count);
-  auto stage_of = [&](int i) { return (level[i] - 1) / stage_levels; };
   share_entry_.resize(shares + 1);
-  wait_at_.resize(shares + 1);
   int64_t entry = 0;
   for (int64_t k = 0; k < shares; ++k) {
     share_entry_[k] = entry;
     for (int p = share_place_[k]; p < share_place_[k + 1]; ++p) entry += count_[p] >= 0 ? count_[p] : ~count_[p];
   }
   share_entry_[shares] = entry;
-
-  // The waits, and each share's finishing time (in rows) as the stages would run.
-  std::vector<int32_t> need(w_count), known(static_cast<size_t>(w_count) * w_count, 0);
-  std::vector<int64_t> clock(w_count, 0), finished(shares, 0);
-  for (int64_t k = 0; k < shares; ++k) {
-    int w = static_cast<int>(k % w_count);
-    wait_at_[k] = static_cast<int32_t>(waits_.size());
-    int first = share_place_[k], end = share_place_[k + 1];
-    if (first < end) {
-      std::fill(need.begin(), need.end(), 0);
-      const int32_t* col = cols_ + share_entry_[k];
-      for (int r = first; r < end; ++r) {
-        int count = count_[r] >= 0 ? count_[r] : ~count_[r];
-        for (int e = 0; e < count; ++e) {
-          int v = owner_of(col[e], upper);
-          if (v != w) need[v] = std::max(need[v], stage_of(col[e]) + 1);
-        }
-        col += count;
-      }
-      for (int v = 0; v < w_count; ++v) {
-        int32_t& seen = known[static_cast<size_t>(w) * w_count + v];
-        if (need[v] <= seen) continue;
-        waits_.push_back({v, need[v]});
-        seen = need[v];
-        clock[w] = std::max(clock[w], finished[static_cast<int64_t>(need[v] - 1) * w_count + v]) + kWaitRows;
-      }
-      clock[w] += end - first + kShareRows;
-    }
-    finished[k] = clock[w];
-  }
-  wait_at_[shares] = static_cast<int32_t>(waits_.size());
-  int64_t longest = kStartRows + *std::max_element(clock.begin(), clock.end());
-  if (longest * 10 > static_cast<int64_t>(rows_) * 8) return false;
-  progress_.reset(new progress[w_count]);
-  stages_ = stages;
+  progress_.reset(new progress[workers_]);
   account_bytes(stage_bytes(stages_, workers_, static_cast<int64_t>(waits_.size())));
-  return true;
 }
 
 bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),
@@ -336,15 +361,17 @@ bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sw
   return true;
 }
 
-// Spins briefly, as a share usually waits for a fraction of a microsecond,
-// then yields, so that a loaded machine runs the worker being waited for.
-void sweep_plan::wait_for(int w, int32_t stages) const {
+// Spins briefly, as a share usually waits for a few microseconds, then
+// yields, so that a loaded machine runs the worker being waited for.
+int32_t sweep_plan::wait_for(int w, int32_t stages) const {
   const std::atomic<int32_t>& done = progress_[w].done;
-  for (int spin = 0; done.load(std::memory_order_acquire) < stages; ++spin) {
+  int32_t now;
+  for (int spin = 0; (now = done.load(std::memory_order_acquire)) < stages; ++spin) {
     if (spin < 64) {
       cpu_relax();
     } else {
       std::this_thread::yield();
     }
   }
+  return now;
 }

@@ -13,12 +13,13 @@
 // the values of the rows it reads: the results are the very bits of the plain
 // sweep.
 //
-// A plan for a pool groups the levels of the whole sweep into a few stages and
-// gives each worker an equal run of rows in sweep order: its share of a stage
-// is its rows of those levels, taken in windows as above. A worker waits only
-// for the earlier workers whose rows its next share reads, on their count of
-// finished stages: no lock per row, no barrier for all, and a worker that
-// falls behind holds up only the workers after it.
+// A plan for a pool splits the rows of each level of the whole sweep among
+// the workers, each taking an equal run of them in sweep order, and groups a
+// few levels into a stage where a worker's rows read only its own rows of
+// that stage (see share_levels). A worker waits only for the workers whose
+// rows its next share reads, on their count of finished stages: no lock per
+// row, no barrier for all, and a worker that falls behind holds up only the
+// workers that read its rows.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -87,11 +88,22 @@ class sweep_plan {
   // Worker w's part of a pooled walk (used by the dispatch).
   template <class Body>
   void run_share(int w, const Body& body) const {
+    // The stage counts last seen of the first kSeen workers: a wait that they
+    // already cover reads no other worker's cache line.
+    constexpr int kSeen = 64;
+    int32_t seen[kSeen] = {};
     for (int s = 0; s < stages_; ++s) {
       int64_t k = static_cast<int64_t>(s) * workers_ + w;
       int first = share_place_[k], end = share_place_[k + 1];
       if (first == end) continue;
-      for (int32_t q = wait_at_[k]; q < wait_at_[k + 1]; ++q) wait_for(waits_[q].worker, waits_[q].stages);
+      for (int32_t q = wait_at_[k]; q < wait_at_[k + 1]; ++q) {
+        const stage_wait& at = waits_[q];
+        if (at.worker >= kSeen) {
+          wait_for(at.worker, at.stages);
+        } else if (seen[at.worker] < at.stages) {
+          seen[at.worker] = wait_for(at.worker, at.stages);
+        }
+      }
       const int32_t* col = cols_ + share_entry_[k];
       const double* val = vals_ + share_entry_[k] + first;
       walk_places(first, end, col, val, body);
@@ -112,19 +124,15 @@ class sweep_plan {
     }
   }
   template <class Reads>
-  bool order_shares(const int32_t* level, int window, bool upper, int& stage_levels, const Reads& reads);
-  bool build_stages(const int32_t* level, int stage_levels, bool upper);
-  // The worker that owns row i of a pool's plan.
-  int owner_of(int i, bool upper) const {
-    int64_t rank = upper ? rows_ - i : i - 1;
-    return static_cast<int>(rank * workers_ / rows_);
-  }
+  bool share_levels(const int32_t* level, const Reads& reads);
+  void finish_shares();
   // Dispatches share to every worker of the pool; false when the pool's size
   // is not the plan's.
   bool start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),
                      const void* body) const;
-  // Waits until worker w has finished at least the given number of stages.
-  void wait_for(int w, int32_t stages) const;
+  // Waits until worker w has finished at least the given number of stages;
+  // returns the count it then shows.
+  int32_t wait_for(int w, int32_t stages) const;
 
   int rows_ = 0;
   int window_ = 1;  // rows per window of a one-thread plan

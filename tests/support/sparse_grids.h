@@ -1,6 +1,6 @@
 // Test and benchmark helper: sparse matrices built from dense tables, random
-// patterns and the five- and seven-point Poisson operators on square and cubic
-// grids.
+// patterns, the five- and seven-point Poisson operators on square and cubic
+// grids and the band-ordered system of quadratic triangles on a square.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -88,5 +88,40 @@ inline void poisson7(SparseMx& m, int side) {
         if (gz < side - 1) r.push(i + plane, -1.0);
       }
     }
+  }
+}
+
+// The node graph of quadratic triangles on a side x side grid of squares (each
+// cut into two), every node of a triangle linked to its other five, renumbered
+// for a narrow band as a solve renumbers its nodes: (2 side + 1)^2 rows whose
+// sweeps run through long levels of a few hundred rows across the band. The
+// values make it diagonally dominant, so that the Cholesky factor exists.
+inline void quadratic_mesh(SparseMx& m, int side) {
+  const int width = 2 * side + 1, n = width * width;
+  SparseMx g;
+  g.resize(n, -1);
+  for (int i = 1; i <= n; ++i) g.row[i].len = 0;
+  auto node = [&](int x, int y) { return y * width + x + 1; };
+  auto link = [&](const int(&t)[6]) {
+    for (int a : t)
+      for (int b : t) g.store_element(a, b, a == b ? 0.0 : -1.0, 0);
+  };
+  for (int y = 0; y < width - 1; y += 2)
+    for (int x = 0; x < width - 1; x += 2) {
+      link({node(x, y), node(x + 2, y), node(x, y + 2), node(x + 1, y), node(x + 1, y + 1), node(x, y + 1)});
+      link({node(x + 2, y), node(x + 2, y + 2), node(x, y + 2), node(x + 2, y + 1), node(x + 1, y + 2),
+            node(x + 1, y + 1)});
+    }
+  lvector perm, inv;
+  SparseMx graph;
+  graph.copy(g);
+  graph.renumber(perm, inv, false);
+  m.resize(n, -1);
+  for (int i = 1; i <= n; ++i) m.row[i].len = 0;
+  for (int i = 1; i <= n; ++i) {
+    const ldvector& r = g.row[i];
+    for (int k = 1; k <= r.len; ++k)
+      if (r.keys[k] != i) m.store_element(perm[i], perm[r.keys[k]], -1.0, 0);
+    m.store_element(perm[i], perm[i], double(r.len) + 0.5, 0);
   }
 }

@@ -430,24 +430,27 @@ void wide_level_rows(SparseMx& m, uint32_t seed) {
   }
 }
 
-// Held sweeps shared by a pool of 1, 2, 3 or 8 workers give the bits of the
-// sweeps over rows as built, also in place: on the incomplete factors of a
+// Held sweeps shared by a pool of 1, 2, 3, 4 or 8 workers give the bits of
+// the sweeps over rows as built, also in place: on the incomplete factors of a
 // five-point and a seven-point grid (and again after the Cholesky factor is
-// rebuilt under the hold), and on wide-level random rows with empty rows, rows
-// without a diagonal and rows longer than 65535 entries.
+// rebuilt under the hold), of a band-ordered quadratic mesh and of a random
+// pattern, and on wide-level random rows with empty rows, rows without a
+// diagonal and rows longer than 65535 entries.
 TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
   struct grid_case {
     const char* name;
     void (*make)(SparseMx&);
   };
-  const grid_case cases[] = {{"five-point grid", [](SparseMx& a) { poisson5(a, 400); }},
+  const grid_case cases[] = {{"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 29); }},
+                             {"five-point grid", [](SparseMx& a) { poisson5(a, 400); }},
                              {"seven-point grid", [](SparseMx& a) { poisson7(a, 40); }},
-                             {"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 29); }}};
+                             {"band-ordered quadratic mesh", [](SparseMx& a) { quadratic_mesh(a, 90); }},
+                             {"random pattern", [](SparseMx& a) { random_sparse(a, 40000, 3, 0, 5, true); }}};
   for (const grid_case& c : cases) {
     SCOPED_TRACE(c.name);
     SparseMx a, ic, lu, ic_built, lu_built;
     c.make(a);
-    bool grid = c.make != cases[2].make;
+    bool grid = c.make != cases[0].make;
     dvector d;
     if (grid) {
       ic.copy(a);
@@ -466,7 +469,7 @@ TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
     lu.hold_for_solve(true);
     dvector b, x, y;
     random_vector(b, a.nrows, 13);
-    for (int workers : {1, 2, 3, 8}) {
+    for (int workers : {1, 2, 3, 4, 8}) {
       SCOPED_TRACE(testing::Message() << workers << " workers");
       ServiceThreadVector pool(workers, stdout, stdout);
       for (int twice = 0; twice < 2; ++twice) {

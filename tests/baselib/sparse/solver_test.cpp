@@ -324,8 +324,10 @@ TEST(SparseSolver, RebuiltSystemIsNeverSolvedFromItsOldPack) {
 }
 
 // The inner products of a solve are summed in an order fixed by the system's
-// length, so every worker count takes the same iterates to the same bits, and
-// a short system left off the pool too. (The methods with transposed products,
+// length and the preconditioner's sweeps give the bits of one thread's, so
+// every worker count takes the same iterates to the same bits, and a short
+// system left off the pool too; also on a band-ordered mesh whose sweeps the
+// pools share. (The methods with transposed products,
 // Lanczos, Vandenberg and LSQR, still add the workers' accumulators of those
 // in worker order.)
 TEST(SparseSolver, EveryPoolTakesTheSameIterates) {
@@ -333,30 +335,40 @@ TEST(SparseSolver, EveryPoolTakesTheSameIterates) {
                              {sparsecg::kPCG, sparsecg::kILU},
                              {sparsecg::kBicgstab, sparsecg::kILU},
                              {sparsecg::kBicgstab, sparsecg::kDInv}};
-  for (pair_case c : pairs) {
-    SCOPED_TRACE(testing::Message() << method_name(c.method) << "/" << preconditioner_name(c.code));
-    poisson_case pc(37);
-    dvector first;
-    int first_iterations = 0;
-    for (int workers : {0, 1, 2, 3, 4}) {
-      SCOPED_TRACE(testing::Message() << workers << " workers");
-      std::unique_ptr<ServiceThreadVector> pool;
-      if (workers > 0) pool = std::make_unique<ServiceThreadVector>(workers, stdout, stdout);
-      for (int least : {0, 1 << 30}) {
-        sparsecg cg;
-        ASSERT_TRUE(pc.prepare(cg, c.method, c.code));
-        cg.pool = pool.get();
-        cg.pool_least_rows = cg.pool_least_length = least;
-        dvector x;
-        ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
-        if (first.len == 0) {
-          first.copy(x);
-          first_iterations = cg.iteration;
-          continue;
+  for (bool mesh : {false, true}) {
+    for (pair_case c : pairs) {
+      SCOPED_TRACE(testing::Message() << (mesh ? "quadratic mesh, " : "") << method_name(c.method) << "/"
+                                      << preconditioner_name(c.code));
+      poisson_case pc(37);
+      if (mesh) {
+        // Large enough that the pools share the preconditioner's sweeps.
+        quadratic_mesh(pc.a, 90);
+        dvector u(pc.a.nrows, pc.a.nrows);
+        for (int i = 1; i <= u.len; ++i) u[i] = std::sin(0.01 * i) + 0.5;
+        pc.a.mv(pc.b, u);
+      }
+      dvector first;
+      int first_iterations = 0;
+      for (int workers : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        std::unique_ptr<ServiceThreadVector> pool;
+        if (workers > 0) pool = std::make_unique<ServiceThreadVector>(workers, stdout, stdout);
+        for (int least : {0, 1 << 30}) {
+          sparsecg cg;
+          ASSERT_TRUE(pc.prepare(cg, c.method, c.code));
+          cg.pool = pool.get();
+          cg.pool_least_rows = cg.pool_least_length = least;
+          dvector x;
+          ASSERT_TRUE(cg.cg(pc.a, x, pc.b));
+          if (first.len == 0) {
+            first.copy(x);
+            first_iterations = cg.iteration;
+            continue;
+          }
+          EXPECT_EQ(cg.iteration, first_iterations);
+          ASSERT_EQ(x.len, first.len);
+          EXPECT_EQ(std::memcmp(x.buf + 1, first.buf + 1, sizeof(double) * x.len), 0);
         }
-        EXPECT_EQ(cg.iteration, first_iterations);
-        ASSERT_EQ(x.len, first.len);
-        EXPECT_EQ(std::memcmp(x.buf + 1, first.buf + 1, sizeof(double) * x.len), 0);
       }
     }
   }

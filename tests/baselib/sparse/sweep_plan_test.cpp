@@ -39,9 +39,11 @@ struct packed_rows {
 };
 
 TEST(SweepPlan, PoolPlansOnlyWhereSharingPays) {
-  SparseMx wide, deep, chain, small;
+  SparseMx wide, deep, band, scattered, chain, small;
   poisson7(wide, 40);
   poisson5(deep, 400);
+  quadratic_mesh(band, 90);
+  random_sparse(scattered, 40000, 3, 0, 5, true);
   chain.resize(90000, -1);  // each row reads the row before and after
   for (int i = 1; i <= chain.nrows; ++i) {
     chain.row[i].len = 0;
@@ -56,12 +58,14 @@ TEST(SweepPlan, PoolPlansOnlyWhereSharingPays) {
     bool shared;
   } cases[] = {{"seven-point grid", &wide, true},
                {"five-point grid", &deep, true},
+               {"band-ordered quadratic mesh", &band, true},
+               {"random pattern", &scattered, true},
                {"one chain", &chain, false},
                {"small grid", &small, false}};
   for (const plan_case& c : cases) {
     packed_rows p(*c.m);
     for (bool upper : {false, true})
-      for (int workers : {2, 3, 8}) {
+      for (int workers : {2, 3, 4, 8}) {
         sweep_plan plan;
         EXPECT_EQ(p.build(plan, upper, workers), c.shared) << c.name << (upper ? " upper, " : " lower, ") << workers;
         EXPECT_EQ(plan.workers(), c.shared ? workers : 1);
@@ -75,30 +79,34 @@ TEST(SweepPlan, PoolPlansOnlyWhereSharingPays) {
 // from the workers at once; on a pool of another size the walk runs on the
 // calling thread.
 TEST(SweepPlan, PooledWalkTakesEachRowOnceAfterItsReads) {
-  SparseMx m;
-  poisson7(m, 40);
-  packed_rows p(m);
-  const int n = m.nrows;
-  for (bool upper : {false, true}) {
-    for (int workers : {2, 3, 8}) {
-      SCOPED_TRACE(testing::Message() << (upper ? "upper, " : "lower, ") << workers << " workers");
-      sweep_plan plan;
-      ASSERT_TRUE(p.build(plan, upper, workers));
-      for (int size : {workers, workers + 1}) {
-        ServiceThreadVector pool(size, stdout, stdout);
-        std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[n + 1]);
-        for (int i = 0; i <= n; ++i) seen[i].store(0);
-        std::atomic<int> early{0};
-        plan.walk(pool, [&](int i, int count, bool has, const int32_t* col, const double*, double) {
-          for (int k = 0; k < count; ++k)
-            if (seen[col[k]].load(std::memory_order_relaxed) == 0) early.fetch_add(1);
-          if (!has) early.fetch_add(1);
-          seen[i].fetch_add(1, std::memory_order_relaxed);
-        });
-        EXPECT_EQ(early.load(), 0) << "rows read before they were done";
-        int once = 0;
-        for (int i = 1; i <= n; ++i) once += seen[i].load() == 1;
-        EXPECT_EQ(once, n);
+  SparseMx grid, band, scattered;
+  poisson7(grid, 40);
+  quadratic_mesh(band, 90);
+  random_sparse(scattered, 40000, 3, 0, 5, true);
+  for (const SparseMx* m : {&grid, &band, &scattered}) {
+    for (bool upper : {false, true}) {
+      packed_rows p(*m);
+      const int n = m->nrows;
+      for (int workers : {2, 3, 4, 8}) {
+        SCOPED_TRACE(testing::Message() << n << " rows, " << (upper ? "upper, " : "lower, ") << workers << " workers");
+        sweep_plan plan;
+        ASSERT_TRUE(p.build(plan, upper, workers));
+        for (int size : {workers, workers + 1}) {
+          ServiceThreadVector pool(size, stdout, stdout);
+          std::unique_ptr<std::atomic<int>[]> seen(new std::atomic<int>[n + 1]);
+          for (int i = 0; i <= n; ++i) seen[i].store(0);
+          std::atomic<int> early{0};
+          plan.walk(pool, [&](int i, int count, bool has, const int32_t* col, const double*, double) {
+            for (int k = 0; k < count; ++k)
+              if (seen[col[k]].load(std::memory_order_relaxed) == 0) early.fetch_add(1);
+            if (!has) early.fetch_add(1);
+            seen[i].fetch_add(1, std::memory_order_relaxed);
+          });
+          EXPECT_EQ(early.load(), 0) << "rows read before they were done";
+          int once = 0;
+          for (int i = 1; i <= n; ++i) once += seen[i].load() == 1;
+          EXPECT_EQ(once, n);
+        }
       }
     }
   }

@@ -1,0 +1,36 @@
+// Which of a pool's plan and one thread's plan takes a held matrix's next
+// triangular sweep, from the times the two took lately.
+//
+// Both plans give the very same bits, so the choice never changes a result.
+// A pool's sweep waits on its workers many times a sweep: on a quiet machine
+// it is the quicker, on a machine whose processors are shared with other
+// programs a worker taken off its processor holds up the others, and one
+// thread is quicker. So the sweeps start on the pool, then one thread's plan
+// is timed once, and the quicker takes the sweeps; the slower is timed again
+// every kRetry sweeps, as the load of the machine changes.
+#pragma once
+
+class sweep_choice {
+ public:
+  // True when the pool's plan should take the next sweep.
+  bool pooled() const {
+    if (time_[1] == 0) return true;
+    if (time_[0] == 0) return false;
+    bool quicker = time_[1] <= time_[0];
+    return runs_ % kRetry == kRetry - 1 ? !quicker : quicker;
+  }
+  // Records the seconds the sweep took: the plan taken keeps a running mean,
+  // the one timed again after a while takes the new time as it stands.
+  void took(bool pooled, double seconds) {
+    double& t = time_[pooled ? 1 : 0];
+    bool retried = runs_ % kRetry == kRetry - 1;
+    t = t == 0 || retried ? seconds : 0.75 * t + 0.25 * seconds;
+    ++runs_;
+  }
+  void reset() { *this = sweep_choice(); }
+
+ private:
+  static constexpr int kRetry = 32;
+  double time_[2] = {0, 0};  // one thread's, the pool's; 0 before the first
+  int runs_ = 0;
+};

@@ -1,0 +1,41 @@
+// The choice between a pool's sweep and one thread's: both are timed first,
+// then the quicker takes the sweeps and the slower is timed again now and then.
+#include <gtest/gtest.h>
+
+#include "baselib/sparse/sweep_choice.h"
+
+namespace {
+
+// Runs the given count of sweeps, the pool's taking pool_seconds and one
+// thread's one_seconds; returns how many the pool took.
+int pooled_runs(sweep_choice& choice, int count, double pool_seconds, double one_seconds) {
+  int pooled = 0;
+  for (int k = 0; k < count; ++k) {
+    bool on_pool = choice.pooled();
+    pooled += on_pool;
+    choice.took(on_pool, on_pool ? pool_seconds : one_seconds);
+  }
+  return pooled;
+}
+
+TEST(SweepChoice, TimesBothThenKeepsToTheQuickerAndRetriesTheOther) {
+  sweep_choice quick_pool;
+  EXPECT_TRUE(quick_pool.pooled());
+  quick_pool.took(true, 1.0);
+  EXPECT_FALSE(quick_pool.pooled()) << "one thread is timed second";
+  quick_pool.took(false, 3.0);
+  EXPECT_EQ(pooled_runs(quick_pool, 64, 1.0, 3.0), 62) << "one thread retried once every 32";
+
+  sweep_choice slow_pool;
+  EXPECT_EQ(pooled_runs(slow_pool, 66, 3.0, 1.0), 3) << "the first and two retries";
+  // The machine grows quiet: the next retry of the pool finds it quicker, and
+  // it keeps the sweeps until one thread is retried.
+  EXPECT_EQ(pooled_runs(slow_pool, 30, 0.5, 1.0), 1);
+  EXPECT_EQ(pooled_runs(slow_pool, 31, 0.5, 1.0), 31);
+  EXPECT_FALSE(slow_pool.pooled());
+
+  slow_pool.reset();
+  EXPECT_TRUE(slow_pool.pooled());
+}
+
+}  // namespace
