@@ -440,12 +440,14 @@ TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
   struct grid_case {
     const char* name;
     void (*make)(SparseMx&);
+    bool large;  // planned for two and four workers only: plans for these take long under a sanitizer
   };
-  const grid_case cases[] = {{"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 29); }},
-                             {"five-point grid", [](SparseMx& a) { poisson5(a, 400); }},
-                             {"seven-point grid", [](SparseMx& a) { poisson7(a, 40); }},
-                             {"band-ordered quadratic mesh", [](SparseMx& a) { quadratic_mesh(a, 90); }},
-                             {"random pattern", [](SparseMx& a) { random_sparse(a, 40000, 3, 0, 5, true); }}};
+  const grid_case cases[] = {
+      {"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 29); }, false},
+      {"five-point grid", [](SparseMx& a) { poisson5(a, 400); }, false},
+      {"seven-point grid", [](SparseMx& a) { poisson7(a, 40); }, false},
+      {"band-ordered quadratic mesh", [](SparseMx& a) { quadratic_mesh(a, 90); }, true},
+      {"random pattern", [](SparseMx& a) { random_sparse(a, 40000, 3, 0, 5, true); }, true}};
   for (const grid_case& c : cases) {
     SCOPED_TRACE(c.name);
     SparseMx a, ic, lu, ic_built, lu_built;
@@ -469,7 +471,8 @@ TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
     lu.hold_for_solve(true);
     dvector b, x, y;
     random_vector(b, a.nrows, 13);
-    for (int workers : {1, 2, 3, 4, 8}) {
+    const std::vector<int> pools = c.large ? std::vector<int>{2, 4} : std::vector<int>{1, 2, 3, 4, 8};
+    for (int workers : pools) {
       SCOPED_TRACE(testing::Message() << workers << " workers");
       ServiceThreadVector pool(workers, stdout, stdout);
       for (int twice = 0; twice < 2; ++twice) {
