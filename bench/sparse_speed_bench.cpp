@@ -25,6 +25,7 @@
 #include "baselib/sparse/sparsecg.h"
 #include "baselib/sparse/sparsemx.h"
 #include "baselib/sparse/sweep_plan.h"
+#include "tests/support/packed_rows.h"
 #include "tests/support/poisson_system.h"
 #include "tests/support/sparse_grids.h"
 
@@ -292,23 +293,9 @@ void BM_MeshPlanWalk(benchmark::State& state) {
   workers = std::abs(workers);
   const SparseMx& ic = mesh_factor();
   const int n = ic.nrows;
-  std::vector<sweep_row> rows(n + 1);
-  std::vector<int32_t> keys;
-  std::vector<double> values;
-  for (int i = 1; i <= n; ++i) {
-    const ldvector& r = ic.row[i];
-    rows[i] = {0, r.len};
-    if (r.len == 0) continue;
-    keys.push_back(0);
-    values.push_back(0);
-    for (int k = 1; k <= r.len; ++k) {
-      if (r.keys[k] < i) rows[i].lower = k;
-      keys.push_back(r.keys[k]);
-      values.push_back(r.values[k]);
-    }
-  }
+  const packed_rows packed(ic);
   sweep_plan plan;
-  if (!plan.build(rows.data(), n, keys.data(), values.data(), upper, workers)) {
+  if (!packed.build(plan, upper, workers)) {
     state.SkipWithError("no plan: sharing does not pay");
     return;
   }

@@ -1,11 +1,11 @@
 // The index heap sort shared by every family that offers sort_index.
 #pragma once
 
-// a[1..n] ascends by less(x, y) after the call. Equal items end in no
-// guaranteed order, but always the same one for the same input: sorting items
-// that carry their own index gives exactly the order index_heap_sort gives.
-template <class Item, class Less>
-void heap_sort_items(Item* a, int n, const Less& less) {
+namespace heap_sort_steps {
+// The steps both forms share: the heap a[l..r] is built from l = n/2 down, then its
+// top goes to the end, r falling; sift(t, l, r) settles item t from position l.
+template <class Item, class Sift>
+void run(Item* a, int n, const Sift& sift) {
   if (n < 2) return;  // one item is in order; the heap steps below need two
   int l = n / 2 + 1;
   int r = n;
@@ -21,6 +21,17 @@ void heap_sort_items(Item* a, int n, const Less& less) {
         return;
       }
     }
+    sift(t, l, r);
+  }
+}
+}  // namespace heap_sort_steps
+
+// a[1..n] ascends by less(x, y) after the call. Equal items end in no
+// guaranteed order, but always the same one for the same input: sorting items
+// that carry their own index gives exactly the order index_heap_sort gives.
+template <class Item, class Less>
+void heap_sort_items(Item* a, int n, const Less& less) {
+  heap_sort_steps::run(a, n, [a, &less](const Item& t, int l, int r) {
     int i = l;
     int j = 2 * l;
     // While both children exist: the larger (the right one only when strictly
@@ -38,7 +49,7 @@ void heap_sort_items(Item* a, int n, const Less& less) {
       i = j;
     }
     a[i] = t;
-  }
+  });
 }
 
 // The same moves as heap_sort_items, made with about half its comparisons, for a
@@ -48,21 +59,7 @@ void heap_sort_items(Item* a, int n, const Less& less) {
 // stops at the very place the plain sift stops, with the same items moved.
 template <class Item, class Less>
 void heap_sort_items_bottom_up(Item* a, int n, const Less& less) {
-  if (n < 2) return;
-  int l = n / 2 + 1;
-  int r = n;
-  for (;;) {
-    Item t;
-    if (l > 1) {
-      t = a[--l];
-    } else {
-      t = a[r];
-      a[r] = a[1];
-      if (--r == 1) {
-        a[1] = t;
-        return;
-      }
-    }
+  heap_sort_steps::run(a, n, [a, &less](const Item& t, int l, int r) {
     int j = l;
     while (2 * j < r) {
       int c = 2 * j;
@@ -80,7 +77,7 @@ void heap_sort_items_bottom_up(Item* a, int n, const Less& less) {
       j /= 2;
     }
     a[j] = t;
-  }
+  });
 }
 
 // perm (a 1-based integer vector) becomes 1..n ordered so that the items it
