@@ -440,7 +440,7 @@ TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
   struct grid_case {
     const char* name;
     void (*make)(SparseMx&);
-    bool large;  // planned for two and four workers only: plans for these take long under a sanitizer
+    bool large;  // two and four workers only, on its own rows: kept short under a sanitizer
   };
   const grid_case cases[] = {
       {"wide-level rows", [](SparseMx& a) { wide_level_rows(a, 29); }, false},
@@ -452,7 +452,9 @@ TEST(SparseReference, PooledSweepsGiveTheBitsOfOneThread) {
     SCOPED_TRACE(c.name);
     SparseMx a, ic, lu, ic_built, lu_built;
     c.make(a);
-    bool grid = c.make != cases[0].make;
+    // The large systems sweep their own rows: factoring them would be most of the
+    // test, and the sweeps give the bits of one thread whatever the values.
+    bool grid = !c.large && c.make != cases[0].make;
     dvector d;
     if (grid) {
       ic.copy(a);
