@@ -2,6 +2,7 @@
 #include "engine/mesh/face_holders.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
@@ -25,16 +26,43 @@ int face_holders::tally(const lvector& list, int b, int e, size_t q) {
   return held;
 }
 
+int face_holders::face_corner(const coremesh& m, size_t q, int j) const {
+  return m.NODIX((*cells_)[static_cast<int>(q / 4) + 1], tet_face_nodes[1][q % 4 + 1][j]);
+}
+
+void face_holders::by_mask(const coremesh& m, const lvector& list, size_t from, size_t to) {
+  const int P = m.nodes_per_cell;
+  for (int i = 1; i <= list.length(); ++i) {
+    const int32_t* row = m.NODIX.row(list[i]);
+    for (int j = 0; j < P; ++j) cells_of_[static_cast<size_t>(row[j])] |= uint64_t{1} << (i - 1);
+  }
+  for (size_t k = from; k < to; ++k) {
+    const size_t q = static_cast<size_t>(order_[k]);
+    const int b = face_corner(m, q, 2), e = face_corner(m, q, 3);
+    if (b == 0 || e == 0) continue;
+    uint64_t both = cells_of_[static_cast<size_t>(b)] & cells_of_[static_cast<size_t>(e)];
+    held_[q] = std::popcount(both);
+    if (both == 0) continue;
+    one_[q] = list[std::countr_zero(both) + 1];
+    both &= both - 1;
+    if (both != 0) two_[q] = list[std::countr_zero(both) + 1];
+  }
+  for (int i = 1; i <= list.length(); ++i) {
+    const int32_t* row = m.NODIX.row(list[i]);
+    for (int j = 0; j < P; ++j) cells_of_[static_cast<size_t>(row[j])] = 0;
+  }
+}
+
 void face_holders::find(const coremesh& m, const lvector& cells) {
   const size_t faces = 4 * static_cast<size_t>(cells.length());
   held_.assign(faces, 0);
   one_.assign(faces, 0);
   two_.assign(faces, 0);
-  auto corner = [&](size_t q, int j) {
-    return m.NODIX(cells[static_cast<int>(q / 4) + 1], tet_face_nodes[1][q % 4 + 1][j]);
-  };
+  cells_ = &cells;
+  auto corner = [&](size_t q, int j) { return face_corner(m, q, j); };
   // The faces by first corner (a counting sort, each group in list order).
   start_.assign(static_cast<size_t>(m.NODES) + 2, 0);
+  cells_of_.assign(static_cast<size_t>(m.NODES) + 1, 0);
   for (size_t q = 0; q < faces; ++q) ++start_[static_cast<size_t>(corner(q, 1)) + 1];
   for (size_t x = 1; x < start_.size(); ++x) start_[x] += start_[x - 1];
   order_.resize(faces);
@@ -48,6 +76,10 @@ void face_holders::find(const coremesh& m, const lvector& cells) {
     const size_t to = static_cast<size_t>(start_[static_cast<size_t>(x)]);
     if (from == to) continue;
     const lvector& list = m.NODECELLS[x];
+    if (list.length() <= kMaskCells) {
+      by_mask(m, list, from, to);
+      continue;
+    }
     rows_.resize(static_cast<size_t>(list.length()) * P);
     for (int i = 1; i <= list.length(); ++i) {
       const int32_t* row = m.NODIX.row(list[i]);

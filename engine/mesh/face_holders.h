@@ -26,7 +26,18 @@ class face_holders {
   // cells, whose rows are in rows_; Fixed: the row length, 0 when it is read from rows_.
   template <int Fixed>
   int tally(const lvector& list, int b, int e, size_t q);
+  // A node with at most this many cells has its faces' holders found from one mask per
+  // node of its cells (bit i - 1: the cell at list position i has that node): the holders
+  // of a face are the bits its other two corners share, in list order.
+  static constexpr int kMaskCells = 64;
+  void by_mask(const coremesh& m, const lvector& list, size_t from, size_t to);
+  // Corner j (1..3) of face q (0-based: cell q / 4 of the list, face q % 4 + 1).
+  int face_corner(const coremesh& m, size_t q, int j) const;
   static size_t slot(int i, int f) { return 4 * static_cast<size_t>(i - 1) + static_cast<size_t>(f - 1); }
   std::vector<int32_t> held_, one_, two_;
   std::vector<int32_t> start_, order_, rows_;
+  // Per mesh node: the mask of the current first corner's cells that have it; all clear
+  // between corners.
+  std::vector<uint64_t> cells_of_;
+  const lvector* cells_ = nullptr;
 };
