@@ -56,6 +56,9 @@ void split_and_collapse(compmesh& m, int p0, int p1, int q0, int q1) {
 // Room for the cells around the node that a cut-and-merge would make; a larger star is
 // not cut.
 constexpr int kStarRoom = 160;
+// Just below 1, by far more than two roundings: a square length at most ratio x product
+// x this is below ratio x product exactly.
+constexpr double kShortLeg = 1 - 1e-12;
 
 // The faces opposite the merged node in its new cells, oriented alike.
 struct merged_star {
@@ -291,7 +294,11 @@ int scan_legs3(compmesh& m, double factor, int region) {
         for (int j = 0; j < m.nodes_per_cell; ++j) {
           const int k = row[j];
           if (k == n || k == 0) continue;
-          const double r = at.distance2(m.POS[k]) / (size * m.SCALE[k]);
+          const double d2 = at.distance2(m.POS[k]), q = size * m.SCALE[k];
+          // A leg that is surely short by a product is passed over without its quotient:
+          // d2 below ratio q by more than the product's rounding has d2 / q <= ratio.
+          if (d2 <= ratio * q * kShortLeg) continue;
+          const double r = d2 / q;
           if (r > ratio && m.common_face(n, k) == 0) {
             ratio = r;
             longest = k;

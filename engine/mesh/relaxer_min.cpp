@@ -260,10 +260,17 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     for (int i = 1; i <= m; ++i) w = least(w, planes[i].distance(at));
     return w;
   };
-  const double before = worst(start);
+  // The worst cell at the start is needed only once a move folds one.
+  double before = 0;
+  bool before_known = false;
   for (int half = 0; half <= kFoldBacks; ++half) {
     const double after = worst(X);
-    if (after > 0 || after > before) return true;
+    if (after > 0) return true;
+    if (!before_known) {
+      before = worst(start);
+      before_known = true;
+    }
+    if (after > before) return true;
     X = start + 0.5 * (X - start);
     M.POS[a] = X;
   }
