@@ -33,6 +33,8 @@ relaxer::relaxer(double v) : ratio(v) {
   quad = 0.5 * t * std::exp(-t);
   hessian.Create(3, 3, 0);
   make_pool(kStartPool);
+  __builtin_cpu_init();
+  wide_lanes = __builtin_cpu_supports("avx2");
 }
 
 relaxer::~relaxer() {

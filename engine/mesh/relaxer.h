@@ -67,6 +67,9 @@ class relaxer {
   dvector nxy;
   dvector nyy;
   dvector offsets;
+  // Whether the 3-D ring sums run in the processor's 256-bit lanes (set where it has
+  // them); either way gives the same bits.
+  bool wide_lanes = false;
 
  private:
   // Moves node a over its star: m faces, their corners (three ring positions each) and a

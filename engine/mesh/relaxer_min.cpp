@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
@@ -50,6 +52,14 @@ inline double least(double x, double y) {
   return std::isnan(y) ? x : y;
 }
 
+// A face's limit from its sum over the ring's nodes off it (corners: its three ring
+// positions).
+inline void limit_by_ring(double sum, int n, const int32_t* k, double& scale) {
+  const int corners_in_ring = 1 + (k[1] != k[0]) + (k[2] != k[0] && k[2] != k[1]);
+  const int count = n - corners_in_ring;
+  if (count > 0) scale = least(scale, std::sqrt(sum / count));
+}
+
 // Faces whose ring sums run side by side: each face's sum keeps its own order over the
 // ring, but the sums no longer wait on one another.
 constexpr int kLanes = 4;
@@ -81,11 +91,37 @@ void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int
       sum[w] += unless(corner, e * e);
     }
   }
-  for (int w = 0; w < W; ++w) {
-    const int corners_in_ring = 1 + (k1[w] != k0[w]) + (k2[w] != k0[w] && k2[w] != k1[w]);
-    const int count = n - corners_in_ring;
-    if (count > 0) scales[w] = least(scales[w], std::sqrt(sum[w] / count));
+  for (int w = 0; w < W; ++w) limit_by_ring(sum[w], n, corners + 3 * w, scales[w]);
+}
+
+// Four faces' sums in the 256-bit lanes of processors that have them: each lane forms the
+// same products and sums in the same order as the plain form, so the same bits. Lanes
+// past `live` (1..4) repeat the first face and are not written back.
+[[gnu::target("avx2")]] void wide_ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int n,
+                                              double* scales, int live) {
+  const int f[4] = {0, live > 1 ? 1 : 0, live > 2 ? 2 : 0, live > 3 ? 3 : 0};
+  const __m256d nx = _mm256_set_pd(P[f[3]].N.x, P[f[2]].N.x, P[f[1]].N.x, P[f[0]].N.x);
+  const __m256d ny = _mm256_set_pd(P[f[3]].N.y, P[f[2]].N.y, P[f[1]].N.y, P[f[0]].N.y);
+  const __m256d nz = _mm256_set_pd(P[f[3]].N.z, P[f[2]].N.z, P[f[1]].N.z, P[f[0]].N.z);
+  const __m256d d0 = _mm256_set_pd(P[f[3]].D0, P[f[2]].D0, P[f[1]].D0, P[f[0]].D0);
+  const int32_t *c0 = corners + 3 * f[0], *c1 = corners + 3 * f[1], *c2 = corners + 3 * f[2], *c3 = corners + 3 * f[3];
+  const __m256i k0 = _mm256_set_epi64x(c3[0], c2[0], c1[0], c0[0]);
+  const __m256i k1 = _mm256_set_epi64x(c3[1], c2[1], c1[1], c0[1]);
+  const __m256i k2 = _mm256_set_epi64x(c3[2], c2[2], c1[2], c0[2]);
+  __m256d sum = _mm256_setzero_pd();
+  for (int j = 0; j < n; ++j) {
+    const __m256d qx = _mm256_broadcast_sd(&rp[j].x), qy = _mm256_broadcast_sd(&rp[j].y),
+                  qz = _mm256_broadcast_sd(&rp[j].z);
+    const __m256d e =
+        _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, qx), _mm256_mul_pd(ny, qy)), _mm256_mul_pd(nz, qz)), d0);
+    const __m256i at = _mm256_set1_epi64x(j);
+    const __m256i corner =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi64(at, k0), _mm256_cmpeq_epi64(at, k1)), _mm256_cmpeq_epi64(at, k2));
+    sum = _mm256_add_pd(sum, _mm256_andnot_pd(_mm256_castsi256_pd(corner), _mm256_mul_pd(e, e)));
   }
+  double lanes[4];
+  _mm256_storeu_pd(lanes, sum);
+  for (int w = 0; w < live; ++w) limit_by_ring(lanes[w], n, corners + 3 * w, scales[w]);
 }
 
 }  // namespace
@@ -208,6 +244,9 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   const double stop = 0.001 * total / m;
   // No face may ask for more room than the ring around it gives.
   int i = 1;
+  if (wide_lanes)
+    for (; i <= m; i += kLanes)
+      wide_ring_limits(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i], m - i + 1 < kLanes ? m - i + 1 : kLanes);
   for (; i + kLanes - 1 <= m; i += kLanes) ring_limits<kLanes>(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i]);
   for (; i <= m; ++i) ring_limits<1>(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i]);
 

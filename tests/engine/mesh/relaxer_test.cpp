@@ -207,6 +207,45 @@ TEST_F(Relaxer, SweepsMoveNodesExactlyAsTheNodeMinimiserDoes) {
   }
 }
 
+// The ring sums in wide lanes give the plain form's bits: every interior node of a
+// jittered grid moved by both, with stars of 24 faces and of 21 to 23 (the lanes past
+// the last face unused).
+TEST_F(Relaxer, WideLanesMoveNodesToThePlainFormsBits) {
+  auto jittered = [&](recording_mesh& m) {
+    meshes::tet_grid(m, 4, 4, 4);
+    S.resize(m.NODES, m.NODES);
+    int trimmed = 0;
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3 p = m.POS[n];
+      S[n] = 0.25 + 0.05 * std::sin(3.0 * n);
+      const bool edge = p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1;
+      if (edge) {
+        m.NODEKIND[n] = edge_node;
+        continue;
+      }
+      m.POS[n] = p + 0.04 * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
+      // The node's own list loses one to three cells: its star has fewer faces.
+      for (int k = 0; k < trimmed % 4; ++k) m.remove_nodecell(n, m.NODECELLS[n][1]);
+      ++trimmed;
+    }
+  };
+  recording_mesh wide(tet4), plain(tet4);
+  jittered(wide);
+  jittered(plain);
+  relaxer w(4), p(4);
+  w.mesh = &wide;
+  p.mesh = &plain;
+  p.wide_lanes = false;
+  for (int sweep = 0; sweep < 2; ++sweep)
+    for (int n = 1; n <= wide.NODES; ++n) {
+      if (wide.NODEKIND[n] != interior_node) continue;
+      EXPECT_EQ(w.meshmin3(n, S), p.meshmin3(n, S)) << n;
+      EXPECT_EQ(wide.POS[n].x, plain.POS[n].x) << n;
+      EXPECT_EQ(wide.POS[n].y, plain.POS[n].y) << n;
+      EXPECT_EQ(wide.POS[n].z, plain.POS[n].z) << n;
+    }
+}
+
 }  // namespace
 
 // A node of a one-degree wedge's mesh whose ring of twenty cells is a thin layer: the
