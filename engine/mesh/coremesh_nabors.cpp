@@ -1,5 +1,7 @@
 // Neighbour links of line, triangle and tetrahedron meshes, node rings, the saved
 // boundary ids of tetrahedron faces, diagonal swaps, side collapses and hole filling.
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 #include "baselib/runtime/bstring.h"
@@ -15,6 +17,9 @@ namespace {
 // The side through a node at each position of a triangle row, walking counter-clockwise
 // around it (vertices), or the side it lies on (side nodes of tri6 and tri9).
 constexpr int kRingSlot[10] = {0, 2, 3, 1, 1, 2, 3, 1, 2, 3};
+
+// The most cells of a node whose faces through it are linked by masks of them.
+constexpr int kMaskedCells = 64;
 
 }  // namespace
 
@@ -121,7 +126,54 @@ void coremesh::link_face3(int a, int i, int n, int first, int second) {
 
 void coremesh::naborize3(int node, lvector& holders) {
   const lvector& cells = NODECELLS[node];
-  for (int i = 1; i <= cells.length(); ++i) naborize_cell3(cells[i], holders);
+  const int m = cells.length();
+  if (m > kMaskedCells || nodes_per_cell != 4) {
+    for (int i = 1; i <= m; ++i) naborize_cell3(cells[i], holders);
+    return;
+  }
+  // A face through the node is held by those of the node's cells that have its other
+  // corners: each node of the cells gets the mask of the cells that have it (bit i - 1:
+  // the cell at list position i), the rows read once for all their faces. A face off the
+  // node is searched for as before.
+  int32_t ids[4 * kMaskedCells];
+  uint64_t masks[4 * kMaskedCells];
+  uint8_t at[kMaskedCells][4];
+  int distinct = 0;
+  for (int i = 1; i <= m; ++i) {
+    const int32_t* row = NODIX.row(cells[i]);
+    for (int j = 0; j < 4; ++j) {
+      int s = 0;
+      while (s < distinct && ids[s] != row[j]) ++s;
+      if (s == distinct) {
+        ids[distinct] = row[j];
+        masks[distinct++] = 0;
+      }
+      masks[s] |= uint64_t{1} << (i - 1);
+      at[i - 1][j] = static_cast<uint8_t>(s);
+    }
+  }
+  for (int i = 1; i <= m; ++i) {
+    const int a = cells[i];
+    for (int f = 1; f <= 4; ++f) {
+      const uint8_t* t = tet_face_nodes[1][f];
+      const int p = NODIX(a, t[1]), q = NODIX(a, t[2]), r = NODIX(a, t[3]);
+      if (p != node && q != node && r != node) {
+        const int n = common_cells3(holders, p, q, r);
+        link_face3(a, f, n, n >= 1 ? holders[1] : 0, n >= 2 ? holders[2] : 0);
+        continue;
+      }
+      uint64_t held = 0;
+      if (p != 0 && q != 0 && r != 0) {
+        const uint8_t* k = at[i - 1];
+        held = masks[k[t[1] - 1]] & masks[k[t[2] - 1]] & masks[k[t[3] - 1]];
+      }
+      const int n = std::popcount(held);
+      const int first = held != 0 ? cells[std::countr_zero(held) + 1] : 0;
+      held &= held - 1;
+      const int second = held != 0 ? cells[std::countr_zero(held) + 1] : 0;
+      link_face3(a, f, n, first, second);
+    }
+  }
 }
 
 void coremesh::naborize3(int node) {

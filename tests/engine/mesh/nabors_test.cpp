@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "support/capture_log.h"
@@ -373,5 +376,57 @@ TEST_F(Nabors, TheCellsOfAFaceAreFoundInTheFirstNodesOrder) {
     const int first = node_at({0, 0, 0}), middle = node_at({0.5, 0.5, 0.5}), last = node_at({1, 1, 1});
     ASSERT_GT(first * middle * last, 0);
     EXPECT_EQ(m.common_cells3(holders, first, middle, last), 0);
+  }
+}
+
+// Linking a node's cells again gives every link, and every complaint, that linking each
+// of its cells face by face gives: on a grid, at a node whose two cells were merged into
+// one list twice (faces of three and four holders), and at one of over 64 cells.
+TEST_F(Nabors, ANodesCellsLinkAsEachCellLinksAlone) {
+  struct node_case {
+    const char* what;
+    int copies;  // extra copies of the middle node's cells
+  };
+  const node_case cases[] = {{"grid", 0}, {"doubled cells", 1}, {"over 64 cells", 2}};
+  for (const node_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto make = [&](recording_mesh& m) {
+      meshes::tet_grid(m, 2, 2, 2);
+      int middle = 1;
+      for (int n = 1; n <= m.NODES; ++n)
+        if (distance(m.POS[n], dpoint3{0.5, 0.5, 0.5}) == 0) middle = n;
+      const int own = m.NODECELLS[middle].length();
+      for (int r = 0; r < k.copies; ++r)
+        for (int i = 1; i <= own; ++i) {
+          const int c = m.NODECELLS[middle][i];
+          m.new_tet(m.NODIX(c, 1), m.NODIX(c, 2), m.NODIX(c, 3), m.NODIX(c, 4), 1);
+        }
+      for (int c = 1; c <= m.NCELLS; ++c)
+        for (int f = 1; f <= 4; ++f) m.NABOR(c, f) = -1;
+      return middle;
+    };
+    recording_mesh whole(tet4), each(tet4);
+    const int a = make(whole);
+    make(each);
+    // The text of the error a linking stops with, if any.
+    auto stop = [](const std::function<void()>& link) {
+      try {
+        link();
+      } catch (const std::exception& e) {
+        return std::string(e.what());
+      }
+      return std::string();
+    };
+    lvector holders;
+    const std::string whole_stop = stop([&] { whole.naborize3(a, holders); });
+    const std::string each_stop = stop([&] {
+      for (int i = 1; i <= each.NODECELLS[a].length(); ++i) each.naborize_cell3(each.NODECELLS[a][i], holders);
+    });
+    EXPECT_EQ(whole_stop, each_stop);
+    for (int c = 1; c <= whole.NCELLS; ++c)
+      for (int f = 1; f <= 4; ++f) EXPECT_EQ(whole.NABOR(c, f), each.NABOR(c, f)) << "cell " << c << " face " << f;
+    EXPECT_EQ(whole.pauses, each.pauses);
+    // Only the grid links without a complaint.
+    EXPECT_EQ(whole_stop.empty() && whole.pauses.empty(), k.copies == 0);
   }
 }
