@@ -140,7 +140,8 @@ int textfile::getc() {
 void textfile::locate(textlocator& location) {
   location.file = this;
   location.column = column - pushback.len;
-  location.line = line;
+  // A file without text never enters a line; what is said about it belongs to line 1.
+  location.line = line > 0 ? line : 1;
 }
 
 void textfile::rewind() {

@@ -61,6 +61,19 @@ TEST_F(TextFile, EveryCharacterHasItsLineAndColumn) {
   EXPECT_EQ(f.getc(), 'd');
 }
 
+TEST_F(TextFile, AFileWithoutTextIsPlacedAtItsFirstLine) {
+  // A message about an empty script or table file points at line 1, where a user looks.
+  for (const char* text : {"", "\n\n", "\r\n"}) {
+    textfile g;
+    ASSERT_TRUE(g.open(dir.write("empty.tbl", text).c_str(), 100));
+    EXPECT_EQ(g.getc(), 0);
+    textlocator at;
+    g.locate(at);
+    EXPECT_EQ(at.line, 1) << '"' << text << '"';
+    EXPECT_EQ(at.column, 1);
+  }
+}
+
 TEST_F(TextFile, EmptyLinesGiveNoLineEnd) {
   f.load_text("a\n\nb");
   EXPECT_EQ(drain(f), "a\nb\n");
