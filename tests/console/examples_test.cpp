@@ -1,6 +1,6 @@
 // The steady scripts of the examples folder run by the console program as the user
 // runs them: every one ends done, refines, reports its Newton steps, stops refining
-// at the grid limit of a batch run and draws the same grids on any number of threads.
+// at the grid limit of a batch or silent run and draws the same grids on any number of threads.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -83,17 +83,21 @@ TEST_F(ConsoleExamples, NewtonStepsAreCountedFromOneToTheTolerance) {
   EXPECT_LE(last, 0.0005 * 0.002) << text;
 }
 
-TEST_F(ConsoleExamples, ABatchRunStopsRefiningAtTheGridLimit) {
+TEST_F(ConsoleExamples, ARunWithNoOneToAskStopsRefiningAtTheGridLimit) {
   std::string text = example("poisson_square.pde");
   text.replace(text.find("errlim = 1e-4"), 13, "errlim = 1e-5\n  gridlimit = 2");
   work.write("limited.pde", text);
   work.write("batch.pde", "BATCH 'limited'\nEND\n");
-  const program_run r = run({"batch"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  const std::string both = log("batch");
-  EXPECT_EQ(grids(both).size(), 2u) << both;
-  EXPECT_NE(both.find("| GRID LIMIT\n"), std::string::npos) << both;
-  EXPECT_NE(both.find("\n--DONE-- "), std::string::npos) << both;
+  // A batch run and a silent one cannot ask whether to go on past the limit: both stop.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"batch"}, {"-S", "limited"}}) {
+    SCOPED_TRACE(args.back());
+    const program_run r = run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string both = log(args.back());
+    EXPECT_EQ(grids(both).size(), 2u) << both;
+    EXPECT_NE(both.find("| GRID LIMIT\n"), std::string::npos) << both;
+    EXPECT_NE(both.find("\n--DONE-- "), std::string::npos) << both;
+  }
 }
 
 TEST_F(ConsoleExamples, AnyNumberOfThreadsDrawsTheSameGrids) {
