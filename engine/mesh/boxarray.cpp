@@ -103,9 +103,18 @@ int boxarray::neighbourhood(const dpoint3& p, bool reset) {
     }
   }
   gather(cx, cy, cz);
+  // Along z a run of boxes is one row of lists and of stamps: each is looked up once.
+  const int z0 = std::max(1, cz - radius), z1 = std::min(cz + radius, nz);
   for (int x = std::max(1, cx - radius); x <= std::min(cx + radius, nx); ++x)
-    for (int y = std::max(1, cy - radius); y <= std::min(cy + radius, ny); ++y)
-      for (int z = std::max(1, cz - radius); z <= std::min(cz + radius, nz); ++z) gather(x, y, z);
+    for (int y = std::max(1, cy - radius); y <= std::min(cy + radius, ny); ++y) {
+      lvector2& row = boxes[x][y];
+      uint32_t* stamp = stamps_.data() + box_index(x, y, 0);
+      for (int z = z0; z <= z1; ++z) {
+        if (stamp[z] == query_) continue;
+        stamp[z] = query_;
+        result.push_back(&row[z]);
+      }
+    }
   return pack_box(cx, cy, cz);
 }
 
