@@ -18,7 +18,7 @@ namespace {
 // around it (vertices), or the side it lies on (side nodes of tri6 and tri9).
 constexpr int kRingSlot[10] = {0, 2, 3, 1, 1, 2, 3, 1, 2, 3};
 
-// The most cells of a node whose faces through it are linked by masks of them.
+// The most cells of a node whose sides or faces are linked from a copy of their rows.
 constexpr int kMaskedCells = 64;
 
 }  // namespace
@@ -65,6 +65,26 @@ void coremesh::naborize2(int node) {
   TRACE("coremesh2::naborize2");
   if (!node_in_use(node)) return;
   const lvector& cells = NODECELLS[node];
+  const int m = cells.length();
+  if (m <= kMaskedCells) {
+    // Linking writes only neighbour links: each cell's sides are read once, the pairs
+    // then compared from them in the same order.
+    int32_t from[kMaskedCells][3], to[kMaskedCells][3];
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < 3; ++k) {
+        from[i][k] = NODIX(cells[i + 1], tri_rotation[k + 1][2]);
+        to[i][k] = NODIX(cells[i + 1], tri_rotation[k + 1][3]);
+      }
+    for (int i = 0; i < m; ++i)
+      for (int j = i + 1; j < m; ++j)
+        for (int k = 0; k < 3; ++k)
+          for (int l = 0; l < 3; ++l)
+            if (from[i][k] == to[j][l] && to[i][k] == from[j][l]) {
+              NABOR(cells[i + 1], k + 1) = cells[j + 1];
+              NABOR(cells[j + 1], l + 1) = cells[i + 1];
+            }
+    return;
+  }
   for (int i = 1; i <= cells.length(); ++i) {
     int a = cells[i];
     for (int j = i + 1; j <= cells.length(); ++j) {

@@ -98,6 +98,34 @@ TEST_F(Nabors, StrippedMeshesGetTheirNeighboursBack) {
   EXPECT_EQ(one.NABOR(1, 2), 0);
 }
 
+// A node's triangles linked again from its own list: on a grid, where every node has
+// few, and at the centre of a fan of 70, more than a copy of their rows holds.
+TEST_F(Nabors, ANodesTrianglesLinkAcrossTheirSharedSides) {
+  struct tri_case {
+    const char* what;
+    int fan;  // triangles about the centre, or 0 for a grid
+  };
+  for (const tri_case& k : {tri_case{"grid", 0}, tri_case{"fan of 70", 70}}) {
+    SCOPED_TRACE(k.what);
+    recording_mesh m(tri3);
+    int open = 2 * (6 + 4);
+    if (k.fan == 0) {
+      meshes::tri_grid(m, 6, 4);
+    } else {
+      const int centre = m.new_node(0, 0, 0, 1);
+      for (int i = 0; i < k.fan; ++i) {
+        const double t = 2 * M_PI * i / k.fan;
+        m.new_node(std::cos(t), std::sin(t), 0, 1);
+      }
+      for (int i = 0; i < k.fan; ++i) meshes::ccw_tri(m, centre, centre + 1 + i, centre + 1 + (i + 1) % k.fan, 1);
+      open = k.fan;
+    }
+    m.NABOR.fill(0);
+    for (int n = 1; n <= m.NODES; ++n) m.naborize2(n);
+    expect_links_follow_geometry(m, open);
+  }
+}
+
 TEST_F(Nabors, DegenerateTrianglesGoAndFoldedPairsStayApart) {
   recording_mesh m(tri3);
   meshes::tri_grid(m, 2, 2);
