@@ -7,6 +7,7 @@
 
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/nvector.h"
+#include "baselib/containers/vector_support.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -53,6 +54,8 @@ void importer::check_file() const {
   const coremesh& src = X.mesh;
   const int b = src.basis;
   if (b < 1 || b >= kNodalBases || X.maxnode < 1 || X.maxcell < 1) invalid();
+  // The ids number the mesh taken over: one past what any mesh may hold cannot be made room for.
+  if (X.maxnode > kLargestNodeLimit || X.maxcell > vector_support::kMaxCapacity) invalid();
   if (X.nodeids.length() < src.NODES || X.cellids.length() < src.NCELLS) invalid();
   for (int m = 1; m <= src.NODES; ++m) {
     if (X.nodeids[m] < 1 || X.nodeids[m] > X.maxnode) invalid();

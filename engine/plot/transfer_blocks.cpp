@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "baselib/numerics/tetra.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
@@ -38,6 +39,15 @@ bool repeats(const lvector& ids, int from, int to, lvector& work) {
   for (int i = from; i <= to; ++i) work.push(ids[i]);
   std::sort(work.buf + 1, work.buf + 1 + work.length());
   return std::adjacent_find(work.buf + 1, work.buf + 1 + work.length()) != work.buf + 1 + work.length();
+}
+
+// Whether the corners of a cell's node row (its first dim + 1 nodes) enclose a positive
+// area (counter-clockwise) or volume; line cells have no turn.
+bool turns_forward(const coremesh& mesh, const int* row) {
+  const dpoint3vector& at = mesh.POS;
+  if (mesh.dim == 2) return cross(at[row[1]] - at[row[0]], at[row[2]] - at[row[0]]).z > 0;
+  if (mesh.dim == 3) return tet_signed_volume(at[row[0]], at[row[1]], at[row[2]], at[row[3]]) > 0;
+  return true;
 }
 
 bool next_is_colon(xfer& x) {
@@ -105,6 +115,9 @@ void load_cells(xfer& x, const textlocator& filepos, mesh_transfer_rec& m, int32
       if (std::find(row, row + p, node) != row + p) xfer_err(x);
       row[p] = node;
     }
+    // Every mesh this system writes turns its corners one way (a positive area or volume);
+    // a cell turned the other way or flat covers ground twice or not at all.
+    if (!turns_forward(mesh, row)) xfer_err(x);
     for (int p = 0; p < k; ++p) mesh.new_nodecell(row[p], cell);
     if (x.meshwanted) {
       if (!next_is_colon(x)) Thrower::parse_error(filepos, "No Mesh Data in Mesh Transfer File");

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "baselib/containers/vector_support.h"
 #include "engine/mesh/impmesh.h"
+#include "engine/record/pderec.h"
 #include "support/capture_log.h"
 #include "support/mesh_builders.h"
 #include "support/raised.h"
@@ -218,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"NodeIdZero", [](Import& t) { t.nodeids[3] = 0; }, nullptr, true},
         Broken{"NodeIdBeyond", [](Import& t) { t.nodeids[3] = t.maxnode + 1; }, nullptr, true},
         Broken{"CellIdBeyond", [](Import& t) { t.cellids[2] = t.maxcell + 1; }, nullptr, true},
+        Broken{"NodeIdPastEveryNodeLimit", [](Import& t) { t.nodeids[3] = t.maxnode = kLargestNodeLimit + 1; },
+               nullptr, true},
+        Broken{"NodeIdPastAnyVector",
+               [](Import& t) { t.nodeids[3] = t.maxnode = vector_support::kMaxCapacity + 1; }, nullptr, true},
+        Broken{"CellIdPastAnyVector",
+               [](Import& t) { t.cellids[2] = t.maxcell = vector_support::kMaxCapacity + 1; }, nullptr, true},
         Broken{"ImageBeyond",
                [](Import& t) {
                  t.periodic = true;

@@ -194,6 +194,29 @@ TEST_F(TransferFiles, MalformedFilesNameTheirFaultAndPlace) {
   EXPECT_EQ(r.column, 9);
 }
 
+// A cell whose corners turn the wrong way or lie flat is reported on its own line: read
+// as it stands it would cover ground twice and tangle every solve on it.
+TEST_F(TransferFiles, ACellTurnedOverOrFlatIsReportedAtItsLine) {
+  struct turned {
+    const std::string* file;
+    const char* from;
+    const char* to;
+    int line;
+  };
+  const turned cases[] = {
+      {&kPlates, " 4 1 2 3 : 1", " 4 1 3 2 : 1", 28},      // clockwise
+      {&kPlates, "1 1 3 : 3 2 3 0", "2 0 3 : 3 2 3 0", 28},  // three corners on one line
+      {&kTet, " 8 1 2 3 4 :", " 8 2 1 3 4 :", 19},         // turned inside out
+      {&kTet, "0 0 1 3 : 4", "1 1 0 3 : 4", 19},           // four corners in one plane
+  };
+  for (bool mesh_wanted : {false, true})
+    for (const turned& c : cases) {
+      read_result r = read(replaced(*c.file, c.from, c.to), mesh_wanted);
+      EXPECT_EQ(r.message, kInvalid) << c.from << " -> " << c.to;
+      EXPECT_EQ(r.line, c.line) << c.from << " -> " << c.to;
+    }
+}
+
 TEST_F(TransferFiles, AHugeCountTakesNoMoreStorageThanTheItemsRead) {
   int64_t before = thread_record()->allocated_bytes;
   read_result r = read(replaced(kLine, " 3 NODES", " 2000000000 NODES"));
