@@ -1,5 +1,7 @@
 // Assembly rate: cells per second of the Jacobian of a quadratic Poisson problem
-// (tri6 in 2-D, tet10 in 3-D) on the caller alone and on pools of 1 and 8 workers.
+// (tri6 in 2-D, tet10 in 3-D) on the caller alone and on pools of 1 and 8 workers; and
+// the size from which a pool of four pays for the cell passes of the matrix and the
+// operator, every pass sent to the pool however small.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/record/equations.h"
 #include "engine/record/pderec.h"
+#include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/loading.h"
 #include "engine/solve/measures.h"
@@ -104,6 +107,22 @@ BENCHMARK(BM_PoissonJacobian)
     ->Args({3, 100000, 1})
     ->Args({3, 100000, 8})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SmallPasses(benchmark::State& state) {
+  poisson_problem problem(2, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  pderec* p = problem.rec.get();
+  p->pool_least_cells = 0;
+  for (auto _ : state) {
+    coupling::build_matrix(p, p->solution, 0, false);
+    operate::operate(p, 0, 0);
+  }
+  state.counters["cells"] = p->mesh ? p->mesh->cell_count() : 0;
+}
+// (cells, workers): the matrix and the operator of a 2-D mesh on the caller and on four.
+BENCHMARK(BM_SmallPasses)
+    ->ArgsProduct({{200, 800, 1600, 3200, 6400, 12800}, {0, 4}})
+    ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
 }  // namespace

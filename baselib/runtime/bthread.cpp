@@ -182,24 +182,30 @@ void ServiceThreadVector::shutdown() {
 
 ServiceThreadVector::~ServiceThreadVector() { shutdown(); }
 
+void ServiceThreadVector::range_of(int n, int count, int i, int& first, int& last) {
+  // 64-bit, so that first + chunk cannot overflow for n near the top of the int range.
+  const int64_t chunk = count > 0 ? n / count : n;
+  const int64_t from = 1 + (i - 1) * (chunk + 1);
+  const int64_t to = from + chunk < n ? from + chunk : n;
+  first = static_cast<int>(from > n ? n + 1 : from);
+  last = static_cast<int>(to < first - 1 ? first - 1 : to);
+}
+
 void ServiceThreadVector::dispatch(service_task task, void* data, int n, const char* job_name) {
   failure_.clear();
   if (count_ <= 0) return;
-  // 64-bit, so that first + chunk cannot overflow for n near the top of the int range.
-  int64_t chunk = n / count_;
-  int64_t first = 1;
   for (int i = 1; i <= count_; ++i) {
     ServiceThread* w = workers_[i];
-    int64_t last = first + chunk < n ? first + chunk : n;
+    int first = 0, last = 0;
+    range_of(n, count_, i, first, last);
     w->number = i;
     w->index = i;
     w->task_name = job_name;
     w->task = task;
     w->data = data;
-    w->first = static_cast<int32_t>(first);
-    w->last = static_cast<int32_t>(last);
+    w->first = first;
+    w->last = last;
     w->start_signal.signal();
-    first = last + 1;
   }
   for (int i = 1; i <= count_; ++i) done_.wait();
   for (int i = 1; i <= count_; ++i) {

@@ -90,6 +90,10 @@ class ServiceThreadVector {
   int count() const { return count_; }
   ServiceThread* worker(int i) const { return workers_[i]; }
 
+  // The items dispatch gives worker i (1..count) of a job over 1..n: a fixed
+  // ascending run, empty (last < first) past the end.
+  static void range_of(int n, int count, int i, int& first, int& last);
+
   // Runs a callable over 1..n split across the workers.
   template <class F>
   void for_ranges(int n, const char* job_name, F&& f) {

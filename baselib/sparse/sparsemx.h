@@ -30,6 +30,25 @@ extern const char* const kVectorLengthError;
 // Raises the solver's error for a singular diagonal block at the node row.
 [[noreturn]] void throw_singular_block(int node);
 
+// An addition to entry (row, col) kept for later: an assembly shared among threads
+// keeps those to rows another thread writes, and one thread makes them afterwards in
+// the order they were kept.
+struct kept_add {
+  int32_t row;
+  int32_t col;
+  double value;
+};
+using kept_adds = std::vector<kept_add>;
+
+// The rows one thread of a shared assembly writes itself, with no lock: those whose
+// owner (owner[row]) is `self`. Null owners: the thread writes every row.
+struct row_owners {
+  const uint8_t* owner = nullptr;
+  int32_t rows = 0;  // owner[1..rows - 1]
+  uint8_t self = 0;
+  bool mine(int r) const { return !owner || (r >= 1 && r < rows && owner[r] == self); }
+};
+
 class SparseMx {
  public:
   SparseMx();
@@ -182,6 +201,12 @@ class SparseMx {
   // ---- element loading and row edits ----
   void load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap);
   void load_submatrix(const lvector& rows, const lvector& cols, const dmatrix& m);
+  // The first form without the lock, by a thread of a shared assembly: the rows it owns
+  // take their entries at once, every other row's entries go to `rest`, in order.
+  void load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap,
+                      const row_owners& owners, kept_adds& rest);
+  // The kept additions, in order, each as add_element makes it.
+  void add_kept(const kept_adds& adds);
   void Load_Mapped_Block(const lvector& list, const dmatrix& m);
   void Load_Mapped_Row(int i, const lvector& cols, const dvector& values);
   void store_block(const lvector2& nodemap, int rownode, int colnode, const SparseMx& b);
@@ -241,9 +266,10 @@ class SparseMx {
   template <bool Add>
   int put_element(int i, int j, double value, int hint);
   // Adds m(a, b) at (row_of(a), col_of(b)) for a <= nr, b <= nc, as add_element
-  // would one entry at a time.
-  template <class RowOf, class ColOf>
-  void add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& col_of, const dmatrix& m);
+  // would one entry at a time; rows for which elsewhere(a, row) holds are left to it.
+  template <class RowOf, class ColOf, class Elsewhere>
+  void add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& col_of, const dmatrix& m,
+                     const Elsewhere& elsewhere);
   template <class Put>
   void each_row_sum(dvector& y, const dvector& x, int first, int last, const Put& put) const;
   template <class Op>

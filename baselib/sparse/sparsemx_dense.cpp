@@ -1,5 +1,5 @@
 // SparseMx and dense storage: the block structure of the global matrix, element
-// matrices under the matrix lock, dense and band copies, diagonal block inverses.
+// matrices under the matrix lock or by the rows a thread owns, dense and band copies, diagonal block inverses.
 #include <algorithm>
 
 #include "baselib/containers/bvector.h"
@@ -136,13 +136,15 @@ struct sorted_columns {
 }  // namespace
 
 // Each entry gets exactly the addition add_element would make, in the same order;
-// only the search for its place is shared by the row.
-template <class RowOf, class ColOf>
-void SparseMx::add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& col_of, const dmatrix& m) {
+// only the search for its place is shared by the row. A row `elsewhere` takes is left.
+template <class RowOf, class ColOf, class Elsewhere>
+void SparseMx::add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& col_of, const dmatrix& m,
+                             const Elsewhere& elsewhere) {
   sorted_columns cols;
   cols.take(nc, col_of);
   for (int a = 1; a <= nr; ++a) {
     int r = row_of(a);
+    if (elsewhere(a, r)) continue;
     if (cols.usable && r >= 1 && r <= nrows && cols.locate(row[r])) {
       double* values = row[r].values;
       for (int b = 1; b <= nc; ++b) values[cols.pos[b]] += m(a, b);
@@ -152,16 +154,37 @@ void SparseMx::add_submatrix(int nr, int nc, const RowOf& row_of, const ColOf& c
   }
 }
 
+namespace {
+
+constexpr auto here = [](int, int) { return false; };
+
+}  // namespace
+
 void SparseMx::load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap) {
   MutexLock hold(&mutex, "SparseMx::load_submatrix");
   add_submatrix(
-      list.len, list.len, [&](int a) { return rowmap[list[a]]; }, [&](int b) { return colmap[list[b]]; }, m);
+      list.len, list.len, [&](int a) { return rowmap[list[a]]; }, [&](int b) { return colmap[list[b]]; }, m, here);
 }
 
 void SparseMx::load_submatrix(const lvector& rows, const lvector& cols, const dmatrix& m) {
   MutexLock hold(&mutex, "SparseMx::load_submatrix");
   add_submatrix(
-      rows.len, cols.len, [&](int a) { return rows[a]; }, [&](int b) { return cols[b]; }, m);
+      rows.len, cols.len, [&](int a) { return rows[a]; }, [&](int b) { return cols[b]; }, m, here);
+}
+
+void SparseMx::load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap,
+                              const row_owners& owners, kept_adds& rest) {
+  auto col_of = [&](int b) { return colmap[list[b]]; };
+  add_submatrix(
+      list.len, list.len, [&](int a) { return rowmap[list[a]]; }, col_of, m, [&](int a, int r) {
+        if (owners.mine(r)) return false;
+        for (int b = 1; b <= list.len; ++b) rest.push_back({r, col_of(b), m(a, b)});
+        return true;
+      });
+}
+
+void SparseMx::add_kept(const kept_adds& adds) {
+  for (const kept_add& k : adds) add_element(k.row, k.col, k.value, 0);
 }
 
 void SparseMx::Load_Mapped_Block(const lvector& list, const dmatrix& m) {

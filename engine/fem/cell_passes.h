@@ -20,26 +20,27 @@ namespace cellpass {
 // for the mesh basis and its elements given that basis.
 mrvnTLS& bound_engine(pderec* p);
 
-// Runs f(first, last, worker) over 1..n on the run's worker pool, or on the caller
-// (as worker 0) when the run has none or only one worker: handing the whole pass to a
-// lone worker only adds two hand-overs, each a wake-up on a busy machine.
-// An evaluation fault is held back in the workers (see pdedat::pass_range); the caller
-// raises it through `rethrow`.
+// The number of workers `run` shares a pass over n cells among: 0 when it runs on the
+// caller, as it does without a pool, with a lone worker (handing it the whole pass
+// only adds two hand-overs, each a wake-up on a busy machine) and below
+// pool_least_cells cells, where waking the workers costs more than they save.
+inline int workers(pderec* p, int n) {
+  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
+  return pool && pool->count() > 1 && n >= p->pool_least_cells ? pool->count() : 0;
+}
+
+// Runs f(first, last, worker) over 1..n: on the run's workers 1..workers(p, n) when
+// that is not 0, each taking a fixed ascending run of the items, else on the caller
+// as worker 0. An evaluation fault is held back in the workers (see
+// pdedat::pass_range); the caller raises it through `rethrow`.
 template <class F>
 void run(pderec* p, int n, const char* job, F&& f) {
-  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  if (pool && pool->count() > 1) {
-    pool->for_ranges(n, job,
-                     [&f, p](int first, int last, int worker) { pdedat::pass_range(p, f, first, last, worker); });
+  if (workers(p, n) > 0) {
+    p->owner->pool()->for_ranges(
+        n, job, [&f, p](int first, int last, int worker) { pdedat::pass_range(p, f, first, last, worker); });
   } else if (n > 0) {
     pdedat::pass_range(p, f, 1, n, 0);
   }
-}
-
-// The number of workers `run` shares a pass among (0 when it runs on the caller).
-inline int workers(pderec* p) {
-  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  return pool && pool->count() > 1 ? pool->count() : 0;
 }
 
 // 2^k - 1 with k = floor(log2(max(33, cells / 1000))).

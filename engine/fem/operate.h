@@ -13,6 +13,7 @@ class evaluator;
 class locator;
 class mrvnTLS;
 class pderec;
+struct pass_rows;
 class tree;
 class treevector;
 class treevector2;
@@ -68,32 +69,20 @@ void equation_signs(pderec* p);
 
 }  // namespace operate
 
-// What the workers of one source or operator pass share: the time value and one
-// accumulator per worker slot (and, for the operator, a second set for the time operator).
-// The accumulators are borrowed from the problem's vector pool, so that a pass
-// allocates nothing once the run is warm.
+// What the workers of one source or operator pass share: the time value and the sums
+// they make (for the operator a second one, the time operator's), each worker adding
+// at the rows it owns and keeping the rest (see cellpass::share).
 class OperatePacket {
  public:
-  // Room for the slots of the largest pool the runs make.
-  static constexpr int kMaxSlots = 65;
-
-  OperatePacket(pderec* problem, double time, int workers, int n, bool second);
-  ~OperatePacket();
-  OperatePacket(const OperatePacket&) = delete;
-  OperatePacket& operator=(const OperatePacket&) = delete;
-
-  // The accumulator of worker slot `worker` (0 .. workers); slots past the last share it.
-  dvector& sum(int worker) const { return *sums_[std::min(worker, slots_ - 1)]; }
-  // Its time-operator twin, null when the pass has none.
-  dvector* time_sum(int worker) const { return time_sums_[std::min(worker, slots_ - 1)]; }
+  OperatePacket(pderec* problem, double time, dvector& sum, dvector* time_sum, const pass_rows* rows)
+      : problem(problem), time(time), sum(&sum), time_sum(time_sum), rows(rows) {}
 
   pderec* problem;
   double time;
-
- private:
-  int slots_ = 0;
-  dvector* sums_[kMaxSlots] = {};
-  dvector* time_sums_[kMaxSlots] = {};
+  dvector* sum;
+  dvector* time_sum;  // null when the pass has none
+  // The owners of the rows when the pass runs on the pool, else null.
+  const pass_rows* rows;
 };
 
 namespace operate {

@@ -7,6 +7,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
+#include "engine/fem/cell_shares.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/locator.h"
 #include "engine/fem/operate.h"
@@ -18,7 +19,8 @@ namespace {
 // The fluxes of the jump sides of cell c, added at the cell's own rows as a natural
 // flux is (outward, so that -g*JUMP(u) carries heat from the warmer side to the
 // cooler one); the cell across carries its own flux in its own rows.
-void cell_jumps(pderec* p, mrvnTLS& engine, int c, dvector& sum, dvector& face, tree*& current) {
+void cell_jumps(pderec* p, mrvnTLS& engine, int c, cellpass::share& hand, dvector& sum, dvector& face,
+                tree*& current) {
   compmesh& m = problem_mesh(p);
   const formulas& F = *p->formulas;
   evaluator& ev = engine.evaluators[0];
@@ -47,7 +49,7 @@ void cell_jumps(pderec* p, mrvnTLS& engine, int c, dvector& sum, dvector& face, 
       ev.surface_basis_integral(face, flux, s);
       const lvector& rows = p->rowmap[j];
       for (int i = 1; i <= e.nodes && i <= face.length(); ++i)
-        if (const int row = rows[e.nodix[i]]; row > 0) sum[row] += face[i];
+        if (const int row = rows[e.nodix[i]]; row > 0) hand.add(sum, 0, row, face[i]);
     }
   }
 }
@@ -92,35 +94,42 @@ void jbc_operate(pderec* p, double time) {
   compmesh& m = problem_mesh(p);
   dvector& u = p->operator_vec;
   const lvector& cells = p->jump_cells;
-  {
-    OperatePacket packet(p, time, cellpass::workers(p), u.length(), false);
-    auto pass = [&](int first, int last, int worker) {
-      if (last < first) return;
-      mrvnTLS& engine = cellpass::bound_engine(p);
-      for (int k = 0; k < 2; ++k) {
-        engine.evaluators[k].values = &p->solution;
-        engine.evaluators[k].time = time;
-      }
-      dvector& sum = packet.sum(worker);
-      dvector& face = engine.pass_face;
-      tree* current = nullptr;
-      try {
-        for (int ci = first; ci <= last; ++ci)
-          if (m.cell_in_use(cells[ci])) cell_jumps(p, engine, cells[ci], sum, face, current);
-      } catch (const rt_exception& failure) {
-        if (!cellpass::is_request(failure))
-          cellpass::record_failure(p, engine.evaluators[0], current, "CELL_OPERATE: EXCEPTION EVALUATING");
-        throw;
-      }
-      MutexLock hold(&p->operate_lock, "cell_operate");
-      for (int k = 1; k <= sum.length(); ++k) u[k] += sum[k];
-    };
-    try {
-      cellpass::run(p, cells.length(), "operatethread", pass);
-    } catch (const rt_exception& e) {
-      cellpass::rethrow(p, e);
+  // The interface fluxes are summed apart and then added to the cells' sums, as one
+  // worker would.
+  dvector& sum = *p->vecpool.get_work(u.length(), u.length());
+  sum.fill(0.0);
+  const int workers = cellpass::workers(p, cells.length());
+  OperatePacket packet(p, time, sum, nullptr,
+                       workers > 0 ? &cellpass::plan_rows(p, &cells, cells.length(), workers) : nullptr);
+  cellpass::begin_keeps(p, workers);
+  auto pass = [&](int first, int last, int worker) {
+    if (last < first) return;
+    cellpass::share hand(p, packet.rows, worker);
+    mrvnTLS& engine = cellpass::bound_engine(p);
+    for (int k = 0; k < 2; ++k) {
+      engine.evaluators[k].values = &p->solution;
+      engine.evaluators[k].time = time;
     }
+    dvector& face = engine.pass_face;
+    tree* current = nullptr;
+    try {
+      for (int ci = first; ci <= last; ++ci)
+        if (m.cell_in_use(cells[ci])) cell_jumps(p, engine, cells[ci], hand, sum, face, current);
+    } catch (const rt_exception& failure) {
+      if (!cellpass::is_request(failure))
+        cellpass::record_failure(p, engine.evaluators[0], current, "CELL_OPERATE: EXCEPTION EVALUATING");
+      throw;
+    }
+  };
+  try {
+    cellpass::run(p, cells.length(), "operatethread", pass);
+  } catch (const rt_exception& e) {
+    p->vecpool.put_work(&sum);
+    cellpass::rethrow(p, e);
   }
+  cellpass::replay_sums(p, workers, [&](int) -> dvector& { return sum; });
+  for (int k = 1; k <= sum.length(); ++k) u[k] += sum[k];
+  p->vecpool.put_work(&sum);
   for (int a = 1; a <= p->eq_vars.length(); ++a) {
     const int j = p->eq_vars[a];
     if (j > p->continuity_nodes.length()) continue;

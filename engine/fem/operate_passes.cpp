@@ -1,5 +1,6 @@
 // The source and operator vectors: cell integrals on the worker pool, each worker
-// summing privately and merging once, then the rows formed on the calling thread.
+// summing the rows it owns and keeping the rest for the calling thread, then the rows
+// formed on the calling thread.
 #include <algorithm>
 
 #include "baselib/runtime/trace.h"
@@ -7,39 +8,21 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
+#include "engine/fem/cell_shares.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/operate.h"
 #include "engine/fem/simplex_rows.h"
 #include "engine/record/runpage.h"
 
-OperatePacket::OperatePacket(pderec* p, double t, int workers, int n, bool second) : problem(p), time(t) {
-  slots_ = std::min(std::max(workers, 0) + 1, kMaxSlots);
-  for (int w = 0; w < slots_; ++w) {
-    sums_[w] = p->vecpool.get_work(n, n);
-    sums_[w]->resize(n);
-    sums_[w]->fill(0.0);
-    if (!second) continue;
-    time_sums_[w] = p->vecpool.get_work(n, n);
-    time_sums_[w]->resize(n);
-    time_sums_[w]->fill(0.0);
-  }
-}
-
-OperatePacket::~OperatePacket() {
-  for (int w = 0; w < slots_; ++w) {
-    problem->vecpool.put_work(sums_[w]);
-    if (time_sums_[w]) problem->vecpool.put_work(time_sums_[w]);
-  }
-}
-
 namespace operate {
 
 namespace {
 
-void add_element_vector(dvector& to, const dmatrix& M, const element& e, const lvector& rows) {
+void add_element_vector(cellpass::share& hand, dvector& to, int slot, const dmatrix& M, const element& e,
+                        const lvector& rows) {
   for (int a = 1; a <= e.nodes && a <= M.rows; ++a) {
     const int r = rows[e.nodix[a]];
-    if (r > 0) to[r] += M(a, 1);
+    if (r > 0) hand.add(to, slot, r, M(a, 1));
   }
 }
 
@@ -85,7 +68,8 @@ void cell_source(pderec* p, OperatePacket& packet, int first, int last, int work
   prepare(p, engine, packet.time);
   evaluator& ev = engine.evaluators[0];
   element& e = engine.elements[0];
-  dvector& sum = packet.sum(worker);
+  cellpass::share hand(p, packet.rows, worker);
+  dvector& sum = *packet.sum;
   const int mask = p->progress_mask;
   dmatrix& M = engine.pass_matrix;
   tree* current = nullptr;
@@ -111,7 +95,7 @@ void cell_source(pderec* p, OperatePacket& packet, int first, int last, int work
           set_upwind(p, ev, E, i, r);
           current = S;
           ev.element_vector(M, S);
-          add_element_vector(sum, M, e, p->rowmap[i]);
+          add_element_vector(hand, sum, 0, M, e, p->rowmap[i]);
         }
         ev.upwinded = 0;
       }
@@ -121,8 +105,6 @@ void cell_source(pderec* p, OperatePacket& packet, int first, int last, int work
     throw;
   }
   if (p->progress) p->progress->increment((last - first + 1) & mask);
-  MutexLock hold(&p->source_lock, "cell_source");
-  for (int k = 1; k <= sum.length(); ++k) p->source[k] += sum[k];
 }
 
 void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int worker) {
@@ -134,8 +116,9 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
   prepare(p, engine, packet.time);
   evaluator& ev = engine.evaluators[0];
   element& e = engine.elements[0];
-  dvector& sum = packet.sum(worker);
-  dvector* tsum = packet.time_sum(worker);
+  cellpass::share hand(p, packet.rows, worker);
+  dvector& sum = *packet.sum;
+  dvector* tsum = packet.time_sum;
   const int mask = p->progress_mask;
   dmatrix& M = engine.pass_matrix;
   dvector& face = engine.pass_face;
@@ -164,13 +147,13 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
           if (tree* G = tree_at(E.volume_galerkin, r); !zero_tree(G)) {
             current = G;
             ev.element_vector(M, G);
-            add_element_vector(sum, M, e, p->rowmap[k]);
+            add_element_vector(hand, sum, 0, M, e, p->rowmap[k]);
           }
           if (tsum && p->variables[k]->time_deriv)
             if (tree* G = tree_at(E.time_galerkin, r); !zero_tree(G)) {
               current = G;
               ev.element_vector(M, G);
-              add_element_vector(*tsum, M, e, p->rowmap[k]);
+              add_element_vector(hand, *tsum, 1, M, e, p->rowmap[k]);
             }
           if (!natural) continue;
           for (int s = 1; s <= m.dim + 1; ++s) {
@@ -187,7 +170,7 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
             ev.surface_basis_integral(face, flux, s);
             for (int i = 1; i <= e.nodes && i <= face.length(); ++i) {
               const int row = p->rowmap[k][e.nodix[i]];
-              if (row > 0) sum[row] += share * face[i];
+              if (row > 0) hand.add(sum, 0, row, share * face[i]);
             }
           }
         }
@@ -199,11 +182,29 @@ void cell_operate(pderec* p, OperatePacket& packet, int first, int last, int wor
     throw;
   }
   if (p->progress) p->progress->increment((last - first + 1) & mask);
-  MutexLock hold(&p->operate_lock, "cell_operate");
-  for (int k = 1; k <= sum.length(); ++k) p->operator_vec[k] += sum[k];
-  if (tsum)
-    for (int k = 1; k <= tsum->length(); ++k) p->time_operator[k] += (*tsum)[k];
 }
+
+namespace {
+
+// A cell pass of the sources or the operator over the pool (or the caller): the sums
+// go straight into `sum` (and `time_sum`), which start at zero, and what the workers
+// kept follows in their order, so that each entry takes its terms in cell order.
+template <class Cells>
+void sum_cells(pderec* p, double time, dvector& sum, dvector* time_sum, const char* job, Cells cells) {
+  compmesh& m = problem_mesh(p);
+  const int workers = cellpass::workers(p, m.NCELLS);
+  OperatePacket packet(p, time, sum, time_sum,
+                       workers > 0 ? &cellpass::plan_rows(p, nullptr, m.NCELLS, workers) : nullptr);
+  cellpass::begin_keeps(p, workers);
+  try {
+    cellpass::run(p, m.NCELLS, job, [&](int first, int last, int worker) { cells(p, packet, first, last, worker); });
+  } catch (const rt_exception& e) {
+    cellpass::rethrow(p, e);
+  }
+  cellpass::replay_sums(p, workers, [&](int slot) -> dvector& { return slot == 0 ? sum : *time_sum; });
+}
+
+}  // namespace
 
 void build_source(pderec* p, double time) {
   TRACE("operate::build_source");
@@ -214,15 +215,7 @@ void build_source(pderec* p, double time) {
   p->source.fill(0.0);
   p->error_tree = p->error_context = nullptr;
   p->progress_mask = cellpass::progress_mask(m.NCELLS);
-  {
-    OperatePacket packet(p, time, cellpass::workers(p), n, false);
-    try {
-      cellpass::run(p, m.NCELLS, "sourcethread",
-                    [&](int first, int last, int worker) { cell_source(p, packet, first, last, worker); });
-    } catch (const rt_exception& e) {
-      cellpass::rethrow(p, e);
-    }
-  }
+  sum_cells(p, time, p->source, nullptr, "sourcethread", cell_source);
   pdedat::check_interrupt(p);
   if (p->point_eq_count > 0) node_source(p);
   dvector& s = p->source;
@@ -269,15 +262,7 @@ void operate(pderec* p, double time, double constraint_scale) {
   }
   p->error_tree = p->error_context = nullptr;
   p->progress_mask = cellpass::progress_mask(m.NCELLS);
-  {
-    OperatePacket packet(p, time, cellpass::workers(p), n, p->timedep != 0);
-    try {
-      cellpass::run(p, m.NCELLS, "operatethread",
-                    [&](int first, int last, int worker) { cell_operate(p, packet, first, last, worker); });
-    } catch (const rt_exception& e) {
-      cellpass::rethrow(p, e);
-    }
-  }
+  sum_cells(p, time, p->operator_vec, p->timedep ? &p->time_operator : nullptr, "operatethread", cell_operate);
   pdedat::check_interrupt(p);
   if (p->point_eq_count > 0) node_operate(p);
   evaluator& ev = *p->evals[0];

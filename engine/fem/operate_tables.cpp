@@ -48,6 +48,7 @@ namespace operate {
 void tabulate_bcs(pderec* p) {
   TRACE("operate::tabulate_bcs");
   compmesh& m = problem_mesh(p);
+  ++p->shares.stamp;  // the jump cells may change
   const domain& d = *m.domain;
   const formulas& f = *p->formulas;
   const int nv = p->n_vars;

@@ -31,6 +31,7 @@
 #include "engine/plot/xfer.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
+#include "engine/record/pass_shares.h"
 #include "engine/record/timestate.h"
 #include "engine/record/variables.h"
 #include "engine/solve/cmatrix.h"
@@ -601,6 +602,11 @@ class pderec {
   tree* error_context = nullptr;
   // Progress is advanced every mask + 1 cells.
   int32_t progress_mask = 31;
+  // A cell pass over fewer cells runs on the calling thread: waking the workers costs
+  // more than they save there.
+  int32_t pool_least_cells = 0;
+  // The rows each worker of a pooled cell pass adds to itself, and what it keeps.
+  pass_shares shares;
   // 0 outside a group pass, j while group j of several runs, -1 for the final group.
   int32_t current_group = 0;
   uint8_t nonlinear_group = 0;

@@ -4,7 +4,7 @@
 #pragma once
 #include <atomic>
 
-#include "baselib/runtime/mutex.h"
+#include "baselib/containers/dvector2.h"
 
 class SparseMx;
 class dmatrix;
@@ -12,7 +12,20 @@ class dvector2;
 class element;
 class evaluator;
 class pderec;
+struct pass_rows;
 class tree;
+namespace cellpass {
+class share;
+}
+
+// The sums a cell pass makes for the global variables and constraints, one entry per
+// system row: the derivatives of their equations by the nodal values (rows), of the
+// nodal equations by them (columns), and of the constraints (constraints).
+struct scalar_sums {
+  dvector2 rows;
+  dvector2 columns;
+  dvector2 constraints;
+};
 
 // What every worker of one assembly pass shares.
 class MatrixPacket {
@@ -21,10 +34,14 @@ class MatrixPacket {
 
   pderec* problem;
   dvector2* solution;
-  // Guards the merge of the workers' magnitude sums.
-  Mutex lock;
   double time;
   bool flag;
+  // The owners of the rows when the pass runs on the pool, else null.
+  const pass_rows* rows = nullptr;
+  scalar_sums* sums = nullptr;
+  // Per cell and variable, the squared largest eigenvalue of the diagonal space and
+  // time blocks: summed in cell order after the pass into the variable's scales.
+  dvector* scale_terms = nullptr;
   // The node-count mismatch of a global variable is told once per assembly.
   std::atomic<bool> ndof_told{false};
 };
@@ -34,7 +51,7 @@ namespace coupling {
 // The Jacobian of the discrete equations (and the time Jacobian) at the solution.
 void build_matrix(pderec* p, dvector2& solution, double time, bool flag);
 // Worker task of "matrixthread" over cells first..last.
-void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last);
+void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int worker);
 
 // Rows added on the calling thread after the cell pass.
 void point_matrix(pderec* p, int variable);
@@ -50,8 +67,9 @@ inline bool with_val_columns = true;
 // The derivative of the flux J over side s of the cell in `e` by variable k, added at
 // the rows of variable j times `share`: by the values here and, when the side's points
 // are paired with the cell across (in `across`), by the values there.
+// The worker's hand `into` says where its additions go.
 void face_jacobian(pderec* p, evaluator& ev, tree* J, int s, const element& e, const element* across, int j, int k,
-                   double share, dmatrix& M, dmatrix& M0);
+                   double share, dmatrix& M, dmatrix& M0, cellpass::share& into);
 void simplex_matrix(pderec* p);
 
 // The variables with one value per node.

@@ -17,6 +17,7 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
 #include "engine/fem/cell_passes.h"
+#include "engine/fem/cell_shares.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
@@ -35,13 +36,6 @@ using operate::zero_tree;
 
 bool nodal(const pderec* p, int v) { return operate::nodal_variable(p, v); }
 
-// A global variable's or constraint's accumulators, one entry per system row.
-struct scalar_sums {
-  dvector2 rows;
-  dvector2 columns;
-  dvector2 constraints;
-};
-
 void advance(pderec* p, int count) {
   if (p->progress && count > 0) p->progress->increment(count);
 }
@@ -52,16 +46,16 @@ struct gradient_mats {
   dmatrix sum;
 };
 
-// A worker's element matrices and sums, kept on its thread from pass to pass so that
-// a warm pass allocates nothing; every use sizes and clears what it reads.
+// A worker's element matrices, kept on its thread from pass to pass so that a warm
+// pass allocates nothing; every use sizes and clears what it reads.
 struct matrix_scratch {
-  scalar_sums sums;
-  dvector space, time;
   dmatrix M, M0, face;
   dvector array, x, y;
   gradient_mats gradients;
 };
 thread_local matrix_scratch thread_scratch;
+// The calling thread's sums of the global variables and constraints.
+thread_local scalar_sums caller_sums;
 
 // The mover of coordinate d when it is solved in this set and defined in the region, else 0.
 int active_mover(pderec* p, int d, int r) {
@@ -76,7 +70,7 @@ int active_mover(pderec* p, int d, int r) {
 // coordinate, the sum over q of its integrands (`table`, per region) against the
 // q-derivatives of the basis, times the factor, placed at (j's rows, the mover's rows).
 void mesh_motion(pderec* p, evaluator& ev, const element& e, const treevector2& table, int j, int r,
-                 gradient_mats& g, cmatrix& A, double factor) {
+                 gradient_mats& g, cmatrix& A, double factor, cellpass::share& into) {
   const int dim = std::min(std::max(p->dimension, 1), 3);
   for (int d = 1; d <= dim; ++d) {
     const int mover = active_mover(p, d, r);
@@ -95,14 +89,14 @@ void mesh_motion(pderec* p, evaluator& ev, const element& e, const treevector2& 
       for (int row = 1; row <= Mq.rows; ++row)
         for (int col = 1; col <= Mq.cols; ++col) g.sum(row, col) += factor * Mq(row, col);
     }
-    if (any) A.load_submatrix(e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
+    if (any) into.load(A, e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
   }
 }
 
 // The change of a natural condition's flux over face s as the nodes move, by the share
 // the face carries, placed at (j's rows, the mover's rows).
 void face_motion(pderec* p, evaluator& ev, const element& e, const bcrec& bc, int slot, int s, int j, int r,
-                 double share, gradient_mats& g, cmatrix& A) {
+                 double share, gradient_mats& g, cmatrix& A, cellpass::share& into) {
   if (slot < 1 || slot > bc.mesh_gradients.length()) return;
   const int dim = std::min(std::max(p->dimension, 1), 3);
   for (int d = 1; d <= dim; ++d) {
@@ -121,7 +115,16 @@ void face_motion(pderec* p, evaluator& ev, const element& e, const bcrec& bc, in
     }
     if (!any) continue;
     if (share != 1.0) g.sum.scale(share);
-    A.load_submatrix(e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
+    into.load(A, e.nodix, g.sum, p->rowmap[j], p->rowmap[mover]);
+  }
+}
+
+// Sums of `count` rows of n entries, all zero.
+void size_sums(dvector2& sums, int count, int n) {
+  sums.resize(count);
+  for (int l = 1; l <= count; ++l) {
+    sums[l].resize(n);
+    sums[l].fill(0.0);
   }
 }
 
@@ -153,7 +156,8 @@ bool has_vals(const pderec* p) {
 // The part of a field equation's Jacobian block J that comes through VAL of a field at
 // a point: the test functions here against the trial functions of the cell holding the
 // point, wherever that is, at (rows of j here, rows of k in that cell).
-void val_blocks(pderec* p, evaluator& ev, const element& e, tree* J, int j, int k, SparseMx& into, dmatrix& M) {
+void val_blocks(pderec* p, evaluator& ev, const element& e, tree* J, int j, int k, SparseMx& into, dmatrix& M,
+                cellpass::share& hand) {
   const compmesh& m = problem_mesh(p);
   for (int f = next_val(J, 0); f > 0; f = next_val(J, f)) {
     ev.val_apart = f;
@@ -163,13 +167,12 @@ void val_blocks(pderec* p, evaluator& ev, const element& e, tree* J, int j, int 
     if (cell <= 0) continue;
     const lvector& rows = p->rowmap[j];
     const lvector& cols = p->rowmap[k];
-    MutexLock hold(&into.mutex, "Partial_matrix");
     for (int a = 1; a <= M.rows && a <= e.nodes; ++a) {
       const int row = rows[e.nodix[a]];
       if (row <= 0) continue;
       for (int b = 1; b <= M.cols; ++b) {
         const int col = cols[m.NODIX(cell, b)];
-        if (col > 0 && M(a, b) != 0) into.add_element(row, col, M(a, b), 0);
+        if (col > 0 && M(a, b) != 0) hand.add(into, row, col, M(a, b));
       }
     }
   }
@@ -179,7 +182,7 @@ void val_blocks(pderec* p, evaluator& ev, const element& e, tree* J, int j, int 
 
 namespace coupling {
 
-void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
+void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int worker) {
   TRACE("coupling::partial_matrix");
   if (option_fault_rate != 0) random_fault(option_fault_rate);
   if (last < first) return;
@@ -192,37 +195,19 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
     engine.evaluators[k].values = packet.solution;
     engine.evaluators[k].time = packet.time;
   }
-  const int n = p->system_size;
   const int nf = p->n_fieldvars, nv = p->n_vars, nc = p->n_constraints;
   const nvector& active = p->eq_vars;
   cmatrix& A = p->system_matrix;
   cmatrix& T = p->time_matrix;
   matrix_scratch& scratch = thread_scratch;
-  scalar_sums& sums = scratch.sums;
+  scalar_sums& sums = *packet.sums;
   const int ns = nv - nf;
-  if (ns > 0) {
-    sums.rows.resize(ns);
-    sums.columns.resize(ns);
-    for (int l = 1; l <= ns; ++l) {
-      sums.rows[l].resize(n);
-      sums.rows[l].fill(0.0);
-      sums.columns[l].resize(n);
-      sums.columns[l].fill(0.0);
-    }
-  }
-  if (nc > 0) {
-    sums.constraints.resize(nc);
-    for (int q = 1; q <= nc; ++q) {
-      sums.constraints[q].resize(n);
-      sums.constraints[q].fill(0.0);
-    }
-  }
-  dvector& space = scratch.space;
-  dvector& time = scratch.time;
-  space.resize(nv);
-  time.resize(nv);
-  space.fill(0.0);
-  time.fill(0.0);
+  cellpass::share hand(p, packet.rows, worker);
+  // The slots of the scalar sums among the kept vector additions.
+  auto add_row = [&](int l, int row, double v) { hand.add(sums.rows[l], l, row, v); };
+  auto add_column = [&](int l, int row, double v) { hand.add(sums.columns[l], ns + l, row, v); };
+  auto add_constraint = [&](int q, int row, double v) { hand.add(sums.constraints[q], 2 * ns + q, row, v); };
+  dvector& terms = *packet.scale_terms;
   dmatrix& M = scratch.M;
   dmatrix& M0 = scratch.M0;
   dmatrix& face = scratch.face;
@@ -245,6 +230,9 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
         pdedat::test_interrupt(p);
         pdedat::elapsed_status(p, 0);
       }
+      // This cell's terms of the space and time scales of each field variable.
+      const int at = (c - 1) * 2 * nv;
+      for (int v = 1; v <= 2 * nv; ++v) terms[at + v] = 0;
       if (!m.cell_in_use(c)) continue;
       if ((++counter & mask) == 0) advance(p, mask + 1);
       const uint16_t flags = m.CELLFLAGS[c];
@@ -279,25 +267,25 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
               const bool vals = val_columns && next_val(J, 0) > 0;
               if (vals) ev.val_apart = -1;
               ev.element_matrix(M, J);
-              into.load_submatrix(e.nodix, M, p->rowmap[j], p->rowmap[k]);
+              hand.load(into, e.nodix, M, p->rowmap[j], p->rowmap[k]);
               if (k == j) {
                 const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
                 scale += lambda * lambda;
               }
-              if (vals) val_blocks(p, ev, e, J, j, k, into, M);
+              if (vals) val_blocks(p, ev, e, J, j, k, into, M, hand);
               ev.val_apart = 0;
             };
-            load(tree_at(E.volume_jacobian, r, k), A, space[j]);
-            if (vj.time_deriv) load(tree_at(E.time_jacobian, r, k), T, time[j]);
+            load(tree_at(E.volume_jacobian, r, k), A, terms[at + 2 * j - 1]);
+            if (vj.time_deriv) load(tree_at(E.time_jacobian, r, k), T, terms[at + 2 * j]);
           }
           // Equations assembled where the nodes stood do not move with them.
           if (mesh_jacobian && pass == 0) {
             current = nullptr;
-            mesh_motion(p, ev, e, E.mesh_gradient, j, r, gradients, A, 1.0);
+            mesh_motion(p, ev, e, E.mesh_gradient, j, r, gradients, A, 1.0, hand);
             // The step matrix weighs the time matrix by w0: the time integral's change
             // with the node positions is no rate, so it goes in divided by it.
             if (time_motion && vj.time_deriv)
-              mesh_motion(p, ev, e, E.time_mesh_gradient, j, r, gradients, T, 1 / p->time_coeffs[3]);
+              mesh_motion(p, ev, e, E.time_mesh_gradient, j, r, gradients, T, 1 / p->time_coeffs[3], hand);
           }
           if (!(flags & (operate::natural_cell | operate::jump_cell))) continue;
           for (int s = 1; s <= m.dim + 1; ++s) {
@@ -316,26 +304,25 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
               if (zero_tree(J)) continue;
               current = J;
               if (across > 0 && nodal(p, k)) {
-                face_jacobian(p, ev, J, s, e, &engine.elements[1], j, k, share, face, M0);
+                face_jacobian(p, ev, J, s, e, &engine.elements[1], j, k, share, face, M0, hand);
                 continue;
               }
               ev.surface_element_matrix(face, J, s);
               if (share != 1.0) face.scale(share);
               if (nodal(p, k)) {
-                A.load_submatrix(e.nodix, face, p->rowmap[j], p->rowmap[k]);
+                hand.load(A, e.nodix, face, p->rowmap[j], p->rowmap[k]);
                 continue;
               }
               if (face.rows != e.nodes) {
                 if (!packet.ndof_told.exchange(true)) frontend().infomsg(nullptr, "GLOBAL:NDOF Mismatch");
                 continue;
               }
-              dvector& column = sums.columns[k - nf];
               for (int i = 1; i <= e.nodes; ++i)
-                if (face(i, 1) != 0) column[row_of(j, e.nodix[i])] += face(i, 1);
+                if (face(i, 1) != 0) add_column(k - nf, row_of(j, e.nodix[i]), face(i, 1));
             }
             if (mesh_jacobian && pass == 0) {
               current = nullptr;
-              face_motion(p, ev, e, bc, slot, s, j, r, share, gradients, A);
+              face_motion(p, ev, e, bc, slot, s, j, r, share, gradients, A, hand);
             }
           }
         }
@@ -354,7 +341,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
             ev.basis_array_value(array, D, &R.volume_regions);
             if (array.length() == e.nodes)
               for (int i = 1; i <= e.nodes; ++i)
-                if (array[i] != 0) sums.rows[l - nf][row_of(k, e.nodix[i])] += array[i];
+                if (array[i] != 0) add_row(l - nf, row_of(k, e.nodix[i]), array[i]);
           }
           if (p->variables[k]->point_eqs) continue;
           if (tree* D = tree_at(F.equations.items[k]->volume_jacobian, r, l); !zero_tree(D)) {
@@ -362,7 +349,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
             ev.element_vector(M, D);
             if (M.rows == e.nodes)
               for (int i = 1; i <= e.nodes; ++i)
-                if (M(i, 1) != 0) sums.columns[l - nf][row_of(k, e.nodix[i])] += M(i, 1);
+                if (M(i, 1) != 0) add_column(l - nf, row_of(k, e.nodix[i]), M(i, 1));
           }
         }
       }
@@ -378,7 +365,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
             ev.basis_array_value(array, D, &R.volume_regions);
             if (array.length() != e.nodes) continue;
             for (int i = 1; i <= e.nodes; ++i)
-              if (array[i] != 0) sums.constraints[q][row_of(k, e.nodix[i])] += array[i];
+              if (array[i] != 0) add_constraint(q, row_of(k, e.nodix[i]), array[i]);
           }
         }
       }
@@ -388,31 +375,6 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last) {
     throw;
   }
   advance(p, (last - first + 1) & mask);
-  if (ns > 0 || nc > 0) {
-    MutexLock hold(&A.mutex, "Partial_matrix");
-    for (int l = 1; l <= ns; ++l) {
-      const int rr = p->rowmap[nf + l][1];
-      if (rr <= 0) continue;
-      for (int k = 1; k <= n; ++k) {
-        if (sums.rows[l][k] != 0) A.add_element(rr, k, sums.rows[l][k], 0);
-        if (sums.columns[l][k] != 0) A.add_element(k, rr, sums.columns[l][k], 0);
-      }
-    }
-    for (int q = 1; q <= nc; ++q) {
-      const int rr = p->rowmap[nv + 1][q];
-      for (int k = 1; k <= n; ++k) {
-        const double v = sums.constraints[q][k];
-        if (v == 0) continue;
-        A.add_element(rr, k, v, 0);
-        A.add_element(k, rr, v, 0);
-      }
-    }
-  }
-  MutexLock hold(&packet.lock, "Partial_matrix");
-  for (int v = 1; v <= nv; ++v) {
-    p->var_scales[v] += space[v];
-    p->time_scales[v] += time[v];
-  }
 }
 
 void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
@@ -448,16 +410,61 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
   }
   p->error_tree = p->error_context = nullptr;
   p->progress_mask = cellpass::progress_mask(m.NCELLS);
+  const int workers = cellpass::workers(p, m.NCELLS);
+  const int ns = nv - nf;
+  scalar_sums& sums = caller_sums;
+  size_sums(sums.rows, ns, n);
+  size_sums(sums.columns, ns, n);
+  size_sums(sums.constraints, nc, n);
+  dvector& terms = *p->vecpool.get_work(2 * nv * m.NCELLS, 2 * nv * m.NCELLS);
   {
     MatrixPacket packet(p, solution, time, flag);
+    packet.rows = workers > 0 ? &cellpass::plan_rows(p, nullptr, m.NCELLS, workers) : nullptr;
+    packet.sums = &sums;
+    packet.scale_terms = &terms;
+    cellpass::begin_keeps(p, workers);
     try {
       cellpass::run(p, m.NCELLS, "matrixthread",
-                    [&](int first, int last, int) { partial_matrix(p, packet, first, last); });
+                    [&](int first, int last, int worker) { partial_matrix(p, packet, first, last, worker); });
     } catch (const rt_exception& e) {
+      p->vecpool.put_work(&terms);
       cellpass::rethrow(p, e);
     }
     pdedat::check_interrupt(p);
   }
+  // What the workers kept, in their order: every sum in cell order.
+  cellpass::replay_matrices(p, workers);
+  cellpass::replay_sums(p, workers, [&](int slot) -> dvector& {
+    if (slot <= ns) return sums.rows[slot];
+    return slot <= 2 * ns ? sums.columns[slot - ns] : sums.constraints[slot - 2 * ns];
+  });
+  for (int l = 1; l <= ns; ++l) {
+    const int rr = p->rowmap[nf + l][1];
+    if (rr <= 0) continue;
+    for (int k = 1; k <= n; ++k) {
+      if (sums.rows[l][k] != 0) A.add_element(rr, k, sums.rows[l][k], 0);
+      if (sums.columns[l][k] != 0) A.add_element(k, rr, sums.columns[l][k], 0);
+    }
+  }
+  for (int q = 1; q <= nc; ++q) {
+    const int rr = p->rowmap[nv + 1][q];
+    for (int k = 1; k <= n; ++k) {
+      const double v = sums.constraints[q][k];
+      if (v == 0) continue;
+      A.add_element(rr, k, v, 0);
+      A.add_element(k, rr, v, 0);
+    }
+  }
+  for (int v = 1; v <= nv; ++v) {
+    double space = 0, in_time = 0;
+    for (int c = 1; c <= m.NCELLS; ++c) {
+      space += terms[(c - 1) * 2 * nv + 2 * v - 1];
+      in_time += terms[(c - 1) * 2 * nv + 2 * v];
+    }
+    p->var_scales[v] += space;
+    p->time_scales[v] += in_time;
+  }
+  p->vecpool.put_work(&terms);
   debug_at(p, "FINISHED PARTIALS AT %d\n", start);
   // A global variable's magnitudes do not depend on how the cells were shared out.
   for (int v = nf + 1; v <= nv; ++v) p->var_scales[v] = p->time_scales[v] = 1.0;

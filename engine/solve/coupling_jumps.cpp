@@ -6,6 +6,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
+#include "engine/fem/cell_shares.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
@@ -27,23 +28,22 @@ struct near_trial {
   evaluator& ev;
 };
 
-// M(a, b) at (row of j at node a of `near`, row of k at node b of `far`), under the
-// matrix's lock; nodes without a row take nothing.
+// M(a, b) at (row of j at node a of `near`, row of k at node b of `far`), by the
+// worker's hand; nodes without a row take nothing.
 void add_block(cmatrix& A, const dmatrix& M, const element& near, const lvector& rows, const element& far,
-               const lvector& cols) {
-  MutexLock hold(&A.mutex, "Partial_matrix");
+               const lvector& cols, cellpass::share& into) {
   for (int a = 1; a <= M.rows && a <= near.nodes; ++a) {
     const int row = rows[near.nodix[a]];
     if (row <= 0) continue;
     for (int b = 1; b <= M.cols && b <= far.nodes; ++b) {
       const int col = cols[far.nodix[b]];
-      if (col > 0 && M(a, b) != 0) A.add_element(row, col, M(a, b), 0);
+      if (col > 0 && M(a, b) != 0) into.add(A, row, col, M(a, b));
     }
   }
 }
 
 // The rows of cell c's jump sides.
-void cell_jumps(pderec* p, mrvnTLS& engine, int c, dmatrix& M, dmatrix& M0, tree*& current) {
+void cell_jumps(pderec* p, mrvnTLS& engine, int c, dmatrix& M, dmatrix& M0, tree*& current, cellpass::share& into) {
   compmesh& m = problem_mesh(p);
   const formulas& F = *p->formulas;
   evaluator& ev = engine.evaluators[0];
@@ -74,7 +74,7 @@ void cell_jumps(pderec* p, mrvnTLS& engine, int c, dmatrix& M, dmatrix& M0, tree
         if (zero_tree(J)) continue;
         if (across < 0) across = operate::pair_interface(p, ev, engine.evaluators[1], e2, c, s);
         current = J;
-        face_jacobian(p, ev, J, s, e, across > 0 ? &e2 : nullptr, j, k, 1.0, M, M0);
+        face_jacobian(p, ev, J, s, e, across > 0 ? &e2 : nullptr, j, k, 1.0, M, M0, into);
       }
     }
   }
@@ -87,11 +87,11 @@ void cell_jumps(pderec* p, mrvnTLS& engine, int c, dmatrix& M, dmatrix& M0, tree
 // their trial functions. Differentiation marks the terms that come from a JUMP, so
 // dF/dJUMP is the Jacobian with those terms less it without.
 void face_jacobian(pderec* p, evaluator& ev, tree* J, int s, const element& e, const element* across, int j, int k,
-                   double share, dmatrix& M, dmatrix& M0) {
+                   double share, dmatrix& M, dmatrix& M0, cellpass::share& into) {
   cmatrix& A = p->system_matrix;
   ev.surface_element_matrix(M, J, s);
   if (share != 1.0) M.scale(share);
-  add_block(A, M, e, p->rowmap[j], e, p->rowmap[k]);
+  add_block(A, M, e, p->rowmap[j], e, p->rowmap[k], into);
   if (!across) return;
   near_trial restore(ev);
   ev.far_trial = 1;
@@ -100,7 +100,7 @@ void face_jacobian(pderec* p, evaluator& ev, tree* J, int s, const element& e, c
   ev.surface_element_matrix(M0, J, s);
   M0.sub(M);
   if (share != 1.0) M0.scale(share);
-  add_block(A, M0, e, p->rowmap[j], *across, p->rowmap[k]);
+  add_block(A, M0, e, p->rowmap[j], *across, p->rowmap[k], into);
 }
 
 void jbc_matrix(pderec* p, dvector2& solution, double time) {
@@ -108,8 +108,12 @@ void jbc_matrix(pderec* p, dvector2& solution, double time) {
   compmesh& m = problem_mesh(p);
   cmatrix& A = p->system_matrix;
   const lvector& cells = p->jump_cells;
-  auto pass = [&](int first, int last, int) {
+  const int workers = cellpass::workers(p, cells.length());
+  const pass_rows* rows = workers > 0 ? &cellpass::plan_rows(p, &cells, cells.length(), workers) : nullptr;
+  cellpass::begin_keeps(p, workers);
+  auto pass = [&](int first, int last, int worker) {
     if (last < first) return;
+    cellpass::share hand(p, rows, worker);
     mrvnTLS& engine = cellpass::bound_engine(p);
     for (int k = 0; k < 2; ++k) {
       engine.evaluators[k].values = &solution;
@@ -119,7 +123,7 @@ void jbc_matrix(pderec* p, dvector2& solution, double time) {
     tree* current = nullptr;
     try {
       for (int ci = first; ci <= last; ++ci)
-        if (m.cell_in_use(cells[ci])) cell_jumps(p, engine, cells[ci], M, M0, current);
+        if (m.cell_in_use(cells[ci])) cell_jumps(p, engine, cells[ci], M, M0, current, hand);
     } catch (const rt_exception& failure) {
       if (!cellpass::is_request(failure))
         cellpass::record_failure(p, engine.evaluators[0], current, "BUILD_MATRIX: EXCEPTION EVALUATING");
@@ -131,6 +135,8 @@ void jbc_matrix(pderec* p, dvector2& solution, double time) {
   } catch (const rt_exception& e) {
     cellpass::rethrow(p, e);
   }
+  // What the workers kept, in their order: every sum in cell order.
+  cellpass::replay_matrices(p, workers);
   const nvector& active = p->eq_vars;
   for (int a = 1; a <= active.length(); ++a) {
     const int j = active[a];

@@ -199,7 +199,8 @@ void map_matrix(pderec* p, int status) {
     p->node_perm.resize(0);
     p->node_order.resize(0);
   }
-  // 6. The row map, all empty.
+  // 6. The row map, all empty; the pooled passes plan their rows anew.
+  ++p->shares.stamp;
   p->rowmap.resize(p->var_node_counts.length());
   for (int v = 1; v <= p->var_node_counts.length(); ++v) {
     lvector& list = p->rowmap[v];

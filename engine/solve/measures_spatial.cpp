@@ -30,7 +30,7 @@ struct measure_scratch {
   dvector S, G, R, err, x;
   dmatrix F;
   lvector pivots;
-  dvector sums, totals;
+  dvector totals;
 };
 thread_local measure_scratch thread_scratch;
 
@@ -65,19 +65,18 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
   if (n < 1 || !p->formulas) return 0;
   dvector& sq = *p->vecpool.get_work(cells * n, cells * n);
   dvector& vol = *p->vecpool.get_work(cells, cells);
+  // Each cell's signed volume, summed in cell order after the sweep.
+  dvector& signed_vol = *p->vecpool.get_work(cells, cells);
   sq.fill(0.0);
   vol.fill(0.0);
+  signed_vol.fill(0.0);
   fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], solution, p->time);
   if (p->progress) p->progress->start("Measure Error", cells, 0);
-  // One volume sum per slot of the pool that runs the sweep, and only those are read.
-  const int slots = pdedat::pool_slots(p);
-  dvector& sums = thread_scratch.sums;
-  fit(sums, slots);
   const int basis = error_basis(p);
   const eqnvector& eqs = p->formulas->equations;
   const nvector& final_group = p->final_group;
   dtensor& T = p->error_factors;
-  pdedat::run_pool(p, cells, "zgalerkinthread", [&](int first, int last, int slot) {
+  pdedat::run_pool(p, cells, "zgalerkinthread", [&](int first, int last, int) {
     evaluator& ev = pdedat::worker_evaluator(p, solution, p->time);
     element& e = *ev.cur_elem;
     measure_scratch& w = thread_scratch;
@@ -93,7 +92,7 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
       ev.volume_points(e, basis);
       if (m.CELLFLAGS[c] & kBoundaryCell) ev.surface_points(e);
       vol[c] = std::fabs(e.qvolume);
-      sums[slot + 1] += e.qvolume;
+      signed_vol[c] = e.qvolume;
       const int r = m.CELLREG[c];
       err.fill(0.0);
       for (int j = 1; j <= n && j <= eqs.used; ++j) {
@@ -130,7 +129,8 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
     }
   });
   double total_volume = 0;
-  for (int s = 1; s <= slots; ++s) total_volume += sums[s];
+  for (int c = 1; c <= cells; ++c) total_volume += signed_vol[c];
+  p->vecpool.put_work(&signed_vol);
   const double A = cells > 0 ? total_volume / cells : 0;
   dvector& totals = thread_scratch.totals;
   fit(totals, n);
