@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -38,6 +39,35 @@ TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   // The first grid is too coarse for ERRLIM 1e-4: the error refines it.
   EXPECT_GE(rec->grid, 2);
   EXPECT_LE(rec->rms_error, 1e-4);
+}
+
+// Four workers give every bit of one, run after run: the same grids and the same
+// solution, every cell pass on the pool however small.
+TEST_F(SteadyRun, FourWorkersGiveEveryBitOfOne) {
+  const std::string script =
+      "TITLE 'bits'\nSELECT ERRLIM = 1e-4\nVARIABLES\n  u\nEQUATIONS\n  div((1 + u^2)*grad(u)) + 4 + x = 0\n"
+      "BOUNDARIES\n  REGION 1\n    START(0,0)\n    VALUE(u) = 0\n    LINE TO (1,0)\n    NATURAL(u) = -u^2\n"
+      "    LINE TO (1,1)\n    VALUE(u) = 0\n    LINE TO (0,1) TO CLOSE\nEND\n";
+  auto bits = [&](pdeowner* owner) {
+    auto rec = solve(script, owner, [](compmesh& m) { m.problem->pool_least_cells = 0; });
+    std::vector<uint64_t> out{static_cast<uint64_t>(rec->grid), std::bit_cast<uint64_t>(rec->rms_error)};
+    const compmesh& m = mesh_of(*rec);
+    for (int k = 1; k <= m.NODES; ++k) {
+      out.push_back(std::bit_cast<uint64_t>(m.POS[k].x));
+      out.push_back(std::bit_cast<uint64_t>(rec->solution[1][k]));
+    }
+    return out;
+  };
+  const std::vector<uint64_t> alone = bits(nullptr);
+  ASSERT_GE(alone[0], 2u);
+  for (int run = 1; run <= 2; ++run) {
+    pool_owner four(4);
+    const std::vector<uint64_t> shared = bits(&four);
+    ASSERT_EQ(shared.size(), alone.size()) << "run " << run;
+    size_t at = 0;
+    while (at < alone.size() && shared[at] == alone[at]) ++at;
+    EXPECT_EQ(at, alone.size()) << "run " << run << ": first difference at word " << at;
+  }
 }
 
 // A loose ERRLIM on a fine fixed grid stops the first linear solve while its
