@@ -57,13 +57,26 @@ void heap_sort_items(Item* a, int n, const Less& less) {
 // way down their path, one comparison a level, then climbs back while the item is
 // not below the one above: along that path the items never grow, so the climb
 // stops at the very place the plain sift stops, with the same items moved.
+// The path goes down two levels a step: both grandchild pairs are compared
+// alongside the children, and the pair under the larger child taken without a
+// branch, so one wait on memory and comparison serves two levels.
 template <class Item, class Less>
 void heap_sort_items_bottom_up(Item* a, int n, const Less& less) {
   heap_sort_steps::run(a, n, [a, &less](const Item& t, int l, int r) {
     int j = l;
+    while (4 * j + 3 <= r) {  // all four grandchildren in the heap
+      const int c0 = 2 * j, g0 = 4 * j;
+      const int right = less(a[c0], a[c0 + 1]);
+      const int left_pair = less(a[g0], a[g0 + 1]);
+      const int right_pair = less(a[g0 + 2], a[g0 + 3]);
+      const int c = c0 + right;
+      const int g = 2 * c + (left_pair ^ ((left_pair ^ right_pair) & -right));
+      a[j] = a[c];
+      a[c] = a[g];
+      j = g;
+    }
     while (2 * j < r) {
       int c = 2 * j;
-      __builtin_prefetch(a + 4 * c);  // the next level but one, while this one is compared
       c += less(a[c], a[c + 1]);
       a[j] = a[c];
       j = c;
