@@ -135,12 +135,21 @@ class SparseMx {
   // ---- structure ----
   void build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
                        const bmatrix& vartable, const bvector& blocksizes_in, int extra);
+  // The same from a graph in its own numbering: perm (when not empty) gives each
+  // node's position, order the node at each, as renumbering leaves them, and the
+  // rows are those the renumbered graph gives.
+  void build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
+                       const lvector& perm, const bmatrix& vartable, const bvector& blocksizes_in, int extra);
   void renumber(lvector& perm, lvector& inv, bool weighted);
   // The same, each pass's centroids shared by the pool's workers for graphs of at
   // least pooled_rows nodes.
   static constexpr int kRenumberPooledRows = 1 << 18;
   void renumber(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool,
                 int pooled_rows = kRenumberPooledRows);
+  // The numbering renumber gives (perm[node] its position, inv[position] its
+  // node), the rows left as they are.
+  void renumbering(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool,
+                   int pooled_rows = kRenumberPooledRows);
   void fill_pattern(const SparseMx& a);
   void level_fill_pattern(const SparseMx& a, int limit);
   void aat_pattern(const SparseMx& a, bool with_values);

@@ -15,8 +15,17 @@
 
 void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
                                const bmatrix& vartable, const bvector& blocksizes_in, int extra) {
+  build_structure(rowmap, blocksizes_out, graph, order, lvector(), vartable, blocksizes_in, extra);
+}
+
+void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const SparseMx& graph, const lvector& order,
+                               const lvector& perm, const bmatrix& vartable, const bvector& blocksizes_in, int extra) {
   TRACE("SparseMx::build_structure");
   int nodes = graph.nrows;
+  // In the graph's own numbering, position p reads node order[p]'s links at
+  // their positions, ascending.
+  const bool own = perm.len > 0;
+  const auto links_of = [&](int p) -> const ldvector& { return graph.row[own ? order[p] : p]; };
   blocksizes_out.resize(nodes, -1);
   lvector start(nodes, nodes);
   int total = 0;
@@ -29,14 +38,17 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
   resize(total + extra, -1);
   // Each node's row length, counted once for the laying and the rows.
   lvector counts(nodes, nodes);
+  int widest = 0;
   for (int p = 1; p <= nodes; ++p) {
-    const ldvector& links = graph.row[p];
+    const ldvector& links = links_of(p);
+    widest = std::max(widest, links.len);
     for (int k = 1; k <= links.len; ++k) {
       int q = links.keys[k];
       if (q < 1 || q > nodes) sparse_error("COUNT MISMATCH");
-      counts[p] += blocksizes_out[q];
+      counts[p] += blocksizes_out[own ? perm[q] : q];
     }
   }
+  std::vector<int32_t> placed(own ? static_cast<size_t>(widest) : 0);
   // Without rows to follow, every row's final length is known before any is
   // written: the rows are laid end to end in one block, as a solve packs them,
   // so neither this build nor the solve's packing moves them one by one.
@@ -51,7 +63,13 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
   int r = 0;
   for (int p = 1; p <= nodes; ++p) {
     int d = order.len > 0 ? order[p] : p;
-    const ldvector& links = graph.row[p];
+    const ldvector& links = links_of(p);
+    const int32_t* linked = links.keys + 1;
+    if (own) {
+      for (int q = 0; q < links.len; ++q) placed[q] = perm[linked[q]];
+      std::sort(placed.begin(), placed.begin() + links.len);
+      linked = placed.data();
+    }
     int count = counts[p];
     for (int k = 1; k <= blocksizes_out[p]; ++k) {
       ++r;
@@ -62,8 +80,8 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
       ldvector& out = row[r];
       if (!laid) out.resize(count, count + extra);
       int written = 0;
-      for (int q = 1; q <= links.len; ++q) {
-        int node = links.keys[q];
+      for (int q = 0; q < links.len; ++q) {
+        int node = linked[q];
         for (int m = 1; m <= blocksizes_out[node]; ++m) {
           ++written;
           out.keys[written] = start[node] + m;

@@ -54,6 +54,25 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) { renumber(p
 // four workers made the whole renumbering 5-15% slower than one from 10^4 to 2.5*10^5.
 void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool, int pooled_rows) {
   TRACE("SparseMx::renumber");
+  renumbering(perm, inv, weighted, pool, pooled_rows);
+  const int n = nrows;
+  bool moved = false;
+  for (int i = 1; i <= n && !moved; ++i) moved = perm[i] != i;
+  if (moved) {  // rows stay where the numbering keeps them
+    std::vector<ldvector> rows(static_cast<size_t>(n) + 1);
+    for (int k = 1; k <= n; ++k) rows[k].move(row[inv[k]]);
+    for (int k = 1; k <= n; ++k) {
+      ldvector& r = row[k];
+      r.move(rows[k]);
+      for (int j = 1; j <= r.len; ++j)
+        if (r.keys[j] >= 1 && r.keys[j] <= n) r.keys[j] = perm[r.keys[j]];
+    }
+  }
+  for (int i = 1; i <= n; ++i) row[i].sort();
+}
+
+void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool, int pooled_rows) {
+  TRACE("SparseMx::renumbering");
   int n = nrows;
   if (perm.len != n) perm.resize(n, -1);
   if (inv.len != n) inv.resize(n, -1);
@@ -173,18 +192,8 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
   int band_after = 0;
   for (int v = 1; v <= n; ++v)
     for (int j = start[v]; j < start[v + 1]; ++j) band_after = std::max(band_after, std::abs(label(keys[j]) - pos[v]));
-  if (band_after > band_before) {
+  if (band_after > band_before)
     for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
-  } else if (moved) {  // rows stay where no pass moved them
-    std::vector<ldvector> rows(static_cast<size_t>(n) + 1);
-    for (int k = 1; k <= n; ++k) rows[k].move(row[inv[k]]);
-    for (int k = 1; k <= n; ++k) {
-      ldvector& r = row[k];
-      r.move(rows[k]);
-      for (int j = 1; j <= r.len; ++j) r.keys[j] = label(r.keys[j]);
-    }
-  }
-  for (int i = 1; i <= n; ++i) row[i].sort();
 }
 
 void SparseMx::transpose(const SparseMx& a) {

@@ -194,7 +194,7 @@ void map_matrix(pderec* p, int status) {
   // 5. Renumbering for a smaller bandwidth.
   const bool renumber = (p->REORDER && p->SYMMETRIC && !p->timedep) || p->BANDMIN;
   if (renumber) {
-    p->node_links.renumber(p->node_perm, p->node_order, p->DENSE != 0, p->owner ? p->owner->pool() : nullptr);
+    p->node_links.renumbering(p->node_perm, p->node_order, p->DENSE != 0, p->owner ? p->owner->pool() : nullptr);
   } else {
     p->node_perm.resize(0);
     p->node_order.resize(0);
@@ -210,7 +210,10 @@ void map_matrix(pderec* p, int status) {
   // 7. Nodal rows, one diagonal block per node.
   cmatrix& A = p->system_matrix;
   A.problem = p;
-  A.build_structure(p->rowmap, p->row_blocks, p->node_links, p->node_order, p->node_vars, p->node_blocks, n - nodal);
+  // The graph stays in natural order for the rest of the run; the rows take its
+  // links at their new places.
+  A.build_structure(p->rowmap, p->row_blocks, p->node_links, p->node_order, p->node_perm, p->node_vars, p->node_blocks,
+                    n - nodal);
   pdedat::do_status(p, status);
   // 9. A scalar unknown couples with every unknown.
   int row = nodal;
@@ -237,8 +240,6 @@ void map_matrix(pderec* p, int status) {
     }
     out.store_sorted(r, 0);
   }
-  // 11. The graph back in natural order for the rest of the run.
-  if (renumber) link_matrix(p, p->node_links, nodes, m.basis);
 }
 
 }  // namespace loading

@@ -222,6 +222,60 @@ TEST(SparseRows, BuildStructureFromNodeGraph) {
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(m.row[3].keys[k], k);
 }
 
+// The structure from a graph in its own numbering, read through the numbering
+// renumbering finds, is the one the renumbered graph gives: rows, row map and
+// block sizes, with and without trailing rows.
+TEST(SparseRows, BuildStructureThroughANumberingMatchesTheRenumberedGraph) {
+  for (uint32_t seed : {3u, 8u}) {
+    for (int extra : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " extra " << extra);
+      SparseMx graph;
+      random_sparse(graph, 300, 4, seed == 3 ? 0 : 20, seed, true);
+      const int nodes = graph.nrows;
+      bmatrix vars(nodes, 3, 0);
+      bvector sizes(nodes, nodes);
+      std::mt19937 gen(seed);
+      for (int k = 1; k <= nodes; ++k) {
+        sizes[k] = static_cast<uint8_t>(1 + gen() % 3);
+        for (int v = 1; v <= sizes[k]; ++v) vars(k, v) = static_cast<uint8_t>(v);
+      }
+      SparseMx moved, kept;
+      moved.copy(graph);
+      kept.copy(graph);
+      lvector perm, inv, own_perm, own_inv;
+      moved.renumber(perm, inv, false);
+      kept.renumbering(own_perm, own_inv, false, nullptr);
+      bool renumbered = false;
+      for (int k = 1; k <= nodes; ++k) renumbered |= perm[k] != k;
+      ASSERT_TRUE(renumbered);
+      const auto built = [&](const SparseMx& g, const lvector& order, const lvector& numbering, SparseMx& m,
+                             lvector2& rowmap, bvector& out) {
+        rowmap.resize(3, 3);
+        for (int v = 1; v <= 3; ++v) {
+          rowmap[v].resize(nodes, nodes);
+          for (int k = 1; k <= nodes; ++k) rowmap[v][k] = 0;
+        }
+        m.build_structure(rowmap, out, g, order, numbering, vars, sizes, extra);
+      };
+      SparseMx a, b;
+      lvector2 map_a, map_b;
+      bvector out_a, out_b;
+      built(moved, inv, lvector(), a, map_a, out_a);
+      built(kept, own_inv, own_perm, b, map_b, out_b);
+      ASSERT_EQ(a.nrows, b.nrows);
+      for (int i = 1; i <= a.nrows; ++i) {
+        ASSERT_EQ(a.row[i].len, b.row[i].len) << "row " << i;
+        EXPECT_EQ(std::memcmp(a.row[i].keys + 1, b.row[i].keys + 1, 4 * a.row[i].len), 0) << "row " << i;
+        EXPECT_EQ(a.row[i].cap, b.row[i].cap) << "row " << i;
+      }
+      for (int v = 1; v <= 3; ++v)
+        EXPECT_EQ(std::memcmp(map_a[v].buf + 1, map_b[v].buf + 1, 4 * nodes), 0) << "variable " << v;
+      ASSERT_EQ(out_a.len, out_b.len);
+      EXPECT_EQ(std::memcmp(out_a.buf + 1, out_b.buf + 1, out_a.len), 0);
+    }
+  }
+}
+
 TEST(SparseRows, DenseBandAndBlockCopies) {
   SparseMx a;
   random_sparse(a, 12, 5, 0, 8, false);

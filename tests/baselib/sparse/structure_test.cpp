@@ -309,6 +309,17 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
     expected[0] = 0;
     EXPECT_EQ(got, expected);
     EXPECT_EQ(g.idles, polls);
+    // The numbering alone: the same, its polls too, the rows as they were.
+    CountingMx kept(0, 0);
+    kept.copy(before);
+    lvector kept_perm, kept_inv;
+    kept.renumbering(kept_perm, kept_inv, c.weighted, nullptr);
+    EXPECT_EQ(std::vector<int>(kept_perm.buf + 1, kept_perm.buf + 1 + kept_perm.len),
+              std::vector<int>(perm.buf + 1, perm.buf + 1 + perm.len));
+    EXPECT_EQ(std::vector<int>(kept_inv.buf + 1, kept_inv.buf + 1 + kept_inv.len),
+              std::vector<int>(inv.buf + 1, inv.buf + 1 + inv.len));
+    EXPECT_EQ(kept.idles, polls);
+    EXPECT_EQ(rows_of(kept), rows_of(before));
     // Workers sharing the passes change nothing, polls included (shared here from
     // any size, so that these small graphs take the pooled path).
     CountingMx shared(0, 0);
