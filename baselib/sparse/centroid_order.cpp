@@ -77,17 +77,21 @@ bool centroid_order::heap_sort_codes(const double* key, int n, int32_t* order) {
   // Code of the row in sorted slot p: the group's first slot f (shifted) and
   // p - f, so codes compare by their shifted part exactly as the keys do and
   // decode to the slot.
+  // first_[p] becomes slot p's group's first slot: the keys are read once.
   int widest = 0;
+  first_.resize(static_cast<size_t>(n) + 1);
+  first_[1] = 1;
   for (int p = 2, f = 1; p <= n; ++p) {
     if (key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
+    first_[p] = f;
     widest = std::max(widest, p - f);
   }
   int shift = 0;
   while ((1L << shift) <= widest) ++shift;
   if ((static_cast<uint64_t>(n) << shift) + ((1u << shift) - 1) > UINT32_MAX) return false;
   codes_.resize(static_cast<size_t>(n) + 1);
-  for (int p = 1, f = 1; p <= n; ++p) {
-    if (p > 1 && key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
+  for (int p = 1; p <= n; ++p) {
+    const int f = first_[p];
     codes_[sorted_[p]] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
   }
   heap_sort_items_bottom_up(codes_.data(), n, [shift](uint32_t x, uint32_t y) { return (x >> shift) < (y >> shift); });

@@ -18,7 +18,7 @@ class centroid_order {
   bool heap_sort_codes(const double* key, int n, int32_t* order);
   void heap_sort_keys(const double* key, int n, int32_t* order);
 
-  std::vector<int32_t> first_;   // first sorted slot of each bucket
+  std::vector<int32_t> first_;   // first sorted slot of each bucket, then of each slot's group
   std::vector<int32_t> sorted_;  // rows by ascending key, ties in any order
   std::vector<uint32_t> codes_;
   struct keyed {

@@ -85,7 +85,7 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   // in the order its row holds them, and perm gives each one's position so far.
   // Only perm and inv change between passes; the rows move once, at the end.
   std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, order(static_cast<size_t>(n) + 1), inv_next;
-  std::vector<double> centroid(static_cast<size_t>(n) + 1), node_centroid;
+  std::vector<double> centroid(static_cast<size_t>(n) + 1);
   start[1] = 0;
   for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
   keys.resize(static_cast<size_t>(start[n + 1]));
@@ -153,7 +153,6 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
     if (!moved) {  // sized when nodes first move: an ordered graph needs none of it
       moved = true;
       inv_next.resize(static_cast<size_t>(n) + 1);
-      node_centroid.resize(static_cast<size_t>(n) + 1);
     }
     // Position k takes the node of position order[k].
     for (int k = 1; k <= n; ++k) {
@@ -165,11 +164,12 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
     if (more) {
       // Nodes are independent here, so workers may share them; the sum and the
       // polls follow in position order.
+      // Each centroid goes straight to its node's new position.
       const auto centres = [&](int first, int last) {
         if (linked_inside) {
-          for (int v = first; v <= last; ++v) node_centroid[v] = centre(v, inside);
+          for (int v = first; v <= last; ++v) centroid[pos[v]] = centre(v, inside);
         } else {
-          for (int v = first; v <= last; ++v) node_centroid[v] = centre(v, label);
+          for (int v = first; v <= last; ++v) centroid[pos[v]] = centre(v, label);
         }
       };
       if (n >= pooled_rows && pool && pool->count() > 1) {
@@ -178,10 +178,7 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
         centres(1, n);
       }
       sum = 0;
-      for (int k = 1; k <= n; ++k) {
-        centroid[k] = node_centroid[inv[k]];
-        sum += std::abs(centroid[k] - k);
-      }
+      for (int k = 1; k <= n; ++k) sum += std::abs(centroid[k] - k);
       for (int k = 4096; k <= n; k += 4096) idle();
     }
     idle();

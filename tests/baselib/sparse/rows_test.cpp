@@ -226,11 +226,17 @@ TEST(SparseRows, BuildStructureFromNodeGraph) {
 // renumbering finds, is the one the renumbered graph gives: rows, row map and
 // block sizes, with and without trailing rows.
 TEST(SparseRows, BuildStructureThroughANumberingMatchesTheRenumberedGraph) {
-  for (uint32_t seed : {3u, 8u}) {
+  // Links anywhere (renumbered) or within a band (kept in its own numbering).
+  const struct {
+    uint32_t seed;
+    int band;
+  } cases[] = {{3, 0}, {8, 0}, {8, 20}};
+  for (const auto& c : cases) {
+    const uint32_t seed = c.seed;
     for (int extra : {0, 2}) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << " extra " << extra);
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " band " << c.band << " extra " << extra);
       SparseMx graph;
-      random_sparse(graph, 300, 4, seed == 3 ? 0 : 20, seed, true);
+      random_sparse(graph, 300, 4, c.band, seed, true);
       const int nodes = graph.nrows;
       bmatrix vars(nodes, 3, 0);
       bvector sizes(nodes, nodes);
@@ -247,7 +253,7 @@ TEST(SparseRows, BuildStructureThroughANumberingMatchesTheRenumberedGraph) {
       kept.renumbering(own_perm, own_inv, false, nullptr);
       bool renumbered = false;
       for (int k = 1; k <= nodes; ++k) renumbered |= perm[k] != k;
-      ASSERT_TRUE(renumbered);
+      ASSERT_EQ(renumbered, c.band == 0);
       const auto built = [&](const SparseMx& g, const lvector& order, const lvector& numbering, SparseMx& m,
                              lvector2& rowmap, bvector& out) {
         rowmap.resize(3, 3);
