@@ -110,18 +110,18 @@ BENCHMARK(BM_PoissonJacobian)
     ->UseRealTime();
 
 void BM_SmallPasses(benchmark::State& state) {
-  poisson_problem problem(2, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  poisson_problem problem(2, static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
   pderec* p = problem.rec.get();
   p->pool_least_cells = 0;
   for (auto _ : state) {
-    coupling::build_matrix(p, p->solution, 0, false);
-    operate::operate(p, 0, 0);
+    if (state.range(0) == 0) coupling::build_matrix(p, p->solution, 0, false);
+    else operate::operate(p, 0, 0);
   }
   state.counters["cells"] = p->mesh ? p->mesh->cell_count() : 0;
 }
-// (cells, workers): the matrix and the operator of a 2-D mesh on the caller and on four.
+// (0 the matrix or 1 the operator, cells, workers): on the caller and on four.
 BENCHMARK(BM_SmallPasses)
-    ->ArgsProduct({{200, 800, 1600, 3200, 6400, 12800}, {0, 4}})
+    ->ArgsProduct({{0, 1}, {50, 100, 200, 400, 800, 1600, 3200}, {0, 4}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -603,8 +603,9 @@ class pderec {
   // Progress is advanced every mask + 1 cells.
   int32_t progress_mask = 31;
   // A cell pass over fewer cells runs on the calling thread: waking the workers costs
-  // more than they save there.
-  int32_t pool_least_cells = 0;
+  // more than they save there (four workers on a busy machine first win on the matrix
+  // and the operator of some 200 quadratic triangles; at 100 they lose a quarter).
+  int32_t pool_least_cells = 200;
   // The rows each worker of a pooled cell pass adds to itself, and what it keeps.
   pass_shares shares;
   // 0 outside a group pass, j while group j of several runs, -1 for the final group.

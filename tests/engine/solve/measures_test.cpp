@@ -96,6 +96,7 @@ TEST_F(Measures, TheSpatialErrorDoesNotDependOnTheWorkerCount) {
     pool_owner owner(workers);
     fresh();
     rec->owner = &owner;
+    rec->pool_least_cells = 0;
     square(1.0);
     const double e = measures::measure_ss(rec.get(), rec->solution, 1.0, false);
     EXPECT_GT(e, 0);
