@@ -2,6 +2,8 @@
 // VS and AT, on the current plot record and its geometry.
 #include <strings.h>
 
+#include <cstdint>
+
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
@@ -23,6 +25,15 @@ namespace {
 
 double constant(parse_pde& p, parsevalue& v) { return rdexpr::constize(p, v); }
 int16_t short_constant(parse_pde& p, parsevalue& v) { return rdexpr::truncate_to<int16_t>(constant(p, v)); }
+
+// A point count of a plot or export: every count multiplies what is computed and written,
+// so one the field cannot hold is an error at the value, not the largest it can.
+int16_t point_count(parse_pde& p, parsevalue& v) {
+  const double x = constant(p, v);
+  if (!(x >= 0 && x <= INT16_MAX))
+    fail(v, format_text("POINTS %g is out of range: 0 to %d", x, static_cast<int>(INT16_MAX)).c_str());
+  return static_cast<int16_t>(x);
+}
 
 // The word of an identifier clause, upper case.
 const bstring& word_of(const parsevalue& v) { return v.entry ? v.entry->name : v.text; }
@@ -187,28 +198,28 @@ void nextlevel(parse_pde& p, parsevalue* v, int) {
 
 void pointspec0(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::pointspec");
-  geometry(p).npointx = short_constant(p, v[2]);
+  geometry(p).npointx = point_count(p, v[2]);
   v[0].loc = v[2].loc;
 }
 
 void pointspec1(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::pointspec");
-  geometry(p).npointx = short_constant(p, v[3]);
+  geometry(p).npointx = point_count(p, v[3]);
   v[0].loc = v[4].loc;
 }
 
 void pointspec2(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::pointspec");
-  geometry(p).npointx = short_constant(p, v[3]);
-  geometry(p).npointy = short_constant(p, v[4]);
+  geometry(p).npointx = point_count(p, v[3]);
+  geometry(p).npointy = point_count(p, v[4]);
   v[0].loc = v[5].loc;
 }
 
 void pointspec3(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::pointspec");
-  geometry(p).npointx = short_constant(p, v[3]);
-  geometry(p).npointy = short_constant(p, v[4]);
-  geometry(p).npointz = short_constant(p, v[5]);
+  geometry(p).npointx = point_count(p, v[3]);
+  geometry(p).npointy = point_count(p, v[4]);
+  geometry(p).npointz = point_count(p, v[5]);
   v[0].loc = v[6].loc;
 }
 

@@ -82,14 +82,12 @@ TEST_F(PlotsTest, RecordsEnterTheirSectionLists) {
 
 TEST_F(PlotsTest, EqualGeometriesAreShared) {
   load(steady("PLOTS\n  CONTOUR(u)  CONTOUR(v)  CONTOUR(u) POINTS = 40  SURFACE(u)  CONTOUR(u) ON REGION 2\n"
-              "  CONTOUR(v) ON REGION 2  CONTOUR(u) POINTS = 70000"));
+              "  CONTOUR(v) ON REGION 2"));
   EXPECT_EQ(plot(1).base, plot(2).base);
   EXPECT_NE(plot(3).base, plot(1).base);
   EXPECT_EQ(base_of(3).npointx, 40);
   EXPECT_NE(plot(5).base, plot(1).base);
   EXPECT_EQ(plot(5).base, plot(6).base);
-  // 16-bit fields saturate.
-  EXPECT_EQ(base_of(7).npointx, 32767);
 }
 
 TEST_F(PlotsTest, EigenvalueProblemsCopyEachStatementPerMode) {
@@ -154,6 +152,11 @@ TEST_F(PlotsTest, StatementsNeedAPlaceToStand) {
       {"PLOTS CONTOUR(u) LOG(2, 3)", "Illegal Name"},
       {"PLOTS CONTOUR(u) SHADES = 3", "Illegal Name"},
       {"PLOTS CONTOUR(u) POINTS = u", "A Constant value is required"},
+      // Counts the field cannot hold: taken as its largest, a table of 1e200 points a side
+      // wrote without end.
+      {"PLOTS CONTOUR(u) POINTS = 70000", "POINTS 70000 is out of range: 0 to 32767"},
+      {"PLOTS TABLE(u) POINTS = 1e200", "POINTS 1e+200 is out of range: 0 to 32767"},
+      {"PLOTS TABLE(u) POINTS = (10, -1)", "POINTS -1 is out of range: 0 to 32767"},
       {"DEFINITIONS m = MATRIX((1,2),(3,4)) PLOTS CONTOUR(m, u)", "Incompatible Plot functions"},
       {"DEFINITIONS m = MATRIX((1,2),(3,4)) PLOTS ELEVATION(u) VS m ON 'outer'", "Unsupported PLOT Form"},
       {"DEFINITIONS a = ARRAY(1,2) PLOTS ELEVATION(a) VS a VS a VS a", "Too many VS clauses"},
