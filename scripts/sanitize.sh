@@ -63,7 +63,11 @@ for config in ${SANITIZERS:-asan tsan}; do
       unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
       ;;
     tsan)
+      # A stack that overflows inside the sanitizer's own frames leaves its state broken
+      # when the handler jumps out: that case dies now and then here, never in a plain build.
+      SKIP='WorkerPool\.StackOverflowInATask'
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" run build-tsan "-fsanitize=thread"
+      SKIP=""
       ;;
     *)
       echo "Unknown sanitizer configuration: $config (asan or tsan)" >&2
