@@ -7,6 +7,7 @@
 #include "engine/record/pdeowner.h"
 #include "engine/record/pass_faults.h"
 #include "engine/record/pderec.h"
+#include "engine/record/pool_workers.h"
 
 class element;
 class evaluator;
@@ -20,14 +21,8 @@ namespace cellpass {
 // for the mesh basis and its elements given that basis.
 mrvnTLS& bound_engine(pderec* p);
 
-// The number of workers `run` shares a pass over n cells among: 0 when it runs on the
-// caller, as it does without a pool, with a lone worker (handing it the whole pass
-// only adds two hand-overs, each a wake-up on a busy machine) and below
-// pool_least_cells cells, where waking the workers costs more than they save.
-inline int workers(pderec* p, int n) {
-  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
-  return pool && pool->count() > 1 && n >= p->pool_least_cells ? pool->count() : 0;
-}
+// The number of workers `run` shares a pass over n cells among (0: the caller alone).
+inline int workers(pderec* p, int n) { return pdedat::pool_workers(p, n); }
 
 // Runs f(first, last, worker) over 1..n: on the run's workers 1..workers(p, n) when
 // that is not 0, each taking a fixed ascending run of the items, else on the caller

@@ -2,10 +2,13 @@
 #include "engine/fem/cell_shares.h"
 
 #include "baselib/runtime/bthread.h"
+#include "engine/fem/cell_passes.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/operate.h"
 
 namespace cellpass {
+
+namespace {
 
 const pass_rows& plan_rows(pderec* p, const lvector* list, int n, int workers) {
   pass_rows& plan = list ? p->shares.jumps : p->shares.cells;
@@ -50,6 +53,14 @@ void begin_keeps(pderec* p, int workers) {
     keeps[w].matrix[1].clear();
     keeps[w].sums.clear();
   }
+}
+
+}  // namespace
+
+pass_start begin_pass(pderec* p, const lvector* list, int n) {
+  const int workers = cellpass::workers(p, n);
+  begin_keeps(p, workers);
+  return {workers, workers > 0 ? &plan_rows(p, list, n, workers) : nullptr};
 }
 
 void replay_matrices(pderec* p, int workers) {

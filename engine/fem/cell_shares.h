@@ -13,12 +13,15 @@ class dmatrix;
 
 namespace cellpass {
 
-// The owners of the rows for a pass of `workers` over cells 1..n, or over list[1..n]
-// when a list is given; planned anew only when the structure, n or the pool differ.
-const pass_rows& plan_rows(pderec* p, const lvector* list, int n, int workers);
-
-// Empties the kept additions of workers 0..workers before a pass.
-void begin_keeps(pderec* p, int workers);
+// A pass about to run over cells 1..n, or over list[1..n] when a list is given: the
+// workers it is shared among (0: the calling thread alone) and the owners of their
+// rows (null then). The owners are planned anew only when the structure, n or the pool
+// differ; the workers' kept additions are emptied.
+struct pass_start {
+  int workers;
+  const pass_rows* rows;
+};
+pass_start begin_pass(pderec* p, const lvector* list, int n);
 // After the pass: the kept matrix additions of workers 1..workers, in worker order.
 void replay_matrices(pderec* p, int workers);
 // The same for the kept vector sums, sum_of(slot) naming the vector of each slot.

@@ -98,10 +98,8 @@ void jbc_operate(pderec* p, double time) {
   // worker would.
   dvector& sum = *p->vecpool.get_work(u.length(), u.length());
   sum.fill(0.0);
-  const int workers = cellpass::workers(p, cells.length());
-  OperatePacket packet(p, time, sum, nullptr,
-                       workers > 0 ? &cellpass::plan_rows(p, &cells, cells.length(), workers) : nullptr);
-  cellpass::begin_keeps(p, workers);
+  const cellpass::pass_start start = cellpass::begin_pass(p, &cells, cells.length());
+  OperatePacket packet(p, time, sum, nullptr, start.rows);
   auto pass = [&](int first, int last, int worker) {
     if (last < first) return;
     cellpass::share hand(p, packet.rows, worker);
@@ -127,7 +125,7 @@ void jbc_operate(pderec* p, double time) {
     p->vecpool.put_work(&sum);
     cellpass::rethrow(p, e);
   }
-  cellpass::replay_sums(p, workers, [&](int) -> dvector& { return sum; });
+  cellpass::replay_sums(p, start.workers, [&](int) -> dvector& { return sum; });
   for (int k = 1; k <= sum.length(); ++k) u[k] += sum[k];
   p->vecpool.put_work(&sum);
   for (int a = 1; a <= p->eq_vars.length(); ++a) {

@@ -192,16 +192,14 @@ namespace {
 template <class Cells>
 void sum_cells(pderec* p, double time, dvector& sum, dvector* time_sum, const char* job, Cells cells) {
   compmesh& m = problem_mesh(p);
-  const int workers = cellpass::workers(p, m.NCELLS);
-  OperatePacket packet(p, time, sum, time_sum,
-                       workers > 0 ? &cellpass::plan_rows(p, nullptr, m.NCELLS, workers) : nullptr);
-  cellpass::begin_keeps(p, workers);
+  const cellpass::pass_start start = cellpass::begin_pass(p, nullptr, m.NCELLS);
+  OperatePacket packet(p, time, sum, time_sum, start.rows);
   try {
     cellpass::run(p, m.NCELLS, job, [&](int first, int last, int worker) { cells(p, packet, first, last, worker); });
   } catch (const rt_exception& e) {
     cellpass::rethrow(p, e);
   }
-  cellpass::replay_sums(p, workers, [&](int slot) -> dvector& { return slot == 0 ? sum : *time_sum; });
+  cellpass::replay_sums(p, start.workers, [&](int slot) -> dvector& { return slot == 0 ? sum : *time_sum; });
 }
 
 }  // namespace

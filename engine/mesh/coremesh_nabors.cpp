@@ -1,6 +1,5 @@
 // Neighbour links of line, triangle and tetrahedron meshes, node rings, the saved
 // boundary ids of tetrahedron faces, diagonal swaps, side collapses and hole filling.
-#include <bit>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,9 +16,6 @@ namespace {
 // The side through a node at each position of a triangle row, walking counter-clockwise
 // around it (vertices), or the side it lies on (side nodes of tri6 and tri9).
 constexpr int kRingSlot[10] = {0, 2, 3, 1, 1, 2, 3, 1, 2, 3};
-
-// The most cells of a node whose sides or faces are linked from a copy of their rows.
-constexpr int kMaskedCells = 64;
 
 }  // namespace
 
@@ -187,10 +183,8 @@ void coremesh::naborize3(int node, lvector& holders) {
         const uint8_t* k = at[i - 1];
         held = masks[k[t[1] - 1]] & masks[k[t[2] - 1]] & masks[k[t[3] - 1]];
       }
-      const int n = std::popcount(held);
-      const int first = held != 0 ? cells[std::countr_zero(held) + 1] : 0;
-      held &= held - 1;
-      const int second = held != 0 ? cells[std::countr_zero(held) + 1] : 0;
+      int32_t first = 0, second = 0;
+      const int n = masked_cells(held, cells, first, second);
       link_face3(a, f, n, first, second);
     }
   }

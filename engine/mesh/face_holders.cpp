@@ -2,7 +2,6 @@
 #include "engine/mesh/face_holders.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
@@ -40,12 +39,8 @@ void face_holders::by_mask(const coremesh& m, const lvector& list, size_t from, 
     const size_t q = static_cast<size_t>(order_[k]);
     const int b = face_corner(m, q, 2), e = face_corner(m, q, 3);
     if (b == 0 || e == 0) continue;
-    uint64_t both = cells_of_[static_cast<size_t>(b)] & cells_of_[static_cast<size_t>(e)];
-    held_[q] = std::popcount(both);
-    if (both == 0) continue;
-    one_[q] = list[std::countr_zero(both) + 1];
-    both &= both - 1;
-    if (both != 0) two_[q] = list[std::countr_zero(both) + 1];
+    const uint64_t both = cells_of_[static_cast<size_t>(b)] & cells_of_[static_cast<size_t>(e)];
+    held_[q] = masked_cells(both, list, one_[q], two_[q]);
   }
   for (int i = 1; i <= list.length(); ++i) {
     const int32_t* row = m.NODIX.row(list[i]);
@@ -76,7 +71,7 @@ void face_holders::find(const coremesh& m, const lvector& cells) {
     const size_t to = static_cast<size_t>(start_[static_cast<size_t>(x)]);
     if (from == to) continue;
     const lvector& list = m.NODECELLS[x];
-    if (list.length() <= kMaskCells) {
+    if (list.length() <= kMaskedCells) {
       by_mask(m, list, from, to);
       continue;
     }

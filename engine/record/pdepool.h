@@ -1,7 +1,7 @@
 // Pool jobs of a problem: a callable run over 1..n on the run's worker pool (or in the
-// caller as slot 0 when the run has no pool, only one worker or a small job), the evaluation faults
-// of its workers shown once by the caller, and the calling worker's own evaluator
-// bound for such a job.
+// caller as slot 0 when the run has no pool, only one worker or a small job), the
+// evaluation faults of its workers shown once by the caller, and the calling worker's
+// own evaluator bound for such a job.
 #pragma once
 #include "baselib/runtime/bthread.h"
 #include "engine/expr/evaluator.h"
@@ -10,19 +10,19 @@
 #include "engine/record/pdeowner.h"
 #include "engine/record/pass_faults.h"
 #include "engine/record/pderec.h"
+#include "engine/record/pool_workers.h"
 
 namespace pdedat {
 
 // f(first, last, slot) over consecutive ranges of 1..n, slot 0 .. workers - 1 on the
-// pool's workers (below pool_least_cells items on the caller, as slot 0, as without a
-// pool); workers' failures are rethrown here by the pool, an evaluation fault shown once.
+// pool's workers (on the caller, as slot 0, where pool_workers says 0); workers'
+// failures are rethrown here by the pool, an evaluation fault shown once.
 template <class F>
 void run_pool(pderec* p, int n, const char* job, F&& f) {
-  ServiceThreadVector* pool = p->owner ? p->owner->pool() : nullptr;
   p->error_tree = p->error_context = nullptr;
   try {
-    if (pool && pool->count() > 1 && n >= p->pool_least_cells)
-      pool->for_ranges(n, job, [&](int a, int b, int worker) { pass_range(p, f, a, b, worker - 1); });
+    if (pool_workers(p, n) > 0)
+      p->owner->pool()->for_ranges(n, job, [&](int a, int b, int worker) { pass_range(p, f, a, b, worker - 1); });
     else if (n > 0)
       pass_range(p, f, 1, n, 0);
   } catch (const rt_exception& e) {

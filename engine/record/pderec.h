@@ -522,7 +522,7 @@ class pderec {
   evaluator* evals[kEngineContexts] = {};
   element* elements[kEngineContexts] = {};
   locator* locators[kEngineContexts] = {};
-  Mutex source_lock;
+  // Guards the first evaluation fault the workers of a pass keep.
   Mutex operate_lock;
   Mutex status_lock;
   bstring marker12;

@@ -410,7 +410,7 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
   }
   p->error_tree = p->error_context = nullptr;
   p->progress_mask = cellpass::progress_mask(m.NCELLS);
-  const int workers = cellpass::workers(p, m.NCELLS);
+  const cellpass::pass_start pass = cellpass::begin_pass(p, nullptr, m.NCELLS);
   const int ns = nv - nf;
   scalar_sums& sums = caller_sums;
   size_sums(sums.rows, ns, n);
@@ -419,10 +419,9 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
   dvector& terms = *p->vecpool.get_work(2 * nv * m.NCELLS, 2 * nv * m.NCELLS);
   {
     MatrixPacket packet(p, solution, time, flag);
-    packet.rows = workers > 0 ? &cellpass::plan_rows(p, nullptr, m.NCELLS, workers) : nullptr;
+    packet.rows = pass.rows;
     packet.sums = &sums;
     packet.scale_terms = &terms;
-    cellpass::begin_keeps(p, workers);
     try {
       cellpass::run(p, m.NCELLS, "matrixthread",
                     [&](int first, int last, int worker) { partial_matrix(p, packet, first, last, worker); });
@@ -433,8 +432,8 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
     pdedat::check_interrupt(p);
   }
   // What the workers kept, in their order: every sum in cell order.
-  cellpass::replay_matrices(p, workers);
-  cellpass::replay_sums(p, workers, [&](int slot) -> dvector& {
+  cellpass::replay_matrices(p, pass.workers);
+  cellpass::replay_sums(p, pass.workers, [&](int slot) -> dvector& {
     if (slot <= ns) return sums.rows[slot];
     return slot <= 2 * ns ? sums.columns[slot - ns] : sums.constraints[slot - 2 * ns];
   });

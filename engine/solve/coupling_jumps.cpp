@@ -108,12 +108,10 @@ void jbc_matrix(pderec* p, dvector2& solution, double time) {
   compmesh& m = problem_mesh(p);
   cmatrix& A = p->system_matrix;
   const lvector& cells = p->jump_cells;
-  const int workers = cellpass::workers(p, cells.length());
-  const pass_rows* rows = workers > 0 ? &cellpass::plan_rows(p, &cells, cells.length(), workers) : nullptr;
-  cellpass::begin_keeps(p, workers);
+  const cellpass::pass_start start = cellpass::begin_pass(p, &cells, cells.length());
   auto pass = [&](int first, int last, int worker) {
     if (last < first) return;
-    cellpass::share hand(p, rows, worker);
+    cellpass::share hand(p, start.rows, worker);
     mrvnTLS& engine = cellpass::bound_engine(p);
     for (int k = 0; k < 2; ++k) {
       engine.evaluators[k].values = &solution;
@@ -136,7 +134,7 @@ void jbc_matrix(pderec* p, dvector2& solution, double time) {
     cellpass::rethrow(p, e);
   }
   // What the workers kept, in their order: every sum in cell order.
-  cellpass::replay_matrices(p, workers);
+  cellpass::replay_matrices(p, start.workers);
   const nvector& active = p->eq_vars;
   for (int a = 1; a <= active.length(); ++a) {
     const int j = active[a];
