@@ -1,6 +1,7 @@
 // parse_config: tokens to terminals of the settings grammar, and the grammar's actions.
 #include "baselib/runtime/parse_config.h"
 
+#include <algorithm>
 #include <cmath>
 #include <strings.h>
 
@@ -64,8 +65,8 @@ int parse_config::readsymbol(int position) {
         for (int s = kFirstKeyword; s <= last_terminal; ++s)
           if (strcasecmp(tokens.token.c_str(), names[s]) == 0) return s;
         return kNameSym;
-      case btoken::kInt:
-        values[position] = static_cast<int32_t>(tokens.int_value);
+      case btoken::kInt:  // past 32 bits it is held at the nearest end, as a real number is
+        values[position] = static_cast<int32_t>(std::clamp<int64_t>(tokens.int_value, INT32_MIN, INT32_MAX));
         return kNumberSym;
       case btoken::kReal:
         values[position] = cut_toward_zero(tokens.real_value);

@@ -2,8 +2,12 @@
 #include "baselib/runtime/program.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/rtutil.h"
@@ -41,10 +45,21 @@ int16_t major_version = 0;
 namespace {
 bool console_presets = false;
 
-// Reads "%d" from the switch's value; a value that is no number changes nothing.
-void read_number(const char* text, int& target) {
-  int v;
-  if (std::sscanf(text, "%d", &v) == 1) target = v;
+// Reads the switch's value as a whole number. A value that is no number, or one
+// past what the setting holds, changes nothing and says so: read as it came, a
+// count of 99999999999 became 1215752191 workers and went into the settings file.
+void read_number(const char* arg, int& target) {
+  const char* text = arg + 2;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  bool whole = end != text && *end == 0 && !std::isspace(static_cast<unsigned char>(*text));
+  if (whole && errno == 0 && v >= INT_MIN && v <= INT_MAX) {
+    target = static_cast<int>(v);
+    return;
+  }
+  std::string message = "Invalid Switch Value '" + std::string(arg) + "': a whole number is wanted";
+  frontend().errormsg(product_name.c_str(), message.c_str());
 }
 }  // namespace
 
@@ -65,7 +80,7 @@ int get_params(bstring& file, int argc, char** argv) {
       if (arg[1] == 0) continue;  // a lone minus sign
       const char* value = arg + 2;
       switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
-        case 'B': read_number(value, option_fault_rate); break;
+        case 'B': read_number(arg, option_fault_rate); break;
         case 'D': option_dxf = true; break;
         case 'E': option_run = false; break;
         case 'H': option_html = true; break;
@@ -78,7 +93,7 @@ int get_params(bstring& file, int argc, char** argv) {
         case 'S':
           option_minimized = option_run = option_exit_when_done = dialog_silent = option_silent = true;
           break;
-        case 'T': read_number(value, option_threads); break;
+        case 'T': read_number(arg, option_threads); break;
         case 'V': option_view = true; break;
         case 'X': option_exit_when_done = true; break;
         default: frontend().errormsg(product_name.c_str(), "Invalid Switch"); break;

@@ -69,7 +69,8 @@ TEST(Readme, EverySwitchItListsIsOneTheProgramTakes) {
   EXPECT_EQ(listed, known);
   TempFolder home, work;
   for (char c : known) {
-    program_run r = run_program(MORVANE6C, {std::string("-") + c, "-P", "nosuch.pde"}, home.path(), work.path());
+    const std::string arg = std::string("-") + c + (c == 'B' || c == 'T' ? "1" : "");  // these take a count
+    program_run r = run_program(MORVANE6C, {arg, "-P", "nosuch.pde"}, home.path(), work.path());
     EXPECT_EQ(r.output.find("Invalid Switch"), std::string::npos) << c << ": " << r.output;
   }
   program_run unknown = run_program(MORVANE6C, {"-K", "-P", "nosuch.pde"}, home.path(), work.path());

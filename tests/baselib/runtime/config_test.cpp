@@ -122,6 +122,9 @@ TEST_F(Settings, OddInputsAsTheFileFormatGives) {
       {"[threads] 4.9", 4, "", 0, nullptr},
       {"[Threads] - 2", -2, "", 0, nullptr},
       {"[THREADS]-2\n", -2, "", 0, nullptr},
+      // Past 32 bits a count is held at the nearest end, never wrapped round.
+      {"[THREADS] 99999999999", 2147483647, "", 0, nullptr},
+      {"[THREADS] -99999999999", -2147483647, "", 0, nullptr},
       {"[STATUSFONT] 0 50 1 \"Courier\"", 1, "", 0, nullptr},
       {"[STATUSFONT] 9 50 1 \"Courier\"", 1, "", 9, nullptr},
       {"[junk] 1 2 'a' [DIR] \"/d\"", 1, "/d", 0, nullptr},

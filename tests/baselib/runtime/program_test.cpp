@@ -47,8 +47,6 @@ TEST(GetParams, SwitchTable) {
   EXPECT_EQ(f.threads, 8);
   EXPECT_EQ(f.fault, 3);
   EXPECT_TRUE(f.dxf && f.html);
-  f = parse({"-Tx"});
-  EXPECT_EQ(f.threads, 0);  // not a number: unchanged
   f = parse({"-Q"});
   EXPECT_TRUE(f.run && f.minimized && f.exit_when_done);
   EXPECT_FALSE(f.silent);
@@ -79,6 +77,24 @@ TEST(GetParams, InvalidSwitchIsReportedAndParsingGoesOn) {
   ASSERT_EQ(fe.messages.size(), 1u);
   EXPECT_EQ(fe.messages[0].text, "Invalid Switch");
   EXPECT_TRUE(f.exit_when_done);
+}
+
+// A count that is no whole number, or one past what it can hold, is reported and
+// changes nothing (99999999999 used to become 1215752191 workers, kept in the settings).
+TEST(GetParams, ACountThatIsNoWholeNumberIsReportedAndChangesNothing) {
+  for (const char* arg : {"-Tx", "-T", "-T4x", "-T1e3", "-T 4", "-T99999999999", "-T-99999999999", "-B2147483648"}) {
+    RecordingFrontend fe;
+    Flags f = parse({arg, "-X"});
+    EXPECT_EQ(f.threads, 0) << arg;
+    EXPECT_EQ(f.fault, 0) << arg;
+    EXPECT_TRUE(f.exit_when_done) << arg;  // parsing goes on
+    ASSERT_EQ(fe.messages.size(), 1u) << arg;
+    EXPECT_EQ(fe.messages[0].text, "Invalid Switch Value '" + std::string(arg) + "': a whole number is wanted");
+  }
+  RecordingFrontend fe;
+  EXPECT_EQ(parse({"-T2147483647"}).threads, 2147483647);
+  EXPECT_EQ(parse({"-T-3"}).threads, -3);
+  EXPECT_TRUE(fe.messages.empty());
 }
 
 TEST(Identity, StringsAndHms) {
