@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QEvent>
@@ -78,9 +80,19 @@ int post_and_wait(int type, const char* caption, const char* message) {
   return r.result.load();
 }
 
+struct held_message {
+  int type;
+  std::string caption, message;
+};
+// Only the GUI thread holds messages, before the application exists: no lock.
+std::vector<held_message> held;
+
 // Shows the message box here on the GUI thread; from elsewhere waits until it is closed.
+// A box needs the toolkit's application: before there is one the message waits.
 void show_message(int type, const char* caption, const char* message) {
-  if (on_gui_thread())
+  if (!QCoreApplication::instance() && on_gui_thread())
+    held.push_back({type, text_of(caption), text_of(message)});
+  else if (on_gui_thread())
     show_box(type, caption, message);
   else
     post_and_wait(type, caption, message);
@@ -148,7 +160,7 @@ void errormsg(const char* caption, const char* message) {
 }
 
 bool questionmsg(const char* caption, const char* message, bool default_yes) {
-  if (dialog_silent) return default_yes;
+  if (dialog_silent || !QCoreApplication::instance()) return default_yes;
   if (on_gui_thread()) return ask_yes_no(caption, message);
   return post_and_wait(kQuestion, caption, message) == 1;
 }
@@ -192,6 +204,14 @@ int pausemsg(const char* caption, const char* message) {
     if (TBtable* t = thread_trace()) t->set_pending(255);
   }
   return result;
+}
+
+int show_held_messages() {
+  std::vector<held_message> waiting;
+  waiting.swap(held);
+  if (!dialog_silent)
+    for (const held_message& m : waiting) show_box(m.type, m.caption.c_str(), m.message.c_str());
+  return static_cast<int>(waiting.size());
 }
 
 void asyncno(dialog_request* request) {

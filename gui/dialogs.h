@@ -42,6 +42,11 @@ int pausemsg(const char* caption, const char* message);
 // Answers an open question as its second button would; nothing once answered.
 void asyncno(dialog_request* request);
 
+// Messages given before the toolkit's application exists (a bad switch, a corrupt
+// settings file) wait for it: shown here once the main window is up, unless the run
+// has turned silent since (they went to the error stream already). Returns how many.
+int show_held_messages();
+
 // The question a thread waits on, by thread slot; closed as by its second button.
 void close_pending(int slot);
 // The handle asyncmsg uses for a thread's questions through the front end.

@@ -71,6 +71,7 @@ int start_application(int& argc, char** argv) {
       window->showNormal();
   }
   install_translators();
+  Dialog::show_held_messages();
   // Under -S nobody is there to answer the agreement: it is neither shown nor recorded.
   if (!program_settings.eula_accepted && !option_silent) {
     std::fputs("Show_Eula\n", thread_out());

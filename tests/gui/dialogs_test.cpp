@@ -148,3 +148,29 @@ TEST_F(Dialogs, SilentErrorsAreLoggedAndShowNothing) {
   std::fclose(log);
   EXPECT_EQ(dir.read("err.log"), "Error: text\nNote: shown nowhere\n");
 }
+
+// A message given before the toolkit's application exists (a bad switch on the command
+// line, a corrupt settings file) waits for its box; it used to abort the program.
+TEST(HeldMessages, AMessageBeforeTheApplicationWaitsForItsBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no application yet
+  EXPECT_EXIT(
+      {
+        gui_thread_slot = current_thread_slot();
+        Dialog::errormsg("Morvane", "Invalid Switch");
+        Dialog::warningmsg("Error", "Preference File is Corrupt");
+        EXPECT_TRUE(Dialog::questionmsg("Q", "no one to ask yet", true));
+        gui_app();
+        int answered = 0;
+        for (int i = 0; i < 2; ++i)
+          on_dialog([&answered](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return false;
+            answered += box->text() == (answered == 0 ? "Invalid Switch" : "Preference File is Corrupt");
+            box->accept();
+            return true;
+          });
+        int shown = Dialog::show_held_messages();
+        std::exit(shown == 2 && answered == 2 && Dialog::show_held_messages() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}

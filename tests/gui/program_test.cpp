@@ -34,6 +34,16 @@ TEST_F(Program, SilentStartWithAMissingFileEndsWith99AndOnlyLogs) {
   EXPECT_NE(startup_log().find("Error: File 'nosuch.pde' Does not exist!\n"), std::string::npos) << startup_log();
 }
 
+// A bad switch is refused before the application exists; given before -S it aborted
+// the program (its box had no application to show in).
+TEST_F(Program, ABadSwitchBeforeTheSilentOneIsLoggedAndTheStartGoesOn) {
+  for (const char* bad : {"-Z", "-Tx"}) {
+    program_run r = run({bad, "-S", "nosuch"});
+    EXPECT_EQ(r.exit_code, 99) << bad << ": " << r.output;
+    EXPECT_NE(startup_log().find("Morvane: Invalid Switch"), std::string::npos) << startup_log();
+  }
+}
+
 TEST_F(Program, SilentRunOfAnExampleEndsWithoutAskingForTheAgreement) {
   work.write("plate.pde", read_test_source("../examples/heated_plate.pde"));
   program_run r = run({"-S", "plate"});
