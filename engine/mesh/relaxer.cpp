@@ -31,7 +31,6 @@ relaxer::relaxer(double v) : ratio(v) {
   } while (std::fabs(step) > 0.001 && ++k < kRateSteps);
   rate = t;
   quad = 0.5 * t * std::exp(-t);
-  hessian.Create(3, 3, 0);
   make_pool(kStartPool);
   __builtin_cpu_init();
   wide_lanes = __builtin_cpu_supports("avx2");

@@ -8,7 +8,6 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/numerics/dmatrix.h"
-#include "baselib/numerics/dplane.h"
 
 class compmesh;
 class coremesh;
@@ -54,8 +53,6 @@ class relaxer {
   double rate = 0;
   double quad = 0;
   dvector scales;
-  planedvector planes;
-  dmatrix hessian;
   dmatrix* pool = nullptr;
   int32_t pool_capacity = 0;
   lvector first;
@@ -81,6 +78,8 @@ class relaxer {
   // The ring's positions and sizes gathered once per node, and the star of a lone node.
   dpoint3vector ring_pos;
   dvector ring_size;
+  // The faces of the node's star, one array per quantity, kept from node to node.
+  std::vector<double> face_work;
   std::vector<int32_t> star_ring;
   std::vector<int32_t> star_corners;
   // Sweeps with one node minimiser; poll runs after each sweep.

@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include "baselib/numerics/dmatrix.h"
+#include "baselib/numerics/dplane.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
@@ -54,31 +56,121 @@ inline double least(double x, double y) {
 
 // A face's limit from its sum over the ring's nodes off it (corners: its three ring
 // positions).
+inline int off_face(int n, const int32_t* k) { return n - (1 + (k[1] != k[0]) + (k[2] != k[0] && k[2] != k[1])); }
+
 inline void limit_by_ring(double sum, int n, const int32_t* k, double& scale) {
-  const int corners_in_ring = 1 + (k[1] != k[0]) + (k[2] != k[0] && k[2] != k[1]);
-  const int count = n - corners_in_ring;
+  const int count = off_face(n, k);
   if (count > 0) scale = least(scale, std::sqrt(sum / count));
 }
 
-// Faces whose ring sums run side by side: each face's sum keeps its own order over the
-// ring, but the sums no longer wait on one another.
+// Faces whose ring sums and Newton terms run side by side: each face keeps its own
+// order of operations, but the faces no longer wait on one another.
 constexpr int kLanes = 4;
 
-// Limits the scales of W consecutive faces by the rms distance of the ring's nodes off
-// each face from its plane; corners holds three ring positions per face.
+// The faces of one star, one array per quantity (structure of arrays), each `stride`
+// long, a multiple of the lanes: the lanes past the last face repeat the first.
+enum face_field {
+  kNx, kNy, kNz, kD0,           // the face's plane N . x = D0
+  kScale, kScale2,              // its scale v and v^2
+  kXX, kXY, kXZ, kYY, kYZ, kZZ, // the products of the normal's coordinates
+  kU, kE,                       // one Newton step: the scaled distance and its exponential
+  kHXX, kHXY, kHXZ, kHYY, kHYZ, kHZZ, kGX, kGY, kGZ,  // and the face's terms of the sums
+  kFaceFields
+};
+
+struct star_faces {
+  double* base;
+  int stride;
+  double* operator[](face_field f) const { return base + static_cast<ptrdiff_t>(f) * stride; }
+};
+
+// The planes and scales of faces [from, to), the products of their normals: the same
+// operations in the same order as dplane::build, face by face.
+void build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp, const double* rs, double Sa,
+                 int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const int32_t* k = corners + 3 * i;
+    dplane P;
+    P.build(rp[k[0]], rp[k[1]], rp[k[2]]);
+    F[kNx][i] = P.N.x;
+    F[kNy][i] = P.N.y;
+    F[kNz][i] = P.N.z;
+    F[kD0][i] = P.D0;
+    F[kScale][i] = std::sqrt((rs[k[0]] + rs[k[1]] + rs[k[2]]) / 3 * Sa);
+    F[kXX][i] = P.N.x * P.N.x;
+    F[kXY][i] = P.N.x * P.N.y;
+    F[kXZ][i] = P.N.x * P.N.z;
+    F[kYY][i] = P.N.y * P.N.y;
+    F[kYZ][i] = P.N.y * P.N.z;
+    F[kZZ][i] = P.N.z * P.N.z;
+  }
+}
+
+// Four faces at a time in the processor's 256-bit lanes (the face of a lane past m is the
+// first): each lane forms the plain form's operations in its order, so the same bits.
+[[gnu::target("avx2")]] void wide_build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp,
+                                              const double* rs, double Sa, int m) {
+  const __m256d third = _mm256_set1_pd(3), sa = _mm256_set1_pd(Sa), zero = _mm256_setzero_pd();
+  for (int i = 0; i < F.stride; i += kLanes) {
+    const int32_t* k[4];
+    for (int w = 0; w < 4; ++w) k[w] = corners + 3 * (i + w < m ? i + w : 0);
+    const dpoint3 *p0[4], *p1[4], *p2[4];
+    for (int w = 0; w < 4; ++w) {
+      p0[w] = rp + k[w][0];
+      p1[w] = rp + k[w][1];
+      p2[w] = rp + k[w][2];
+    }
+#define LANES_OF(p, axis) _mm256_set_pd(p[3]->axis, p[2]->axis, p[1]->axis, p[0]->axis)
+    const __m256d x1 = LANES_OF(p0, x), y1 = LANES_OF(p0, y), z1 = LANES_OF(p0, z);
+    const __m256d ax = _mm256_sub_pd(LANES_OF(p1, x), x1), ay = _mm256_sub_pd(LANES_OF(p1, y), y1),
+                  az = _mm256_sub_pd(LANES_OF(p1, z), z1);
+    const __m256d bx = _mm256_sub_pd(LANES_OF(p2, x), x1), by = _mm256_sub_pd(LANES_OF(p2, y), y1),
+                  bz = _mm256_sub_pd(LANES_OF(p2, z), z1);
+#undef LANES_OF
+    const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(ay, bz), _mm256_mul_pd(az, by));
+    const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(az, bx), _mm256_mul_pd(ax, bz));
+    const __m256d cz = _mm256_sub_pd(_mm256_mul_pd(ax, by), _mm256_mul_pd(ay, bx));
+    const __m256d mag = _mm256_sqrt_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(cx, cx), _mm256_mul_pd(cy, cy)), _mm256_mul_pd(cz, cz)));
+    // A flat face keeps its cross product as its normal.
+    const __m256d flat = _mm256_cmp_pd(mag, zero, _CMP_EQ_OQ);
+    const __m256d nx = _mm256_blendv_pd(_mm256_div_pd(cx, mag), cx, flat);
+    const __m256d ny = _mm256_blendv_pd(_mm256_div_pd(cy, mag), cy, flat);
+    const __m256d nz = _mm256_blendv_pd(_mm256_div_pd(cz, mag), cz, flat);
+    _mm256_storeu_pd(F[kNx] + i, nx);
+    _mm256_storeu_pd(F[kNy] + i, ny);
+    _mm256_storeu_pd(F[kNz] + i, nz);
+    _mm256_storeu_pd(F[kD0] + i,
+                     _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, x1), _mm256_mul_pd(ny, y1)), _mm256_mul_pd(nz, z1)));
+    const __m256d size = _mm256_set_pd(rs[k[3][0]], rs[k[2][0]], rs[k[1][0]], rs[k[0][0]]);
+    const __m256d size1 = _mm256_set_pd(rs[k[3][1]], rs[k[2][1]], rs[k[1][1]], rs[k[0][1]]);
+    const __m256d size2 = _mm256_set_pd(rs[k[3][2]], rs[k[2][2]], rs[k[1][2]], rs[k[0][2]]);
+    _mm256_storeu_pd(F[kScale] + i,
+                     _mm256_sqrt_pd(_mm256_mul_pd(_mm256_div_pd(_mm256_add_pd(_mm256_add_pd(size, size1), size2), third), sa)));
+    _mm256_storeu_pd(F[kXX] + i, _mm256_mul_pd(nx, nx));
+    _mm256_storeu_pd(F[kXY] + i, _mm256_mul_pd(nx, ny));
+    _mm256_storeu_pd(F[kXZ] + i, _mm256_mul_pd(nx, nz));
+    _mm256_storeu_pd(F[kYY] + i, _mm256_mul_pd(ny, ny));
+    _mm256_storeu_pd(F[kYZ] + i, _mm256_mul_pd(ny, nz));
+    _mm256_storeu_pd(F[kZZ] + i, _mm256_mul_pd(nz, nz));
+  }
+}
+
+// Limits the scales of W consecutive faces from `first` by the rms distance of the ring's
+// nodes off each face from its plane; corners holds three ring positions per face.
 template <int W>
-void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int n, double* scales) {
+void ring_limits(const star_faces& F, int first, const int32_t* corners, const dpoint3* rp, int n) {
   double nx[W], ny[W], nz[W], d0[W], sum[W];
   int k0[W], k1[W], k2[W];
   for (int w = 0; w < W; ++w) {
-    nx[w] = P[w].N.x;
-    ny[w] = P[w].N.y;
-    nz[w] = P[w].N.z;
-    d0[w] = P[w].D0;
+    nx[w] = F[kNx][first + w];
+    ny[w] = F[kNy][first + w];
+    nz[w] = F[kNz][first + w];
+    d0[w] = F[kD0][first + w];
     sum[w] = 0;
-    k0[w] = corners[3 * w];
-    k1[w] = corners[3 * w + 1];
-    k2[w] = corners[3 * w + 2];
+    k0[w] = corners[3 * (first + w)];
+    k1[w] = corners[3 * (first + w) + 1];
+    k2[w] = corners[3 * (first + w) + 2];
   }
   for (int j = 0; j < n; ++j) {
     const dpoint3 q = rp[j];
@@ -91,19 +183,17 @@ void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int
       sum[w] += unless(corner, e * e);
     }
   }
-  for (int w = 0; w < W; ++w) limit_by_ring(sum[w], n, corners + 3 * w, scales[w]);
+  for (int w = 0; w < W; ++w) limit_by_ring(sum[w], n, corners + 3 * (first + w), F[kScale][first + w]);
 }
 
-// Four faces' sums in the 256-bit lanes of processors that have them: each lane forms the
-// same products and sums in the same order as the plain form, so the same bits. Lanes
-// past `live` (1..4) repeat the first face and are not written back.
-[[gnu::target("avx2")]] void wide_ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int n,
-                                              double* scales, int live) {
-  const int f[4] = {0, live > 1 ? 1 : 0, live > 2 ? 2 : 0, live > 3 ? 3 : 0};
-  const __m256d nx = _mm256_set_pd(P[f[3]].N.x, P[f[2]].N.x, P[f[1]].N.x, P[f[0]].N.x);
-  const __m256d ny = _mm256_set_pd(P[f[3]].N.y, P[f[2]].N.y, P[f[1]].N.y, P[f[0]].N.y);
-  const __m256d nz = _mm256_set_pd(P[f[3]].N.z, P[f[2]].N.z, P[f[1]].N.z, P[f[0]].N.z);
-  const __m256d d0 = _mm256_set_pd(P[f[3]].D0, P[f[2]].D0, P[f[1]].D0, P[f[0]].D0);
+// Four faces' sums in the 256-bit lanes: each lane forms the same products and sums in the
+// same order as the plain form, so the same bits. Lanes past `live` (1..4) hold the first
+// face and are not written back.
+[[gnu::target("avx2")]] void wide_ring_limits(const star_faces& F, int first, const int32_t* corners,
+                                              const dpoint3* rp, int n, int live) {
+  const __m256d nx = _mm256_loadu_pd(F[kNx] + first), ny = _mm256_loadu_pd(F[kNy] + first),
+                nz = _mm256_loadu_pd(F[kNz] + first), d0 = _mm256_loadu_pd(F[kD0] + first);
+  const int f[4] = {first, live > 1 ? first + 1 : 0, live > 2 ? first + 2 : 0, live > 3 ? first + 3 : 0};
   const int32_t *c0 = corners + 3 * f[0], *c1 = corners + 3 * f[1], *c2 = corners + 3 * f[2], *c3 = corners + 3 * f[3];
   const __m256i k0 = _mm256_set_epi64x(c3[0], c2[0], c1[0], c0[0]);
   const __m256i k1 = _mm256_set_epi64x(c3[1], c2[1], c1[1], c0[1]);
@@ -119,9 +209,97 @@ void ring_limits(const dplane* P, const int32_t* corners, const dpoint3* rp, int
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi64(at, k0), _mm256_cmpeq_epi64(at, k1)), _mm256_cmpeq_epi64(at, k2));
     sum = _mm256_add_pd(sum, _mm256_andnot_pd(_mm256_castsi256_pd(corner), _mm256_mul_pd(e, e)));
   }
+  // The rms distances side by side too (a lane without nodes off its face divides by 1
+  // and is not used).
+  int count[4];
+  double divisor[4], rms[4];
+  for (int w = 0; w < 4; ++w) {
+    count[w] = off_face(n, corners + 3 * f[w]);
+    divisor[w] = count[w] > 0 ? count[w] : 1;
+  }
+  _mm256_storeu_pd(rms, _mm256_sqrt_pd(_mm256_div_pd(sum, _mm256_loadu_pd(divisor))));
+  for (int w = 0; w < live; ++w)
+    if (count[w] > 0) F[kScale][first + w] = least(F[kScale][first + w], rms[w]);
+}
+
+// The least signed distance of a point from the faces' planes, NaNs passed over, as the
+// plain form's running `least` gives it (to the sign of a zero).
+[[gnu::target("avx2")]] double wide_worst(const star_faces& F, const dpoint3& at) {
+  const __m256d x = _mm256_set1_pd(at.x), y = _mm256_set1_pd(at.y), z = _mm256_set1_pd(at.z);
+  __m256d w = _mm256_set1_pd(1e300);
+  for (int i = 0; i < F.stride; i += kLanes) {
+    const __m256d d = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(F[kNx] + i), x),
+                                                                _mm256_mul_pd(_mm256_loadu_pd(F[kNy] + i), y)),
+                                                  _mm256_mul_pd(_mm256_loadu_pd(F[kNz] + i), z)),
+                                    _mm256_loadu_pd(F[kD0] + i));
+    // The second operand where either is a NaN: a NaN distance leaves w as it was.
+    w = _mm256_min_pd(d, w);
+  }
   double lanes[4];
-  _mm256_storeu_pd(lanes, sum);
-  for (int w = 0; w < live; ++w) limit_by_ring(lanes[w], n, corners + 3 * w, scales[w]);
+  _mm256_storeu_pd(lanes, w);
+  return least(least(lanes[0], lanes[1]), least(lanes[2], lanes[3]));
+}
+
+// A Newton step's first half over faces [from, to): each face's scaled distance u from X
+// and the exponent -t u.
+void step_distances(const star_faces& F, const dpoint3& X, double t, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const double d = F[kNx][i] * X.x + F[kNy][i] * X.y + F[kNz][i] * X.z - F[kD0][i];
+    const double u = d / F[kScale][i];
+    F[kU][i] = u;
+    F[kE][i] = -t * u;
+  }
+}
+
+[[gnu::target("avx2")]] void wide_step_distances(const star_faces& F, const dpoint3& X, double t) {
+  const __m256d x = _mm256_set1_pd(X.x), y = _mm256_set1_pd(X.y), z = _mm256_set1_pd(X.z), minus_t = _mm256_set1_pd(-t);
+  for (int i = 0; i < F.stride; i += kLanes) {
+    const __m256d d = _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(F[kNx] + i), x),
+                                                                _mm256_mul_pd(_mm256_loadu_pd(F[kNy] + i), y)),
+                                                  _mm256_mul_pd(_mm256_loadu_pd(F[kNz] + i), z)),
+                                    _mm256_loadu_pd(F[kD0] + i));
+    const __m256d u = _mm256_div_pd(d, _mm256_loadu_pd(F[kScale] + i));
+    _mm256_storeu_pd(F[kU] + i, u);
+    _mm256_storeu_pd(F[kE] + i, _mm256_mul_pd(minus_t, u));
+  }
+}
+
+// Its second half, given each face's exponential E: the face's terms of the Newton
+// matrix, w N N^T with w = (c2 + t^2 E) / v^2, and of the gradient, (c2 u - t E) / v N.
+void step_terms(const star_faces& F, double t, double c2, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    const double v = F[kScale][i], u = F[kU][i], E = F[kE][i];
+    const double w = (c2 + t * t * E) / F[kScale2][i];
+    F[kHXX][i] = w * F[kXX][i];
+    F[kHXY][i] = w * F[kXY][i];
+    F[kHXZ][i] = w * F[kXZ][i];
+    F[kHYY][i] = w * F[kYY][i];
+    F[kHYZ][i] = w * F[kYZ][i];
+    F[kHZZ][i] = w * F[kZZ][i];
+    const double c = (-t * E + c2 * u) / v;
+    F[kGX][i] = c * F[kNx][i];
+    F[kGY][i] = c * F[kNy][i];
+    F[kGZ][i] = c * F[kNz][i];
+  }
+}
+
+[[gnu::target("avx2")]] void wide_step_terms(const star_faces& F, double t, double c2) {
+  const __m256d tt = _mm256_set1_pd(t * t), minus_t = _mm256_set1_pd(-t), cc = _mm256_set1_pd(c2);
+  for (int i = 0; i < F.stride; i += kLanes) {
+    const __m256d E = _mm256_loadu_pd(F[kE] + i), u = _mm256_loadu_pd(F[kU] + i);
+    const __m256d w = _mm256_div_pd(_mm256_add_pd(cc, _mm256_mul_pd(tt, E)), _mm256_loadu_pd(F[kScale2] + i));
+    _mm256_storeu_pd(F[kHXX] + i, _mm256_mul_pd(w, _mm256_loadu_pd(F[kXX] + i)));
+    _mm256_storeu_pd(F[kHXY] + i, _mm256_mul_pd(w, _mm256_loadu_pd(F[kXY] + i)));
+    _mm256_storeu_pd(F[kHXZ] + i, _mm256_mul_pd(w, _mm256_loadu_pd(F[kXZ] + i)));
+    _mm256_storeu_pd(F[kHYY] + i, _mm256_mul_pd(w, _mm256_loadu_pd(F[kYY] + i)));
+    _mm256_storeu_pd(F[kHYZ] + i, _mm256_mul_pd(w, _mm256_loadu_pd(F[kYZ] + i)));
+    _mm256_storeu_pd(F[kHZZ] + i, _mm256_mul_pd(w, _mm256_loadu_pd(F[kZZ] + i)));
+    const __m256d c =
+        _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(minus_t, E), _mm256_mul_pd(cc, u)), _mm256_loadu_pd(F[kScale] + i));
+    _mm256_storeu_pd(F[kGX] + i, _mm256_mul_pd(c, _mm256_loadu_pd(F[kNx] + i)));
+    _mm256_storeu_pd(F[kGY] + i, _mm256_mul_pd(c, _mm256_loadu_pd(F[kNy] + i)));
+    _mm256_storeu_pd(F[kGZ] + i, _mm256_mul_pd(c, _mm256_loadu_pd(F[kNz] + i)));
+  }
 }
 
 }  // namespace
@@ -222,67 +400,61 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     drop_pool();
     make_pool(m + 20);
   }
-  hessian.Resize(3, 3, 0);
-  fit(scales, m);
   fit(ring_pos, n);
   fit(ring_size, n);
-  planes.resize(m, planes.cap < m ? m + m / 2 : 0);
+  const int stride = (m + kLanes - 1) / kLanes * kLanes;
+  const size_t room = static_cast<size_t>(kFaceFields) * static_cast<size_t>(stride);
+  if (face_work.size() < room) face_work.resize(room + room / 2);
+  const star_faces F{face_work.data(), stride};
   for (int j = 0; j < n; ++j) {
     ring_pos[j + 1] = M.POS[ring_nodes[j]];
     ring_size[j + 1] = S[ring_nodes[j]];
   }
   const dpoint3* rp = &ring_pos[1];
   const double* rs = &ring_size[1];
+  if (wide_lanes) wide_build_faces(F, corners, rp, rs, S[a], m);
+  else build_faces(F, corners, rp, rs, S[a], 0, m);
   double total = 0;
-  for (int i = 1; i <= m; ++i) {
-    const int32_t* k = corners + 3 * (i - 1);
-    dplane& P = planes[i];
-    P.build(rp[k[0]], rp[k[1]], rp[k[2]]);
-    scales[i] = std::sqrt((rs[k[0]] + rs[k[1]] + rs[k[2]]) / 3 * S[a]);
-    total += scales[i];
-  }
+  for (int i = 0; i < m; ++i) total += F[kScale][i];
   const double stop = 0.001 * total / m;
   // No face may ask for more room than the ring around it gives.
-  int i = 1;
+  int i = 0;
   if (wide_lanes)
-    for (; i <= m; i += kLanes)
-      wide_ring_limits(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i], m - i + 1 < kLanes ? m - i + 1 : kLanes);
-  for (; i + kLanes - 1 <= m; i += kLanes) ring_limits<kLanes>(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i]);
-  for (; i <= m; ++i) ring_limits<1>(&planes[i], corners + 3 * (i - 1), rp, n, &scales[i]);
+    for (; i < m; i += kLanes) wide_ring_limits(F, i, corners, rp, n, m - i < kLanes ? m - i : kLanes);
+  for (; i + kLanes <= m; i += kLanes) ring_limits<kLanes>(F, i, corners, rp, n);
+  for (; i < m; ++i) ring_limits<1>(F, i, corners, rp, n);
+  // The lanes past the last face (unused) take the first face's scale.
+  for (int j = 0; j < stride; ++j) {
+    const double v = F[kScale][j < m ? j : 0];
+    F[kScale][j] = v;
+    F[kScale2][j] = v * v;
+  }
 
   const dpoint3 start = M.POS[a];
   dpoint3 X = start;
   const double t = rate, c2 = 2 * quad;
   for (int step = 1; step <= kNewtonSteps; ++step) {
-    // The Newton matrix is summed in place of its dmatrix straight from the normals (the
-    // products N N^T are formed here, not stored per face and read back): the same sums in
-    // the same order. N N^T is symmetric to the bit, and so is the sum: its upper half is
-    // formed and mirrored.
+    // The faces' terms are formed side by side, then summed face by face in their order.
+    // N N^T is symmetric to the bit, and so is the sum: its upper half is formed.
+    if (wide_lanes) wide_step_distances(F, X, t);
+    else step_distances(F, X, t, 0, m);
+    for (int f = 0; f < m; ++f) F[kE][f] = std::exp(F[kE][f]);
+    if (wide_lanes) wide_step_terms(F, t, c2);
+    else step_terms(F, t, c2, 0, m);
     double hxx = 0, hxy = 0, hxz = 0, hyy = 0, hyz = 0, hzz = 0;
     dpoint3 g{0, 0, 0};
-    for (int i = 1; i <= m; ++i) {
-      const double v = scales[i];
-      const dplane& P = planes[i];
-      const double u = P.distance(X) / v;
-      const double E = std::exp(-t * u);
-      const double w = (c2 + t * t * E) / (v * v);
-      const dpoint3 N = P.N;
-      hxx = hxx + w * (N.x * N.x);
-      hxy = hxy + w * (N.x * N.y);
-      hxz = hxz + w * (N.x * N.z);
-      hyy = hyy + w * (N.y * N.y);
-      hyz = hyz + w * (N.y * N.z);
-      hzz = hzz + w * (N.z * N.z);
-      g = g - ((-t * E + c2 * u) / v) * N;
+    for (int f = 0; f < m; ++f) {
+      hxx = hxx + F[kHXX][f];
+      hxy = hxy + F[kHXY][f];
+      hxz = hxz + F[kHXZ][f];
+      hyy = hyy + F[kHYY][f];
+      hyz = hyz + F[kHYZ][f];
+      hzz = hzz + F[kHZZ][f];
+      g = g - dpoint3{F[kGX][f], F[kGY][f], F[kGZ][f]};
     }
-    hessian(1, 1) = hxx;
-    hessian(1, 2) = hessian(2, 1) = hxy;
-    hessian(1, 3) = hessian(3, 1) = hxz;
-    hessian(2, 2) = hyy;
-    hessian(2, 3) = hessian(3, 2) = hyz;
-    hessian(3, 3) = hzz;
     dpoint3 D;
-    if (!hessian.solve3_vectors(D, g) || !finite(D.x, D.y, D.z) || !finite(X.x + D.x, X.y + D.y, X.z + D.z)) {
+    if (!solve_3x3(D.x, D.y, D.z, hxx, hxy, hxz, hxy, hyy, hyz, hxz, hyz, hzz, g.x, g.y, g.z) ||
+        !finite(D.x, D.y, D.z) || !finite(X.x + D.x, X.y + D.y, X.z + D.z)) {
       M.POS[a] = start;
       return false;
     }
@@ -294,9 +466,11 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   // which would turn its cell inside out. The node then goes part of the way, as far as
   // every cell stays positive, or stays; a node whose cells were already folded may move
   // only where the worst of them gets better.
+  // Only its sign and its order against the start's matter, which a zero's sign leaves alone.
   auto worst = [&](const dpoint3& at) {
+    if (wide_lanes) return wide_worst(F, at);
     double w = 1e300;
-    for (int i = 1; i <= m; ++i) w = least(w, planes[i].distance(at));
+    for (int f = 0; f < m; ++f) w = least(w, F[kNx][f] * at.x + F[kNy][f] * at.y + F[kNz][f] * at.z - F[kD0][f]);
     return w;
   };
   // The worst cell at the start is needed only once a move folds one.
