@@ -159,6 +159,22 @@ bool diagonals_too_long(const compmesh& m, const lvector& ring, double most) {
   return sum >= need * most * most * (1 + 1e-4);
 }
 
+// Whether segment_distance3 of segments p0-p1 and q0-q1 surely comes out at least
+// `least`: segments lie no nearer than their lines, |w . (u x v)| / |u x v|, and the
+// computed distance, between points within a few roundings of each segment, falls short
+// of the true one by far less than the slack here. False when that cannot be told.
+bool surely_apart(const dpoint3& p0, const dpoint3& p1, const dpoint3& q0, const dpoint3& q1, double least) {
+  const dpoint3 u = p1 - p0, v = q1 - q0, w = q0 - p0;
+  const dpoint3 n = cross(u, v);
+  auto span = [](const dpoint3& a) { return std::fabs(a.x) + std::fabs(a.y) + std::fabs(a.z); };
+  const double L = std::max({span(u), span(v), span(w)});
+  const double M = std::max({span(p0), span(p1), span(q0), span(q1)});
+  constexpr double kSlack = 1e-12;
+  const double triple = std::fabs(dot(w, n)) - kSlack * L * L * L;
+  const double normal = n.magnitude() + kSlack * L * L;
+  return triple >= (least * (1 + kSlack) + kSlack * (M + L)) * normal;
+}
+
 bool removed_before(const compmesh& m, int p, int r) {
   for (int i = 1; i <= m.removed_from.length(); ++i) {
     const int a = m.removed_from[i], b = m.removed_to[i];
@@ -333,13 +349,22 @@ int scan_flat_cells(compmesh& m, double, int region) {
       shortest = std::min(shortest, length[e]);
     }
     const double V = m.cell_volume(c);
+    // Most cells are far from flat: three cheap line distances tell so without the
+    // segment distances.
+    const double near = 0.4 * shortest;
+    if (!(V < 0)) {
+      bool apart = true;
+      for (int e = 1; e <= 3 && apart; ++e)
+        apart = surely_apart(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[e + 3][0]], m.POS[ends[e + 3][1]], near);
+      if (apart) continue;
+    }
     double closest = 1e300, gaps[4];
     for (int e = 1; e <= 3; ++e) {
       const int o = e + 3;
       gaps[e] = segment_distance3(m.POS[ends[e][0]], m.POS[ends[e][1]], m.POS[ends[o][0]], m.POS[ends[o][1]]);
       closest = std::min(closest, gaps[e]);
     }
-    if (!(V < 0 || closest < 0.4 * shortest)) continue;
+    if (!(V < 0 || closest < near)) continue;
     // Only a cell that is treated asks which of its edges lie on a face.
     bool blocked[7];
     for (int e = 1; e <= 6; ++e) blocked[e] = m.common_face(ends[e][0], ends[e][1]) > 0;
