@@ -49,4 +49,13 @@ inline void add_weighted(dmatrix& out, double w, const dmatrix& B) {
   }
 }
 
+// out += w (-B), B no larger than out: the negation a point matrix leaves to its sum.
+inline void add_weighted_negated(dmatrix& out, double w, const dmatrix& B) {
+  for (int i = 1; i <= B.rows; ++i) {
+    const double* b = B.row(i);
+    double* o = out.row(i);
+    for (int j = 0; j < B.cols; ++j) o[j] += w * -b[j];
+  }
+}
+
 }  // namespace evalarrays

@@ -1,5 +1,5 @@
-// Basis-array evaluation: Jacobian trees as arrays over the trial functions, the test
-// and trial basis vectors, and the basis matrices that element integration sums up.
+// Basis-array evaluation: Jacobian trees as arrays over the trial functions, and the
+// test and trial basis vectors.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -33,20 +33,6 @@ int64_t truncated(double x) {
 
 // a op b for the four arithmetic operators and the blends; false for any other operator.
 bool arithmetic(int op) { return op == addop || op == subop || op == mulop || op == divop || op == swageif || op == rampif; }
-
-// The larger shape of M and S, missing entries 0: M += sign S, through tmp when M must grow.
-void combine_larger(dmatrix& M, const dmatrix& S, double sign, dmatrix& tmp) {
-  if (S.rows <= M.rows && S.cols <= M.cols) {
-    evalarrays::add_weighted(M, sign, S);
-    return;
-  }
-  evalarrays::fit_matrix(tmp, M.rows, M.cols);
-  std::copy(M.data, M.data + static_cast<int64_t>(M.rows) * M.cols, tmp.data);
-  evalarrays::fit_matrix(M, std::max(M.rows, S.rows), std::max(M.cols, S.cols));
-  evalarrays::zero_fill(M);
-  evalarrays::add_weighted(M, 1.0, tmp);
-  evalarrays::add_weighted(M, sign, S);
-}
 
 }  // namespace
 
@@ -514,22 +500,20 @@ void evaluator::basis_values(dvector& out, tree* t) {
   }
 }
 
-void evaluator::basis_vector(dvector& out, int d, bool second) {
+void evaluator::basis_vector(dvector& out, int d, bool second) { out.copy(test_functions(d, second)); }
+
+const dvector& evaluator::test_functions(int d, bool second) {
   locator& loc = *cur_loc;
   if (!loc.values_valid) loc.eval_basis();
   bool own = nbasis == cur_elem->nodes;
-  if (d == 0) {
-    out.copy(!own ? loc.altvalues : upwinded ? loc.values2 : loc.values);
-    return;
-  }
+  if (d == 0) return !own ? loc.altvalues : upwinded ? loc.values2 : loc.values;
   if (second) Thrower::internal_error("HIGH-ORDER BASIS");
   if (d < 1 || d > 3) Thrower::internal_error("Illegal Coord");
   if (own) {
     if (!loc.kernels_valid) loc.eval_gradients();
-    out.copy(d == 1 ? loc.kx : d == 2 ? loc.ky : loc.kz);
-  } else {
-    out.copy(d == 1 ? loc.altkx : d == 2 ? loc.altky : loc.altkz);
+    return d == 1 ? loc.kx : d == 2 ? loc.ky : loc.kz;
   }
+  return d == 1 ? loc.altkx : d == 2 ? loc.altky : loc.altkz;
 }
 
 void evaluator::basis_vector_value(dvector& out, tree* t) {
@@ -579,49 +563,6 @@ void evaluator::basis_vector_value(dvector& out, tree* t) {
       double v = eval(t->child1);
       basis_vector(out, t->dsel1, t->dsel2 != 0);
       for (int i = 1; i <= out.length(); ++i) out[i] *= v;
-      break;
-    }
-    default:
-      illegal_op(t);
-  }
-}
-
-void evaluator::basis_matrix(dmatrix& M, tree* t) {
-  if (!t) return;
-  switch (t->op) {
-    case realzero:
-    case realval:
-    case bintegral:
-      evalarrays::fit_matrix(M, 1, 1);
-      M(1, 1) = t->op == realval ? t->rvalue : 0;
-      break;
-    case negateop:
-      basis_matrix(M, t->child1);
-      M.negate();
-      break;
-    case passive:
-      basis_matrix(M, t->child1);
-      break;
-    case addop:
-    case subop: {
-      basis_matrix(M, t->child1);
-      if (!t->child2) break;
-      int mark = scratch_mxs.length();
-      dmatrix& S = take_matrix();
-      dmatrix& tmp = take_matrix();
-      basis_matrix(S, t->child2);
-      combine_larger(M, S, t->op == addop ? 1.0 : -1.0, tmp);
-      scratch_mxs.len = mark;
-      break;
-    }
-    case integral: {
-      int mark = scratch_vecs.length();
-      dvector& a = take_vector();
-      dvector& test = take_vector();
-      eval_basis_array(a, t->child1);
-      basis_vector(test, t->dsel1, t->dsel2 != 0);
-      outer_product(M, a, test);
-      scratch_vecs.len = mark;
       break;
     }
     default:

@@ -289,6 +289,21 @@ void evaluator::surface_basis_integral(dvector& out, tree* t, int f) {
   }
 }
 
+bool evaluator::add_point_matrix(dmatrix& out, dmatrix& B, tree* t, bool any_shape) {
+  const bool negated = point_matrix(B, t);
+  if (!any_shape && B.cols != out.cols) {
+    if (negated) B.negate();
+    return false;
+  }
+  if (negated && B.rows <= out.rows && B.cols <= out.cols) {
+    evalarrays::add_weighted_negated(out, cur_loc->weight, B);
+    return true;
+  }
+  if (negated) B.negate();
+  evalarrays::add_weighted(out, cur_loc->weight, B);
+  return true;
+}
+
 void evaluator::element_vector(dmatrix& out, tree* t) {
   entry_scope scope(*this, t, true);
   zero_matrix(out, nbasis, 1);
@@ -297,8 +312,7 @@ void evaluator::element_vector(dmatrix& out, tree* t) {
   for (int k = 1; k <= nvol; ++k) {
     ipoint = static_cast<uint8_t>(k);
     cur_loc = &vol_locs[k];
-    basis_matrix(B, t);
-    evalarrays::add_weighted(out, cur_loc->weight, B);
+    add_point_matrix(out, B, t, true);
   }
 }
 
@@ -310,11 +324,7 @@ void evaluator::element_matrix(dmatrix& out, tree* t) {
   for (int k = 1; k <= nvol; ++k) {
     ipoint = static_cast<uint8_t>(k);
     cur_loc = &vol_locs[k];
-    basis_matrix(B, t);
-    if (B.cols == out.cols) {
-      evalarrays::add_weighted(out, cur_loc->weight, B);
-      continue;
-    }
+    if (add_point_matrix(out, B, t, false)) continue;
     // A point whose matrix has another shape may only contribute nothing.
     int64_t n = static_cast<int64_t>(B.rows) * B.cols;
     bool zero = true;

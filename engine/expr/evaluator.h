@@ -3,6 +3,7 @@
 // stacks and stores that keep evaluation free of allocation once they have grown.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "baselib/containers/bitvector.h"
 #include "baselib/containers/dpointvector.h"
@@ -133,8 +134,13 @@ class evaluator {
   // VAL in a basis array: its value, or its derivatives in the cell of its point.
   void val_basis_array(dvector& out, tree* t);
   void basis_vector(dvector& out, int d, bool second);
+  // The test functions basis_vector copies, read in place at the current point.
+  const dvector& test_functions(int d, bool second);
   void basis_vector_value(dvector& out, tree* t);
   void basis_matrix(dmatrix& out, tree* t);
+  // basis_matrix but for a negation at the root, left to the caller: true when the
+  // point's matrix is -out.
+  bool point_matrix(dmatrix& out, tree* t);
   void surface_basis_array(dvector& out, tree* t);
   // M[i][j] = a_j b_i; M is len(b) x len(a).
   void outer_product(dmatrix& m, const dvector& a, const dvector& b);
@@ -187,6 +193,12 @@ class evaluator {
   const bitvector* integ_ctx = nullptr;
   dvectorv scratch_vecs;
   dmatrixv scratch_mxs;
+  // The trial and test vectors of a point matrix's integrals, in the tree's order.
+  struct basis_term {
+    const dvector* trial;
+    const dvector* test;
+  };
+  std::vector<basis_term> basis_terms;
   dvector cse_values;
   dvector sum_values;
   dpoint3vector cse_points;
@@ -256,6 +268,10 @@ class evaluator {
   void basis_vector_op_2d(dvector& out, tree* t);
   void basis_vector_op_3d(dvector& out, tree* t);
   void basis_vector_op_1d(dvector& out, tree* t);
+  // Point matrices: the integrals' vectors made in the tree's order, then combined.
+  void gather_terms(tree* t);
+  const dvector& trial_functions(tree* t);
+  void sum_terms(dmatrix& M, tree* t, int first);
   void basis_divide_error(double y, double x);
   void vector_mismatch(tree* t, const dvector& v1, const dvector& v2);
   void vector_mismatch_test(tree* t, const dvector& v1, int test);
@@ -263,6 +279,9 @@ class evaluator {
   double face_weight(const locator& loc, int selector) const;
   void point_normal(tree* at);
   void zero_matrix(dmatrix& m, int rows, int cols);
+  // out += weight x the point's matrix of t, made in B; false (B left as that matrix)
+  // when its columns are not out's and any_shape is not set.
+  bool add_point_matrix(dmatrix& out, dmatrix& B, tree* t, bool any_shape);
 };
 
 // Values that leave the current point: EVAL at another point of the mesh.

@@ -29,11 +29,55 @@ void locator::eval_basis() {
   values_valid = 1;
 }
 
+namespace {
+
+// The kernels of the first D directions in one pass over the local gradients: entry i
+// of direction c is the sum over k of lgrad(k, i) grad_k[c], in that order, as
+// first_kernel makes it, each node's gradients read once for all directions.
+template <int D>
+void all_kernels(dvector* (&lists)[3], int count, const dmatrix& lgrad, const dpoint3 (&grad)[4]) {
+  double g[D][D];
+  for (int c = 0; c < D; ++c)
+    for (int k = 0; k < D; ++k) g[c][k] = coord(grad[k], c);
+  const double* l[D];
+  for (int k = 0; k < D; ++k) l[k] = lgrad.row(k + 1);
+  double* out[D];
+  for (int c = 0; c < D; ++c) out[c] = &(*lists[c])[1];
+  const int n = std::min(count, lgrad.cols);
+  for (int i = 0; i < n; ++i) {
+    double v[D];
+    for (int k = 0; k < D; ++k) v[k] = l[k][i];
+    for (int c = 0; c < D; ++c) {
+      double s = 0;
+      for (int k = 0; k < D; ++k) s += v[k] * g[c][k];
+      out[c][i] = s;
+    }
+  }
+  for (int c = 0; c < D; ++c)
+    for (int i = n; i < count; ++i) out[c][i] = 0;
+}
+
+}  // namespace
+
 void locator::eval_gradients() {
-  int d = elem->dim;
-  kernel_x(kx, elem->nodes, lgrads);
-  if (d > 1) kernel_y(ky, elem->nodes, lgrads);
-  if (d > 2) kernel_z(kz, elem->nodes, lgrads);
+  const int d = elem->dim, count = elem->nodes;
+  dvector* lists[3] = {&kx, &ky, &kz};
+  if (!values_valid) eval_basis();
+  if (d >= 1 && d <= 3 && lgrads.rows >= d && count > 0) {
+    for (int c = 0; c < d; ++c)
+      if (lists[c]->length() != count) lists[c]->resize(count);
+    if (d == 3)
+      all_kernels<3>(lists, count, lgrads, grad);
+    else if (d == 2)
+      all_kernels<2>(lists, count, lgrads, grad);
+    else
+      all_kernels<1>(lists, count, lgrads, grad);
+    kernels_valid = 1;
+    return;
+  }
+  kernel_x(kx, count, lgrads);
+  if (d > 1) kernel_y(ky, count, lgrads);
+  if (d > 2) kernel_z(kz, count, lgrads);
   kernels_valid = 1;
 }
 

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,127 @@ TEST_F(ElementIntegration, QuadraticMassMatricesSumToTheIntegralsOfTheBasis) {
       EXPECT_NEAR(V(i, 1), expected, 1e-12);
     }
   }
+}
+
+namespace {
+
+// A point matrix made the long way: each integral its own outer product, each sum a
+// matrix of the larger shape, each negation a pass of its own.
+struct plain_matrix {
+  int rows = 0, cols = 0;
+  std::vector<double> v;
+  double& at(int i, int j) { return v[(i - 1) * cols + (j - 1)]; }
+};
+
+plain_matrix plain_point_matrix(evaluator& ev, tree* t) {
+  plain_matrix m;
+  switch (t->op) {
+    case realval:
+      m = {1, 1, {t->rvalue}};
+      break;
+    case negateop:
+      m = plain_point_matrix(ev, t->child1);
+      for (double& x : m.v) x = -x;
+      break;
+    case addop:
+    case subop: {
+      m = plain_point_matrix(ev, t->child1);
+      plain_matrix s = plain_point_matrix(ev, t->child2);
+      const double sign = t->op == addop ? 1 : -1;
+      if (s.rows > m.rows || s.cols > m.cols) {
+        plain_matrix g{std::max(m.rows, s.rows), std::max(m.cols, s.cols), {}};
+        g.v.assign(g.rows * g.cols, 0.0);
+        for (int i = 1; i <= m.rows; ++i)
+          for (int j = 1; j <= m.cols; ++j) g.at(i, j) += 1.0 * m.at(i, j);
+        m = g;
+      }
+      for (int i = 1; i <= s.rows; ++i)
+        for (int j = 1; j <= s.cols; ++j) m.at(i, j) += sign * s.at(i, j);
+      break;
+    }
+    case integral: {
+      dvector a, b;
+      ev.eval_basis_array(a, t->child1);
+      ev.basis_vector(b, t->dsel1, false);
+      m = {b.length(), a.length(), {}};
+      m.v.resize(m.rows * m.cols);
+      for (int i = 1; i <= m.rows; ++i)
+        for (int j = 1; j <= m.cols; ++j) m.at(i, j) = a[j] * b[i];
+      break;
+    }
+    default:
+      ADD_FAILURE() << "no plain form of op " << t->op;
+  }
+  return m;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// An integral of the d-derivative of the trial basis against the e-derivative of the test basis.
+tree* grad_term(int d, int e) { return with_d(integral, febasis_leaf(d), e); }
+
+}  // namespace
+
+TEST_F(ElementIntegration, SumsOfIntegralsGiveTheMatricesOfTheirTermsBitForBit) {
+  auto I = [](int d) { return grad_term(d, d); };
+  // Sums, differences and negations in every arrangement, scalar and mass terms, and a
+  // constant whose shape differs from the terms'.
+  std::vector<std::pair<const char*, tree*>> cases = {
+      {"-(z + (y + x))", op1(negateop, add(I(3), add(I(2), I(1))))},
+      {"(x - y) - z", sub(sub(I(1), I(2)), I(3))},
+      {"x - (y + z)", sub(I(1), add(I(2), I(3)))},
+      {"(x + y) + -z", add(add(I(1), I(2)), op1(negateop, I(3)))},
+      {"(x + y) - (z + xy)", sub(add(I(1), I(2)), add(I(3), grad_term(1, 2)))},
+      {"--(x + y)", op1(negateop, op1(negateop, add(I(1), I(2))))},
+      {"2 + x", add(num(2), I(1))},
+      {"x - 2", sub(I(1), num(2))},
+      {"2u - x", sub(op1(integral, mul(num(2), febasis_leaf())), I(1))},
+  };
+  std::vector<std::pair<const char*, tree*>> vectors = {
+      {"-(3 dz + (x dy + dx))", op1(negateop, add(with_d(integral, num(3), 3),
+                                                  add(with_d(integral, coord(1), 2), with_d(integral, num(1), 1))))},
+      {"x - (1 + 2 dx)", sub(op1(integral, coord(1)), add(op1(integral, num(1)), with_d(integral, num(2), 1)))},
+  };
+  for (int basis : {tet10, tet4}) {
+    element& e = cell(basis, kTet);
+    auto check = [&](const char* what, tree* t, bool vector) {
+      SCOPED_TRACE(what);
+      dmatrix M;
+      if (vector)
+        ev->element_vector(M, t);
+      else
+        ev->element_matrix(M, t);
+      plain_matrix want{e.nodes, vector ? 1 : e.nodes, {}};
+      want.v.assign(want.rows * want.cols, 0.0);
+      for (int k = 1; k <= ev->nvol; ++k) {
+        ev->cur_loc = &ev->vol_locs[k];
+        plain_matrix B = plain_point_matrix(*ev, t);
+        ASSERT_EQ(B.rows, want.rows);
+        ASSERT_EQ(B.cols, want.cols);
+        for (int i = 1; i <= B.rows; ++i)
+          for (int j = 1; j <= B.cols; ++j) want.at(i, j) += ev->cur_loc->weight * B.at(i, j);
+      }
+      ASSERT_EQ(M.rows, want.rows);
+      ASSERT_EQ(M.cols, want.cols);
+      int differ = 0;
+      for (int i = 1; i <= M.rows; ++i)
+        for (int j = 1; j <= M.cols; ++j) differ += !same_bits(M(i, j), want.at(i, j));
+      EXPECT_EQ(differ, 0);
+      // The matrix of one point alone, as the general entry gives it.
+      ev->cur_loc = &ev->vol_locs[1];
+      dmatrix P;
+      ev->basis_matrix(P, t);
+      plain_matrix B = plain_point_matrix(*ev, t);
+      ASSERT_EQ(P.rows, B.rows);
+      for (int i = 1; i <= B.rows; ++i)
+        for (int j = 1; j <= B.cols; ++j) EXPECT_TRUE(same_bits(P(i, j), B.at(i, j)));
+    };
+    for (auto& c : cases) check(c.first, c.second, false);
+    for (auto& c : vectors) check(c.first, c.second, true);
+    EXPECT_EQ(ev->scratch_vecs.length(), 0);
+  }
+  for (auto& c : cases) trees::destruct(c.second);
+  for (auto& c : vectors) trees::destruct(c.second);
 }
 
 TEST_F(ElementIntegration, GradientCouplingAndBoundaryIntegralsOfLinearCells) {

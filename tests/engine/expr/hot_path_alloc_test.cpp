@@ -17,9 +17,10 @@ namespace {
 
 class HotPath : public EvalFixture {};
 
-// Work of one cell: its points, the coefficient at each, a residual and the Jacobian matrix.
-double one_cell(evaluator& ev, element& e, tree* coef, tree* jac, tree* residual, tree* boundary, dmatrix& M,
-                dvector& r) {
+// Work of one cell: its points, the coefficient at each, a residual, the Jacobian matrix
+// and matrices and a vector of sums of integrals.
+double one_cell(evaluator& ev, element& e, tree* coef, tree* jac, tree* residual, tree* boundary,
+                const std::vector<tree*>& sums, tree* sums_vector, dmatrix& M, dvector& r) {
   ev.volume_points(e, e.basis);
   double s = 0;
   for (int k = 1; k <= ev.nvol; ++k) {
@@ -27,6 +28,8 @@ double one_cell(evaluator& ev, element& e, tree* coef, tree* jac, tree* residual
     s += ev.eval(coef);
   }
   ev.element_matrix(M, jac);
+  for (tree* t : sums) ev.element_matrix(M, t);
+  ev.element_vector(M, sums_vector);
   ev.basis_integral(r, residual);
   ev.surface_points(e);
   ev.surface_element_matrix(M, boundary, 1);
@@ -49,6 +52,20 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
     tree* b = new tree(bintegral, 0);
     b->child1 = tb::mul(coefficient::make(p), new tree(febasis, 0));
     tb::owned boundary(b);
+    // -(d2 + d1) of the basis against the test functions', and sums whose right side is
+    // itself a sum, over scalar trials too.
+    auto term = [](tree* trial, int d) {
+      tree* t = tb::op1(integral, trial);
+      t->dsel1 = static_cast<uint8_t>(d);
+      return t;
+    };
+    auto shape = [](int d) { return coefficient::leaf(febasis, 0, d); };
+    tb::owned laplace(tb::op1(negateop, tb::add(term(shape(2), 2), term(shape(1), 1))));
+    tb::owned nested(
+        tb::sub(term(tb::mul(coefficient::make(p), shape(1)), 1), tb::add(term(shape(2), 1), term(shape(0), 0))));
+    tb::owned scalars(
+        tb::op1(negateop, tb::add(term(coefficient::make(p), 2), tb::add(term(tb::num(2), 1), term(tb::num(1), 0)))));
+    const std::vector<tree*> sums = {laplace.t, nested.t};
     // The mesh's cells, made before counting: shifted copies of one reference cell.
     std::vector<dpoint3> base = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     base.resize(dim + 1);
@@ -71,7 +88,7 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
       for (int c = 0; c < 8; ++c) {
         set.fill(e, basisinfo.linear_basis[basis], c + 1);
         e.region = 1 + c % 2;
-        total += one_cell(*ev, e, coef.t, jac.t, residual.t, boundary.t, M, r);
+        total += one_cell(*ev, e, coef.t, jac.t, residual.t, boundary.t, sums, scalars.t, M, r);
       }
       counting = false;
     }

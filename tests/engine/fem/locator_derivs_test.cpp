@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "engine/fem/locator.h"
@@ -124,6 +125,36 @@ TEST_F(Derivatives, PolynomialsOfTheBasisOrderAreReproducedWithTheirDerivatives)
       double dx = 0;
       for (int i = 1; i <= n; ++i) dx += loc.kx[i] * u[nodix[i - 1]];
       EXPECT_NEAR(dx, loc.deriv_x(u), 1e-12);
+    }
+  }
+}
+
+TEST_F(Derivatives, CachedKernelsAreTheDerivativeKernelsBitForBit) {
+  // The kernels made together for all directions hold the very sums each direction's
+  // own kernel makes, on straight cells and on a curved one (its nodes moved off the
+  // straight positions, so its gradients change from point to point).
+  for (const derivative_case& c : kCases) {
+    for (bool curved : {false, true}) {
+      if (curved && c.basis != lin3 && c.basis != tri6 && c.basis != tet10) continue;
+      element e(c.basis);
+      std::vector<dpoint3> pos = straight_nodes(c.basis, c.vertices);
+      if (curved)
+        for (size_t i = e.dim + 1; i < pos.size(); ++i) pos[i] = pos[i] + dpoint3{0.03, -0.02, e.dim > 2 ? 0.04 : 0};
+      fill_cell(e, curved ? c.basis : basisinfo.linear_basis[c.basis], pos);
+      locator loc(e);
+      dvector kernel;
+      for (int trial = 0; trial < 3; ++trial) {
+        loc.localize(random_local(gen, e.dim, 0));
+        loc.eval_gradients();
+        const dvector* cached[3] = {&loc.kx, &loc.ky, &loc.kz};
+        for (int d = 1; d <= e.dim; ++d) {
+          loc.derivative_kernel(kernel, d, 0);
+          ASSERT_EQ(cached[d - 1]->length(), e.nodes);
+          for (int i = 1; i <= e.nodes; ++i)
+            EXPECT_EQ(std::memcmp(&(*cached[d - 1])[i], &kernel[i], sizeof(double)), 0)
+                << basisinfo.name[c.basis] << (curved ? " curved" : "") << " direction " << d << " node " << i;
+        }
+      }
     }
   }
 }
