@@ -30,6 +30,21 @@ void off_edge(const compmesh& m, int cell, int a, int b, int& u, int& v) {
   }
 }
 
+// The cells around edge (a, b) in a's order, as common_cells gives them: between edits a
+// cell's row and its nodes' cell lists agree, and b is looked for among the cell's four
+// nodes rather than in b's list of some twenty cells.
+void edge_shell(const compmesh& m, lvector& shell, int a, int b) {
+  shell.resize(0);
+  if (a == 0 || b == 0) return;
+  const lvector& cells = m.NODECELLS[a];
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int32_t* row = m.NODIX.row(cells[i]);
+    bool has_b = false;
+    for (int j = 0; j < m.nodes_per_cell; ++j) has_b |= row[j] == b;
+    if (has_b) shell.push(cells[i]);
+  }
+}
+
 // A shell that the hull cuts open (a face through the edge without a neighbour in
 // the shell) has no ring to re-triangulate.
 bool open_shell(const compmesh& m, const lvector& shell, int a, int b) {
@@ -104,9 +119,9 @@ bool cut_is_sound(compmesh& m, int flat, int p0, int p1, int q0, int q1, double 
   const dpoint3 at = 0.5 * (m.POS[p0] + m.POS[p1]);
   merged_star s;
   lvector& shell = m.shell;
-  m.common_cells(shell, p0, p1);
+  edge_shell(m, shell, p0, p1);
   if (!add_halves(m, shell, flat, p0, p1, at, least, s)) return false;
-  m.common_cells(shell, q0, q1);
+  edge_shell(m, shell, q0, q1);
   if (!add_halves(m, shell, flat, q0, q1, at, least, s)) return false;
   if (s.count < 4) return false;
   // Each turned edge once, and its reverse once.
@@ -203,7 +218,7 @@ bool remove_edge(compmesh& m, int a, int b, double factor) {
 bool remove_edge(compmesh& m, int a, int b, double factor, nodering& nr) {
   const double G = 0.5 * (m.SCALE[a] + m.SCALE[b]);
   lvector& shell = m.shell;
-  m.common_cells(shell, a, b);
+  edge_shell(m, shell, a, b);
   if (shell.length() == 0 || open_shell(m, shell, a, b)) return false;
   const int region = m.CELLREG[shell[1]];
   for (int i = 2; i <= shell.length(); ++i)
