@@ -195,19 +195,22 @@ void ring_limits(const star_faces& F, int first, const int32_t* corners, const d
                 nz = _mm256_loadu_pd(F[kNz] + first), d0 = _mm256_loadu_pd(F[kD0] + first);
   const int f[4] = {first, live > 1 ? first + 1 : 0, live > 2 ? first + 2 : 0, live > 3 ? first + 3 : 0};
   const int32_t *c0 = corners + 3 * f[0], *c1 = corners + 3 * f[1], *c2 = corners + 3 * f[2], *c3 = corners + 3 * f[3];
-  const __m256i k0 = _mm256_set_epi64x(c3[0], c2[0], c1[0], c0[0]);
-  const __m256i k1 = _mm256_set_epi64x(c3[1], c2[1], c1[1], c0[1]);
-  const __m256i k2 = _mm256_set_epi64x(c3[2], c2[2], c1[2], c0[2]);
+  // Ring positions as doubles (exact): the corner test stays in the floating-point lanes.
+  const __m256d k0 = _mm256_set_pd(c3[0], c2[0], c1[0], c0[0]);
+  const __m256d k1 = _mm256_set_pd(c3[1], c2[1], c1[1], c0[1]);
+  const __m256d k2 = _mm256_set_pd(c3[2], c2[2], c1[2], c0[2]);
+  const __m256d one = _mm256_set1_pd(1);
+  __m256d at = _mm256_setzero_pd();
   __m256d sum = _mm256_setzero_pd();
   for (int j = 0; j < n; ++j) {
     const __m256d qx = _mm256_broadcast_sd(&rp[j].x), qy = _mm256_broadcast_sd(&rp[j].y),
                   qz = _mm256_broadcast_sd(&rp[j].z);
     const __m256d e =
         _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, qx), _mm256_mul_pd(ny, qy)), _mm256_mul_pd(nz, qz)), d0);
-    const __m256i at = _mm256_set1_epi64x(j);
-    const __m256i corner =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi64(at, k0), _mm256_cmpeq_epi64(at, k1)), _mm256_cmpeq_epi64(at, k2));
-    sum = _mm256_add_pd(sum, _mm256_andnot_pd(_mm256_castsi256_pd(corner), _mm256_mul_pd(e, e)));
+    const __m256d corner = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(at, k0, _CMP_EQ_OQ), _mm256_cmp_pd(at, k1, _CMP_EQ_OQ)),
+                                        _mm256_cmp_pd(at, k2, _CMP_EQ_OQ));
+    sum = _mm256_add_pd(sum, _mm256_andnot_pd(corner, _mm256_mul_pd(e, e)));
+    at = _mm256_add_pd(at, one);
   }
   // The rms distances side by side too (a lane without nodes off its face divides by 1
   // and is not used).
