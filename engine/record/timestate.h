@@ -27,6 +27,12 @@ struct timestate {
   int32_t retries = 0;
   // step matrix = w0 x time Jacobian + spatial Jacobian.
   cmatrix step_matrix;
+  // The step matrix and its preconditioner hold w0 = step_w0 and the factor step_c
+  // while step_built is set; rebuilding either Jacobian (or their structure) clears
+  // it, so that a step of the same weight solves with them as they stand.
+  bool step_built = false;
+  double step_w0 = 0;
+  double step_c = 0;
   // Node positions at t(n) of a moving mesh.
   dpoint3vector old_positions;
   // Per plot selector: the cursor into its times and the next cycle it fires at.

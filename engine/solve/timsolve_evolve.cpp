@@ -135,6 +135,7 @@ void prescribe_levels(pderec* p) {
 void after_regrid(pderec* p) {
   tdisplay().redo_status(p);
   pdedat::tr_status(p);
+  p->tstate.step_built = false;
   loading::map_matrix(p, 1);
   timsolve::size_time(p);
   prescribe_levels(p);
@@ -367,6 +368,7 @@ int evolve(pderec* p) {
   p->progress_dots = 1;
   p->current_group = 0;
   s.step_count = s.phase = s.retries = 0;
+  s.step_built = false;
   if (p->ITERATE == 0) p->ITERATE = 500;
   double dt = p->DELTAT > 0 ? p->DELTAT : p->BY_step;
   for (int i = 1; i <= p->transfers.used; ++i)

@@ -46,6 +46,7 @@ constexpr int kPredictedWork = 1;
 
 // The set's matrix at the new solution and time, or at the old ones without FORWARD_MATRIX.
 void set_matrix(pderec* p) {
+  p->tstate.step_built = false;
   loading::map_matrix(p, 1);
   if (p->FORWARD_MATRIX) coupling::build_matrix(p, p->solution, p->time, false);
   else coupling::build_matrix(p, p->old_levels[3], p->time_levels[3], false);
@@ -73,13 +74,20 @@ bool tsolve(pderec* p, double w0, double c, double tolerance, int divisor, bool 
   sparsecg& s = p->solver;
   s.pool = p->owner ? p->owner->pool() : nullptr;
   if (option_fault_rate != 0) random_fault(option_fault_rate);
-  cmatrix& M = p->tstate.step_matrix;
-  if (rebuild) {
+  timestate& ts = p->tstate;
+  cmatrix& M = ts.step_matrix;
+  // The same weights on unchanged Jacobians give the very matrix and preconditioner
+  // built last: a linear run's steps of one size build them once.
+  if (rebuild && !(ts.step_built && ts.step_w0 == w0 && ts.step_c == c)) {
+    ts.step_built = false;
     M.problem = p;
     M.copyw(p->time_matrix, w0, s.pool);
     M.addw(p->system_matrix, c, s.pool);
     coupling::symmetry_check(p, M);
     coupling::build_precon(p, M);
+    ts.step_built = true;
+    ts.step_w0 = w0;
+    ts.step_c = c;
   }
   cgsolve::ready_solver(p, tolerance, 0, divisor);
   bool ok;
@@ -162,8 +170,10 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
         operate::build_source(p, p->time);
       }
       if (p->NRUPFIT) fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
-      if (k > 1 && (p->REMATRIX || pass_norm > 0.1))
+      if (k > 1 && (p->REMATRIX || pass_norm > 0.1)) {
+        p->tstate.step_built = false;
         coupling::build_matrix(p, p->solution, p->time, false);
+      }
       if (passes > 1) cgsolve::retitle_conv(p, k);
       operate::operate(p, p->time, 0);
       tresidual(p, true);

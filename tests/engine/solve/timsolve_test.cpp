@@ -223,3 +223,38 @@ TEST_F(TimeRun, StepsLandOnPlotTimesWithinAQuarterStep) {
     display.drawn.clear();
   }
 }
+
+// A step of the weight the step matrix was built with solves with the matrix and the
+// preconditioner as they stand; another weight or a rebuilt Jacobian makes them anew.
+// The Jacobian is changed here behind the integrator's back, so that only a matrix
+// made anew sees the change.
+TEST_F(TimeRun, AStepOfTheSameWeightKeepsTheStepMatrixUntilAJacobianIsRebuilt) {
+  pderec& p = prepare(heat_script("1e-3"));
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  CaptureLog quiet;
+  // The weight of the second-order step from the run's last levels.
+  timsolve::time_weights(&p, 2);
+  const double w0 = p.time_coeffs[3], tol = 1e-8;
+  auto increment = [&](double w) {
+    p.residual.fill(1.0);
+    EXPECT_TRUE(timsolve::tsolve(&p, w, 1.0, tol, 0, true));
+    return std::vector<double>(p.increment.buf + 1, p.increment.buf + 1 + p.increment.length());
+  };
+  auto double_jacobian = [&] {
+    SparseMx& A = p.system_matrix;
+    for (int i = 1; i <= A.nrows; ++i)
+      for (int k = 1; k <= A.row[i].len; ++k) A.row[i].values[k] *= 2;
+  };
+  const std::vector<double> built = increment(w0);
+  double_jacobian();
+  EXPECT_EQ(increment(w0), built);
+  EXPECT_NE(increment(2 * w0), built);
+  EXPECT_NE(increment(w0), built);
+  // A step of that weight that rebuilds the set's matrix leaves a step matrix made
+  // from it: the same as one made anew after another weight.
+  double_jacobian();
+  timsolve::singlestep(&p, 2, tol, true, false);
+  const std::vector<double> after_step = increment(w0);
+  increment(2 * w0);
+  EXPECT_EQ(increment(w0), after_step);
+}
