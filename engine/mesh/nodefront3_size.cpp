@@ -22,10 +22,17 @@ double nodefront3::bspace_feature(const dpoint3& P) {
     const dvector& sizes = feature_sizes[1];
     auto feature = [&](int i) { s = std::min(s, sizes[i] + grow * distance(target_mesh->POS[nodes[i]], P)); };
     if (border_boxes.nx > 0) {
-      border_boxes.neighbourhood(P, true);
-      if (border_boxes.result.size() != 1) Thrower::internal_error("Too Many Border Boxes");
-      const lvector& list = *border_boxes.result[0];
-      for (int k = 1; k <= list.length(); ++k) feature(list[k]);
+      // The border grid is laid without reach: a point's neighbourhood is its own
+      // clamped box, read straight from the grid.
+      const lvector* list = nullptr;
+      if (border_boxes.radius == 0) {
+        list = &border_boxes.items(border_boxes.clamped_box(P));
+      } else {
+        border_boxes.neighbourhood(P, true);
+        if (border_boxes.result.size() != 1) Thrower::internal_error("Too Many Border Boxes");
+        list = border_boxes.result[0];
+      }
+      for (int k = 1; k <= list->length(); ++k) feature((*list)[k]);
     } else if (size_grid.built() && grow >= 0) {
       s = size_grid.smallest(P, grow, s, [&](int i) { return sizes[i] + grow * distance(target_mesh->POS[nodes[i]], P); });
     } else {
