@@ -81,14 +81,18 @@ void place_term(dmatrix& M, const term& s, bool negated) {
   }
 }
 
-// M += sign (the term's matrix), which fits inside M.
+// M += sign (the term's matrix), which fits inside M. A sign of 1 changes no value
+// it multiplies, so a sum leaves it out.
 void add_term(dmatrix& M, const term& s, double sign) {
   const int rows = term_rows(s), cols = term_cols(s);
   const dvector &a = *s.trial, &b = *s.test;
   for (int i = 1; i <= rows; ++i) {
     double* r = M.row(i);
     const double bi = b[i];
-    for (int j = 1; j <= cols; ++j) r[j - 1] += sign * (a[j] * bi);
+    if (sign == 1.0)
+      for (int j = 1; j <= cols; ++j) r[j - 1] += a[j] * bi;
+    else
+      for (int j = 1; j <= cols; ++j) r[j - 1] += sign * (a[j] * bi);
   }
 }
 
@@ -98,7 +102,10 @@ void term_plus(dmatrix& M, const term& s, double sign) {
   for (int i = 1; i <= M.rows; ++i) {
     double* r = M.row(i);
     const double bi = b[i];
-    for (int j = 1; j <= M.cols; ++j) r[j - 1] = a[j] * bi + sign * r[j - 1];
+    if (sign == 1.0)
+      for (int j = 1; j <= M.cols; ++j) r[j - 1] = a[j] * bi + r[j - 1];
+    else
+      for (int j = 1; j <= M.cols; ++j) r[j - 1] = a[j] * bi + sign * r[j - 1];
   }
 }
 

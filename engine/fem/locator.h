@@ -133,6 +133,8 @@ class locator {
   int newton_locate(int d);
   // Kernel entries of a first derivative (component c of the local-coordinate gradients).
   void first_kernel(dvector& list, int count, const dmatrix& lgrad, int c);
+  // The kernels of every direction of the cell, as first_kernel makes each.
+  void direction_kernels(dvector& x, dvector& y, dvector& z, int count, const dmatrix& lgrad);
   // Second local derivatives of b at `local` into S11..S33 by the element's dimension.
   void second_locals(int b);
   // Factors of S11, S12, S13, S22, S23, S33 in the (p, q) second derivative; false

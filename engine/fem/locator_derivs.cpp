@@ -59,25 +59,28 @@ void all_kernels(dvector* (&lists)[3], int count, const dmatrix& lgrad, const dp
 
 }  // namespace
 
-void locator::eval_gradients() {
-  const int d = elem->dim, count = elem->nodes;
-  dvector* lists[3] = {&kx, &ky, &kz};
+void locator::direction_kernels(dvector& x, dvector& y, dvector& z, int count, const dmatrix& lgrad) {
+  const int d = elem->dim;
+  dvector* lists[3] = {&x, &y, &z};
   if (!values_valid) eval_basis();
-  if (d >= 1 && d <= 3 && lgrads.rows >= d && count > 0) {
+  if (d >= 1 && d <= 3 && lgrad.rows >= d && count > 0) {
     for (int c = 0; c < d; ++c)
       if (lists[c]->length() != count) lists[c]->resize(count);
     if (d == 3)
-      all_kernels<3>(lists, count, lgrads, grad);
+      all_kernels<3>(lists, count, lgrad, grad);
     else if (d == 2)
-      all_kernels<2>(lists, count, lgrads, grad);
+      all_kernels<2>(lists, count, lgrad, grad);
     else
-      all_kernels<1>(lists, count, lgrads, grad);
-    kernels_valid = 1;
+      all_kernels<1>(lists, count, lgrad, grad);
     return;
   }
-  kernel_x(kx, count, lgrads);
-  if (d > 1) kernel_y(ky, count, lgrads);
-  if (d > 2) kernel_z(kz, count, lgrads);
+  kernel_x(x, count, lgrad);
+  if (d > 1) kernel_y(y, count, lgrad);
+  if (d > 2) kernel_z(z, count, lgrad);
+}
+
+void locator::eval_gradients() {
+  direction_kernels(kx, ky, kz, elem->nodes, lgrads);
   kernels_valid = 1;
 }
 
@@ -88,10 +91,7 @@ void locator::eval_basis_as(int b) {
     basisfun::values(local, altvalues, b);
     basisfun::gradients(local, altgrads, b);
   }
-  int d = elem->dim;
-  kernel_x(altkx, altnodes, altgrads);
-  if (d > 1) kernel_y(altky, altnodes, altgrads);
-  if (d > 2) kernel_z(altkz, altnodes, altgrads);
+  direction_kernels(altkx, altky, altkz, altnodes, altgrads);
 }
 
 void locator::first_kernel(dvector& list, int count, const dmatrix& lgrad, int c) {

@@ -130,6 +130,7 @@ TEST_F(Derivatives, PolynomialsOfTheBasisOrderAreReproducedWithTheirDerivatives)
 }
 
 TEST_F(Derivatives, CachedKernelsAreTheDerivativeKernelsBitForBit) {
+  const int kErrorBasis[4] = {0, linerr2, trierr, teterr};
   // The kernels made together for all directions hold the very sums each direction's
   // own kernel makes, on straight cells and on a curved one (its nodes moved off the
   // straight positions, so its gradients change from point to point).
@@ -146,14 +147,25 @@ TEST_F(Derivatives, CachedKernelsAreTheDerivativeKernelsBitForBit) {
       for (int trial = 0; trial < 3; ++trial) {
         loc.localize(random_local(gen, e.dim, 0));
         loc.eval_gradients();
-        const dvector* cached[3] = {&loc.kx, &loc.ky, &loc.kz};
-        for (int d = 1; d <= e.dim; ++d) {
-          loc.derivative_kernel(kernel, d, 0);
-          ASSERT_EQ(cached[d - 1]->length(), e.nodes);
-          for (int i = 1; i <= e.nodes; ++i)
-            EXPECT_EQ(std::memcmp(&(*cached[d - 1])[i], &kernel[i], sizeof(double)), 0)
-                << basisinfo.name[c.basis] << (curved ? " curved" : "") << " direction " << d << " node " << i;
-        }
+        // And so do those of the error basis, made with its values.
+        loc.eval_basis_as(kErrorBasis[e.dim]);
+        const dvector* cached[2][3] = {{&loc.kx, &loc.ky, &loc.kz}, {&loc.altkx, &loc.altky, &loc.altkz}};
+        for (int alt = 0; alt < 2; ++alt)
+          for (int d = 1; d <= e.dim; ++d) {
+            const int n = alt ? loc.altnodes : e.nodes;
+            if (alt) {
+              void (locator::*direction[3])(dvector&, int, const dmatrix&) = {&locator::kernel_x, &locator::kernel_y,
+                                                                              &locator::kernel_z};
+              (loc.*direction[d - 1])(kernel, n, loc.altgrads);
+            } else {
+              loc.derivative_kernel(kernel, d, 0);
+            }
+            ASSERT_EQ(cached[alt][d - 1]->length(), n);
+            for (int i = 1; i <= n; ++i)
+              EXPECT_EQ(std::memcmp(&(*cached[alt][d - 1])[i], &kernel[i], sizeof(double)), 0)
+                  << basisinfo.name[c.basis] << (curved ? " curved" : "") << (alt ? " error basis" : "")
+                  << " direction " << d << " node " << i;
+          }
       }
     }
   }
