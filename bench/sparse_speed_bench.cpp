@@ -316,6 +316,27 @@ void BM_MeshPlanWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshPlanWalk)->ArgsProduct({{0, 1}, {1, 2, 4, -4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Building a pool's plan of the mesh factor's lower sweep, the ways of sharing it
+// weighed one after another or side by side on the pool's workers (args:
+// workers, weighed on the pool).
+void BM_MeshPoolPlanBuild(benchmark::State& state) {
+  const int workers = int(state.range(0));
+  const bool on_pool = state.range(1) != 0;
+  const packed_rows packed(mesh_factor());
+  ServiceThreadVector* pool = on_pool ? pool_of(workers) : nullptr;
+  for (auto _ : state) {
+    sweep_plan plan;
+    if (!packed.build(plan, false, workers, pool)) {
+      state.SkipWithError("no plan: sharing does not pay");
+      return;
+    }
+    benchmark::DoNotOptimize(&plan);
+  }
+  state.SetLabel(on_pool ? "weighed on the pool" : "weighed by one thread");
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_MeshPoolPlanBuild)->ArgsProduct({{4}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- one iteration, part by part ----
 
 enum step { kProduct, kForward, kBackward, kSweeps, kUpdates };

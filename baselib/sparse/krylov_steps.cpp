@@ -120,3 +120,21 @@ void step_direction(dvector& p, double c, const dvector& v, double b, const dvec
     for (int i = from; i <= to; ++i) ps[i] = scaled_sum(b, scaled_sum(c, vs[i], ps[i]), rs[i]);
   }, out);
 }
+
+void step_direction_scaled(dvector& p, double b, const dvector& r, const dvector& d, dvector& t,
+                           ServiceThreadVector* pool) {
+  if (r.len != p.len || d.len != p.len || t.len != p.len) {
+    p.zaxpy(b, p, r, pool);
+    t.prod(d, p, pool);
+    return;
+  }
+  double *ps = p.buf, *ts = t.buf;
+  const double *rs = r.buf, *ds = d.buf;
+  std::array<double, 0> out;
+  fused_pass<0>(pool, p.len, [&](int from, int to, std::array<range_dot, 0>&) {
+    for (int i = from; i <= to; ++i) {
+      ps[i] = scaled_sum(b, ps[i], rs[i]);
+      ts[i] = ds[i] * ps[i];
+    }
+  }, out);
+}

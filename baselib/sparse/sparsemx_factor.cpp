@@ -518,7 +518,7 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
   if (plan.workers() != workers && pooled_tried_[upper] != workers) {
     pooled_tried_[upper] = workers;
     sweep_choices_[upper].reset();
-    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers);
+    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers, pool);
   }
   return plan.built() && plan.workers() == workers ? &plan : nullptr;
 }

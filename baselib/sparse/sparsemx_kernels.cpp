@@ -192,14 +192,18 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const
 void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool, product_dots& dots) const {
   size_and_check(y, x);
   if (dots.with) check_length(dots.with->len);
+  if (dots.scale) check_length(dots.scale->len);
   // The product of rows f..l with the partial inner products of the same
   // rows, piece by piece while the piece's results are in the cache.
   auto part = [&](int f, int l, double& with_y, double& y_y) {
     range_dot with(f, l), self(f, l);
     const double* u = dots.with ? dots.with->buf : nullptr;
-    const double* ys = y.buf;
+    const double* d = dots.scale ? dots.scale->buf : nullptr;
+    double* ys = y.buf;
     by_pieces(f, l, [&](int from, int to) {
       mv(y, x, from, to);
+      if (d)
+        for (int i = from; i <= to; ++i) ys[i] = ys[i] * d[i];
       if (u) with.add(from, to, [u, ys](int i) { return static_cast<long double>(u[i]) * ys[i]; });
       if (dots.self) self.add(from, to, [ys](int i) { return static_cast<long double>(ys[i]) * ys[i]; });
     });

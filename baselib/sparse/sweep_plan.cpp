@@ -3,7 +3,10 @@
 #include "baselib/sparse/sweep_plan.h"
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <new>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -65,7 +68,7 @@ void sweep_plan::release() {
 }
 
 bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
-                       int workers) {
+                       int workers, ServiceThreadVector* pool) {
   release();
   if (n <= 0) return false;
   // Where each row's entries start, which of them the sum takes, and how far
@@ -161,12 +164,15 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
     workers_ = workers;
     bool shared = false;
     try {
-      shared = share_levels(level.data(), [&](int i, auto&& read) {
-        int first, last;
-        span(i, first, last);
-        const int32_t* key = keys + start[i];
-        for (int k = first; k <= last; ++k) read(key[k]);
-      });
+      shared = share_levels(
+          level.data(),
+          [&](int i, auto&& read) {
+            int first, last;
+            span(i, first, last);
+            const int32_t* key = keys + start[i];
+            for (int k = first; k <= last; ++k) read(key[k]);
+          },
+          pool);
     } catch (const std::bad_alloc&) {
     }
     if (!shared) {
@@ -218,9 +224,10 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
 // every group starts afresh from the levels' runs. Each grouping in
 // kGroupings is laid out and timed as the stages would run it (rows, shares
 // and waits on the longest path), and the quickest is kept; none is kept
-// when even it takes more than 80% of one thread's time.
+// when even it takes more than 80% of one thread's time. The groupings are
+// laid out side by side on the given pool's workers, each in storage of its own.
 template <class Reads>
-bool sweep_plan::share_levels(const int32_t* level, const Reads& reads) {
+bool sweep_plan::share_levels(const int32_t* level, const Reads& reads, ServiceThreadVector* pool) {
   const int n = rows_, w_count = workers_;
   const int levels = level[order_[n - 1]];
   if (static_cast<int64_t>(levels) * kLeastLevelRows > n) return false;
@@ -229,11 +236,22 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads) {
   std::vector<int32_t> level_at(static_cast<size_t>(levels) + 2, 0);
   for (int p = 0; p < n; ++p) ++level_at[level[order_[p]] + 1];
   for (int l = 1; l <= levels + 1; ++l) level_at[l] += level_at[l - 1];
-  std::vector<int32_t> owner(static_cast<size_t>(n) + 1), stage(static_cast<size_t>(n) + 1),
-      placed(static_cast<size_t>(n)), group_at, share_at;
-  // Lays out the grouping of `group` levels: each row's worker and stage, the
-  // places by share, share_at[k] the first place of share k; the stage count.
-  auto lay_out = [&](int group) {
+  // One grouping's layout: each row's worker and stage, the places by share
+  // (share_at[k] the first place of share k), and the work of its timing.
+  struct layout {
+    std::vector<int32_t> owner, stage, placed, group_at, share_at, need, known;
+    std::vector<int64_t> clock, finished;
+    std::vector<int32_t> wait_at;
+    std::vector<stage_wait> waits;
+    int stages = 0;
+    int64_t took = 0;
+  };
+  // Lays out the grouping of `group` levels into a; the stage count.
+  auto lay_out = [&](layout& a, int group) {
+    a.owner.resize(static_cast<size_t>(n) + 1);
+    a.stage.resize(static_cast<size_t>(n) + 1);
+    a.placed.resize(static_cast<size_t>(n));
+    std::vector<int32_t> &owner = a.owner, &stage = a.stage, &group_at = a.group_at, &share_at = a.share_at;
     const int groups = (levels + group - 1) / group;
     group_at.assign(static_cast<size_t>(groups) + 1, 0);
     for (int l = 1; l <= levels; ++l) {
@@ -271,39 +289,38 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads) {
     next.assign(share_at.begin(), share_at.end() - 1);
     for (int p = 0; p < n; ++p) {
       const int i = order_[p];
-      placed[next[static_cast<int64_t>(stage[i]) * w_count + owner[i]]++] = i;
+      a.placed[next[static_cast<int64_t>(stage[i]) * w_count + owner[i]]++] = i;
     }
-    return stages;
+    return a.stages = stages;
   };
-  // The waits of each share in turn: for each other worker the stages it must
-  // have finished for the rows the share reads, unless an earlier wait of the
-  // same worker covers them; with keep set they are kept in waits_. Returns
-  // the time (in rows) of the longest path through shares and waits.
-  std::vector<int32_t> need(w_count), known(static_cast<size_t>(w_count) * w_count);
-  std::vector<int64_t> clock(w_count), finished;
-  auto time_shares = [&](int stages, bool keep) {
-    const int64_t shares = static_cast<int64_t>(stages) * w_count;
-    std::fill(known.begin(), known.end(), 0);
-    std::fill(clock.begin(), clock.end(), 0);
+  // The waits of each share of a in turn, kept in a: for each other worker the
+  // stages it must have finished for the rows the share reads, unless an
+  // earlier wait of the same worker covers them. Returns the time (in rows) of
+  // the longest path through shares and waits.
+  auto time_shares = [&](layout& a) {
+    const int64_t shares = static_cast<int64_t>(a.stages) * w_count;
+    std::vector<int32_t> &need = a.need, &known = a.known;
+    std::vector<int64_t> &clock = a.clock, &finished = a.finished;
+    need.assign(w_count, 0);
+    known.assign(static_cast<size_t>(w_count) * w_count, 0);
+    clock.assign(w_count, 0);
     finished.assign(shares, 0);
-    if (keep) {
-      waits_.clear();
-      wait_at_.assign(shares + 1, 0);
-    }
+    a.waits.clear();
+    a.wait_at.assign(shares + 1, 0);
     for (int64_t k = 0; k < shares; ++k) {
       const int w = static_cast<int>(k % w_count);
-      if (keep) wait_at_[k] = static_cast<int32_t>(waits_.size());
-      const int first = share_at[k], end = share_at[k + 1];
+      a.wait_at[k] = static_cast<int32_t>(a.waits.size());
+      const int first = a.share_at[k], end = a.share_at[k + 1];
       if (first < end) {
         std::fill(need.begin(), need.end(), 0);
         for (int p = first; p < end; ++p)
-          reads(placed[p], [&](int c) {
-            if (owner[c] != w) need[owner[c]] = std::max(need[owner[c]], stage[c] + 1);
+          reads(a.placed[p], [&](int c) {
+            if (a.owner[c] != w) need[a.owner[c]] = std::max(need[a.owner[c]], a.stage[c] + 1);
           });
         for (int v = 0; v < w_count; ++v) {
           int32_t& seen = known[static_cast<size_t>(w) * w_count + v];
           if (need[v] <= seen) continue;
-          if (keep) waits_.push_back({v, need[v]});
+          a.waits.push_back({v, need[v]});
           seen = need[v];
           clock[w] = std::max(clock[w], finished[static_cast<int64_t>(need[v] - 1) * w_count + v]) + kWaitRows;
         }
@@ -311,21 +328,43 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads) {
       }
       finished[k] = clock[w];
     }
-    if (keep) wait_at_[shares] = static_cast<int32_t>(waits_.size());
-    return kStartRows + *std::max_element(clock.begin(), clock.end());
+    a.wait_at[shares] = static_cast<int32_t>(a.waits.size());
+    return a.took = kStartRows + *std::max_element(clock.begin(), clock.end());
   };
-  int best = 0;
-  int64_t quickest = 0;
-  for (int group : kGroupings) {
-    if (group > levels) break;
-    int64_t took = time_shares(lay_out(group), false);
-    if (best == 0 || took < quickest) best = group, quickest = took;
+  int tried = 0;
+  while (tried < static_cast<int>(std::size(kGroupings)) && kGroupings[tried] <= levels) ++tried;
+  std::vector<layout> layouts(tried);
+  std::atomic<bool> short_of_memory{false};
+  auto try_groupings = [&](int first, int last) {
+    for (int g = first; g <= last; ++g) {
+      try {
+        lay_out(layouts[g], kGroupings[g]);
+        time_shares(layouts[g]);
+      } catch (const std::bad_alloc&) {
+        short_of_memory = true;
+        layouts[g] = layout{};
+      }
+    }
+  };
+  if (pool && pool->count() > 1 && tried > 1) {
+    pool->for_ranges(tried, "sweep_plan::share_levels", [&](int f, int l, int) {
+      if (f <= l) try_groupings(f - 1, l - 1);
+    });
+  } else {
+    try_groupings(0, tried - 1);
   }
-  if (quickest * 10 > static_cast<int64_t>(n) * 8) return false;
-  stages_ = lay_out(best);
-  time_shares(stages_, true);
-  std::copy(placed.begin(), placed.end(), order_);
-  share_place_.assign(share_at.begin(), share_at.end());
+  if (short_of_memory) return false;
+  // The first of the quickest, as the groupings were tried one after another.
+  int best = -1;
+  for (int g = 0; g < tried; ++g)
+    if (best < 0 || layouts[g].took < layouts[best].took) best = g;
+  if (best < 0 || layouts[best].took * 10 > static_cast<int64_t>(n) * 8) return false;
+  layout& kept = layouts[best];
+  stages_ = kept.stages;
+  waits_ = std::move(kept.waits);
+  wait_at_ = std::move(kept.wait_at);
+  std::copy(kept.placed.begin(), kept.placed.end(), order_);
+  share_place_.assign(kept.share_at.begin(), kept.share_at.end());
   return true;
 }
 

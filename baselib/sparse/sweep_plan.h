@@ -47,9 +47,10 @@ class sweep_plan {
   // none. Per row it keeps the entries of the sum and the diagonal value (0
   // when the row stores none). With two or more workers the plan is built for
   // a pool of that many, and only where sharing the sweep pays for the
-  // workers' waits. False without memory for it, or when sharing does not pay.
+  // workers' waits; the ways of sharing it are weighed on the given pool's
+  // workers. False without memory for it, or when sharing does not pay.
   bool build(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
-             int workers = 1);
+             int workers = 1, ServiceThreadVector* pool = nullptr);
   void release();
   bool built() const { return order_ != nullptr; }
   // The pool size the plan was built for (1 for one thread).
@@ -124,7 +125,7 @@ class sweep_plan {
     }
   }
   template <class Reads>
-  bool share_levels(const int32_t* level, const Reads& reads);
+  bool share_levels(const int32_t* level, const Reads& reads, ServiceThreadVector* pool);
   void finish_shares();
   // Dispatches share to every worker of the pool; false when the pool's size
   // is not the plan's.

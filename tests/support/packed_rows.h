@@ -26,7 +26,7 @@ struct packed_rows {
       }
     }
   }
-  bool build(sweep_plan& plan, bool upper, int workers) const {
-    return plan.build(rows.data(), int(rows.size()) - 1, keys.data(), values.data(), upper, workers);
+  bool build(sweep_plan& plan, bool upper, int workers, ServiceThreadVector* pool = nullptr) const {
+    return plan.build(rows.data(), int(rows.size()) - 1, keys.data(), values.data(), upper, workers, pool);
   }
 };

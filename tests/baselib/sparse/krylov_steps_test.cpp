@@ -91,6 +91,17 @@ TEST_P(FusedSteps, GiveTheBitsOfTheSeparateSteps) {
     x2.zaxpy(a, x2, v[2], p);
     EXPECT_TRUE(same_bits(x, x2));
   }
+  {  // p = b p + r, t = d p
+    dvector t, t2(kLength, kLength);
+    t.resize(kLength, -1);
+    x.copy(v[0]);
+    x2.copy(v[0]);
+    step_direction_scaled(x, a, v[1], v[2], t, p);
+    x2.zaxpy(a, x2, v[1], p);
+    t2.prod(v[2], x2, p);
+    EXPECT_TRUE(same_bits(x, x2));
+    EXPECT_TRUE(same_bits(t, t2));
+  }
 }
 
 // The product's inner products, with the rows as built and while held.
@@ -107,6 +118,13 @@ TEST_P(FusedSteps, ProductsTakeTheBitsOfTheirInnerProducts) {
     dots.self = true;
     a.mv(y, v[0], p, dots);
     a.mv(y2, v[0], p);
+    EXPECT_TRUE(same_bits(y, y2));
+    EXPECT_TRUE(same_bits(dots.with_y, ordered_dot(v[1], y2, p)));
+    EXPECT_TRUE(same_bits(dots.y_y, ordered_dot(y2, y2, p)));
+    // Scaled before the inner products, as a product followed by dvector::mul.
+    dots.scale = &v[2];
+    a.mv(y, v[0], p, dots);
+    y2.mul(v[2], p);
     EXPECT_TRUE(same_bits(y, y2));
     EXPECT_TRUE(same_bits(dots.with_y, ordered_dot(v[1], y2, p)));
     EXPECT_TRUE(same_bits(dots.y_y, ordered_dot(y2, y2, p)));

@@ -88,4 +88,30 @@ TEST(SweepPlan, PooledWalkTakesEachRowOnceAfterItsReads) {
   }
 }
 
+// The ways of sharing a sweep, weighed side by side on a pool's workers, give the
+// very plan they give weighed one after another: the same rows in the same places.
+TEST(SweepPlan, APoolWeighsTheSharesToThePlanOfOneThread) {
+  SparseMx grid, band, scattered;
+  poisson7(grid, 40);
+  quadratic_mesh(band, 90);
+  random_sparse(scattered, 40000, 3, 0, 5, true);
+  auto places = [](const sweep_plan& plan) {
+    std::vector<int> rows;
+    plan.walk([&](int i, int, bool, const int32_t*, const double*, double) { rows.push_back(i); });
+    return rows;
+  };
+  for (const SparseMx* m : {&grid, &band, &scattered}) {
+    packed_rows p(*m);
+    for (bool upper : {false, true})
+      for (int workers : {2, 4}) {
+        SCOPED_TRACE(testing::Message() << m->nrows << " rows, " << (upper ? "upper, " : "lower, ") << workers);
+        ServiceThreadVector pool(workers, stdout, stdout);
+        sweep_plan alone, weighed;
+        ASSERT_TRUE(p.build(alone, upper, workers));
+        ASSERT_TRUE(p.build(weighed, upper, workers, &pool));
+        EXPECT_EQ(places(weighed), places(alone));
+      }
+  }
+}
+
 }  // namespace
