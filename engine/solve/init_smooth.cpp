@@ -1,8 +1,11 @@
 // The smoothing of initial values by a fit with a smoothing length, and the trial
 // vectors that start an eigenvalue run (sine products or random deviates).
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "baselib/numerics/ranfgen.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
@@ -58,6 +61,21 @@ void init_eigen(pderec* p) {
   compmesh& m = problem_mesh(p);
   const int s = p->subspace_size > 0 ? p->subspace_size : 1;
   const int n = measures::nodal_count(p);
+  // A subspace of more vectors than the mesh has unknowns has no room for them: refused
+  // before the vectors are made (MODES = 100000 on a coarse square made 2.4 GB of them
+  // and ran on for hours before the reduced problem could tell).
+  const int64_t unknowns = static_cast<int64_t>(n) * m.NODES;
+  if (s > unknowns) {
+    const long long held = static_cast<long long>(unknowns);
+    const std::string text =
+        p->SUBSPACE > 0 ? format_text("SUBSPACE = %d is more than the %lld unknowns of the mesh (raise NGRID or "
+                                      "ask a smaller SUBSPACE)",
+                                      p->SUBSPACE, held)
+                        : format_text("MODES = %d needs a subspace of %d vectors, more than the %lld unknowns of "
+                                      "the mesh (raise NGRID or ask fewer MODES)",
+                                      p->MODES, s, held);
+    throw rt_exception(text.c_str(), "", 1);
+  }
   evaluator& ev = *p->evals[0];
   ev.locate(*p->elements[0], *p->locators[0], p->mesh);
   p->eigvalues.resize(s);
