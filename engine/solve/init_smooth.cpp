@@ -61,6 +61,14 @@ void init_eigen(pderec* p) {
   compmesh& m = problem_mesh(p);
   const int s = p->subspace_size > 0 ? p->subspace_size : 1;
   const int n = measures::nodal_count(p);
+  // The modes are the subspace's first vectors: a smaller one gave fewer modes than
+  // asked for without a word.
+  if (p->SUBSPACE > 0 && p->SUBSPACE < p->MODES)
+    throw rt_exception(format_text("SUBSPACE = %d is less than MODES = %d: the subspace holds the modes (ask a "
+                                   "larger SUBSPACE or leave it out)",
+                                   p->SUBSPACE, p->MODES)
+                           .c_str(),
+                       "", 1);
   // A subspace of more vectors than the mesh has unknowns has no room for them: refused
   // before the vectors are made (MODES = 100000 on a coarse square made 2.4 GB of them
   // and ran on for hours before the reduced problem could tell).

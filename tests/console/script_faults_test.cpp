@@ -166,19 +166,21 @@ TEST_F(ScriptFaults, MoreModesThanTheMeshHoldsAreNamed) {
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
 }
 
-// A subspace larger than the mesh's unknowns: MODES = 100000 on a coarse square made
-// gigabytes of trial vectors and ran on for hours before the reduced problem could tell.
-TEST_F(ScriptFaults, ASubspacePastTheMeshsUnknownsIsRefusedAtOnce) {
+// A subspace that cannot be what is asked is refused before the run. One past the mesh's
+// unknowns (MODES = 100000 on a coarse square) made gigabytes of trial vectors and ran on
+// for hours before the reduced problem could tell.
+TEST_F(ScriptFaults, ASubspaceThatCannotBeIsRefusedAtOnce) {
   struct row {
     const char* select;
     const char* said;
   };
   for (const row& c : {row{"ngrid=1\n  modes=100000", "MODES = 100000 needs a subspace of 100008 vectors, more than the "},
-                       row{"ngrid=1\n  modes=2\n  subspace=50000", "SUBSPACE = 50000 is more than the "}}) {
+                       row{"ngrid=1\n  modes=2\n  subspace=50000", "SUBSPACE = 50000 is more than the "},
+                       // One that cannot hold every mode gave fewer than asked for, silently.
+                       row{"modes=4\n  subspace=1", "SUBSPACE = 1 is less than MODES = 4: the subspace holds the modes"}}) {
     SCOPED_TRACE(c.select);
     program_run r = run(with(square(c.select, kSquare), "div(grad(u)) + 4 = 0", "div(grad(u)) + lambda*u = 0"));
     EXPECT_EQ(r.output.rfind(std::string("***** ") + c.said, 0), 0u) << r.output;
-    EXPECT_NE(r.output.find(" unknowns of the mesh (raise NGRID or "), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   }
 }
