@@ -73,6 +73,8 @@ enum face_field {
   kNx, kNy, kNz, kD0,           // the face's plane N . x = D0
   kScale, kScale2,              // its scale v and v^2
   kXX, kXY, kXZ, kYY, kYZ, kZZ, // the products of the normal's coordinates
+  kC0, kC1, kC2,                // the corners' ring positions, as doubles (exact)
+  kSum,                         // the ring's sum of squared distances off the face
   kU, kE,                       // one Newton step: the scaled distance and its exponential
   kHXX, kHXY, kHXZ, kHYY, kHYZ, kHZZ, kGX, kGY, kGZ,  // and the face's terms of the sums
   kFaceFields
@@ -153,6 +155,9 @@ void build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp,
     _mm256_storeu_pd(F[kYY] + i, _mm256_mul_pd(ny, ny));
     _mm256_storeu_pd(F[kYZ] + i, _mm256_mul_pd(ny, nz));
     _mm256_storeu_pd(F[kZZ] + i, _mm256_mul_pd(nz, nz));
+    _mm256_storeu_pd(F[kC0] + i, _mm256_set_pd(k[3][0], k[2][0], k[1][0], k[0][0]));
+    _mm256_storeu_pd(F[kC1] + i, _mm256_set_pd(k[3][1], k[2][1], k[1][1], k[0][1]));
+    _mm256_storeu_pd(F[kC2] + i, _mm256_set_pd(k[3][2], k[2][2], k[1][2], k[0][2]));
   }
 }
 
@@ -186,43 +191,72 @@ void ring_limits(const star_faces& F, int first, const int32_t* corners, const d
   for (int w = 0; w < W; ++w) limit_by_ring(sum[w], n, corners + 3 * (first + w), F[kScale][first + w]);
 }
 
-// Four faces' sums in the 256-bit lanes: each lane forms the same products and sums in the
-// same order as the plain form, so the same bits. Lanes past `live` (1..4) hold the first
-// face and are not written back.
-[[gnu::target("avx2")]] void wide_ring_limits(const star_faces& F, int first, const int32_t* corners,
-                                              const dpoint3* rp, int n, int live) {
-  const __m256d nx = _mm256_loadu_pd(F[kNx] + first), ny = _mm256_loadu_pd(F[kNy] + first),
-                nz = _mm256_loadu_pd(F[kNz] + first), d0 = _mm256_loadu_pd(F[kD0] + first);
-  const int f[4] = {first, live > 1 ? first + 1 : 0, live > 2 ? first + 2 : 0, live > 3 ? first + 3 : 0};
-  const int32_t *c0 = corners + 3 * f[0], *c1 = corners + 3 * f[1], *c2 = corners + 3 * f[2], *c3 = corners + 3 * f[3];
-  // Ring positions as doubles (exact): the corner test stays in the floating-point lanes.
-  const __m256d k0 = _mm256_set_pd(c3[0], c2[0], c1[0], c0[0]);
-  const __m256d k1 = _mm256_set_pd(c3[1], c2[1], c1[1], c0[1]);
-  const __m256d k2 = _mm256_set_pd(c3[2], c2[2], c1[2], c0[2]);
-  const __m256d one = _mm256_set1_pd(1);
-  __m256d at = _mm256_setzero_pd();
-  __m256d sum = _mm256_setzero_pd();
-  for (int j = 0; j < n; ++j) {
-    const __m256d qx = _mm256_broadcast_sd(&rp[j].x), qy = _mm256_broadcast_sd(&rp[j].y),
-                  qz = _mm256_broadcast_sd(&rp[j].z);
+// The ring sums of four faces from `first` in the 256-bit lanes: each lane forms the
+// same products and sums in the same order as the plain form, so the same bits. A
+// corner adds +0, tested against the running position in the floating-point lanes.
+struct wide_sums {
+  __m256d nx, ny, nz, d0, k0, k1, k2, sum;
+  [[gnu::target("avx2"), gnu::always_inline]] inline void load(const star_faces& F, int first) {
+    nx = _mm256_loadu_pd(F[kNx] + first);
+    ny = _mm256_loadu_pd(F[kNy] + first);
+    nz = _mm256_loadu_pd(F[kNz] + first);
+    d0 = _mm256_loadu_pd(F[kD0] + first);
+    k0 = _mm256_loadu_pd(F[kC0] + first);
+    k1 = _mm256_loadu_pd(F[kC1] + first);
+    k2 = _mm256_loadu_pd(F[kC2] + first);
+    sum = _mm256_setzero_pd();
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] inline void add(__m256d qx, __m256d qy, __m256d qz, __m256d at) {
     const __m256d e =
         _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, qx), _mm256_mul_pd(ny, qy)), _mm256_mul_pd(nz, qz)), d0);
     const __m256d corner = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(at, k0, _CMP_EQ_OQ), _mm256_cmp_pd(at, k1, _CMP_EQ_OQ)),
                                         _mm256_cmp_pd(at, k2, _CMP_EQ_OQ));
     sum = _mm256_add_pd(sum, _mm256_andnot_pd(corner, _mm256_mul_pd(e, e)));
-    at = _mm256_add_pd(at, one);
   }
-  // The rms distances side by side too (a lane without nodes off its face divides by 1
-  // and is not used).
-  int count[4];
-  double divisor[4], rms[4];
-  for (int w = 0; w < 4; ++w) {
-    count[w] = off_face(n, corners + 3 * f[w]);
-    divisor[w] = count[w] > 0 ? count[w] : 1;
+};
+
+// Every face's limit by its ring in the lanes, eight faces to a walk over the ring (the
+// lanes past the last face are not used).
+[[gnu::target("avx2")]] void wide_ring_limits(const star_faces& F, const int32_t* corners, const dpoint3* rp, int n,
+                                              int m) {
+  const __m256d one = _mm256_set1_pd(1);
+  int i = 0;
+  for (; i + 2 * kLanes <= F.stride; i += 2 * kLanes) {
+    wide_sums a, b;
+    a.load(F, i);
+    b.load(F, i + kLanes);
+    __m256d at = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j) {
+      const __m256d qx = _mm256_broadcast_sd(&rp[j].x), qy = _mm256_broadcast_sd(&rp[j].y),
+                    qz = _mm256_broadcast_sd(&rp[j].z);
+      a.add(qx, qy, qz, at);
+      b.add(qx, qy, qz, at);
+      at = _mm256_add_pd(at, one);
+    }
+    _mm256_storeu_pd(F[kSum] + i, a.sum);
+    _mm256_storeu_pd(F[kSum] + i + kLanes, b.sum);
   }
-  _mm256_storeu_pd(rms, _mm256_sqrt_pd(_mm256_div_pd(sum, _mm256_loadu_pd(divisor))));
-  for (int w = 0; w < live; ++w)
-    if (count[w] > 0) F[kScale][first + w] = least(F[kScale][first + w], rms[w]);
+  if (i < F.stride) {
+    wide_sums a;
+    a.load(F, i);
+    __m256d at = _mm256_setzero_pd();
+    for (int j = 0; j < n; ++j) {
+      a.add(_mm256_broadcast_sd(&rp[j].x), _mm256_broadcast_sd(&rp[j].y), _mm256_broadcast_sd(&rp[j].z), at);
+      at = _mm256_add_pd(at, one);
+    }
+    _mm256_storeu_pd(F[kSum] + i, a.sum);
+  }
+  // The rms distances side by side too; a face without nodes off it divides by 1 (its
+  // lane is not used), and kU holds the divisors until the Newton steps.
+  double* divisor = F[kU];
+  for (int f = 0; f < F.stride; ++f) {
+    const int count = f < m ? off_face(n, corners + 3 * f) : 1;
+    divisor[f] = count > 0 ? count : 1;
+  }
+  for (int f = 0; f < F.stride; f += kLanes)
+    _mm256_storeu_pd(F[kSum] + f, _mm256_sqrt_pd(_mm256_div_pd(_mm256_loadu_pd(F[kSum] + f), _mm256_loadu_pd(divisor + f))));
+  for (int f = 0; f < m; ++f)
+    if (off_face(n, corners + 3 * f) > 0) F[kScale][f] = least(F[kScale][f], F[kSum][f]);
 }
 
 // The least signed distance of a point from the faces' planes, NaNs passed over, as the
@@ -421,11 +455,13 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   for (int i = 0; i < m; ++i) total += F[kScale][i];
   const double stop = 0.001 * total / m;
   // No face may ask for more room than the ring around it gives.
-  int i = 0;
-  if (wide_lanes)
-    for (; i < m; i += kLanes) wide_ring_limits(F, i, corners, rp, n, m - i < kLanes ? m - i : kLanes);
-  for (; i + kLanes <= m; i += kLanes) ring_limits<kLanes>(F, i, corners, rp, n);
-  for (; i < m; ++i) ring_limits<1>(F, i, corners, rp, n);
+  if (wide_lanes) {
+    wide_ring_limits(F, corners, rp, n, m);
+  } else {
+    int i = 0;
+    for (; i + kLanes <= m; i += kLanes) ring_limits<kLanes>(F, i, corners, rp, n);
+    for (; i < m; ++i) ring_limits<1>(F, i, corners, rp, n);
+  }
   // The lanes past the last face (unused) take the first face's scale.
   for (int j = 0; j < stride; ++j) {
     const double v = F[kScale][j < m ? j : 0];
