@@ -310,6 +310,13 @@ int scan_legs3(compmesh& m, double factor, int region) {
   nodering work;
   const double least = factor * factor;
   for (int n = 1; n <= m.NODES; ++n) {
+    // The walk reads rows of cells all over the mesh: the next node's cell list and the
+    // rows of the one after are asked for ahead.
+    if (n + 2 <= m.NODES && m.NODECELLS[n + 2].length() > 0) __builtin_prefetch(&m.NODECELLS[n + 2][1]);
+    if (n + 1 <= m.NODES) {
+      const lvector& next = m.NODECELLS[n + 1];
+      for (int i = 1; i <= next.length(); ++i) __builtin_prefetch(m.NODIX.row(next[i]));
+    }
     if (m.node_in_use(n) && m.NODEKIND[n] == interior_node && (region == 0 || m.KINDEX[n] == region)) {
       // The longest leg off the node's faces, the first in neighbour order among equals,
       // counts only when it passes the threshold: legs below it are passed over before
@@ -353,6 +360,9 @@ int scan_flat_cells(compmesh& m, double, int region) {
   const int cells = m.NCELLS;
   for (int c = 1; c <= cells; ++c) {
     if (c % 4096 == 0) m.test_interrupt();
+    // The corners of a cell a few rows on are asked for ahead.
+    if (c + 4 <= cells)
+      for (int k = 1; k <= 4; ++k) __builtin_prefetch(&m.POS[m.NODIX(c + 4, k)]);
     if (!m.cell_in_use(c) || (region != 0 && m.CELLREG[c] != region)) continue;
     double length[7];
     int ends[7][2];
