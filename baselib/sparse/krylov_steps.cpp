@@ -130,11 +130,13 @@ void step_direction_scaled(dvector& p, double b, const dvector& r, const dvector
   }
   double *ps = p.buf, *ts = t.buf;
   const double *rs = r.buf, *ds = d.buf;
-  std::array<double, 0> out;
-  fused_pass<0>(pool, p.len, [&](int from, int to, std::array<range_dot, 0>&) {
+  // No inner product: one straight loop, or one range a worker.
+  auto step = [&](int from, int to) {
     for (int i = from; i <= to; ++i) {
       ps[i] = scaled_sum(b, ps[i], rs[i]);
       ts[i] = ds[i] * ps[i];
     }
-  }, out);
+  };
+  if (pool && pool->count() > 1) pool->for_ranges(p.len, kJob, [&](int f, int l, int) { step(f, l); });
+  else step(1, p.len);
 }
