@@ -207,9 +207,9 @@ TEST_F(Relaxer, SweepsMoveNodesExactlyAsTheNodeMinimiserDoes) {
   }
 }
 
-// The ring sums in wide lanes give the plain form's bits: every interior node of a
-// jittered grid moved by both, with stars of 24 faces and of 21 to 23 (the lanes past
-// the last face unused).
+// The ring sums and Newton terms in wide lanes give the plain form's bits: every interior
+// node of a jittered grid moved by both, with stars of 24 faces and of 17 to 23 (the lanes
+// past the last face unused; 17 to 20 faces leave a last group of four lanes alone).
 TEST_F(Relaxer, WideLanesMoveNodesToThePlainFormsBits) {
   auto jittered = [&](recording_mesh& m) {
     meshes::tet_grid(m, 4, 4, 4);
@@ -224,8 +224,8 @@ TEST_F(Relaxer, WideLanesMoveNodesToThePlainFormsBits) {
         continue;
       }
       m.POS[n] = p + 0.04 * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
-      // The node's own list loses one to three cells: its star has fewer faces.
-      for (int k = 0; k < trimmed % 4; ++k) m.remove_nodecell(n, m.NODECELLS[n][1]);
+      // The node's own list loses up to seven cells: its star has fewer faces.
+      for (int k = 0; k < trimmed % 8; ++k) m.remove_nodecell(n, m.NODECELLS[n][1]);
       ++trimmed;
     }
   };
