@@ -120,23 +120,3 @@ void step_direction(dvector& p, double c, const dvector& v, double b, const dvec
     for (int i = from; i <= to; ++i) ps[i] = scaled_sum(b, scaled_sum(c, vs[i], ps[i]), rs[i]);
   }, out);
 }
-
-void step_direction_scaled(dvector& p, double b, const dvector& r, const dvector& d, dvector& t,
-                           ServiceThreadVector* pool) {
-  if (r.len != p.len || d.len != p.len || t.len != p.len) {
-    p.zaxpy(b, p, r, pool);
-    t.prod(d, p, pool);
-    return;
-  }
-  double *ps = p.buf, *ts = t.buf;
-  const double *rs = r.buf, *ds = d.buf;
-  // No inner product: one straight loop, or one range a worker.
-  auto step = [&](int from, int to) {
-    for (int i = from; i <= to; ++i) {
-      ps[i] = scaled_sum(b, ps[i], rs[i]);
-      ts[i] = ds[i] * ps[i];
-    }
-  };
-  if (pool && pool->count() > 1) pool->for_ranges(p.len, kJob, [&](int f, int l, int) { step(f, l); });
-  else step(1, p.len);
-}

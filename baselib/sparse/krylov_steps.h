@@ -22,7 +22,3 @@ void step_residual(dvector& r, double c, const dvector& t, const dvector& u, Ser
                    double& r_r);
 // p = c v + p, then p = b p + r.
 void step_direction(dvector& p, double c, const dvector& v, double b, const dvector& r, ServiceThreadVector* pool);
-// p = b p + r, and t = d p (element by element, as dvector::prod makes it) from
-// the new p.
-void step_direction_scaled(dvector& p, double b, const dvector& r, const dvector& d, dvector& t,
-                           ServiceThreadVector* pool);

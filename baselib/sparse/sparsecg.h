@@ -120,9 +120,6 @@ class sparsecg {
   // it for the solution norm instead of passing over x again.
   bool have_xx_ = false;
   double xx_ = 0;
-  // Orthomin with a diagonal code: the third work vector holds D p of the
-  // current direction p, made in the pass that made p.
-  bool scaled_direction_ = false;
   char label_[40] = "";
 };
 

@@ -81,30 +81,15 @@ void sparsecg::do_orthomin(int phase) {
     }
     p.copy(r, vpool_);
     rr = ordered_dot(r, r, vpool_);
-    scaled_direction_ = false;
   } else if (phase == 2) {
-    // The diagonal codes take q = D A D p in one pass with p . q, D p having been
-    // made with p itself, the step before; the others take the plain operator.
-    const bool diagonal = (active_ == kDInv || active_ == kAtA) && D && D->len == p.len;
-    if (diagonal) {
-      if (!scaled_direction_) tmp.prod(*D, p, vpool_);
-      SparseMx::product_dots dots;
-      dots.with = &p;
-      dots.scale = D;
-      A->mv(q, tmp, ppool_, dots);
-      den = dots.with_y;
-    } else {
-      AvO(q, p);
-      den = ordered_dot(p, q, vpool_);
-    }
+    AvO(q, p);
+    den = ordered_dot(p, q, vpool_);
     alpha = guarded(rr, den);
     prev_rr = nonzero(rr);
     step_solution_residual(xv, alpha, p, r, -alpha, q, vpool_, rr, xx_);
     have_xx_ = true;
     beta = rr / prev_rr;
-    if (diagonal) step_direction_scaled(p, beta, r, *D, tmp, vpool_);
-    else p.zaxpy(beta, p, r, vpool_);
-    scaled_direction_ = diagonal;
+    p.zaxpy(beta, p, r, vpool_);
   } else if (phase == 3) {
     // The iterate of the split system is mapped back to the solution.
     switch (active_) {

@@ -95,9 +95,6 @@ class SparseMx {
   struct product_dots {
     const dvector* with = nullptr;  // with . y when set
     bool self = false;              // y . y when set
-    // When set (of the rows' length), y is multiplied by it element by element,
-    // as dvector::mul does, before the inner products are taken.
-    const dvector* scale = nullptr;
     double with_y = 0;
     double y_y = 0;
   };

@@ -192,28 +192,19 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const
 void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool, product_dots& dots) const {
   size_and_check(y, x);
   if (dots.with) check_length(dots.with->len);
-  if (dots.scale) check_length(dots.scale->len);
-  // A system whose blocks are shorter than a piece takes its product whole
-  // first: summed block by block, its rows would come a few at a time, too few
-  // to keep the adder busy, and the whole result stays in the cache anyway.
-  const bool whole_first = nrows < kBlocks * range_dot::kPiece && y.buf != x.buf;
-  if (whole_first) mv(y, x, pool);
   // The product of rows f..l with the partial inner products of the same
   // rows, piece by piece while the piece's results are in the cache.
   auto part = [&](int f, int l, double& with_y, double& y_y) {
     range_dot with(f, l), self(f, l);
     const double* u = dots.with ? dots.with->buf : nullptr;
-    const double* d = dots.scale ? dots.scale->buf : nullptr;
-    double* ys = y.buf;
+    const double* ys = y.buf;
     by_pieces(f, l, [&](int from, int to) {
-      if (!whole_first) mv(y, x, from, to);
-      if (d)
-        for (int i = from; i <= to; ++i) ys[i] = ys[i] * d[i];
+      mv(y, x, from, to);
       if (u) with.add(from, to, [u, ys](int i) { return static_cast<long double>(u[i]) * ys[i]; });
       if (dots.self) self.add(from, to, [ys](int i) { return static_cast<long double>(ys[i]) * ys[i]; });
     });
-    with_y = u ? with.value() : 0;
-    y_y = dots.self ? self.value() : 0;
+    with_y = with.value();
+    y_y = self.value();
   };
   // The rows go block by block, so that the inner products are the solver's
   // own (ordered_dot) on a pool of any size.

@@ -91,51 +91,25 @@ TEST_P(FusedSteps, GiveTheBitsOfTheSeparateSteps) {
     x2.zaxpy(a, x2, v[2], p);
     EXPECT_TRUE(same_bits(x, x2));
   }
-  {  // p = b p + r, t = d p
-    dvector t, t2(kLength, kLength);
-    t.resize(kLength, -1);
-    x.copy(v[0]);
-    x2.copy(v[0]);
-    step_direction_scaled(x, a, v[1], v[2], t, p);
-    x2.zaxpy(a, x2, v[1], p);
-    t2.prod(v[2], x2, p);
-    EXPECT_TRUE(same_bits(x, x2));
-    EXPECT_TRUE(same_bits(t, t2));
-  }
 }
 
-// The product's inner products, with the rows as built and while held, for a
-// system whose blocks are shorter than a piece and for one whose blocks are longer.
+// The product's inner products, with the rows as built and while held.
 TEST_P(FusedSteps, ProductsTakeTheBitsOfTheirInnerProducts) {
   ServiceThreadVector* p = workers();
-  for (int n : {kLength, 70001}) {
-    SparseMx a;
-    random_sparse(a, n, 6, 40, 5, false);
-    dvector u[3];
-    for (int k = 0; k < 3; ++k) {
-      u[k].resize(n, -1);
-      for (int i = 1; i <= n; ++i) u[k][i] = i <= kLength ? v[k][i] : v[k][1 + (i * (k + 3)) % kLength];
-    }
-    for (bool held : {false, true}) {
-      SCOPED_TRACE(testing::Message() << n << (held ? " rows held" : " rows as built"));
-      a.hold_for_solve(held);
-      dvector y, y2;
-      SparseMx::product_dots dots;
-      dots.with = &u[1];
-      dots.self = true;
-      a.mv(y, u[0], p, dots);
-      a.mv(y2, u[0], p);
-      EXPECT_TRUE(same_bits(y, y2));
-      EXPECT_TRUE(same_bits(dots.with_y, ordered_dot(u[1], y2, p)));
-      EXPECT_TRUE(same_bits(dots.y_y, ordered_dot(y2, y2, p)));
-      // Scaled before the inner products, as a product followed by dvector::mul.
-      dots.scale = &u[2];
-      a.mv(y, u[0], p, dots);
-      y2.mul(u[2], p);
-      EXPECT_TRUE(same_bits(y, y2));
-      EXPECT_TRUE(same_bits(dots.with_y, ordered_dot(u[1], y2, p)));
-      EXPECT_TRUE(same_bits(dots.y_y, ordered_dot(y2, y2, p)));
-    }
+  SparseMx a;
+  random_sparse(a, kLength, 6, 40, 5, false);
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "as built");
+    a.hold_for_solve(held);
+    dvector y, y2;
+    SparseMx::product_dots dots;
+    dots.with = &v[1];
+    dots.self = true;
+    a.mv(y, v[0], p, dots);
+    a.mv(y2, v[0], p);
+    EXPECT_TRUE(same_bits(y, y2));
+    EXPECT_TRUE(same_bits(dots.with_y, ordered_dot(v[1], y2, p)));
+    EXPECT_TRUE(same_bits(dots.y_y, ordered_dot(y2, y2, p)));
   }
 }
 
