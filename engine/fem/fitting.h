@@ -142,6 +142,18 @@ class fitting : public record_table<fitrec, 16> {
   // nodal result; "FIT Solve Failed" at the argument when the solve does not hold.
   static void fit(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
                   const lvector& fixed, const dvector& values);
+  // The same, saying whether the solve holds instead of raising; the result is
+  // written only when it does.
+  static bool fit_solves(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
+                         const lvector& fixed, const dvector& values);
+  // FIT's own fit over every cell with the smoothing tree (null for none), the boundary
+  // flux free; where that system has no stable solution, with the normal slope held at
+  // zero on the boundary and the held nodes at their values. "FIT Solve Failed" only
+  // when neither holds.
+  static void smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
+                           const lvector& held, const dvector& held_values);
+  // The fit evaluator set to the time and the current solution.
+  static evaluator& fit_evaluator_at(pderec* p, double time);
   // The same on the fit evaluator set to the time and the current solution.
   static void refit(pderec* p, dvector& result, int selector, double time, const treevector& trees,
                     const lvector& fixed, const dvector& values);

@@ -20,6 +20,13 @@ constexpr int kFitContext = pderec::kEngineContexts - 1;
 
 dvector& work(pderec* p, int n) { return *p->vecpool.get_work(n, n); }
 
+// Where a fit's errors are placed: its first tree.
+tree* first_tree(const treevector& trees) {
+  for (int r = 1; r <= trees.length(); ++r)
+    if (trees[r]) return trees[r];
+  return nullptr;
+}
+
 }  // namespace
 
 evaluator& fitting::fit_evaluator(pderec* p) {
@@ -96,19 +103,19 @@ void fitting::mass_matrix(pderec* p, evaluator& ev, int selector, tree* smooth, 
 
 void fitting::fit(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
                   const lvector& fixed, const dvector& values) {
+  if (!fit_solves(p, result, selector, ev, trees, fixed, values))
+    Thrower::tree_error(first_tree(trees), "FIT Solve Failed");
+}
+
+bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
+                         const lvector& fixed, const dvector& values) {
   TRACE("fitting::fit");
   compmesh& m = problem_mesh(p);
   SparseMx& A = p->fit_matrix;
   const lvector& nodes = p->fit_index[0];
   const lvector& position = p->fit_index[1];
   const int n = nodes.length();
-  tree* first = nullptr;
-  int count = 0;
-  for (int r = 1; r <= trees.length(); ++r)
-    if (trees[r]) {
-      if (!first) first = trees[r];
-      ++count;
-    }
+  tree* first = first_tree(trees);
   const bool one = trees.length() == 1;
   if (!first || (!one && trees.length() != p->n_regions)) Thrower::tree_error(first, "Incomplete Regional Tree List");
   dvector& rhs = work(p, n);
@@ -169,17 +176,39 @@ void fitting::fit(pderec* p, dvector& result, int selector, evaluator& ev, const
   p->vecpool.put_work(&rhs);
   p->vecpool.put_work(&x);
   p->vecpool.put_work(&r);
-  if (!solved) Thrower::tree_error(first, "FIT Solve Failed");
+  return solved;
+}
+
+// The smoothed fit keeps the boundary flux free. Its system then also holds, near
+// nothing, the layers of width about 2t along the boundary that the smoothing leaves
+// free; once the cells at a boundary are finer than that (a step in the data refined
+// there, as a time run's first grids are), no solve holds. The fit then takes the
+// field's normal slope as zero on the boundary, with the held nodes at their values:
+// u - 4 t^2 div grad u with those conditions always has its solution.
+void fitting::smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
+                           const lvector& held, const dvector& held_values) {
+  const lvector none;
+  const bitvector all;
+  const dvector no_values;
+  mass_matrix(p, ev, 0, smooth, none, all, true);
+  if (fit_solves(p, result, 0, ev, trees, none, no_values)) return;
+  if (!smooth) Thrower::tree_error(first_tree(trees), "FIT Solve Failed");
+  mass_matrix(p, ev, 0, smooth, held, all, false);
+  fit(p, result, 0, ev, trees, held, held_values);
 }
 
 void fitting::refit(pderec* p, dvector& result, int selector, double time, const treevector& trees,
                     const lvector& fixed, const dvector& values) {
   TRACE("fitting::refit");
+  fit(p, result, selector, fit_evaluator_at(p, time), trees, fixed, values);
+}
+
+evaluator& fitting::fit_evaluator_at(pderec* p, double time) {
   evaluator& ev = fit_evaluator(p);
   ev.time = time;
   ev.values = &p->solution;
   ev.rates = &p->udot;
-  fit(p, result, selector, ev, trees, fixed, values);
+  return ev;
 }
 
 void fitting::validate_fit(pderec* p, int index, evaluator& ev) {
@@ -199,13 +228,9 @@ void fitting::validate_fit(pderec* p, int index, evaluator& ev) {
   compmesh& m = problem_mesh(p);
   switch (f.kind) {
     case fitfun: {
-      const lvector none;
-      const bitvector all;
-      const dvector no_values;
-      mass_matrix(p, ev, 0, f.second, none, all, true);
       dvector& result = cache.nodal[index];
       result.resize(m.NODES);
-      fit(p, result, 0, ev, f.region_trees, none, no_values);
+      smoothed_fit(p, result, ev, f.second, f.region_trees, lvector(), dvector());
       p->fit_basis[index] = m.basis;
       break;
     }

@@ -40,18 +40,22 @@ void smoothinit(pderec* p, dvector2& solution, double t) {
     p->SMOOTHINIT_value = inverse > 0 ? 0.1 * std::sqrt(cells / inverse) : 0;
   }
   tree length(p->SMOOTHINIT_value);
-  const lvector none;
-  const bitvector all;
-  const dvector no_values;
   const int n = measures::nodal_count(p);
   for (int v = 1; v <= n; ++v) {
     const variablerec& var = *p->variables[v];
     if (!var.time_deriv || var.mover) continue;
-    fitting::mass_matrix(p, 0, &length, none, all, true);
     tree* own = new tree(varble, static_cast<short>(v));
     treevector trees;
     trees.push(own);
-    fitting::refit(p, solution[v], 0, p->STARTTIME, trees, none, no_values);
+    // A step in the data is the very thing smoothed, and a step at a held boundary
+    // refines the first grids there until the free-flux fit has no stable solution:
+    // the fit then keeps the held nodes at the values just imposed.
+    const lvector none;
+    const lvector& held = v <= p->value_nodes.length() ? p->value_nodes[v] : none;
+    dvector held_values(held.length(), held.length());
+    for (int k = 1; k <= held.length(); ++k) held_values[k] = solution[v][held[k]];
+    fitting::smoothed_fit(p, solution[v], fitting::fit_evaluator_at(p, p->STARTTIME), &length, trees, held,
+                          held_values);
     trees.release(true);
   }
 }

@@ -279,3 +279,26 @@ TEST(TimeExamples, ASpreadingPulseInABoxIsFollowedByTetrahedraJoinedAgain) {
   EXPECT_GT(straight.steps.back().cells, straight.steps.front().cells);
   EXPECT_EQ(straight.log.find("Merge_tet4"), std::string::npos);
 }
+
+// A start that jumps to the held edge value, smoothed as SMOOTHINIT does by default: the
+// first grids refine the jump at the edges until the smoothing fit with the boundary flux
+// free had no stable solution, and the run ended in the internal error "FIT Solve Failed".
+TEST(TimeExamples, AWarmPlateCooledAtItsEdgesFollowsTheSineSeries) {
+  TempFolder home, work;
+  work.write("cooling_plate.pde", read_test_source("../examples/cooling_plate.pde"));
+  const program_run r = run_program(MORVANE6C, {"-S", "cooling_plate"}, home.path(), work.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
+  const std::string print = work.read("cooling_plate_1.p01");
+  const size_t at = print.find(" middle=");
+  ASSERT_NE(at, std::string::npos) << print;
+  const double middle = std::stod(print.substr(at + 8));
+  double series = 0;
+  for (int m = 1; m < 60; m += 2)
+    for (int n = 1; n < 60; n += 2)
+      series += 16 / (kPi * kPi * m * n) * (((m + n) / 2 - 1) % 2 ? -1 : 1) * std::exp(-(m * m + n * n) * kPi * kPi * 0.1);
+  EXPECT_NEAR(series, 0.22514, 1e-5);
+  // The smoothing takes some of the heat at the edges: a few percent.
+  EXPECT_NEAR(middle, series, 0.03 * series);
+}
