@@ -30,14 +30,20 @@ std::vector<double> block(const std::string& text, size_t head, size_t count) {
   return out;
 }
 
+// Runs the example of examples/ silently in work, with home as HOME; it must end done.
+program_run run_example(const TempFolder& home, TempFolder& work, const std::string& name) {
+  work.write(name + ".pde", read_test_source("../examples/" + name + ".pde"));
+  program_run r = run_program(MORVANE6C, {"-S", name}, home.path(), work.path());
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  return r;
+}
+
 }  // namespace
 
 TEST(TimeExamples, TheHeatHistoryFollowsItsClosedFormAtEveryPrintedTime) {
   TempFolder home, work;
-  work.write("heat_history.pde", read_test_source("../examples/heat_history.pde"));
-  const program_run r = run_program(MORVANE6C, {"-S", "heat_history"}, home.path(), work.path());
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  run_example(home, work, "heat_history");
   const std::string print = work.read("heat_history.p01");
   // The time axis: " T  <count>", then the times.
   const size_t axis = print.find("\n T  ");
@@ -285,10 +291,7 @@ TEST(TimeExamples, ASpreadingPulseInABoxIsFollowedByTetrahedraJoinedAgain) {
 // free had no stable solution, and the run ended in the internal error "FIT Solve Failed".
 TEST(TimeExamples, AWarmPlateCooledAtItsEdgesFollowsTheSineSeries) {
   TempFolder home, work;
-  work.write("cooling_plate.pde", read_test_source("../examples/cooling_plate.pde"));
-  const program_run r = run_program(MORVANE6C, {"-S", "cooling_plate"}, home.path(), work.path());
-  EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  const program_run r = run_example(home, work, "cooling_plate");
   EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
   const std::string print = work.read("cooling_plate_1.p01");
   const size_t at = print.find(" middle=");
@@ -297,7 +300,8 @@ TEST(TimeExamples, AWarmPlateCooledAtItsEdgesFollowsTheSineSeries) {
   double series = 0;
   for (int m = 1; m < 60; m += 2)
     for (int n = 1; n < 60; n += 2)
-      series += 16 / (kPi * kPi * m * n) * (((m + n) / 2 - 1) % 2 ? -1 : 1) * std::exp(-(m * m + n * n) * kPi * kPi * 0.1);
+      series +=
+          16 / (kPi * kPi * m * n) * (((m + n) / 2 - 1) % 2 ? -1 : 1) * std::exp(-(m * m + n * n) * kPi * kPi * 0.1);
   EXPECT_NEAR(series, 0.22514, 1e-5);
   // The smoothing takes some of the heat at the edges: a few percent.
   EXPECT_NEAR(middle, series, 0.03 * series);
