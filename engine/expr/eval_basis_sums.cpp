@@ -66,18 +66,15 @@ using term = evaluator::basis_term;
 int term_rows(const term& s) { return s.test->length(); }
 int term_cols(const term& s) { return s.trial->length(); }
 
-// M = the term's matrix, trial_j test_i at (i, j); negated when asked.
-void place_term(dmatrix& M, const term& s, bool negated) {
+// M = -(the term's matrix), trial_j test_i at (i, j), each product negated.
+void place_negated_term(dmatrix& M, const term& s) {
   const int rows = term_rows(s), cols = term_cols(s);
   evalarrays::fit_matrix(M, rows, cols);
   const dvector &a = *s.trial, &b = *s.test;
   for (int i = 1; i <= rows; ++i) {
     double* r = M.row(i);
     const double bi = b[i];
-    if (negated)
-      for (int j = 1; j <= cols; ++j) r[j - 1] = -(a[j] * bi);
-    else
-      for (int j = 1; j <= cols; ++j) r[j - 1] = a[j] * bi;
+    for (int j = 1; j <= cols; ++j) r[j - 1] = -(a[j] * bi);
   }
 }
 
@@ -164,7 +161,7 @@ void evaluator::sum_terms(dmatrix& M, tree* t, int first) {
       break;
     case negateop:
       if (is_integral(t->child1)) {
-        place_term(M, basis_terms[first], true);
+        place_negated_term(M, basis_terms[first]);
         break;
       }
       sum_terms(M, t->child1, first);
@@ -174,7 +171,7 @@ void evaluator::sum_terms(dmatrix& M, tree* t, int first) {
       sum_terms(M, t->child1, first);
       break;
     case integral:
-      place_term(M, basis_terms[first], false);
+      outer_product(M, *basis_terms[first].trial, *basis_terms[first].test);
       break;
     case addop:
     case subop: {
@@ -192,7 +189,7 @@ void evaluator::sum_terms(dmatrix& M, tree* t, int first) {
           add_term(M, s, sign);
         } else {
           dmatrix& S = take_matrix();
-          place_term(S, s, false);
+          outer_product(S, *s.trial, *s.test);
           combine_larger(M, S, sign, take_matrix());
         }
       } else if (is_integral(t->child1)) {
@@ -203,7 +200,7 @@ void evaluator::sum_terms(dmatrix& M, tree* t, int first) {
           term_plus(M, s, sign);
         } else {
           dmatrix& L = take_matrix();
-          place_term(L, s, false);
+          outer_product(L, *s.trial, *s.test);
           combine_larger(L, M, sign, take_matrix());
           evalarrays::fit_matrix(M, L.rows, L.cols);
           std::copy(L.data, L.data + static_cast<int64_t>(L.rows) * L.cols, M.data);

@@ -28,8 +28,9 @@ struct timestate {
   // step matrix = w0 x time Jacobian + spatial Jacobian.
   cmatrix step_matrix;
   // The step matrix and its preconditioner hold w0 = step_w0 and the factor step_c
-  // while step_built is set; rebuilding either Jacobian (or their structure) clears
-  // it, so that a step of the same weight solves with them as they stand.
+  // while step_built is set; building the Jacobians (coupling::build_matrix) or their
+  // structure (loading::map_matrix) clears it, so that a step of the same weight
+  // solves with them as they stand.
   bool step_built = false;
   double step_w0 = 0;
   double step_c = 0;

@@ -379,6 +379,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
 
 void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
   TRACE("coupling::build_matrix");
+  p->tstate.step_built = false;  // a time step's matrix is made from this one
   const uint32_t start = clock_ms(0);
   compmesh& m = problem_mesh(p);
   cmatrix& A = p->system_matrix;

@@ -147,6 +147,7 @@ void link_matrix(pderec* p, SparseMx& links, lvector& nodes, lvector& position, 
 
 void map_matrix(pderec* p, int status) {
   TRACE("loading::map_matrix");
+  p->tstate.step_built = false;  // new structure: a time step's matrix is made anew
   compmesh& m = problem_mesh(p);
   const int nodes = m.NODES;
   const int nv = p->n_vars;

@@ -135,7 +135,6 @@ void prescribe_levels(pderec* p) {
 void after_regrid(pderec* p) {
   tdisplay().redo_status(p);
   pdedat::tr_status(p);
-  p->tstate.step_built = false;
   loading::map_matrix(p, 1);
   timsolve::size_time(p);
   prescribe_levels(p);

@@ -46,7 +46,6 @@ constexpr int kPredictedWork = 1;
 
 // The set's matrix at the new solution and time, or at the old ones without FORWARD_MATRIX.
 void set_matrix(pderec* p) {
-  p->tstate.step_built = false;
   loading::map_matrix(p, 1);
   if (p->FORWARD_MATRIX) coupling::build_matrix(p, p->solution, p->time, false);
   else coupling::build_matrix(p, p->old_levels[3], p->time_levels[3], false);
@@ -170,10 +169,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
         operate::build_source(p, p->time);
       }
       if (p->NRUPFIT) fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
-      if (k > 1 && (p->REMATRIX || pass_norm > 0.1)) {
-        p->tstate.step_built = false;
-        coupling::build_matrix(p, p->solution, p->time, false);
-      }
+      if (k > 1 && (p->REMATRIX || pass_norm > 0.1)) coupling::build_matrix(p, p->solution, p->time, false);
       if (passes > 1) cgsolve::retitle_conv(p, k);
       operate::operate(p, p->time, 0);
       tresidual(p, true);
