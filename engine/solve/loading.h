@@ -9,7 +9,8 @@ class pderec;
 namespace loading {
 
 // Node-variable table, row map, node graph (renumbered when asked) and the system
-// structure with full rows and columns for scalar unknowns and constraints.
+// structure with full rows and columns for scalar unknowns and constraints. The status
+// panel of the run's kind is shown on the way (1 steady, 2 time, 3 eigenvalue).
 void map_matrix(pderec* p, int status);
 // The node graph of the mesh: row k the nodes sharing a cell with node k, periodic
 // partners linked across.

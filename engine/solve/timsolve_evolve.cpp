@@ -135,7 +135,7 @@ void prescribe_levels(pderec* p) {
 void after_regrid(pderec* p) {
   tdisplay().redo_status(p);
   pdedat::tr_status(p);
-  loading::map_matrix(p, 1);
+  loading::map_matrix(p, 2);
   timsolve::size_time(p);
   prescribe_levels(p);
   fitting::invalidate_fits(p, 0, 0);

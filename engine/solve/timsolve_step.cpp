@@ -46,7 +46,7 @@ constexpr int kPredictedWork = 1;
 
 // The set's matrix at the new solution and time, or at the old ones without FORWARD_MATRIX.
 void set_matrix(pderec* p) {
-  loading::map_matrix(p, 1);
+  loading::map_matrix(p, 2);
   if (p->FORWARD_MATRIX) coupling::build_matrix(p, p->solution, p->time, false);
   else coupling::build_matrix(p, p->old_levels[3], p->time_levels[3], false);
 }

@@ -127,6 +127,37 @@ TEST_F(TimeRun, TheStatusPanelTellsOfARetryUntilTheStepIsTaken) {
   EXPECT_EQ(panel.text_of("STEP FAILED. RETRY"), "<none>");
 }
 
+// Which panels were built once the time steps had begun.
+class layout_panel : public recording_panel {
+ public:
+  int report(int line, const char* label, const char* text) override {
+    if (line == 0 && label) {
+      const std::string l = label;
+      if (l == "Cycle") stepping = true;
+      if (stepping && l == "Grid") ++steady_builds;
+    }
+    return recording_panel::report(line, label, text);
+  }
+  bool stepping = false;
+  int steady_builds = 0;
+};
+
+// The time layout (cycle, time, step) stays up while the steps run, also when a step
+// remakes the matrix structure, as a nonlinear or regridded step does.
+TEST_F(TimeRun, TheStatusPanelKeepsItsTimeLayoutWhileTheStepsRun) {
+  layout_panel panel;
+  owner.panel = &panel;
+  std::string script = decay("errlim = 1e-4", "TIME 0 TO 0.5");
+  script.replace(script.find("dt(u) = -u"), 10, "dt(u) = -u*u");
+  prepare(script);
+  const int state = solve();
+  owner.panel = rec->sidepanel = nullptr;
+  ASSERT_EQ(state, control::state_final_plots) << message;
+  EXPECT_TRUE(panel.stepping);
+  EXPECT_EQ(panel.steady_builds, 0);
+  EXPECT_NE(panel.text_of("Time"), "<none>");
+}
+
 TEST_F(TimeRun, ARestartGoesOnFromTheTimeAndStepOfItsDump) {
   pderec& p = prepare(decay("errlim = 1e-4", "TIME 0 TO 0.5"));
   // What reading a dump with TRANSFERMESHTIME leaves: its time and step with the mesh.
