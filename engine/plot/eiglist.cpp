@@ -12,6 +12,7 @@
 #include "drawing/fdrawing.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/pass_problem.h"
 #include "engine/expr/treemods.h"
 #include "engine/fem/fitting.h"
 #include "engine/plot/doplot.h"
@@ -31,11 +32,22 @@ constexpr double kTop = 0.784;
 constexpr double kBottom = 0.1;
 constexpr const char* kHeading = "Eigenvalues:";
 
-// A REPORT that reads an eigenvalue, an eigenvector or the mode number differs by mode.
+bool reads_mode(modifier& m, tree* t) {
+  return treemods::find_op(m, t, lambda) || treemods::find_op(m, t, eigvec) || treemods::find_op(m, t, mode);
+}
+
+// A REPORT that reads an eigenvalue, an eigenvector or the mode number differs by mode,
+// also through a VAL of an eigenfunction, whose fit the operator search does not enter:
+// taken for a constant, VAL(u, x, y) was read once without a mode and ended the run.
 bool mode_dependent(pderec* p, tree* t) {
   if (!t) return false;
   modifier m(p, 0, p->stage);
-  return treemods::find_op(m, t, lambda) || treemods::find_op(m, t, eigvec) || treemods::find_op(m, t, mode);
+  if (reads_mode(m, t)) return true;
+  nvector fits;
+  treemods::find_fits(m, fits, t);
+  for (int i = 1; i <= fits.length(); ++i)
+    if (reads_mode(m, passes::fit_tree(m, fits[i], 0))) return true;
+  return false;
 }
 
 tree* report_tree(const plotrec& s, int i) {

@@ -102,3 +102,28 @@ TEST(EigenExamples, ARandomSeedMakesTheStartVectorsAndSoTheEigenvaluesRepeat) {
     else EXPECT_EQ(values, first);
   }
 }
+
+TEST(EigenExamples, TheCanGivesItsBesselModesAndItsSummaryReadsEachModeAtTwoRadii) {
+  // lambda = j^2 + (n pi)^2 with j a zero of J0; the SUMMARY's ratio of two VALs of the
+  // mode is J0(j/2), the same for either sign or scale of the mode.
+  constexpr double j1 = 2.404825557695773, j2 = 5.520078110286311;
+  const double exact[] = {j1 * j1 + kPi2, j2 * j2 + kPi2, j1 * j1 + 4 * kPi2, j2 * j2 + 4 * kPi2};
+  const double ratio[] = {0.66992974, -0.16840167, 0.66992974, -0.16840167};
+  TempFolder home, work;
+  work.write("cylinder_modes.pde", read_test_source("../examples/cylinder_modes.pde"));
+  program_run run = run_program(MORVANE6C, {"cylinder_modes"}, home.path(), work.path());
+  EXPECT_EQ(run.output.rfind("--DONE-- ", 0), 0u) << run.output;
+  const eig_file f = read_eig(work.read("cylinder_modes.eig"));
+  ASSERT_EQ(f.values.size(), 4u);
+  const std::string modes = work.read("cylinder_modes.p00");
+  const std::regex line(R"( Mode +(\d): lambda=(\S+)  ratio=(\S+)  )");
+  int seen = 0;
+  for (std::sregex_iterator m(modes.begin(), modes.end(), line), end; m != end; ++m, ++seen) {
+    const int k = std::stoi((*m)[1]) - 1;
+    ASSERT_EQ(k, seen);
+    EXPECT_NEAR(f.values[k], exact[k], 1e-4 * exact[k]) << "mode " << k + 1;
+    EXPECT_NEAR(std::stod((*m)[2]), f.values[k], 1e-6 * exact[k]) << "mode " << k + 1;
+    EXPECT_NEAR(std::stod((*m)[3]), ratio[k], 1e-3) << "mode " << k + 1;
+  }
+  EXPECT_EQ(seen, 4) << modes;
+}
