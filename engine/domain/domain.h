@@ -96,6 +96,9 @@ class domain {
   void push_to_edge(int edge, dpoint3& p, double L);
 
   // ---- the 1-D and 2-D builds ----
+  // A region or an EXCLUDE of a 2-D or 3-D layout is bounded by closed paths: a path
+  // left open is a script error at the place where it stopped.
+  void check_closed_paths() const;
   // phoney_sheets first, then one of the builds; both return 1.
   void phoney_sheets();
   int build_2d_domain();

@@ -44,6 +44,42 @@ bool review(const pderec* p) { return program_switches.DOMAIN || (p && p->domain
 
 }  // namespace
 
+// Every joint of the paths of such a region ends an even number of their edges. A path
+// left open (CLOSE forgotten) bounds nothing: its region was dropped from the mesh
+// without a word, or turned the inside of its other paths inside out.
+void domain::check_closed_paths() const {
+  TRACE("domain::check_closed_paths");
+  lvector ends;
+  ends.resize(joints.used, -1);
+  for (int r = 1; r <= regions.used; ++r) {
+    const regionrec& region = regions(r);
+    if (region.kind == featurereg || region.loops.length() == 0) continue;
+    ends.fill(0);
+    for (int i = 1; i <= region.loops.length(); ++i) {
+      const lvector& path = loops(region.loops[i]).loop_edges;
+      for (int k = 1; k <= path.length(); ++k) {
+        const edgerec& e = edges(magnitude(path[k]));
+        for (int j : {e.from_joint, e.to_joint})
+          if (j >= 1 && j <= ends.length()) ++ends[j];
+      }
+    }
+    // The open end made last is named: the place where the path stopped.
+    for (int j = ends.length(); j >= 1; --j) {
+      if (ends[j] % 2 == 0) continue;
+      const jointrec& J = joints(j);
+      const int shown = region.tag >= 1 ? region.tag : (region.base >= 1 ? region.base : region.number);
+      char name[300];
+      if (region.name.empty()) std::snprintf(name, sizeof name, "Region %d", shown);
+      else std::snprintf(name, sizeof name, "Region %d '%s'", shown, region.name.c_str());
+      char text[500];
+      std::snprintf(text, sizeof text,
+                    "%s Boundary is not closed at (%g,%g)\nEnd each of its paths where it started (CLOSE)", name,
+                    J.position.x, J.position.y);
+      Thrower::parse_error(J.source, text);
+    }
+  }
+}
+
 int domain::build_2d_domain() {
   TRACE("domain::build_2d_domain");
   domain_analysis2();

@@ -50,11 +50,13 @@ int do_gridgen(pderec* p) {
       state = mesher1::grid1d(p);
       break;
     case 2:
+      p->domain->check_closed_paths();
       p->domain->phoney_sheets();
       p->domain->build_2d_domain();
       state = mesher2::grid2d(p);
       break;
     case 3:
+      if (p->domain) p->domain->check_closed_paths();
       state = mesher3::grid3d(p);
       break;
     default:

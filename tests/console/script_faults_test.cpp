@@ -92,6 +92,12 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
        "ERRLIM value out of range (1e-13): it must be at least 1e-12"},
       {"tiny space limit", square("XERRLIM = 1e-20", kSquare), 3,
        "XERRLIM value out of range (1e-20): it must be at least 1e-12"},
+      // A path left open: a lone region had no area, a second one was left out of the mesh.
+      {"open path", square("ngrid=1", "LINE TO (1, 0) TO (1, 1) TO (0, 1)"), 12,
+       "Region 1 Boundary is not closed at (0,1)\nEnd each of its paths where it started (CLOSE)"},
+      {"open second path",
+       with(square("ngrid=1", kSquare), "END\n", "  REGION 2 'right'\n    START(1, 0)\n    LINE TO (2, 0) TO (2, 1) TO (1, 1)\nEND\n"),
+       15, "Region 2 'right' Boundary is not closed at (1,1)"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
