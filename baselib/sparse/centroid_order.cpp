@@ -20,42 +20,48 @@ bool centroid_order::sort(const double* key, int n, int32_t* order) {
     for (int k = 1; k <= n; ++k) order[k] = k;
     return false;
   }
+  // The key range for the buckets, and any NaN, in one pass.
+  double lo = key[1], hi = key[1];
+  bool unordered = false;
   for (int i = 1; i <= n; ++i) {
-    if (std::isnan(key[i])) {  // no order to bucket by: the heap sort as it is
-      heap_sort_keys(key, n, order);
-      return true;
-    }
+    const double k = key[i];
+    unordered |= std::isnan(k);
+    lo = k < lo ? k : lo;
+    hi = k > hi ? k : hi;
   }
-  bucket_sort(key, n);
+  if (unordered) {  // no order to bucket by: the heap sort as it is
+    heap_sort_keys(key, n, order);
+    return true;
+  }
+  bucket_sort(key, n, lo, hi);
   bool ties = false;
-  for (int p = 2; p <= n && !ties; ++p) ties = key[sorted_[p]] == key[sorted_[p - 1]];
+  for (int p = 2; p <= n && !ties; ++p) ties = sorted_[p].key == sorted_[p - 1].key;
   if (!ties) {
-    std::copy(sorted_.begin() + 1, sorted_.begin() + n + 1, order + 1);
+    for (int k = 1; k <= n; ++k) order[k] = sorted_[k].row;
     return false;
   }
-  if (!heap_sort_codes(key, n, order)) heap_sort_keys(key, n, order);
+  if (!heap_sort_codes(n, order)) heap_sort_keys(key, n, order);
   return true;
 }
 
-void centroid_order::bucket_sort(const double* key, int n) {
-  double lo = key[1], hi = key[1];
-  for (int i = 2; i <= n; ++i) {
-    lo = std::min(lo, key[i]);
-    hi = std::max(hi, key[i]);
-  }
+void centroid_order::bucket_sort(const double* key, int n, double lo, double hi) {
   // Bucket b holds keys with floor((key - lo) * scale) = b: a rounded map that
   // never decreases as the key grows, so the buckets follow the key order.
   double scale = hi > lo ? n / (hi - lo) : 0;
   if (!std::isfinite(scale)) scale = 0;
-  const auto bucket = [&](double k) { return std::min(n - 1, static_cast<int>((k - lo) * scale)); };
   first_.assign(static_cast<size_t>(n) + 1, 0);
+  bucket_.resize(static_cast<size_t>(n) + 1);
   sorted_.resize(static_cast<size_t>(n) + 1);
-  for (int i = 1; i <= n; ++i) ++first_[bucket(key[i]) + 1];
+  for (int i = 1; i <= n; ++i) {
+    const int b = std::min(n - 1, static_cast<int>((key[i] - lo) * scale));
+    bucket_[i] = b;
+    ++first_[b + 1];
+  }
   first_[0] = 1;
   for (int b = 1; b <= n; ++b) first_[b] += first_[b - 1];
   // first_[b] is now the slot after bucket b - 1; fill, then each bucket's own sort.
-  for (int i = 1; i <= n; ++i) sorted_[first_[bucket(key[i])]++] = i;
-  const auto less = [key](int32_t a, int32_t b) { return key[a] < key[b]; };
+  for (int i = 1; i <= n; ++i) sorted_[first_[bucket_[i]]++] = {key[i], i};
+  const auto less = [](const keyed& a, const keyed& b) { return a.key < b.key; };
   int begin = 1;
   for (int b = 0; b < n; ++b) {
     const int end = first_[b];  // one past bucket b
@@ -63,9 +69,9 @@ void centroid_order::bucket_sort(const double* key, int n) {
       std::sort(sorted_.begin() + begin, sorted_.begin() + end, less);
     } else {
       for (int p = begin + 1; p < end; ++p) {
-        const int32_t v = sorted_[p];
+        const keyed v = sorted_[p];
         int q = p;
-        for (; q > begin && less(v, sorted_[q - 1]); --q) sorted_[q] = sorted_[q - 1];
+        for (; q > begin && v.key < sorted_[q - 1].key; --q) sorted_[q] = sorted_[q - 1];
         sorted_[q] = v;
       }
     }
@@ -73,16 +79,16 @@ void centroid_order::bucket_sort(const double* key, int n) {
   }
 }
 
-bool centroid_order::heap_sort_codes(const double* key, int n, int32_t* order) {
+bool centroid_order::heap_sort_codes(int n, int32_t* order) {
   // Code of the row in sorted slot p: the group's first slot f (shifted) and
   // p - f, so codes compare by their shifted part exactly as the keys do and
   // decode to the slot.
-  // first_[p] becomes slot p's group's first slot: the keys are read once.
+  // first_[p] becomes slot p's group's first slot.
   int widest = 0;
   first_.resize(static_cast<size_t>(n) + 1);
   first_[1] = 1;
   for (int p = 2, f = 1; p <= n; ++p) {
-    if (key[sorted_[p]] != key[sorted_[p - 1]]) f = p;
+    if (sorted_[p].key != sorted_[p - 1].key) f = p;
     first_[p] = f;
     widest = std::max(widest, p - f);
   }
@@ -92,11 +98,12 @@ bool centroid_order::heap_sort_codes(const double* key, int n, int32_t* order) {
   codes_.resize(static_cast<size_t>(n) + 1);
   for (int p = 1; p <= n; ++p) {
     const int f = first_[p];
-    codes_[sorted_[p]] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
+    codes_[sorted_[p].row] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
   }
-  heap_sort_items_bottom_up(codes_.data(), n, [shift](uint32_t x, uint32_t y) { return (x >> shift) < (y >> shift); });
+  // x's group is below y's exactly when y is above the last code of x's group.
   const uint32_t mask = (1u << shift) - 1;
-  for (int k = 1; k <= n; ++k) order[k] = sorted_[(codes_[k] >> shift) + (codes_[k] & mask)];
+  heap_sort_items_bottom_up(codes_.data(), n, [mask](uint32_t x, uint32_t y) { return (x | mask) < y; });
+  for (int k = 1; k <= n; ++k) order[k] = sorted_[(codes_[k] >> shift) + (codes_[k] & mask)].row;
   return true;
 }
 

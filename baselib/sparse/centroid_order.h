@@ -13,17 +13,18 @@ class centroid_order {
 
  private:
   // Distinct keys have one ascending order, found by buckets of key range.
-  void bucket_sort(const double* key, int n);
+  void bucket_sort(const double* key, int n, double lo, double hi);
   // The heap sort over 32-bit codes that compare as the keys do.
-  bool heap_sort_codes(const double* key, int n, int32_t* order);
+  bool heap_sort_codes(int n, int32_t* order);
   void heap_sort_keys(const double* key, int n, int32_t* order);
 
-  std::vector<int32_t> first_;   // first sorted slot of each bucket, then of each slot's group
-  std::vector<int32_t> sorted_;  // rows by ascending key, ties in any order
-  std::vector<uint32_t> codes_;
   struct keyed {
     double key;
     int32_t row;
   };
+  std::vector<int32_t> first_;   // first sorted slot of each bucket, then of each slot's group
+  std::vector<int32_t> bucket_;  // each row's bucket
+  std::vector<keyed> sorted_;    // rows with their keys by ascending key, ties in any order
+  std::vector<uint32_t> codes_;
   std::vector<keyed> items_;
 };

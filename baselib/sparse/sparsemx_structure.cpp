@@ -73,7 +73,7 @@ void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted, ServiceThrea
 
 void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceThreadVector* pool, int pooled_rows) {
   TRACE("SparseMx::renumbering");
-  int n = nrows;
+  const int n = nrows;
   if (perm.len != n) perm.resize(n, -1);
   if (inv.len != n) inv.resize(n, -1);
   for (int i = 1; i <= n; ++i) perm[i] = inv[i] = i;
@@ -84,7 +84,7 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   // through on every pass: node v's links are keys[start[v] .. start[v + 1] - 1],
   // in the order its row holds them, and perm gives each one's position so far.
   // Only perm and inv change between passes; the rows move once, at the end.
-  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, order(static_cast<size_t>(n) + 1), inv_next;
+  std::vector<int32_t> start(static_cast<size_t>(n) + 2), keys, order(static_cast<size_t>(n) + 1), at, at_next;
   std::vector<double> centroid(static_cast<size_t>(n) + 1);
   start[1] = 0;
   for (int i = 1; i <= n; ++i) start[i + 1] = start[i] + std::max(row[i].len, 0);
@@ -95,7 +95,7 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   bool linked_inside = true;
   for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;
   const int32_t* pos = perm.buf;
-  const auto label = [&](int32_t c) { return linked_inside || (c >= 1 && c <= n) ? pos[c] : c; };
+  const auto label = [linked_inside, n, pos](int32_t c) { return linked_inside || (c >= 1 && c <= n) ? pos[c] : c; };
   // Centroid of node v's links at their places, place(c) for link c: their
   // own numbers on the first pass, their positions so far after it.
   const auto centre = [&](int v, const auto& place) {
@@ -123,14 +123,19 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   };
   const auto own = [](int32_t c) { return c; };
   const auto inside = [pos](int32_t c) { return pos[c]; };
-  double sum = 0;
+  // The pass sum, over positions in order, in a register of its own.
+  const auto drift = [n](const double* at_position) {
+    double s = 0;
+    for (int k = 1; k <= n; ++k) s += std::abs(at_position[k] - k);
+    return s;
+  };
   for (int i = 1; i <= n; ++i) {
     const int len = start[i + 1] - start[i];
     if (len <= 0) raise_uncle("UNLINKED NODE");
     centroid[i] = centre(i, own);
-    sum += std::abs(centroid[i] - i);
     if (i % 4096 == 0) idle();
   }
+  double sum = drift(centroid.data());
   centroid_order sorter;
   bool moved = false;
   for (int pass = 1;; ++pass) {
@@ -152,15 +157,18 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
     }
     if (!moved) {  // sized when nodes first move: an ordered graph needs none of it
       moved = true;
-      inv_next.resize(static_cast<size_t>(n) + 1);
+      at.resize(static_cast<size_t>(n) + 1);
+      at_next.resize(static_cast<size_t>(n) + 1);
+      for (int k = 1; k <= n; ++k) at[k] = k;
     }
-    // Position k takes the node of position order[k].
+    // Position k takes the node of position order[k]; inv follows at the end.
+    int32_t* p = perm.buf;
     for (int k = 1; k <= n; ++k) {
-      const int v = inv[order[k]];
-      inv_next[k] = v;
-      perm[v] = k;
+      const int v = at[order[k]];
+      at_next[k] = v;
+      p[v] = k;
     }
-    std::copy(inv_next.begin() + 1, inv_next.end(), inv.buf + 1);
+    at.swap(at_next);
     if (more) {
       // Nodes are independent here, so workers may share them; the sum and the
       // polls follow in position order.
@@ -177,13 +185,13 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
       } else {
         centres(1, n);
       }
-      sum = 0;
-      for (int k = 1; k <= n; ++k) sum += std::abs(centroid[k] - k);
+      sum = drift(centroid.data());
       for (int k = 4096; k <= n; k += 4096) idle();
     }
     idle();
     if (!more) break;
   }
+  if (moved) std::copy(at.begin() + 1, at.end(), inv.buf + 1);
   // A graph numbered well already can come out with a wider band: it keeps
   // its own numbering then.
   int band_after = 0;
