@@ -11,13 +11,6 @@
 #include "engine/fem/basisfun.h"
 #include "engine/fem/quadrature.h"
 
-bool basis_key::holds(const lcoords& l, int b) {
-  if (basis == b && std::memcmp(at.L, l.L, sizeof at.L) == 0) return true;
-  at = l;
-  basis = b;
-  return false;
-}
-
 locator::locator() = default;
 
 locator::locator(element& e) { set_element(e); }

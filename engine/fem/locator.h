@@ -2,6 +2,7 @@
 // geometric map and the local-coordinate gradients, and cached basis values and kernels.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "baselib/containers/dpointvector.h"
 #include "baselib/containers/dvector.h"
@@ -17,7 +18,13 @@ struct basis_key {
   lcoords at;
   int basis = -1;
   // Whether the table is for `b` at `l` (bit for bit); if not, it is marked so.
-  bool holds(const lcoords& l, int b);
+  // Asked at every placement, so made where it is called.
+  bool holds(const lcoords& l, int b) {
+    if (basis == b && std::memcmp(at.L, l.L, sizeof at.L) == 0) return true;
+    at = l;
+    basis = b;
+    return false;
+  }
 };
 
 class locator {

@@ -2,6 +2,7 @@
 // placement, second derivatives by the chain rule (without the map's own curvature),
 // and the (direction, kind) selection of values, derivatives and kernels.
 #include <algorithm>
+#include <cstring>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
@@ -31,30 +32,65 @@ void locator::eval_basis() {
 
 namespace {
 
+// Two doubles in the processor's vector lanes; each lane does the plain operations.
+typedef double pair_t __attribute__((vector_size(16)));
+
+inline pair_t load_pair(const double* p) {
+  pair_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store_pair(double* p, pair_t v) { std::memcpy(p, &v, sizeof v); }
+
 // The kernels of the first D directions in one pass over the local gradients: entry i
-// of direction c is the sum over k of lgrad(k, i) grad_k[c], in that order, as
-// first_kernel makes it, each node's gradients read once for all directions.
+// of direction c is the sum over k of lgrad(k, i) grad_k[c], in that order from 0, as
+// first_kernel makes it; two nodes at a time, each lane forming the same sum.
 template <int D>
 void all_kernels(dvector* (&lists)[3], int count, const dmatrix& lgrad, const dpoint3 (&grad)[4]) {
   double g[D][D];
+  pair_t gg[D][D];
+#pragma GCC unroll 3
   for (int c = 0; c < D; ++c)
-    for (int k = 0; k < D; ++k) g[c][k] = coord(grad[k], c);
+#pragma GCC unroll 3
+    for (int k = 0; k < D; ++k) {
+      g[c][k] = c == 0 ? grad[k].x : c == 1 ? grad[k].y : grad[k].z;
+      gg[c][k] = pair_t{g[c][k], g[c][k]};
+    }
   const double* l[D];
+#pragma GCC unroll 3
   for (int k = 0; k < D; ++k) l[k] = lgrad.row(k + 1);
   double* out[D];
+#pragma GCC unroll 3
   for (int c = 0; c < D; ++c) out[c] = &(*lists[c])[1];
   const int n = std::min(count, lgrad.cols);
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    pair_t v[D];
+#pragma GCC unroll 3
+    for (int k = 0; k < D; ++k) v[k] = load_pair(l[k] + i);
+#pragma GCC unroll 3
+    for (int c = 0; c < D; ++c) {
+      pair_t s = {0, 0};
+#pragma GCC unroll 3
+      for (int k = 0; k < D; ++k) s += v[k] * gg[c][k];
+      store_pair(out[c] + i, s);
+    }
+  }
+  for (; i < n; ++i) {
     double v[D];
+#pragma GCC unroll 3
     for (int k = 0; k < D; ++k) v[k] = l[k][i];
+#pragma GCC unroll 3
     for (int c = 0; c < D; ++c) {
       double s = 0;
+#pragma GCC unroll 3
       for (int k = 0; k < D; ++k) s += v[k] * g[c][k];
       out[c][i] = s;
     }
   }
   for (int c = 0; c < D; ++c)
-    for (int i = n; i < count; ++i) out[c][i] = 0;
+    for (int j = n; j < count; ++j) out[c][j] = 0;
 }
 
 }  // namespace
