@@ -78,6 +78,21 @@ void BM_IcFactor(benchmark::State& state) {
 }
 BENCHMARK(BM_IcFactor)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// The same on the rows of a 3-D node graph (27 entries a row), the factor alone timed.
+void BM_IcFactor3(benchmark::State& state) {
+  SparseMx a;
+  box27(a, int(state.range(0)));
+  SparseMx f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.copy(a);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(f.ic_factor(f.nrows));
+  }
+  state.counters["rows"] = a.nrows;
+}
+BENCHMARK(BM_IcFactor3)->Arg(40)->Unit(benchmark::kMillisecond);
+
 // Every supported method and preconditioner pair on the Poisson system of 250,000
 // unknowns (the tests run them on 2,500), with the residual each reaches.
 void BM_PoissonPair(benchmark::State& state) {

@@ -94,13 +94,25 @@ bool SparseMx::ic_factor(int firmrows) {
     for (int k = 1; k <= r.len && r.keys[k] <= i; ++k) {
       int c = r.keys[k];
       double s;
-      if (spread) {
-        // Sum of L_it L_ct over the columns t < c of both rows, in ascending t.
-        const ldvector& rc = row[c];
+      if (spread && c == i) {
+        // The diagonal: the squares of the row's own entries before it, in order.
+        const double* v = r.values;
         long double sum = 0;
-        for (int q = 1; q <= rc.len && rc.keys[q] < c; ++q) {
-          int p = at[rc.keys[q]];
-          if (p > 0) sum += static_cast<long double>(r.values[p]) * rc.values[q];
+        for (int q = 1; q < k; ++q) sum += static_cast<long double>(v[q]) * v[q];
+        s = static_cast<double>(sum);
+      } else if (spread) {
+        // Sum of L_it L_ct over the columns t < c of both rows, in ascending t: those
+        // of the pivot row stand before its diagonal (without one the row fails below).
+        const ldvector& rc = row[c];
+        const int32_t* ck = rc.keys;
+        const double* cv = rc.values;
+        const double* v = r.values;
+        const int32_t* where = &at[0];
+        const int last = dpos[c] > 0 ? dpos[c] - 1 : 0;
+        long double sum = 0;
+        for (int q = 1; q <= last; ++q) {
+          const int p = where[ck[q]];
+          if (p > 0) sum += static_cast<long double>(v[p]) * cv[q];
         }
         s = static_cast<double>(sum);
       } else {

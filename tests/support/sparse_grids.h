@@ -91,6 +91,28 @@ inline void poisson7(SparseMx& m, int side) {
   }
 }
 
+// Every node of a side^3 grid linked to the 26 around it (the rows of a 3-D mesh's
+// node graph, some 27 entries each), numbered plane by plane; diagonally dominant.
+inline void box27(SparseMx& m, int side) {
+  const int plane = side * side, n = plane * side;
+  m.resize(n, -1);
+  for (int gz = 0; gz < side; ++gz)
+    for (int gy = 0; gy < side; ++gy)
+      for (int gx = 0; gx < side; ++gx) {
+        const int i = gz * plane + gy * side + gx + 1;
+        ldvector& r = m.row[i];
+        r.len = 0;
+        for (int dz = -1; dz <= 1; ++dz)
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const int x = gx + dx, y = gy + dy, z = gz + dz;
+              if (x < 0 || y < 0 || z < 0 || x >= side || y >= side || z >= side) continue;
+              const int j = z * plane + y * side + x + 1;
+              r.push(j, j == i ? 27.5 : -1.0);
+            }
+      }
+}
+
 // The node graph of quadratic triangles on a side x side grid of squares (each
 // cut into two), every node of a triangle linked to its other five, renumbered
 // for a narrow band as a solve renumbers its nodes: (2 side + 1)^2 rows whose
