@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "baselib/containers/index_heap_sort.h"
 
@@ -58,24 +59,34 @@ void centroid_order::bucket_sort(const double* key, int n, double lo, double hi)
     ++first_[b + 1];
   }
   first_[0] = 1;
-  for (int b = 1; b <= n; ++b) first_[b] += first_[b - 1];
-  // first_[b] is now the slot after bucket b - 1; fill, then each bucket's own sort.
+  int fullest = 0;
+  for (int b = 1; b <= n; ++b) {
+    fullest = std::max(fullest, first_[b]);
+    first_[b] += first_[b - 1];
+  }
+  // first_[b] is now the slot after bucket b - 1; fill.
   for (int i = 1; i <= n; ++i) sorted_[first_[bucket_[i]]++] = {key[i], i};
+  // A bucket's keys are all below the next bucket's, so one insertion pass over
+  // every slot sorts each bucket within its own slots; the few buckets too full
+  // for it are sorted first, and the pass finds them in order.
   const auto less = [](const keyed& a, const keyed& b) { return a.key < b.key; };
-  int begin = 1;
-  for (int b = 0; b < n; ++b) {
-    const int end = first_[b];  // one past bucket b
-    if (end - begin > 16) {
-      std::sort(sorted_.begin() + begin, sorted_.begin() + end, less);
-    } else {
-      for (int p = begin + 1; p < end; ++p) {
-        const keyed v = sorted_[p];
-        int q = p;
-        for (; q > begin && v.key < sorted_[q - 1].key; --q) sorted_[q] = sorted_[q - 1];
-        sorted_[q] = v;
-      }
+  if (fullest > 16) {
+    int begin = 1;
+    for (int b = 0; b < n; ++b) {
+      const int end = first_[b];  // one past bucket b
+      if (end - begin > 16) std::sort(sorted_.begin() + begin, sorted_.begin() + end, less);
+      begin = end;
     }
-    begin = end;
+  }
+  sorted_[0] = {-std::numeric_limits<double>::infinity(), 0};  // below every key: the pass stops at slot 1
+  for (int p = 2; p <= n; ++p) {
+    const keyed v = sorted_[p];
+    if (!(v.key < sorted_[p - 1].key)) continue;
+    int q = p;
+    do {
+      sorted_[q] = sorted_[q - 1];
+    } while (v.key < sorted_[--q - 1].key);
+    sorted_[q] = v;
   }
 }
 

@@ -27,6 +27,7 @@ struct keys_case {
   double spread;  // noise around the row number; 0 for none
   int levels;     // keys rounded to 1/levels (ties), 0 for none
   double scale;   // keys multiplied by this
+  double far = 0;  // the last key, far above the rest, when not 0: fuller buckets
 };
 
 std::vector<double> make_keys(const keys_case& c, uint32_t seed) {
@@ -38,6 +39,7 @@ std::vector<double> make_keys(const keys_case& c, uint32_t seed) {
     if (c.levels) k = std::round(k * c.levels) / c.levels;
     key[i] = k * c.scale;
   }
+  if (c.far != 0) key[c.n] = c.far;
   return key;
 }
 
@@ -51,6 +53,8 @@ TEST(CentroidOrder, GivesTheHeapSortOrder) {
       {"descending", 700, 0, 2, -1},         {"huge keys", 600, 50, 2, 1e300},
       {"tiny spread", 800, 0, 0, 1e-310},    {"one row", 1, 0, 0, 1},
       {"two equal", 2, 0, 0, 0},
+      // Buckets around and well above the size sorted on their own.
+      {"buckets near 16", 3000, 3, 2, 1, 48000}, {"full buckets", 3000, 5, 2, 1, 1e6},
   };
   for (const keys_case& c : cases) {
     for (uint32_t seed : {1u, 2u}) {
