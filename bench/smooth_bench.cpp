@@ -65,6 +65,8 @@ void BM_Relax2(benchmark::State& state) {
   for (auto _ : state) relaxer::relax2(m.get(), kOneSweep, 0, S);
   state.counters["nodes/s"] = benchmark::Counter(m->NODES, benchmark::Counter::kIsIterationInvariantRate);
 }
+// Args: the sweeps of a pass (1, or all of them: the front's pull runs them all on a
+// large mesh), and 1 for the 256-bit lanes where the processor has them, 0 for the plain form.
 void BM_StretchMesh3(benchmark::State& state) {
   auto m = make(tet4);
   dvector& S = sizes(*m);
@@ -72,10 +74,13 @@ void BM_StretchMesh3(benchmark::State& state) {
   threadrec* rec = thread_record();
   FILE* out = rec->out;
   rec->out = quiet;
-  for (auto _ : state) m->stretch_mesh3(kOneSweep, 0, S);
+  const double tolerance = state.range(0) == 1 ? kOneSweep : 0;
+  int sweeps = 0;
+  for (auto _ : state) sweeps = m->stretch_mesh3(tolerance, 0, S, state.range(1) == 1);
   rec->out = out;
   std::fclose(quiet);
-  state.counters["nodes/s"] = benchmark::Counter(m->NODES, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["nodes/s"] =
+      benchmark::Counter(static_cast<double>(m->NODES) * sweeps, benchmark::Counter::kIsIterationInvariantRate);
 }
 void BM_Relax3(benchmark::State& state) {
   auto m = make(tet4);
@@ -87,7 +92,7 @@ void BM_Relax3(benchmark::State& state) {
 BENCHMARK(BM_StretchMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelaxMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relax2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StretchMesh3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchMesh3)->Args({1, 1})->Args({101, 1})->Args({101, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relax3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

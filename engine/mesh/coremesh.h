@@ -212,7 +212,8 @@ class coremesh : public meshview {
   static double ortho2(dpoint3& acc, const dpoint3& A, const dpoint3& B, double s, tree* surface, tree* slope,
                        evaluator* ev);
   // Centroid pull of the free nodes of a tetrahedron mesh (region 0: all), weighted by S.
-  int stretch_mesh3(double tolerance, int region, const dvector& S);
+  // lanes: the pull in 256-bit lanes where the processor has them (the same bits either way).
+  int stretch_mesh3(double tolerance, int region, const dvector& S, bool lanes = true);
   // The region of a node's first listed cell, 0 without cells.
   int first_cell_region(int node) const;
 

@@ -1,7 +1,10 @@
 // The centroid pull of tetrahedron meshes, weighted by the node sizes.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
@@ -13,6 +16,11 @@ namespace {
 constexpr int kSweeps3 = 101;
 // A blocked step is tried at half, quarter and eighth length before the node stays.
 constexpr int kHalvings = 3;
+
+// A node's position padded to four doubles, so that the wide pull reads it in one load.
+struct alignas(32) point4 {
+  double x, y, z, pad;
+};
 
 // The corners of a cell and the square of its mean size. Nodes only move during the pass,
 // so the cells' corners and sizes are read from the mesh once rather than every sweep.
@@ -43,29 +51,88 @@ struct node_cells {
   }
 };
 
-double volume_at(const coremesh& m, const int32_t* v) {
-  return tet_volume(m.POS[v[0]], m.POS[v[1]], m.POS[v[2]], m.POS[v[3]]);
+// Whether the cell's volume, tet_signed_volume's product over 6, is positive: the product
+// itself above three of the least subnormal (below that the division by 6 rounds to 0).
+[[gnu::always_inline]] inline bool positive(const point4* Q, const int32_t* v) {
+  const point4 &p1 = Q[v[0]], &p2 = Q[v[1]], &p3 = Q[v[2]], &p4 = Q[v[3]];
+  const dpoint3 a{p2.x - p1.x, p2.y - p1.y, p2.z - p1.z}, b{p3.x - p1.x, p3.y - p1.y, p3.z - p1.z};
+  return dot(dpoint3{p4.x - p1.x, p4.y - p1.y, p4.z - p1.z}, cross(a, b)) > 0x1.8p-1073;
 }
 
 // Whether one of the node's cells (corners first .. last) that was positive with the node
 // at `from` is not now.
-bool turns_a_cell(coremesh& m, int node, const dpoint3& from, const int32_t* first, const int32_t* last) {
+bool turns_a_cell(point4* Q, int node, const point4& from, const int32_t* first, const int32_t* last) {
   for (const int32_t* v = first; v != last; v += 4) {
-    if (volume_at(m, v) > 0) continue;
-    const dpoint3 to = m.POS[node];
-    m.POS[node] = from;
-    const bool was_positive = volume_at(m, v) > 0;
-    m.POS[node] = to;
+    if (positive(Q, v)) continue;
+    const point4 to = Q[node];
+    Q[node] = from;
+    const bool was_positive = positive(Q, v);
+    Q[node] = to;
     if (was_positive) return true;
   }
   return false;
 }
 
+// Each cell's pull on its corners: the weight w = |C - P|^2 / s^2 of its centre C,
+// added to the corner's sums of w C and of w (T, four a node: x, y, z, w).
+void plain_pull(const std::vector<pull_cell>& cells, const point4* Q, double* T) {
+  for (const pull_cell& p : cells) {
+    const point4 &a = Q[p.v[0]], &b = Q[p.v[1]], &c = Q[p.v[2]], &d = Q[p.v[3]];
+    const dpoint3 C = dpoint3{((a.x + b.x) + c.x) + d.x, ((a.y + b.y) + c.y) + d.y, ((a.z + b.z) + c.z) + d.z} / 4;
+    for (int k : p.v) {
+      const point4& P = Q[k];
+      const double w = distance2(C, dpoint3{P.x, P.y, P.z}) / p.s2;
+      double* t = T + 4 * k;
+      t[0] += w * C.x;
+      t[1] += w * C.y;
+      t[2] += w * C.z;
+      t[3] += w;
+    }
+  }
+}
+
+// The same in the processor's 256-bit lanes: a lane per coordinate for the centre and the
+// sums, a lane per corner for the weights; each lane forms the plain form's operations in
+// its order, so the same bits.
+[[gnu::target("avx2")]] void wide_pull(const std::vector<pull_cell>& cells, const point4* Q, double* T) {
+  const double* q = &Q[0].x;
+  const __m256d four = _mm256_set1_pd(4), one = _mm256_setr_pd(0, 0, 0, 1);
+  for (const pull_cell& p : cells) {
+    const __m256d a = _mm256_load_pd(q + 4 * p.v[0]), b = _mm256_load_pd(q + 4 * p.v[1]),
+                  c = _mm256_load_pd(q + 4 * p.v[2]), d = _mm256_load_pd(q + 4 * p.v[3]);
+    const __m256d C = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), d), four);
+    const __m256d da = _mm256_sub_pd(C, a), db = _mm256_sub_pd(C, b), dc = _mm256_sub_pd(C, c),
+                  dd = _mm256_sub_pd(C, d);
+    const __m256d sa = _mm256_mul_pd(da, da), sb = _mm256_mul_pd(db, db), sc = _mm256_mul_pd(dc, dc),
+                  sd = _mm256_mul_pd(dd, dd);
+    // Transposed: a lane per corner.
+    const __m256d lo_ab = _mm256_unpacklo_pd(sa, sb), hi_ab = _mm256_unpackhi_pd(sa, sb);
+    const __m256d lo_cd = _mm256_unpacklo_pd(sc, sd), hi_cd = _mm256_unpackhi_pd(sc, sd);
+    const __m256d X = _mm256_permute2f128_pd(lo_ab, lo_cd, 0x20), Y = _mm256_permute2f128_pd(hi_ab, hi_cd, 0x20),
+                  Z = _mm256_permute2f128_pd(lo_ab, lo_cd, 0x31);
+    const __m256d w = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(X, Y), Z), _mm256_set1_pd(p.s2));
+    const __m256d C1 = _mm256_blend_pd(C, one, 0x8);
+    const __m256d w0 = _mm256_permute4x64_pd(w, 0x00), w1 = _mm256_permute4x64_pd(w, 0x55),
+                  w2 = _mm256_permute4x64_pd(w, 0xAA), w3 = _mm256_permute4x64_pd(w, 0xFF);
+    // One corner after another: a cell naming a node twice adds to it twice, in order.
+    double* t0 = T + 4 * p.v[0];
+    _mm256_storeu_pd(t0, _mm256_add_pd(_mm256_loadu_pd(t0), _mm256_mul_pd(w0, C1)));
+    double* t1 = T + 4 * p.v[1];
+    _mm256_storeu_pd(t1, _mm256_add_pd(_mm256_loadu_pd(t1), _mm256_mul_pd(w1, C1)));
+    double* t2 = T + 4 * p.v[2];
+    _mm256_storeu_pd(t2, _mm256_add_pd(_mm256_loadu_pd(t2), _mm256_mul_pd(w2, C1)));
+    double* t3 = T + 4 * p.v[3];
+    _mm256_storeu_pd(t3, _mm256_add_pd(_mm256_loadu_pd(t3), _mm256_mul_pd(w3, C1)));
+  }
+}
+
 }  // namespace
 
-int coremesh::stretch_mesh3(double tolerance, int region, const dvector& S) {
+int coremesh::stretch_mesh3(double tolerance, int region, const dvector& S, bool lanes) {
   TRACE("coremesh3::stretch_mesh3");
   const uint32_t start = clock_ms(0);
+  __builtin_cpu_init();
+  const bool wide = lanes && __builtin_cpu_supports("avx2");
   std::vector<pull_cell> cells;
   lvector nodes;
   for (int c = 1; c <= NCELLS; ++c)
@@ -79,40 +146,34 @@ int coremesh::stretch_mesh3(double tolerance, int region, const dvector& S) {
     if (node_in_use(k) && NODEKIND[k] == interior_node && (region == 0 || KINDEX[k] == region)) nodes.push(k);
   node_cells own;
   own.build(*this, nodes);
-  dpoint3vector target(NODES, NODES);
-  dvector weight(NODES, NODES);
+  // The pass works on padded copies of the positions and writes the moving nodes back.
+  std::vector<point4> Q(static_cast<size_t>(NODES) + 1);
+  for (int k = 1; k <= NODES; ++k) Q[static_cast<size_t>(k)] = point4{POS[k].x, POS[k].y, POS[k].z, 0};
+  std::vector<double> T(4 * (static_cast<size_t>(NODES) + 1));
   int sweep = 0;
   while (sweep < kSweeps3) {
     ++sweep;
-    for (int i = 1; i <= nodes.length(); ++i) {
-      target[nodes[i]] = dpoint3{};
-      weight[nodes[i]] = 0;
-    }
-    for (const pull_cell& p : cells) {
-      const dpoint3 C = (POS[p.v[0]] + POS[p.v[1]] + POS[p.v[2]] + POS[p.v[3]]) / 4;
-      for (int k : p.v) {
-        const double w = distance2(C, POS[k]) / p.s2;
-        target[k] = target[k] + w * C;
-        weight[k] += w;
-      }
-    }
+    std::fill(T.begin(), T.end(), 0.0);
+    if (wide) wide_pull(cells, Q.data(), T.data());
+    else plain_pull(cells, Q.data(), T.data());
     double sum = 0;
     for (int i = 1; i <= nodes.length(); ++i) {
       const int k = nodes[i];
-      if (weight[k] == 0) continue;
-      const dpoint3 d = target[k] / weight[k] - POS[k];
+      const double* t = &T[4 * static_cast<size_t>(k)];
+      if (t[3] == 0) continue;
+      const point4 from = Q[static_cast<size_t>(k)];
+      const dpoint3 d = dpoint3{t[0], t[1], t[2]} / t[3] - dpoint3{from.x, from.y, from.z};
       // The pull toward centroids can carry a node through a face of its own cells (a
       // mesh still growing has cells on one side only): the step is halved until no cell
       // of the node turns over, or the node stays.
-      const dpoint3 from = POS[k];
       const int32_t* first = own.corners.data() + own.start[static_cast<size_t>(i - 1)];
       const int32_t* last = own.corners.data() + own.start[static_cast<size_t>(i)];
       dpoint3 step = 0.5 * d;
       for (int tries = 0;; ++tries, step = 0.5 * step) {
-        POS[k] = from + step;
-        if (!turns_a_cell(*this, k, from, first, last)) break;
+        Q[static_cast<size_t>(k)] = point4{from.x + step.x, from.y + step.y, from.z + step.z, 0};
+        if (!turns_a_cell(Q.data(), k, from, first, last)) break;
         if (tries == kHalvings) {
-          POS[k] = from;
+          Q[static_cast<size_t>(k)] = from;
           step = dpoint3{};
           break;
         }
@@ -120,6 +181,10 @@ int coremesh::stretch_mesh3(double tolerance, int region, const dvector& S) {
       sum += (2 * step).magnitude2();
     }
     if (std::sqrt(sum) < tolerance) break;
+  }
+  for (int i = 1; i <= nodes.length(); ++i) {
+    const point4& q = Q[static_cast<size_t>(nodes[i])];
+    POS[nodes[i]] = dpoint3{q.x, q.y, q.z};
   }
   std::fprintf(thread_out(), "STRETCH_MESH3 TIME = %d MS\n", static_cast<int>(clock_ms(start)));
   return sweep;

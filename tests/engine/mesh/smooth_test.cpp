@@ -221,4 +221,30 @@ TEST_F(Smoothing, Stretch3NeverTurnsACellOver) {
   expect_boundary_kept(m, before);
 }
 
+// The pull in 256-bit lanes moves every node to the plain form's bits, sweep after sweep.
+TEST_F(Smoothing, Stretch3InLanesMovesNodesToThePlainFormsBits) {
+  auto jittered = [&](recording_mesh& m) {
+    meshes::tet_grid(m, 4, 4, 4);
+    S.resize(m.NODES, m.NODES);
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3 p = m.POS[n];
+      S[n] = 0.25 + 0.05 * std::sin(3.0 * n);
+      if (p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1) m.NODEKIND[n] = edge_node;
+      else m.POS[n] = p + 0.04 * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
+    }
+  };
+  recording_mesh wide(tet4), plain(tet4);
+  jittered(wide);
+  jittered(plain);
+  auto before = positions(plain);
+  CaptureLog log;
+  EXPECT_EQ(wide.stretch_mesh3(0, 0, S, true), plain.stretch_mesh3(0, 0, S, false));
+  EXPECT_GT(largest_move(plain, before), 0.01);
+  for (int n = 1; n <= plain.NODES; ++n) {
+    EXPECT_EQ(wide.POS[n].x, plain.POS[n].x) << n;
+    EXPECT_EQ(wide.POS[n].y, plain.POS[n].y) << n;
+    EXPECT_EQ(wide.POS[n].z, plain.POS[n].z) << n;
+  }
+}
+
 }  // namespace
