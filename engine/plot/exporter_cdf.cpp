@@ -115,8 +115,13 @@ void cdf_export(plotrec& r) {
       return;
     }
     r.cdf = cdf;
+    r.cdf_low = L.low;
+    r.cdf_high = L.high;
     // Mode copies write into the one dataset of their first mode.
     if (r.parent) r.parent->cdf = cdf;
+  } else if (!r.parent) {
+    L.low = r.cdf_low;
+    L.high = r.cdf_high;
   }
   const int line = report_filename(r);
   const double record = p->timedep ? p->time : p->STAGES > 1 ? p->stage : p->mode;

@@ -24,6 +24,10 @@ void save_histories(const plotrecvector& plots, histsaves& s, const dvector& tim
     const plotrec& r = *plots.items[i];
     s.frames[i] = r.frame;
     s.vsvalues[i].resize(0);
+    if (r.kind == cdfexport && r.cdf && !r.parent) {
+      s.datasets.push_back({i, r.cdf, r.exportname, r.cdf_low, r.cdf_high});
+      plots.items[i]->cdf = nullptr;
+    }
     if (r.kind != historyplot) continue;
     if (r.vstree) s.vsvalues[i].copy(r.vsvalues);
     for (int row = 1; row <= r.series.length(); ++row)
@@ -52,6 +56,15 @@ void restore_histories(plotrecvector& plots, histsaves& s, dvector& times) {
     r->series[row][col].copy(s.values[k]);
     if (r->vstree && i <= s.vsvalues.length()) r->vsvalues.copy(s.vsvalues[i]);
   }
+  for (const histsaves::open_dataset& d : s.datasets) {
+    plotrec* r = d.record <= plots.used ? plots.items[d.record] : nullptr;
+    if (!r || r->kind != cdfexport) Thrower::internal_error("Inconsistent History Restore");
+    r->cdf = d.cdf;
+    r->exportname.assign(d.name);
+    r->cdf_low = d.low;
+    r->cdf_high = d.high;
+  }
+  s.datasets.clear();
   s.times.resize(0);
   s.vsvalues.resize(0);
   s.values.resize(0);

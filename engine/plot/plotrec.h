@@ -143,8 +143,12 @@ class plotrec : counted<plotrec> {
   int32_t frame = 0;
   // The name of the last export or print file.
   bstring exportname;
-  // The open netCDF dataset of a CDF export (owned by its writer).
+  // The open netCDF dataset of a CDF export (owned by its writer), and the box its grid
+  // was laid over when it was made: later records sample that grid, which the file's
+  // coordinates hold, also after a stage built its domain anew.
   CDFdataset* cdf = nullptr;
+  dpoint3 cdf_low;
+  dpoint3 cdf_high;
   fdrawing draw;
   // First and third: the fixed range; second and fourth: the values' extremes.
   rangeinfo valuerange;

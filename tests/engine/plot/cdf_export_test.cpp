@@ -10,6 +10,7 @@
 
 #include "engine/plot/cdf_export.h"
 #include "engine/plot/cdfdataset.h"
+#include "support/ncdump_values.h"
 #include "support/run_tool.h"
 #include "support/temp_folder.h"
 
@@ -37,9 +38,7 @@ class l_shape : public cdf_sampler {
 class CdfExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    int rc = 0;
-    run_tool("ncdump 2>/dev/null", &rc);
-    if (rc == -1 || WEXITSTATUS(rc) == 127) GTEST_SKIP() << "ncdump is not installed";
+    if (!ncdump_installed()) GTEST_SKIP() << "ncdump is not installed";
     L.title.assign("L-shape");
     L.coordnames.append("x");
     L.coordnames.append("y");
@@ -52,19 +51,7 @@ class CdfExports : public ::testing::Test {
   }
   std::string dump() { return run_tool("ncdump " + folder.file("t.cdf") + " 2>&1"); }
   // The values of a variable in the dump's data section.
-  std::vector<double> values(const std::string& text, const std::string& name) {
-    std::vector<double> out;
-    size_t at = text.find("\n " + name + " =", text.find("data:"));
-    if (at == std::string::npos) return out;
-    size_t end = text.find(';', at);
-    std::string list = text.substr(at + name.size() + 4, end - at - name.size() - 4);
-    for (char& c : list)
-      if (c == ',') c = ' ';
-    std::istringstream in(list);
-    // ncdump may show a missing value as "_".
-    for (std::string w; in >> w;) out.push_back(w == "_" ? static_cast<double>(1e37f) : std::stod(w));
-    return out;
-  }
+  std::vector<double> values(const std::string& text, const std::string& name) { return ncdump_values(text, name); }
 
   cdf_layout L;
   TempFolder folder;

@@ -20,6 +20,7 @@
 #include "engine/reader/ftoken.h"
 #include "production_fixture.h"
 #include "support/mesh_builders.h"
+#include "support/ncdump_values.h"
 #include "support/run_tool.h"
 #include "support/recording_mesh.h"
 
@@ -323,24 +324,8 @@ TEST_F(ExportGlue, AMergedTecPlotExportAppendsZonesWithTheirTimes) {
 
 namespace {
 
-// The numbers of variable `name` in the data section of an ncdump listing.
-std::vector<double> cdf_values(const std::string& text, const std::string& name) {
-  std::vector<double> out;
-  const size_t at = text.find("\n " + name + " =", text.find("data:"));
-  if (at == std::string::npos) return out;
-  const size_t end = text.find(';', at);
-  std::string list = text.substr(at + name.size() + 4, end - at - name.size() - 4);
-  for (char& c : list)
-    if (c == ',') c = ' ';
-  std::istringstream in(list);
-  for (std::string w; in >> w;) out.push_back(w == "_" ? static_cast<double>(1e37f) : std::stod(w));
-  return out;
-}
-
 TEST_F(ExportGlue, NetCdfExportsHoldTheGridValuesAndARecordPerOutput) {
-  int rc = 0;
-  run_tool("ncdump 2>/dev/null", &rc);
-  if (rc == -1 || WEXITSTATUS(rc) == 127) GTEST_SKIP() << "ncdump is not installed";
+  if (!ncdump_installed()) GTEST_SKIP() << "ncdump is not installed";
   {
     pderec& p = solve("plate", plate_script("  cdfgrid = 5\n", "  CDF(u)\n"));
     doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
@@ -348,7 +333,7 @@ TEST_F(ExportGlue, NetCdfExportsHoldTheGridValuesAndARecordPerOutput) {
     const std::string text = run_tool("ncdump " + folder.file("plate_01.cdf") + " 2>&1");
     // A steady export has no record dimension.
     EXPECT_EQ(text.find("UNLIMITED"), std::string::npos) << text;
-    const std::vector<double> x = cdf_values(text, "X"), y = cdf_values(text, "Y"), u = cdf_values(text, "u");
+    const std::vector<double> x = ncdump_values(text, "X"), y = ncdump_values(text, "Y"), u = ncdump_values(text, "u");
     ASSERT_EQ(x.size(), 5u) << text;
     // A count given for x only serves y as well.
     ASSERT_EQ(y.size(), 5u) << text;
@@ -365,7 +350,7 @@ TEST_F(ExportGlue, NetCdfExportsHoldTheGridValuesAndARecordPerOutput) {
   EXPECT_NE(text.find("UNLIMITED ; // (2 currently)"), std::string::npos) << text.substr(0, 400);
   // The record is named after the time coordinate.
   ASSERT_GE(p.coord_names.length(), 4);
-  const std::vector<double> t = cdf_values(text, p.coord_names[4].c_str());
+  const std::vector<double> t = ncdump_values(text, p.coord_names[4].c_str());
   ASSERT_EQ(t.size(), 2u) << text.substr(0, 400);
   EXPECT_NEAR(t[0], 0.005, 1e-7);
   EXPECT_NEAR(t[1], 0.01, 1e-7);
