@@ -205,7 +205,8 @@ int PDEThread::stopped_state() {
   barrier();
   frontend().post_editmode(job_, mode_idle);
   if (!settings_.batch_child && problem_ && problem_->stoplevel.load() > 0) log_report(" User Interrupt\n");
-  if (restart_dump.load() && problem_) control::restart_dump(problem_);
+  // The request belongs to the run it was given in: a later run does not write over its file.
+  if (restart_dump.exchange(0) && problem_) control::restart_dump(problem_);
   if (pool_) {
     run_pool_job("PDEThread::pdedone", 0);
     delete_pool();

@@ -162,3 +162,35 @@ TEST_F(RunLoopTest, ARegriddedStageKeepsThePoolAndItsWorkersEngineRecords) {
   for (size_t at = log.find("\nSTART "); at != std::string::npos; at = log.find("\nSTART ", at + 1)) ++starts;
   EXPECT_EQ(starts, 2u) << log;
 }
+
+namespace {
+
+// What the stop state's restart dump said: in this program the writing is not linked,
+// and the dump says so instead of naming the file it wrote.
+int restart_reports(RecordingFrontend& front) {
+  int count = 0;
+  for (const auto& m : front.messages_copy())
+    count += m.text.find("A restart file") == 0 || m.text.find("Plots and exports are not available") == 0;
+  return count;
+}
+
+int pass_grid(pderec*) { return control::state_analyze; }
+
+}  // namespace
+
+// A restart file is asked for with a stop; it is written for that run only, so that the
+// next run, which nobody stopped, neither writes over it nor tells of one.
+TEST_F(RunLoopTest, ARestartFileAskedWithAStopIsWrittenForThatRunOnly) {
+  make(kSquareScript).stages.gridgen = stop_now_grid;
+  thread->restart_dump.store(1);
+  ASSERT_TRUE(run_to_idle());
+  EXPECT_EQ(restart_reports(front), 1);
+  run_stages& stages = thread->stages;
+  stages.gridgen = pass_grid;
+  stages.analyze = pass_analyze;
+  stages.runjob = pass_runjob;
+  stages.finalplots = pass_finalplots;
+  front.messages.clear();
+  ASSERT_TRUE(run_to_idle());
+  EXPECT_EQ(restart_reports(front), 0);
+}
