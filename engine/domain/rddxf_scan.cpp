@@ -46,6 +46,13 @@ class script_file {
 
   FILE* get() const { return file_; }
 
+  // The script as it was before the conversion stays; the new text is dropped.
+  void discard() {
+    std::fclose(file_);
+    file_ = nullptr;
+    ::unlink(temp_.c_str());
+  }
+
   void commit() {
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
@@ -67,6 +74,9 @@ namespace rddxf {
 int16_t scan_dxf(dxf& d, const char* folder, const char* name, bool nodialog) {
   TRACE("rddxf::scan_dxf");
   if (!open_drawing(d, folder, name, nodialog)) return 1;
+  // A script of the drawing's name may be the user's own: a drawing that could not be
+  // read whole does not replace it.
+  const bool had_script = ::access(d.script_path.c_str(), F_OK) == 0;
   try {
     script_file out(d.script_path);
     d.script = out.get();
@@ -78,7 +88,10 @@ int16_t scan_dxf(dxf& d, const char* folder, const char* name, bool nodialog) {
     write_layers(d);
     write_after(d);
     d.script = nullptr;
-    out.commit();
+    if (d.error && had_script)
+      out.discard();
+    else
+      out.commit();
   } catch (...) {
     d.script = nullptr;
     d.input.closeget();

@@ -74,6 +74,12 @@ TEST_P(Errors, ShowTheErrorAndItsLine) {
   // The script holds what was read; the result tells the caller it is not the drawing.
   EXPECT_TRUE(c.written);
   EXPECT_EQ(c.script.find("line to ("), std::string::npos) << c.script;
+  // A script of the drawing's name that is there already is the user's: a failed
+  // conversion does not put what little it read in its place.
+  Conversion kept = convert(GetParam().drawing, true, {}, std::string("TITLE 'mine'\n"));
+  EXPECT_GT(kept.result, 0);
+  EXPECT_EQ(kept.dxf_error(), GetParam().error);
+  EXPECT_EQ(kept.script, "TITLE 'mine'\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, Errors, testing::ValuesIn(kErrorCases));
