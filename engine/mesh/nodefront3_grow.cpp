@@ -360,6 +360,10 @@ bool nodefront3::growfront3(const char*, int region_index, int layer) {
   region = region_index;
   const int base_region = base_region_of(region_index);
   hit_factor = 1;
+  // The region's MESH_SPACING bounds the sizes inside it, not only on its faces.
+  spacing_list = domain && region_index >= 1 && region_index <= domain->regions.used
+                     ? &domain->regions(region_index).spaces
+                     : nullptr;
   build_scales();
   build_boxes();
   if (f.NODES > 0) {

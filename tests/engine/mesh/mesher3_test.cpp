@@ -681,6 +681,23 @@ TEST_F(Grid3, BadExtrusionsAreReportedInTheirOwnWords) {
   }
 }
 
+// A region's MESH_SPACING sizes the tetrahedra inside it, not only on its faces: the
+// column meshes as finely as with the same size set by NGRID (before, the inside grew
+// from the faces at the coarser size of the domain and had a fifth fewer cells).
+TEST_F(Grid3, ARegionsSpacingSizesTheCellsInsideIt) {
+  auto cells = [&](const std::string& text) {
+    staged s = run(text);
+    EXPECT_EQ(s.error.kind, 0) << s.error.text();
+    int count = 0;
+    for (int c = 1; s.mesh && c <= s.mesh->NCELLS; ++c) count += s.mesh->cell_in_use(c) ? 1 : 0;
+    return count;
+  };
+  const int by_spacing = cells(script("z = 0, 3", std::string("  REGION 1 MESH_SPACING = 0.2 ") + kSquare));
+  const int by_ngrid = cells(script("z = 0, 3", std::string("  REGION 1 ") + kSquare, "  ngrid = 15\n"));
+  ASSERT_GT(by_ngrid, 1000);
+  EXPECT_NEAR(by_spacing, by_ngrid, 0.02 * by_ngrid);
+}
+
 TEST_F(Grid3, AStopAtTheFirstBoundingShellFillsNoBrickAndFailsTheMesh) {
   front_end.pause_answer = 1;
   staged s = run(script("z = 0, 1, 2", std::string("  REGION 1 ") + kSquare), true);
