@@ -10,6 +10,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
+#include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "tests/support/mesh_builders.h"
@@ -51,7 +52,9 @@ front_run grow(int shape, double h) {
     int m = std::max(3, static_cast<int>(std::lround(kPi / h)));
     for (int k = 0; k < m; ++k) add(0.5 * std::cos(2 * kPi * k / m), 0.5 * std::sin(2 * kPi * k / m));
   }
-  for (int k = 1; k <= nodes.length(); ++k) front->activate(nodes[k], nodes[k % nodes.length() + 1], 1e-12, 0);
+  node_hash found;
+  found.reset(1e-12);
+  for (int k = 1; k <= nodes.length(); ++k) front->activate(nodes[k], nodes[k % nodes.length() + 1], found, 0);
   front->bifurcate();
   front->front_mesh->resolve_nabors1();
   front->feature_nodes.resize(1, 1);

@@ -14,14 +14,16 @@
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
+#include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 
 namespace {
 
-// A wall node at a 3-D mesh node: found within the fuzz or made, with the node's kind.
-int wall_node(compmesh& W, const compmesh& Y, int node, double fuzz) {
-  const int n = W.unique_node(Y.POS[node], fuzz, 0);
+// A wall node at a 3-D mesh node: found within the hash's tolerance or made, with the
+// node's kind.
+int wall_node(compmesh& W, const compmesh& Y, int node, node_hash& found) {
+  const int n = found.unique_node(W, Y.POS[node]);
   W.SCALE[n] = Y.SCALE[node];
   W.NODEKIND[n] = Y.NODEKIND[node];
   W.KINDEX[n] = Y.KINDEX[node];
@@ -88,6 +90,10 @@ bool domainspec::mesh_face(facerec& F, compmesh& Y) {
   dpoint3 gradients{0, 0, 0}, newell{0, 0, 0};
   double perimeter = 0;
   lvector& boundary = front.feature_nodes[1];
+  node_hash wall_nodes, front_nodes;
+  wall_nodes.reset(fuzz);
+  front_nodes.reset(fuzz);
+  std::vector<char> listed;  // listed[n]: wall node n is on the boundary list
   for (int l = 1; l <= F.loops.length(); ++l) {
     const lvector& path = d3.loops(F.loops[l]).loop_edges;
     for (int k = 1; k <= path.length(); ++k) {
@@ -96,8 +102,12 @@ bool domainspec::mesh_face(facerec& F, compmesh& Y) {
       edge_row(Y, path[k], row);
       int previous = 0;
       for (int node : row) {
-        const int n = wall_node(W, Y, node, fuzz);
-        boundary.push_unique(n);
+        const int n = wall_node(W, Y, node, wall_nodes);
+        if (static_cast<int>(listed.size()) <= n) listed.resize(static_cast<size_t>(n) + 1 + listed.size(), 0);
+        if (!listed[n]) {
+          listed[n] = 1;
+          boundary.push(n);
+        }
         if (previous && previous != n) {
           segments.push_back({previous, n, e});
           newell = newell + cross(W.POS[previous], W.POS[n]);
@@ -121,10 +131,10 @@ bool domainspec::mesh_face(facerec& F, compmesh& Y) {
   const dpoint3 axis = std::fabs(n.z) < 0.9 ? dpoint3{0, 0, 1} : dpoint3{0, 1, 0};
   front.set_mapping(n, axis - dot(axis, n) * n);
   for (const segment& s : segments) {
-    if (reversed) front.activate(s.b, s.a, fuzz, s.edge);
-    else front.activate(s.a, s.b, fuzz, s.edge);
+    if (reversed) front.activate(s.b, s.a, front_nodes, s.edge);
+    else front.activate(s.a, s.b, front_nodes, s.edge);
   }
-  for (int k = 1; k <= boundary.length(); ++k) W.SCALE[boundary[k]] = front.bspace_feature(W.POS[boundary[k]]);
+  front.size_features();
   bool closed = false;
   if (front.bifurcate()) {
     front.front_mesh->resolve_nabors1();
@@ -146,6 +156,8 @@ int domainspec::table_face(facerec& F, compmesh& Y, int s) {
   const double fuzz = bounds.fuzz;
   lvector bottom, top, left, right;
   std::vector<int> row;
+  node_hash wall_nodes;
+  wall_nodes.reset(fuzz);
   for (int l = 1; l <= F.loops.length(); ++l) {
     const lvector& path = d3.loops(F.loops[l]).loop_edges;
     for (int k = 1; k <= path.length(); ++k) {
@@ -154,7 +166,7 @@ int domainspec::table_face(facerec& F, compmesh& Y, int s) {
       const edgerec& E = d3.edges(e);
       edge_row(Y, path[k], row);
       for (int node : row) {
-        const int n = wall_node(W, Y, node, fuzz);
+        const int n = wall_node(W, Y, node, wall_nodes);
         if (E.type != vline_curve && E.sheet == s) bottom.push_unique(n);
         else if (E.type != vline_curve && E.sheet > s) {
           if (!top.find(n)) top.insert_at(1, n);

@@ -21,15 +21,23 @@ void feature_grid::build(const lvector& nodes, const dpoint3vector& pos, double 
     lo = dpoint3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
     hi = dpoint3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
   }
-  if (!solid) lo.z = hi.z = 0;
   x0_ = lo.x;
   y0_ = lo.y;
   z0_ = lo.z;
-  const double extent = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+  const dpoint3 span{hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+  const double extent = std::max({span.x, span.y, span.z});
   // About one node to a cell on a plane, or on the surface of a solid.
   const double per_axis = solid ? std::sqrt(n / 6.0) : std::sqrt(static_cast<double>(n));
   const int across = std::clamp(static_cast<int>(per_axis), 1, solid ? 128 : 512);
   h_ = extent > 0 ? extent / across : 1;
+  if (!solid && extent > 0) {
+    // Nodes off a plane (a wall standing in a solid) are filed by z as well, and a long
+    // narrow set gets cells as fine as its length needs: about one node to a cell, and
+    // never more than a few cells a node.
+    const auto cells = [&span](double h) { return (span.x / h + 1) * (span.y / h + 1) * (span.z / h + 1); };
+    for (int k = 0; k < 200 && cells(h_ / 1.25) <= n; ++k) h_ /= 1.25;
+    for (int k = 0; k < 200 && cells(h_) > 4.0 * n + 1024; ++k) h_ *= 1.25;
+  }
   nx_ = static_cast<int>((hi.x - lo.x) / h_) + 1;
   ny_ = static_cast<int>((hi.y - lo.y) / h_) + 1;
   nz_ = static_cast<int>((hi.z - lo.z) / h_) + 1;

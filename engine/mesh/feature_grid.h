@@ -11,8 +11,9 @@
 
 class feature_grid {
  public:
-  // Files the listed nodes by their x and y, and by z when `solid`; item k of a search
-  // stands for nodes[k]. Their sizes may only fall until the grid is cleared, each fall
+  // Files the listed nodes by position; item k of a search stands for nodes[k]. A
+  // `solid` set lies on the surface of a volume, any other on curves or a surface.
+  // Their sizes may only fall below the least they were filed with when each fall is
   // told through lower().
   void build(const lvector& nodes, const dpoint3vector& pos, const dvector& scale, bool solid = false);
   void build(const lvector& nodes, const dpoint3vector& pos, double smallest_size, bool solid);

@@ -6,6 +6,7 @@
 #include "engine/domain/surface_push.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
+#include "engine/mesh/node_hash.h"
 #include "engine/record/pderec.h"
 
 nodefront2::nodefront2(pderec* p, compmesh* target, ::domain* d, double default_max_size, double default_aspect) {
@@ -53,11 +54,11 @@ void nodefront2::node_resize() {
   fit(vertex_ready);
 }
 
-void nodefront2::activate(int a, int b, double tolerance, int edge) {
+void nodefront2::activate(int a, int b, node_hash& front_nodes, int edge) {
   TRACE("nodefront2::activate");
   compmesh& f = *front_mesh;
-  int fa = f.unique_node(target_mesh->POS[a], tolerance, 0);
-  int fb = f.unique_node(target_mesh->POS[b], tolerance, 0);
+  int fa = front_nodes.unique_node(f, target_mesh->POS[a]);
+  int fb = front_nodes.unique_node(f, target_mesh->POS[b]);
   node_segments.resize(f.NODES, f.node_capacity);
   f.SCALE[fa] = target_mesh->SCALE[a];
   f.SCALE[fb] = target_mesh->SCALE[b];

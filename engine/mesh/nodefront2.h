@@ -27,6 +27,8 @@ inline bool unit_vector(dpoint3& out, const dpoint3& v) {
   return true;
 }
 
+class node_hash;
+
 class nodefront2 : public nodefront {
  public:
   nodefront2(pderec* problem, compmesh* target, ::domain* d, double default_max_size, double default_aspect);
@@ -37,13 +39,18 @@ class nodefront2 : public nodefront {
   int new_frontnode(const dpoint3& p, double size);
   void node_resize();
   void cell_resize() {}
-  // Enters the boundary segment from target node a to target node b of domain edge `edge`.
-  void activate(int a, int b, double tolerance, int edge);
+  // Enters the boundary segment from target node a to target node b of domain edge `edge`;
+  // its ends become front nodes found or made through `front_nodes` (the front mesh's
+  // nodes by position, within its tolerance).
+  void activate(int a, int b, node_hash& front_nodes, int edge);
   // Drops segment s (a to b), joining its predecessor to b.
   void remove(int s);
 
   // ---- target size ----
   double bspace_feature(const dpoint3& p);
+  // The target SCALE of each feature node of the region, in list order: each from the
+  // sizes of the list as they stand, through the feature grid.
+  void size_features();
   void build_scales();
   // The distance to the point one target size away from the start along u.
   double integrate_scale(const dpoint3& start, const dpoint3& u, double size, dpoint3& end);

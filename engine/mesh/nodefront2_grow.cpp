@@ -16,6 +16,7 @@
 #include "engine/fem/locator.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesh_status.h"
+#include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
@@ -170,20 +171,18 @@ bool nodefront2::enter_and_grow(const char* display, int surface_number) {
                    !(r <= d.tabled_regions.length() && d.tabled_regions[r]) && surface_bend->op == vector &&
                    !(is_zero_tree(surface_bend->child1) && is_zero_tree(surface_bend->child3));
 
-  const double tolerance = d.bounds.fuzz;
+  node_hash front_nodes;
+  front_nodes.reset(d.bounds.fuzz);
   for (int k = 1; k <= d.edges.used; ++k) {
     const edgerec& e = d.edges(k);
     if (!e.live() || k > t.blist.length()) continue;
     const lvector& n = t.blist[k];
     if (e.left_region == r)
-      for (int j = 1; j < n.length(); ++j) activate(n[j], n[j + 1], tolerance, k);
+      for (int j = 1; j < n.length(); ++j) activate(n[j], n[j + 1], front_nodes, k);
     if (e.right_region == r)
-      for (int j = 1; j < n.length(); ++j) activate(n[j + 1], n[j], tolerance, k);
+      for (int j = 1; j < n.length(); ++j) activate(n[j + 1], n[j], front_nodes, k);
   }
-  if (surface_number == 0) {
-    const lvector& list = feature_nodes[r];
-    for (int j = 1; j <= list.length(); ++j) t.SCALE[list[j]] = bspace_feature(t.POS[list[j]]);
-  }
+  if (surface_number == 0) size_features();
   if (!bifurcate()) {
     // The broken region stays unmeshed; its front is dropped for the next one.
     for (int s = 1; s <= front_mesh->NCELLS; ++s) front_mesh->CELLFLAGS[s] &= static_cast<uint16_t>(~kInUse);

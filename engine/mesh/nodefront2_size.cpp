@@ -90,6 +90,22 @@ double nodefront2::bspace_feature(const dpoint3& P) {
   return size;
 }
 
+void nodefront2::size_features() {
+  TRACE("nodefront2::size_features");
+  if (region < 1 || region > feature_nodes.length()) return;
+  compmesh& t = *target_mesh;
+  const lvector& list = feature_nodes[region];
+  // The grid reads each size as it stands; a size set below all those it was built
+  // with is told to it, so every answer stays the full scan's.
+  feature_grid_.build(list, t.POS, t.SCALE);
+  for (int j = 1; j <= list.length(); ++j) {
+    const double size = bspace_feature(t.POS[list[j]]);
+    t.SCALE[list[j]] = size;
+    feature_grid_.lower(size);
+  }
+  feature_grid_.clear();
+}
+
 void nodefront2::build_scales() {
   TRACE("nodefront2::build_scales");
   compmesh& f = *front_mesh;

@@ -11,6 +11,7 @@
 
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
+#include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"
@@ -44,7 +45,7 @@ class Front2 : public testing::Test {
   // Enters the closed loop of target nodes, in the order given.
   void loop(std::initializer_list<int> nodes) {
     std::vector<int> v(nodes);
-    for (size_t i = 0; i < v.size(); ++i) front->activate(v[i], v[(i + 1) % v.size()], 1e-9, 0);
+    for (size_t i = 0; i < v.size(); ++i) front->activate(v[i], v[(i + 1) % v.size()], found, 0);
   }
   // Target nodes along the sides of the box, `per_side` segments a side, counter-clockwise.
   std::vector<int> box(double x0, double y0, double x1, double y1, int per_side, double size) {
@@ -59,7 +60,7 @@ class Front2 : public testing::Test {
     side(x1, y0, x1, y1);
     side(x1, y1, x0, y1);
     side(x0, y1, x0, y0);
-    for (size_t i = 0; i < v.size(); ++i) front->activate(v[i], v[(i + 1) % v.size()], 1e-9, 0);
+    for (size_t i = 0; i < v.size(); ++i) front->activate(v[i], v[(i + 1) % v.size()], found, 0);
     return v;
   }
   // Pairs the segments at every node and links them, as a region's entry does.
@@ -132,4 +133,10 @@ class Front2 : public testing::Test {
   std::unique_ptr<pderec> rec;
   std::unique_ptr<compmesh> target;
   std::unique_ptr<nodefront2> front;
+  // The front mesh's nodes by position, as a region's entry finds its segment ends.
+  node_hash found = [] {
+    node_hash h;
+    h.reset(1e-9);
+    return h;
+  }();
 };

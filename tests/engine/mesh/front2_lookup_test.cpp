@@ -9,6 +9,7 @@
 
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
+#include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "support/mesh_builders.h"
@@ -44,7 +45,9 @@ grown grow(int layout, bool use_grid) {
       v.push_back(n);
       all.push(n);
     }
-    for (size_t k = 0; k < v.size(); ++k) front->activate(v[k], v[(k + 1) % v.size()], 1e-12, 0);
+    node_hash found;
+    found.reset(1e-12);
+    for (size_t k = 0; k < v.size(); ++k) front->activate(v[k], v[(k + 1) % v.size()], found, 0);
   };
   // The box's sides in m segments each, counter-clockwise (clockwise when cw).
   auto box = [&](double x0, double y0, double x1, double y1, int m, bool cw) {

@@ -116,6 +116,38 @@ TEST(FeatureGrid, AnswersAsTheFullScan) {
   }
 }
 
+// The boundary nodes of a tall wall standing in a solid, filed as a front on that wall
+// files them (by z as well as x and y): the answers at points about it are the full scan's.
+TEST(FeatureGrid, AnswersAsTheFullScanOnAStandingWall) {
+  dpoint3vector pos;
+  dvector scale;
+  lvector nodes;
+  pos.resize(0, 3000);
+  scale.resize(0, 3000);
+  for (int i = 0; i < 2000; ++i) {
+    const double z = 0.05 * (i / 2), x = i % 2;  // the two long sides of the wall
+    pos.push(dpoint3{x, 0.3 * x, z});
+    scale.push(0.05 * (1 + i % 3));
+    nodes.push(i + 1);
+  }
+  unsigned seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
+  };
+  feature_grid grid;
+  grid.build(nodes, pos, scale);
+  for (double grading : {0.0, 0.3, 2.0}) {
+    for (int k = 0; k < 500; ++k) {
+      const double x = next();
+      const dpoint3 p{x, 0.3 * x + 0.2 * (next() - 0.5), 60 * next() - 5};
+      double expect = 0.4;
+      for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, scale[i] + grading * distance(pos[i], p));
+      ASSERT_EQ(grid.smallest(p, grading, 0.4, nodes, pos, scale), expect) << grading << " " << p.x << " " << p.z;
+    }
+  }
+}
+
 // Filed in three dimensions, nodes on the surface of a box; sizes falling between
 // searches, as the passes of the 3-D sizes lower them, are told to the grid.
 TEST(FeatureGrid, AnswersAsTheFullScanInASolidWhileSizesFall) {

@@ -54,7 +54,7 @@ TEST_F(Front2, ValidateKeepsAnEllipseClear) {
   for (const auto& k : cases) {
     target = std::make_unique<compmesh>(*rec, tri3, true, true);
     front = std::make_unique<nodefront2>(rec.get(), target.get(), nullptr, 1.0, 4.0);
-    front->activate(node(0.5, k.offset), node(0.5, 3), 1e-9, 0);
+    front->activate(node(0.5, k.offset), node(0.5, 3), found, 0);
     front->clearance = k.clearance;
     EXPECT_EQ(front->validate(dpoint3{}, dpoint3{0, 0, 0}, dpoint3{1, 0, 0}, 0, 0, 0, 0), k.passes)
         << "clearance " << k.clearance << " at " << k.offset;
@@ -181,7 +181,7 @@ TEST_F(Front2, PinchNudgeEndsWhereTheSlopeCannotBeComputed) {
 TEST_F(Front2, ThreeSegmentsAtANodeBreakTheBoundary) {
   int a = node(0, 0), b = node(1, 0), c = node(1, 1);
   loop({a, b, c});
-  front->activate(a, node(-1, 0), 1e-9, 0);
+  front->activate(a, node(-1, 0), found, 0);
   EXPECT_FALSE(front->bifurcate());
   ASSERT_FALSE(frontend.messages.empty());
   EXPECT_EQ(frontend.messages.back().text, "Region 0 Boundary is broken at (0,0,0)");
