@@ -4,7 +4,10 @@
 // into it instead of through a matrix of its own: the same products and the same sums
 // in the same order, so the same values, with a pass and a copy less per term.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
+#include "baselib/numerics/lane_pair.h"
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
@@ -220,17 +223,192 @@ void evaluator::sum_terms(dmatrix& M, tree* t, int first) {
   }
 }
 
+bool evaluator::combine_terms(dmatrix& M, tree* t) {
+  const bool negated = t->op == negateop && t->child1 && !is_integral(t->child1) && complete(t->child1);
+  sum_terms(M, negated ? t->child1 : t, 0);
+  return negated;
+}
+
 bool evaluator::point_matrix(dmatrix& M, tree* t) {
   if (!t) return false;
   const int vecs = scratch_vecs.length();
   basis_terms.clear();
   gather_terms(t);
-  const bool negated = t->op == negateop && t->child1 && !is_integral(t->child1) && complete(t->child1);
-  sum_terms(M, negated ? t->child1 : t, 0);
+  const bool negated = combine_terms(M, t);
   scratch_vecs.len = vecs;
   return negated;
 }
 
 void evaluator::basis_matrix(dmatrix& M, tree* t) {
   if (point_matrix(M, t)) M.negate();
+}
+
+// ---- a point's sum of integrals, straight into the element's matrix ----
+
+namespace {
+
+// One step of a chain of terms on a running value v: the operations sum_terms forms
+// each entry by, with p = a_j b_i of the step's term.
+enum class step_kind : uint8_t { start, after, after_signed, before, before_signed, negate };
+
+struct direct_step {
+  step_kind kind;
+  int term;
+};
+
+constexpr int kDirectSteps = 16;
+
+// The steps of t when its matrix is a chain on one running value (no sum of two sums)
+// of integrals all rows x cols; false otherwise.
+bool chain_steps(const tree* t, const std::vector<term>& terms, int& k, int rows, int cols, direct_step* steps,
+                 int& n) {
+  if (!t || n >= kDirectSteps) return false;
+  auto fits = [&](int at) {
+    return at < static_cast<int>(terms.size()) && term_rows(terms[at]) == rows && term_cols(terms[at]) == cols;
+  };
+  switch (t->op) {
+    case integral:
+      if (!fits(k)) return false;
+      steps[n++] = {step_kind::start, k++};
+      return true;
+    case negateop:
+      if (!chain_steps(t->child1, terms, k, rows, cols, steps, n) || n >= kDirectSteps) return false;
+      steps[n++] = {step_kind::negate, 0};
+      return true;
+    case passive:
+      return chain_steps(t->child1, terms, k, rows, cols, steps, n);
+    case addop:
+    case subop: {
+      if (!t->child2) return chain_steps(t->child1, terms, k, rows, cols, steps, n);
+      const bool plus = t->op == addop;
+      if (is_integral(t->child2)) {
+        if (!chain_steps(t->child1, terms, k, rows, cols, steps, n) || n >= kDirectSteps || !fits(k)) return false;
+        steps[n++] = {plus ? step_kind::after : step_kind::after_signed, k++};
+        return true;
+      }
+      if (is_integral(t->child1)) {
+        const int first = k++;
+        if (!fits(first) || !chain_steps(t->child2, terms, k, rows, cols, steps, n) || n >= kDirectSteps) return false;
+        steps[n++] = {plus ? step_kind::before : step_kind::before_signed, first};
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// Runs the steps on lanes of type V (a pair of doubles or one) at column j of row i and
+// adds w v to o: o + w v, as the weighted sum adds a point's matrix.
+template <class V, class Load, class Both>
+V chain_value(const direct_step* steps, int n, const double* const* a, const double* b, int j, const Load& load,
+              const Both& both) {
+  V v = load(a[steps[0].term] + j) * both(b[steps[0].term]);
+  const V minus = both(-1.0);
+  for (int s = 1; s < n; ++s) {
+    const direct_step& st = steps[s];
+    if (st.kind == step_kind::negate) {
+      v = -v;
+      continue;
+    }
+    const V p = load(a[st.term] + j) * both(b[st.term]);
+    switch (st.kind) {
+      case step_kind::after: v = v + p; break;
+      case step_kind::after_signed: v = v + minus * p; break;
+      case step_kind::before: v = p + v; break;
+      default: v = p + minus * v; break;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+bool evaluator::add_direct_sum(dmatrix& out, tree* t, bool any_shape) {
+  const int terms = static_cast<int>(basis_terms.size());
+  if (terms == 0 || terms > kDirectSteps) return false;
+  const int rows = term_rows(basis_terms[0]), cols = term_cols(basis_terms[0]);
+  if (cols < 1 || rows > out.rows || cols > out.cols || (!any_shape && cols != out.cols)) return false;
+  direct_step steps[kDirectSteps];
+  int n = 0, k = 0;
+  if (!chain_steps(t, basis_terms, k, rows, cols, steps, n) || k != terms) return false;
+  const double* a[kDirectSteps];
+  const double* test[kDirectSteps];
+  for (int s = 0; s < terms; ++s) {
+    a[s] = &(*basis_terms[s].trial)[1];
+    test[s] = &(*basis_terms[s].test)[1];
+  }
+  const double w = cur_loc->weight;
+  const lanes::pair wp = lanes::both(w);
+  double b[kDirectSteps];
+  // A plain chain, the terms in order, each added or taken away, then negated or not:
+  // v + (+-1) p is v + p or v - p to the bit, so its terms go by one loop without steps.
+  int chained = 1;
+  while (chained < n && (steps[chained].kind == step_kind::after || steps[chained].kind == step_kind::after_signed) &&
+         steps[chained].term == chained)
+    ++chained;
+  int negations = 0;
+  for (int s = chained; s < n && steps[s].kind == step_kind::negate; ++s) ++negations;
+  if (steps[0].term == 0 && chained == terms && chained + negations == n) {
+    double sign[kDirectSteps];
+    for (int s = 1; s < terms; ++s) sign[s] = steps[s].kind == step_kind::after ? 1.0 : -1.0;
+    const bool negated = negations % 2 == 1;
+    if (cols == 1 && out.cols == 1) {
+      // A vector: the rows, which lie one after the other, two at a time.
+      double* o = out.data;
+      int i = 0;
+      for (; i + 2 <= rows; i += 2) {
+        lanes::pair v = lanes::both(a[0][0]) * lanes::load(test[0] + i);
+        for (int s = 1; s < terms; ++s) v = v + lanes::both(sign[s]) * (lanes::both(a[s][0]) * lanes::load(test[s] + i));
+        if (negated) v = -v;
+        lanes::store(o + i, lanes::load(o + i) + wp * v);
+      }
+      for (; i < rows; ++i) {
+        double v = a[0][0] * test[0][i];
+        for (int s = 1; s < terms; ++s) v = v + sign[s] * (a[s][0] * test[s][i]);
+        if (negated) v = -v;
+        o[i] = o[i] + w * v;
+      }
+      return true;
+    }
+    for (int i = 0; i < rows; ++i) {
+      for (int s = 0; s < terms; ++s) b[s] = test[s][i];
+      double* o = out.row(i + 1);
+      int j = 0;
+      for (; j + 4 <= cols; j += 4) {
+        const lanes::pair b0 = lanes::both(b[0]);
+        lanes::pair v = lanes::load(a[0] + j) * b0, u = lanes::load(a[0] + j + 2) * b0;
+        for (int s = 1; s < terms; ++s) {
+          const lanes::pair bs = lanes::both(b[s]), g = lanes::both(sign[s]);
+          v = v + g * (lanes::load(a[s] + j) * bs);
+          u = u + g * (lanes::load(a[s] + j + 2) * bs);
+        }
+        if (negated) v = -v, u = -u;
+        lanes::store(o + j, lanes::load(o + j) + wp * v);
+        lanes::store(o + j + 2, lanes::load(o + j + 2) + wp * u);
+      }
+      for (; j < cols; ++j) {
+        double v = a[0][j] * b[0];
+        for (int s = 1; s < terms; ++s) v = v + sign[s] * (a[s][j] * b[s]);
+        if (negated) v = -v;
+        o[j] = o[j] + w * v;
+      }
+    }
+    return true;
+  }
+  if (cols < 2) return false;
+  auto load_pair = [](const double* p) { return lanes::load(p); };
+  auto both_pair = [](double x) { return lanes::both(x); };
+  auto load_one = [](const double* p) { return *p; };
+  auto one = [](double x) { return x; };
+  for (int i = 0; i < rows; ++i) {
+    for (int s = 0; s < terms; ++s) b[s] = test[s][i];
+    double* o = out.row(i + 1);
+    int j = 0;
+    for (; j + 2 <= cols; j += 2)
+      lanes::store(o + j, lanes::load(o + j) + wp * chain_value<lanes::pair>(steps, n, a, b, j, load_pair, both_pair));
+    for (; j < cols; ++j) o[j] = o[j] + w * chain_value<double>(steps, n, a, b, j, load_one, one);
+  }
+  return true;
 }

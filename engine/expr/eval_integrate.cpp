@@ -290,7 +290,16 @@ void evaluator::surface_basis_integral(dvector& out, tree* t, int f) {
 }
 
 bool evaluator::add_point_matrix(dmatrix& out, dmatrix& B, tree* t, bool any_shape) {
-  const bool negated = point_matrix(B, t);
+  bool negated = false;
+  if (t) {
+    const int vecs = scratch_vecs.length();
+    basis_terms.clear();
+    gather_terms(t);
+    const bool direct = add_direct_sum(out, t, any_shape);
+    if (!direct) negated = combine_terms(B, t);
+    scratch_vecs.len = vecs;
+    if (direct) return true;
+  }
   if (!any_shape && B.cols != out.cols) {
     if (negated) B.negate();
     return false;

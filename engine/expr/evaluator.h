@@ -272,6 +272,13 @@ class evaluator {
   void gather_terms(tree* t);
   const dvector& trial_functions(tree* t);
   void sum_terms(dmatrix& M, tree* t, int first);
+  // M = the matrix of t from its gathered terms, the negation at the root left out
+  // when it returns true.
+  bool combine_terms(dmatrix& M, tree* t);
+  // out += weight x the matrix of t from its gathered terms, entry by entry without a
+  // matrix of the point's own, when t chains integrals of one shape (two columns or
+  // more) that fits out on one running value; false (nothing done) otherwise.
+  bool add_direct_sum(dmatrix& out, tree* t, bool any_shape);
   void basis_divide_error(double y, double x);
   void vector_mismatch(tree* t, const dvector& v1, const dvector& v2);
   void vector_mismatch_test(tree* t, const dvector& v1, int test);

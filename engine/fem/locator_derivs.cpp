@@ -2,8 +2,8 @@
 // placement, second derivatives by the chain rule (without the map's own curvature),
 // and the (direction, kind) selection of values, derivatives and kernels.
 #include <algorithm>
-#include <cstring>
 
+#include "baselib/numerics/lane_pair.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
@@ -32,16 +32,7 @@ void locator::eval_basis() {
 
 namespace {
 
-// Two doubles in the processor's vector lanes; each lane does the plain operations.
-typedef double pair_t __attribute__((vector_size(16)));
-
-inline pair_t load_pair(const double* p) {
-  pair_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void store_pair(double* p, pair_t v) { std::memcpy(p, &v, sizeof v); }
+using lanes::pair;
 
 // The kernels of the first D directions in one pass over the local gradients: entry i
 // of direction c is the sum over k of lgrad(k, i) grad_k[c], in that order from 0, as
@@ -49,13 +40,13 @@ inline void store_pair(double* p, pair_t v) { std::memcpy(p, &v, sizeof v); }
 template <int D>
 void all_kernels(dvector* (&lists)[3], int count, const dmatrix& lgrad, const dpoint3 (&grad)[4]) {
   double g[D][D];
-  pair_t gg[D][D];
+  pair gg[D][D];
 #pragma GCC unroll 3
   for (int c = 0; c < D; ++c)
 #pragma GCC unroll 3
     for (int k = 0; k < D; ++k) {
       g[c][k] = c == 0 ? grad[k].x : c == 1 ? grad[k].y : grad[k].z;
-      gg[c][k] = pair_t{g[c][k], g[c][k]};
+      gg[c][k] = pair{g[c][k], g[c][k]};
     }
   const double* l[D];
 #pragma GCC unroll 3
@@ -66,15 +57,15 @@ void all_kernels(dvector* (&lists)[3], int count, const dmatrix& lgrad, const dp
   const int n = std::min(count, lgrad.cols);
   int i = 0;
   for (; i + 2 <= n; i += 2) {
-    pair_t v[D];
+    pair v[D];
 #pragma GCC unroll 3
-    for (int k = 0; k < D; ++k) v[k] = load_pair(l[k] + i);
+    for (int k = 0; k < D; ++k) v[k] = lanes::load(l[k] + i);
 #pragma GCC unroll 3
     for (int c = 0; c < D; ++c) {
-      pair_t s = {0, 0};
+      pair s = {0, 0};
 #pragma GCC unroll 3
       for (int k = 0; k < D; ++k) s += v[k] * gg[c][k];
-      store_pair(out[c] + i, s);
+      lanes::store(out[c] + i, s);
     }
   }
   for (; i < n; ++i) {

@@ -210,6 +210,9 @@ TEST_F(ElementIntegration, SumsOfIntegralsGiveTheMatricesOfTheirTermsBitForBit) 
       {"(x + y) + -z", add(add(I(1), I(2)), op1(negateop, I(3)))},
       {"(x + y) - (z + xy)", sub(add(I(1), I(2)), add(I(3), grad_term(1, 2)))},
       {"--(x + y)", op1(negateop, op1(negateop, add(I(1), I(2))))},
+      {"-((x + y) + z)", op1(negateop, add(add(I(1), I(2)), I(3)))},
+      {"-(x - y) + z", add(op1(negateop, sub(I(1), I(2))), I(3))},
+      {"x - -(y + z)", sub(I(1), op1(negateop, add(I(2), I(3))))},
       {"2 + x", add(num(2), I(1))},
       {"x - 2", sub(I(1), num(2))},
       {"2u - x", sub(op1(integral, mul(num(2), febasis_leaf())), I(1))},
@@ -218,6 +221,8 @@ TEST_F(ElementIntegration, SumsOfIntegralsGiveTheMatricesOfTheirTermsBitForBit) 
       {"-(3 dz + (x dy + dx))", op1(negateop, add(with_d(integral, num(3), 3),
                                                   add(with_d(integral, coord(1), 2), with_d(integral, num(1), 1))))},
       {"x - (1 + 2 dx)", sub(op1(integral, coord(1)), add(op1(integral, num(1)), with_d(integral, num(2), 1)))},
+      {"-((dx + x dy) - 3 dz)", op1(negateop, sub(add(with_d(integral, num(1), 1), with_d(integral, coord(1), 2)),
+                                                  with_d(integral, num(3), 3)))},
   };
   for (int basis : {tet10, tet4}) {
     element& e = cell(basis, kTet);
