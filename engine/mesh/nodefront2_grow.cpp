@@ -1,7 +1,9 @@
 // Region meshing by the 2-D front: entering each region's boundary, growing the front
 // in passes of the step rules until it closes, and the checks of the finished mesh.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/threadrec.h"
@@ -16,6 +18,7 @@
 #include "engine/fem/locator.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesh_status.h"
+#include "engine/mesh/node_ceiling.h"
 #include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
@@ -38,6 +41,15 @@ void raise_stop(pderec& p) {
 
 drawing* nodefront2::canvas() const { return problem ? problem->status_drawing : nullptr; }
 
+namespace {
+
+// Triangles whose sides are at most twice their target size, itself at most max_size,
+// cover at most sqrt(3) max_size^2 each, and a triangulation has at least half as many
+// nodes as triangles: 0.29 nodes per max_size^2, taken as 0.1 to stay well below it.
+constexpr double kLeastNodesPerCellArea = 0.1;
+
+}  // namespace
+
 bool nodefront2::meshgen(const char* display, int surface_number) {
   TRACE("nodefront2::meshgen");
   pderec& p = *problem;
@@ -52,8 +64,14 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
     // A new mesh starts the node and cell history afresh.
     mesh_status::restart(p);
     expected_area();
+    // Cells no larger than max_size need some nodes for every max_size squared of area:
+    // a domain that needs far more nodes than the limit allows is refused before its
+    // front grows towards it for hours.
+    if (max_size > 0)
+      node_ceiling::check(t.NODES + kLeastNodesPerCellArea * std::fabs(t.expected_measure) / (max_size * max_size));
   }
 
+  std::vector<char> listed;
   for (int r = 1; r <= d.regions.used; ++r) {
     region = r;
     feature_grid_.clear();
@@ -67,15 +85,24 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
       feature_nodes[r].resize(0);
       node_segments.clear();
 
+      // Each node once, in the order first met: a mark per target node, not a search
+      // of the list, which made a long boundary quadratic.
+      listed.assign(static_cast<size_t>(t.NODES) + 1, 0);
+      const auto list = [&](int n) {
+        if (n >= 1 && n <= t.NODES && listed[n]) return;
+        if (n >= 1 && n <= t.NODES) listed[n] = 1;
+        else if (feature_nodes[r].find(n)) return;
+        feature_nodes[r].push(n);
+      };
       for (int k = 1; k <= d.edges.used; ++k) {
         const edgerec& e = d.edges(k);
         if (!e.live() || (e.left_region != r && e.right_region != r) || k > t.blist.length()) continue;
         const lvector& nodes = t.blist[k];
-        for (int j = 1; j <= nodes.length(); ++j) feature_nodes[r].push_unique(nodes[j]);
+        for (int j = 1; j <= nodes.length(); ++j) list(nodes[j]);
       }
       for (int k = 1; k <= d.joint_nodes.length(); ++k) {
         int g = d.joint_nodes[k];
-        if (d.find_region(t.POS[g]) == r) feature_nodes[r].push_unique(g);
+        if (d.find_region(t.POS[g]) == r) list(g);
       }
 
       if (d.aligned_regions.find(r) || d.merged_regions.find(r)) {

@@ -66,10 +66,12 @@ TEST(MeshNodeLimit, AFirstMeshPastNodelimitEndsTheRunWithTheLimitNamed) {
 
 // Mended fault: a grid count past an int's range is held at the largest int, and the
 // boundary of such cells grew for minutes and gigabytes. Its count is refused before a
-// node is laid, under the largest NODELIMIT or the memory, whichever is less.
+// node is laid, under the largest NODELIMIT or the memory, whichever is less; a count
+// whose boundary fits, before the front grows inside it.
 TEST(MeshNodeLimit, AGridCountNoMeshCanHoldIsRefusedAtOnce) {
-  const std::string rows[] = {rod("ngrid = 1e200"), square("ngrid = 1e200"), square("ngrid = 2e7"),
-                              cube("ngrid = 1e200")};
+  // At 65536 the boundary fits but the cells inside do not: the front grew for hours.
+  const std::string rows[] = {rod("ngrid = 1e200"),   square("ngrid = 1e200"), square("ngrid = 2e7"),
+                              square("ngrid = 65536"), cube("ngrid = 1e200"),   cube("ngrid = 65536")};
   for (const std::string& script : rows) {
     SCOPED_TRACE(script);
     TempFolder home, work;
