@@ -9,6 +9,7 @@
 #include "baselib/containers/llvector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/lvector2.h"
+#include "engine/fem/edge_pair_set.h"
 #include "engine/mesh/coremesh.h"
 
 class domain;
@@ -156,8 +157,15 @@ class compmesh : public coremesh {
   uint8_t debug = 0;
   uint8_t generating = 0;
   lvector shell;
+  // The edges the quality scans removed, in order and as a set; a scan cycle starts afresh.
   lvector removed_from;
   lvector removed_to;
+  edge_pair_set removed_edges;
+  void forget_removed() {
+    removed_from.resize(0);
+    removed_to.resize(0);
+    removed_edges.clear();
+  }
   // Work: the cumulative cell counts along one edge layout; the region groups and
   // the cell sides of the jump split.
   dvector layout_counts;

@@ -190,13 +190,7 @@ bool surely_apart(const dpoint3& p0, const dpoint3& p1, const dpoint3& q0, const
   return triple >= (least * (1 + kSlack) + kSlack * (M + L)) * normal;
 }
 
-bool removed_before(const compmesh& m, int p, int r) {
-  for (int i = 1; i <= m.removed_from.length(); ++i) {
-    const int a = m.removed_from[i], b = m.removed_to[i];
-    if ((a == p && b == r) || (a == r && b == p)) return true;
-  }
-  return false;
-}
+bool removed_before(const compmesh& m, int p, int r) { return m.removed_edges.contains(p, r); }
 
 }  // namespace
 
@@ -300,6 +294,7 @@ bool remove_edge(compmesh& m, int a, int b, double factor, nodering& nr) {
   m.restore_face_bdids(saved, made);
   m.removed_from.push(D);
   m.removed_to.push(E);
+  m.removed_edges.insert(D, E);
   return true;
 }
 

@@ -38,8 +38,7 @@ int relax_hooks3(nodefront3& front, int region) {
       if (T.node_in_use(n) && T.NODEKIND[n] == interior_node && T.KINDEX[n] == region)
         T.SCALE[n] = front.bspace_feature(T.POS[n]);
     // An edge removed in an earlier cycle may come back: each cycle starts its own list.
-    T.removed_from.resize(0);
-    T.removed_to.resize(0);
+    T.forget_removed();
     const int f = compmesh3::scan_flat_cells(T, 0.02 * r, region);
     if (f > 0) compmesh3::do_relax3(T, kSmoothTolerance, type, region, &stars);
     const int g = compmesh3::scan_legs3(T, 1.4 - 0.025 * r, region);
