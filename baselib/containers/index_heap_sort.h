@@ -62,21 +62,25 @@ void heap_sort_items(Item* a, int n, const Less& less) {
 // branch, so one wait on memory and comparison serves two levels.
 template <class Item, class Less>
 void heap_sort_items_bottom_up(Item* a, int n, const Less& less) {
-  heap_sort_steps::run(a, n, [a, &less](const Item& t, int l, int r) {
-    int j = l;
-    while (4 * j + 3 <= r) {  // all four grandchildren in the heap
-      const int c0 = 2 * j, g0 = 4 * j;
-      const int right = less(a[c0], a[c0 + 1]);
-      const int left_pair = less(a[g0], a[g0 + 1]);
-      const int right_pair = less(a[g0 + 2], a[g0 + 3]);
-      const int c = c0 + right;
-      const int g = 2 * c + (left_pair ^ ((left_pair ^ right_pair) & -right));
-      a[j] = a[c];
-      a[c] = a[g];
-      j = g;
-    }
+  if (n < 2) return;
+  // One two-level step down the larger children from j (all four grandchildren
+  // in the heap): j's place takes the larger child, that child's the larger
+  // grandchild under it, whose place is returned.
+  const auto down_two = [a, &less](long j) {
+    const long c0 = 2 * j, g0 = 4 * j;
+    const long right = less(a[c0], a[c0 + 1]);
+    const long left_pair = less(a[g0], a[g0 + 1]);
+    const long right_pair = less(a[g0 + 2], a[g0 + 3]);
+    const long c = c0 + right;
+    const long g = 2 * c + (left_pair ^ ((left_pair ^ right_pair) & -right));
+    a[j] = a[c];
+    a[c] = a[g];
+    return g;
+  };
+  // The levels left under j in the heap a[1..r], one at a time; the place reached.
+  const auto down_rest = [a, &less](long j, long r) {
     while (2 * j < r) {
-      int c = 2 * j;
+      long c = 2 * j;
       c += less(a[c], a[c + 1]);
       a[j] = a[c];
       j = c;
@@ -85,12 +89,70 @@ void heap_sort_items_bottom_up(Item* a, int n, const Less& less) {
       a[j] = a[r];
       j = r;
     }
+    return j;
+  };
+  // t climbs back from j while not below the item above, no higher than l.
+  const auto climb = [a, &less](long j, long l, const Item& t) {
     while (j > l && !less(t, a[j / 2])) {
       a[j] = a[j / 2];
       j /= 2;
     }
     a[j] = t;
-  });
+  };
+  const auto sift = [&](const Item& t, long l, long r) {
+    long j = l;
+    while (4 * j + 3 <= r) j = down_two(j);
+    climb(down_rest(j, r), l, t);
+  };
+  for (long l = n / 2; l >= 1; --l) {
+    const Item t = a[l];
+    sift(t, l, n);
+  }
+  // Taking the tops, two sifts go down together, each one's path a chain of
+  // loads the other's does not wait for: the second follows a step behind, on
+  // levels the first has left for good. Only the first's climb back could
+  // reach them, and only when it moves two places or more: then the second's
+  // moves are undone, and it starts again after the first.
+  long r = n;
+  while (r >= 64) {
+    const Item first = a[r];  // the first sift's item; the top goes to r
+    a[r] = a[1];
+    const long r1 = r - 1, r2 = r - 2;
+    long j1 = down_two(1);
+    const Item top2 = a[1];  // the next top, in place for good after that step
+    long j2 = 1;
+    long steps2 = 0;
+    while (4 * j1 + 3 <= r1) {
+      j1 = down_two(j1);
+      if (4 * j2 + 3 <= r2) {
+        j2 = down_two(j2);
+        ++steps2;
+      }
+    }
+    j1 = down_rest(j1, r1);
+    if (j1 / 2 > 1 && !less(first, a[j1 / 2]) && !less(first, a[j1 / 4])) {
+      for (long i = 0; i < 2 * steps2; ++i) a[j2 >> i] = a[j2 >> (i + 1)];
+      a[1] = top2;
+      climb(j1, 1, first);
+      r = r1;
+      continue;
+    }
+    climb(j1, 1, first);
+    const Item second = a[r1];
+    a[r1] = top2;
+    while (4 * j2 + 3 <= r2) j2 = down_two(j2);
+    climb(down_rest(j2, r2), 1, second);
+    r = r2;
+  }
+  for (;;) {
+    const Item t = a[r];
+    a[r] = a[1];
+    if (--r == 1) {
+      a[1] = t;
+      return;
+    }
+    sift(t, 1, r);
+  }
 }
 
 // perm (a 1-based integer vector) becomes 1..n ordered so that the items it

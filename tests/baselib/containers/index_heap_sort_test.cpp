@@ -41,11 +41,13 @@ void defined_heap_sort(std::vector<int>& perm, const std::vector<int>& key) {
 }  // namespace
 
 TEST(HeapSort, MakesTheDefinedMovesTiesIncluded) {
-  // Lengths around powers of two (a lone last child or none), keys from a few
-  // values (many ties) to all distinct, random and nearly ascending.
+  // Lengths around powers of two (a lone last child or none) and around 64, where
+  // the tops start to be taken two sifts at a time; keys from a few values (many
+  // ties, and so climbs that undo the second sift) to all distinct, random and
+  // nearly ascending.
   std::mt19937 gen(17);
   int checked = 0;
-  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100, 255, 256, 1000, 4097}) {
+  for (int n : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 256, 1000, 4097}) {
     for (int levels : {1, 2, 3, 10, 1 << 30}) {
       for (bool near_ascending : {false, true}) {
         for (int round = 0; round < 6; ++round) {
