@@ -169,7 +169,8 @@ class fitting : public record_table<fitrec, 16> {
   static void find_minmax(pderec* p, fitrec& fit, evaluator& ev);
   // VAL: the argument at the point, 0 outside the mesh.
   static double evalat(pderec* p, fitrec& fit, evaluator& ev);
-  // TIME_INTEGRAL by the trapezoidal rule from the old time to the new one.
+  // TIME_INTEGRAL by the trapezoidal rule from the old time to the new one; TIME_MIN and
+  // TIME_MAX take the value at the new time when it is beyond theirs.
   static void time_integrals(pderec* p, const nvector& list, double t_old, double t_new, dvector2& solution);
 
   // ---- integrals over the selected sets; the evaluator's element takes the cells ----

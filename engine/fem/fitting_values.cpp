@@ -139,13 +139,20 @@ void fitting::time_integrals(pderec* p, const nvector& list, double t_old, doubl
   fitcache& cache = p->fit_cache;
   for (int k = 1; k <= list.length(); ++k) {
     const int i = list[k];
-    if (i < 1 || i > table.used || table.items[i]->kind != timeint) continue;
+    if (i < 1 || i > table.used) continue;
     fitrec& f = *table.items[i];
+    if (f.kind != timeint && f.kind != timemin && f.kind != timemax) continue;
     make_stale(table, cache, f.fit_deps, 0);
     validate_fits(p, f.fit_deps, solution, t_new);
     evaluator& ev = fit_evaluator(p);
     ev.values = &solution;
     ev.time = t_new;
+    // An extreme over the run sees every step, not only the outputs that read it.
+    if (f.kind != timeint) {
+      find_minmax(p, f, ev);
+      cache.valid[i] = 1;
+      continue;
+    }
     const double v = ev.value(f.argument);
     // The first step has no earlier integrand: it is taken as constant over the step.
     dpoint3& last = cache.points[i];

@@ -257,11 +257,15 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       break;
     case fitfun: case SAVE: case LUMP: case globalmin: case globalmax: case timemin: case timemax:
       t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, op), v[0].loc);
+      if (op == timemin || op == timemax) problem(p).time_integrals.push_unique(static_cast<uint16_t>(t->ivalue));
       break;
-    case minspot: case maxspot:
-      t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, base_extreme(v[0].entry)), v[0].loc);
+    case minspot: case maxspot: {
+      const treeops base = base_extreme(v[0].entry);
+      t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, base), v[0].loc);
       t->dsel1 = v[0].entry->selector;
+      if (base == timemin || base == timemax) problem(p).time_integrals.push_unique(static_cast<uint16_t>(t->ivalue));
       break;
+    }
     case areaint: case volint: case surfint: case bdryint: case timeint:
       t = integral_fit(p, v, a, selectors(), 1, false);
       break;

@@ -384,7 +384,8 @@ class pderec {
   // The equations of the INITIAL EQUATIONS and FINALLY groups.
   nvector initial_group;
   nvector final_group;
-  // Fit indices of the TIME_INTEGRAL operators (each once) and of every JACOBIAN call.
+  // Fit indices of the TIME_INTEGRAL, TIME_MIN and TIME_MAX operators (each once), which
+  // every time step advances, and of every JACOBIAN call.
   nvector time_integrals;
   nvector jacobian_fits;
   nvector driver_lists[2];

@@ -1,8 +1,8 @@
 // Examples whose summaries print known answers, run by the console program: vector
 // conditions of plane stress, a complex amplitude fixed at points, a constraint on a
-// boundary integral, where a field is largest and smallest, integrals over time, the
-// printed spectrum of a string, a node at the centre of a disk and a field handed on in
-// a TRANSFER file; and what a run shows when it stops early.
+// boundary integral, where a field is largest and smallest, integrals and extremes over
+// time, the printed spectrum of a string, a node at the centre of a disk and a field
+// handed on in a TRANSFER file; and what a run shows when it stops early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,6 +109,27 @@ TEST_F(AnsweredExamples, TimeIntegralsOfAConstantOfTimeAndOfAFieldValue) {
   const std::string print = work.read("integrals_1.p01");
   for (const answer& a : {answer{"span", 0.5}, answer{"tsum", 0.125}, answer{"usum", 0.125}})
     EXPECT_NEAR(value(print, a.label), a.value, 2e-6) << a.label << "\n" << print;
+}
+
+// Mended fault: the extremes over the run were taken at the outputs that printed them
+// alone, so a summary at the end gave the last value as the largest and the smallest.
+TEST_F(AnsweredExamples, ExtremesOverTimeSeeEveryStep) {
+  // u = sin(pi t) x (1 - x): the middle rises to 1/4 at t = 1/2 and falls back to 0.
+  work.write("peak.pde",
+             "TITLE 'peak'\nSELECT\n  smoothinit = off\nCOORDINATES\n  cartesian1\nVARIABLES\n  u(threshold=0.1)\n"
+             "EQUATIONS\n  dt(u) = dxx(u) + pi*cos(pi*t)*x*(1-x) + 2*sin(pi*t)\nBOUNDARIES\n  REGION 1\n"
+             "    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\nTIME 0 TO 1\nPLOTS\n"
+             "  FOR t = 1\n  SUMMARY PRINT\n    REPORT TIME_MAX(val(u, 0.5)) AS 'peak'\n"
+             "    REPORT TIMEMAX_T(val(u, 0.5)) AS 'peak time'\n    REPORT TIME_MIN(val(u, 0.5) - t) AS 'lowest'\n"
+             "    REPORT TIMEMIN_T(val(u, 0.5) - t) AS 'lowest time'\nEND\n");
+  const program_run r = run("peak");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("peak_1.p01");
+  // The steps pass near the peak, not through it.
+  EXPECT_NEAR(value(print, "peak"), 0.25, 1e-3) << print;
+  EXPECT_NEAR(value(print, "peak time"), 0.5, 0.05) << print;
+  EXPECT_NEAR(value(print, "lowest"), -1, 2e-3) << print;
+  EXPECT_NEAR(value(print, "lowest time"), 1, 1e-9) << print;
 }
 
 TEST_F(AnsweredExamples, TheSpectrumOfAStringIsPrintedOneLinePerMode) {
