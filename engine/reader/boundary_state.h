@@ -26,6 +26,10 @@ struct boundary_state {
   int32_t bc_kind = 0;
   textlocator bc_loc;
   int32_t pending_points = 0;
+  // A path condition given since the last segment was logged: one that no segment takes
+  // by the end of its region applies to nothing.
+  bool bc_unplaced = false;
+  textlocator unplaced_loc;
 
   // Per surface (1..surface count), one condition number per variable.
   nvector2 segment_tags;

@@ -191,6 +191,10 @@ void setbc(parse_pde& p, int var, int bc, const textlocator& where) {
   boundary_state& b = p.bdry;
   const uint16_t k = static_cast<uint16_t>(bc);
   const bool in_path = b.current_loop != 0;
+  if (in_path && !b.bc_unplaced) {
+    b.bc_unplaced = true;
+    b.unplaced_loc = where;
+  }
   if (b.selected_surface > 0) {
     (in_path ? b.path_surface_tags : b.region_tags)[b.selected_surface][var] = k;
     return;
@@ -267,6 +271,7 @@ void log_seg(parse_pde& p, int k, const textlocator& where) {
   boundary_state& b = p.bdry;
   const int e = std::abs(k);
   d.loops.add_edge(b.current_loop, k);
+  b.bc_unplaced = false;
   edgerec& E = d.edges(e);
   E.bloops.push_unique(b.current_loop);
   if (b.feature) E.flags |= edge_feature;

@@ -48,6 +48,7 @@ int new_region(parse_pde& p, int kind, bool limited) {
   if (kind == excludereg) d.exclude_regions.push(r);
   b.feature = kind == featurereg;
   clear_bc(p);
+  b.bc_unplaced = false;
   p.layer = b.selected_surface = b.current_loop = 0;
   if (d.spacing_index > 0) d.regions(r).spaces.push_unique(static_cast<uint16_t>(d.spacing_index));
   const int ns = b.surface_count;
@@ -143,6 +144,7 @@ void boundary_state::reset() {
   bc_variable = bc_kind = 0;
   bc_loc = textlocator{};
   pending_points = 0;
+  bc_unplaced = false;
   for (nvector2* tags : {&segment_tags, &point_tags, &region_tags, &global_tags, &path_surface_tags})
     tags->resize(0, -1);
   scratch.resize(0, -1);
@@ -238,6 +240,13 @@ void endregion(parse_pde& p, parsevalue* v, int) {
   boundary_state& b = p.bdry;
   const int r = p.region;
   if (r <= 0) return;
+  // Conditions apply to the segments that follow them: after the region's last one
+  // they would be dropped without a word.
+  if (b.bc_unplaced)
+    Thrower::parse_error(b.unplaced_loc,
+                         "This boundary condition follows the last segment of the region\nand applies to no boundary: "
+                         "place it before the segments it is for\n(a condition on the region's face of a SURFACE "
+                         "goes before START)");
   for (int s = 1; s <= b.surface_count; ++s)
     S.surface_face_tags[s][r] = static_cast<uint16_t>(bcs::add_tag(p.forms->bc_table, b.region_tags[s]));
   if (dom(p).regions(r).kind == includereg) check_definitions(p, r, v[1].loc);

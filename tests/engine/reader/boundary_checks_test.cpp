@@ -165,6 +165,10 @@ TEST_F(FeatureScripts, CirclesBoundariesNearbyAndMeshControls) {
 }
 
 // Further errors of the boundary, TIME and END actions, with their lines.
+constexpr const char* kUnplaced =
+    "This boundary condition follows the last segment of the region\nand applies to no boundary: place it before the "
+    "segments it is for\n(a condition on the region's face of a SURFACE goes before START)";
+
 struct error_row {
   const char* name;
   const char* script;
@@ -186,6 +190,16 @@ TEST_P(ErrorRows, StopWithTheirTextAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, ErrorRows,
     testing::Values(
+        // A condition applies to the segments after it: after the region's last one it
+        // was dropped without a word, and a SURFACE condition there too.
+        error_row{"condition_after_the_last_segment",
+                  "VARIABLES u\nBOUNDARIES\nREGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) TO (1,1) TO CLOSE\n"
+                  "VALUE(u)=5\nREGION 2 START(5,5) LINE TO (6,5) TO (6,6) TO CLOSE\nEND",
+                  kUnplaced, 4, false},
+        error_row{"surface_condition_after_the_last_segment",
+                  "COORDINATES cartesian3\nVARIABLES u\nEXTRUSION z=0,1\nBOUNDARIES\nREGION 1 START(0,0) "
+                  "LINE TO (1,0) TO (1,1) TO CLOSE\nSURFACE 1 VALUE(u)=1\nEND",
+                  kUnplaced, 6, false},
         error_row{"point_of_one_coordinate", "VARIABLES u\nBOUNDARIES\nREGION 1 START(0) LINE TO (1,0)\nEND",
                   "Geometry is not 1D", 3, false},
         error_row{"condition_before_start",
@@ -241,6 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "START(0,0) LINE TO (1,0) TO (1,1) TO CLOSE FILLET(0.1)\nEND",
                   "Fillet or Bevel can be applied\nonly to joints with two attached edges", 4, false}),
     [](const testing::TestParamInfo<error_row>& info) { return std::string(info.param.name); });
+
+// A condition after one path of a region is the next path's: the hole's edge here.
+TEST_F(BoundaryTest, AConditionAfterAClosedPathAppliesToTheNextPath) {
+  rt_exception e = parse(
+      "VARIABLES u\nBOUNDARIES\nREGION 1 START(0,0) VALUE(u)=0 LINE TO (2,0) TO (2,2) TO (0,2) TO CLOSE\n"
+      "NATURAL(u)=1 START(0.5,0.5) LINE TO (1,0.5) TO (1,1) TO CLOSE\nEND");
+  EXPECT_EQ(e.kind, 0) << e.text();
+}
 
 TEST_F(BoundaryTest, TheTimeRangeStepsAndCriticalTimesAreKept) {
   rt_exception e = parse(with_u("REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO CLOSE",
