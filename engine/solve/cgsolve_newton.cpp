@@ -246,7 +246,8 @@ void do_nonlinear(pderec* p) {
   double norm = checked_norm(p);
   log_step(p, 1, norm);
   plot_norm(p, 0, norm);
-  for (int k = 1;;) {
+  int k = 1;
+  for (;;) {
     monitors(p, std::max(p->DEADTIME, p->deadtime_floor));
     ++k;
     pdedat::elapsed_status(p, 0);
@@ -270,6 +271,16 @@ void do_nonlinear(pderec* p) {
     log_step(p, k, norm);
     pdedat::test_interrupt(p);
     if (norm <= tol || k >= maxsteps || p->stoplevel.load() > 103) break;
+  }
+  // The step limit is no solution: the log says so, as it says where the grid or node
+  // limit stopped a run, rather than leave the last iterate to pass for one.
+  if (norm > tol && p->stoplevel.load() <= 103) {
+    bstring error, limit;
+    error.from_double(norm);
+    limit.from_double(tol);
+    const std::string line =
+        format_text("NEWTON LIMIT %d: Error=%s is above%s, the solution has not converged\n", k, error.c_str(), limit.c_str());
+    pdedat::log_message(p, line.c_str(), "");
   }
 }
 

@@ -83,6 +83,23 @@ TEST_F(ConsoleExamples, NewtonStepsAreCountedFromOneToTheTolerance) {
   EXPECT_LE(last, 0.0005 * 0.002) << text;
 }
 
+// Mended fault: Newton stopped at its step limit without a word, and the last iterate
+// of an equation that has no solution passed for one: on the unit square
+// div(grad(u)) + L exp(u) = 0 with u = 0 on the edges has none past L = 6.8.
+TEST_F(ConsoleExamples, NewtonAtItsStepLimitSaysTheSolutionHasNotConverged) {
+  example("bratu.pde");
+  const program_run solved = run({"bratu"});
+  ASSERT_EQ(solved.exit_code, 0) << solved.output;
+  EXPECT_EQ(log("bratu").find("NEWTON LIMIT"), std::string::npos);
+  work.write("beyond.pde",
+             "TITLE 'beyond the fold'\nSELECT\n  newton = 6\n  ngrid = 6\nVARIABLES\n  u\nEQUATIONS\n"
+             "  u: div(grad(u)) + 10*exp(u) = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  const program_run r = run({"beyond"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(log("beyond").find("| NEWTON LIMIT 6: Error="), std::string::npos) << log("beyond");
+}
+
 TEST_F(ConsoleExamples, ARunWithNoOneToAskStopsRefiningAtTheGridLimit) {
   std::string text = example("poisson_square.pde");
   text.replace(text.find("errlim = 1e-4"), 13, "errlim = 1e-5\n  gridlimit = 2");
