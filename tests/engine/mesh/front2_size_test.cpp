@@ -84,68 +84,68 @@ TEST_F(Front2Size, SpacingControlBelowZeroStopsTheRun) {
 
 namespace {
 
-// The grid's answer is the full scan's, bit for bit, ties included.
-TEST(FeatureGrid, AnswersAsTheFullScan) {
+// Nodes filed as a front files them, with sizes of a few values so that ties occur.
+struct filed_nodes {
   dpoint3vector pos;
   dvector scale;
   lvector nodes;
-  pos.resize(0, 400);
-  scale.resize(0, 400);
-  unsigned seed = 12345;
-  auto next = [&seed] {
+  unsigned seed;
+
+  explicit filed_nodes(unsigned s) : seed(s) {
+    pos.resize(0, 4000);
+    scale.resize(0, 4000);
+  }
+  double next() {
     seed = seed * 1103515245u + 12345u;
     return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
-  };
-  for (int i = 1; i <= 300; ++i) {
-    // Points on a circle and a few inside, with sizes of a few values so that ties occur.
-    double a = 6.283185307179586 * next();
-    double r = i % 10 == 0 ? next() : 1.0;
-    pos.push(dpoint3{r * std::cos(a), r * std::sin(a), 0});
+  }
+  void add(const dpoint3& p) {
+    const int i = nodes.length() + 1;
+    pos.push(p);
     scale.push(0.05 * (1 + i % 3));
     nodes.push(i);
   }
-  feature_grid grid;
-  grid.build(nodes, pos, scale);
-  for (double grading : {0.0, 0.3, 2.0}) {
-    for (int k = 0; k < 500; ++k) {
-      dpoint3 p{3 * next() - 1.5, 3 * next() - 1.5, 0};
-      double expect = 0.4;
-      for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, scale[i] + grading * distance(pos[i], p));
-      ASSERT_EQ(grid.smallest(p, grading, 0.4, nodes, pos, scale), expect) << grading << " " << p.x << " " << p.y;
+  // The grid's answer at 500 points from `ask`, at three gradings, is the full scan's,
+  // bit for bit, ties included.
+  template <class Ask>
+  void expect_full_scan(const Ask& ask) {
+    feature_grid grid;
+    grid.build(nodes, pos, scale);
+    for (double grading : {0.0, 0.3, 2.0}) {
+      for (int k = 0; k < 500; ++k) {
+        const dpoint3 p = ask();
+        double expect = 0.4;
+        for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, scale[i] + grading * distance(pos[i], p));
+        ASSERT_EQ(grid.smallest(p, grading, 0.4, nodes, pos, scale), expect)
+            << grading << " " << p.x << " " << p.y << " " << p.z;
+      }
     }
   }
+};
+
+TEST(FeatureGrid, AnswersAsTheFullScan) {
+  filed_nodes f(12345);
+  for (int i = 1; i <= 300; ++i) {
+    // Points on a circle and a few inside.
+    const double a = 6.283185307179586 * f.next();
+    const double r = i % 10 == 0 ? f.next() : 1.0;
+    f.add(dpoint3{r * std::cos(a), r * std::sin(a), 0});
+  }
+  f.expect_full_scan([&f] { return dpoint3{3 * f.next() - 1.5, 3 * f.next() - 1.5, 0}; });
 }
 
 // The boundary nodes of a tall wall standing in a solid, filed as a front on that wall
 // files them (by z as well as x and y): the answers at points about it are the full scan's.
 TEST(FeatureGrid, AnswersAsTheFullScanOnAStandingWall) {
-  dpoint3vector pos;
-  dvector scale;
-  lvector nodes;
-  pos.resize(0, 3000);
-  scale.resize(0, 3000);
+  filed_nodes f(99);
   for (int i = 0; i < 2000; ++i) {
     const double z = 0.05 * (i / 2), x = i % 2;  // the two long sides of the wall
-    pos.push(dpoint3{x, 0.3 * x, z});
-    scale.push(0.05 * (1 + i % 3));
-    nodes.push(i + 1);
+    f.add(dpoint3{x, 0.3 * x, z});
   }
-  unsigned seed = 99;
-  auto next = [&seed] {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<double>((seed >> 8) & 0xffff) / 65536.0;
-  };
-  feature_grid grid;
-  grid.build(nodes, pos, scale);
-  for (double grading : {0.0, 0.3, 2.0}) {
-    for (int k = 0; k < 500; ++k) {
-      const double x = next();
-      const dpoint3 p{x, 0.3 * x + 0.2 * (next() - 0.5), 60 * next() - 5};
-      double expect = 0.4;
-      for (int i = 1; i <= nodes.length(); ++i) expect = std::min(expect, scale[i] + grading * distance(pos[i], p));
-      ASSERT_EQ(grid.smallest(p, grading, 0.4, nodes, pos, scale), expect) << grading << " " << p.x << " " << p.z;
-    }
-  }
+  f.expect_full_scan([&f] {
+    const double x = f.next();
+    return dpoint3{x, 0.3 * x + 0.2 * (f.next() - 0.5), 60 * f.next() - 5};
+  });
 }
 
 // Filed in three dimensions, nodes on the surface of a box; sizes falling between
