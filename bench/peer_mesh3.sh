@@ -27,13 +27,14 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 # The console script of a case: with "u" a Laplace problem (for the count), else the mesh alone.
 console_script() {
-  local shape=$1 ngrid=$2 variable=$3 layers="z = 0, 1" outline="START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE"
+  local shape=$1 ngrid=$2 variable=$3 layers="z = 0, 1" value=""
+  [ -n "$variable" ] && value="VALUE(u) = 0 "
+  local outline="START(0,0) ${value}LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE"
   [ "$shape" = layers ] && layers="z = 0, 1, 2"
-  [ "$shape" = cylinder ] && outline="START(0.5,0) ARC(CENTER = 0, 0) ANGLE = 360"
+  [ "$shape" = cylinder ] && outline="START(0.5,0) ${value}ARC(CENTER = 0, 0) ANGLE = 360"
   printf "TITLE '%s'\nSELECT\n  ngrid = %d\n  order = 1\nCOORDINATES\n  cartesian3\n" "$shape" "$ngrid"
   [ -n "$variable" ] && printf "VARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
   printf "EXTRUSION\n  %s\nBOUNDARIES\n  REGION 1\n    %s\n" "$layers" "$outline"
-  [ -n "$variable" ] && printf "    VALUE(u) = 0\n"
   printf "END\n"
 }
 
