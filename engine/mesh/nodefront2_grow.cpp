@@ -86,8 +86,9 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
       node_segments.clear();
 
       // Each node once, in the order first met: a mark per target node, not a search
-      // of the list, which made a long boundary quadratic.
-      listed.assign(static_cast<size_t>(t.NODES) + 1, 0);
+      // of the list, which made a long boundary quadratic. The marks are cleared again
+      // node by node below, so that many regions do not each clear the whole mesh's.
+      if (listed.size() < static_cast<size_t>(t.NODES) + 1) listed.resize(static_cast<size_t>(t.NODES) + 1, 0);
       const auto list = [&](int n) {
         if (n >= 1 && n <= t.NODES && listed[n]) return;
         if (n >= 1 && n <= t.NODES) listed[n] = 1;
@@ -103,6 +104,10 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
       for (int k = 1; k <= d.joint_nodes.length(); ++k) {
         int g = d.joint_nodes[k];
         if (d.find_region(t.POS[g]) == r) list(g);
+      }
+      for (int k = 1; k <= feature_nodes[r].length(); ++k) {
+        const int n = feature_nodes[r][k];
+        if (n >= 1 && n <= t.NODES) listed[n] = 0;
       }
 
       if (d.aligned_regions.find(r) || d.merged_regions.find(r)) {
