@@ -136,6 +136,9 @@ tree* pullup(modifier& m, tree* t) {
       if (t->op == deriv && (t->dsel3 || t->dsel2)) {
         uint8_t& s = t->dsel3 ? t->dsel3 : t->dsel2;
         t->child1 = passes::deriv_of(t->child1, s, t);
+        // A derivative has its operand's classes; later passes compare the split's orders.
+        t->child1->rhsclass = t->rhsclass;
+        t->child1->timeclass = t->timeclass;
         s = 0;
       }
       return t;

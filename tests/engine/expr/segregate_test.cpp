@@ -93,6 +93,10 @@ TEST_F(Segregate, PullupMovesDerivativesOutward) {
   EXPECT_EQ(split("(mulop x (mulop (deriv'1 u1) y))", treemods::pullup), "(mulop (deriv'1 u1) (mulop x y))");
   EXPECT_EQ(split("(mulop x (deriv'1 u1))", treemods::pullup), "(mulop x (deriv'1 u1))");
   EXPECT_EQ(split("(deriv'12 u1)", treemods::pullup), "(deriv'1 (deriv'2 u1))");
+  // A split second derivative beside a first one in the same direction (dx(u) + dxx(u)
+  // in one dimension) is compared by order, which needs the split's inner node classified.
+  EXPECT_EQ(split("(addop (deriv'1 u1) (deriv'11 u1))", treemods::pullup),
+            "(addop (deriv'1 u1) (deriv'1 (deriv'1 u1)))");
 }
 
 TEST_F(Segregate, GalerkinBodyAndFluxes) {
