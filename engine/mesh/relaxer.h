@@ -64,9 +64,12 @@ class relaxer {
   dvector nxy;
   dvector nyy;
   dvector offsets;
-  // Whether the 3-D ring sums run in the processor's 256-bit lanes (set where it has
+  // Whether the 3-D face terms run in the processor's 256-bit lanes (set where it has
   // them); either way gives the same bits.
   bool wide_lanes = false;
+  // Whether a face whose ring lies plainly off its plane skips its ring sum (the ring
+  // cannot limit it); either way gives the same bits.
+  bool ring_bounds = true;
 
  private:
   // Moves node a over its star: m faces, their corners (three ring positions each) and a

@@ -63,7 +63,7 @@ inline void limit_by_ring(double sum, int n, const int32_t* k, double& scale) {
   if (count > 0) scale = least(scale, std::sqrt(sum / count));
 }
 
-// Faces whose ring sums and Newton terms run side by side: each face keeps its own
+// Faces whose planes and Newton terms run side by side: each face keeps its own
 // order of operations, but the faces no longer wait on one another.
 constexpr int kLanes = 4;
 
@@ -73,8 +73,6 @@ enum face_field {
   kNx, kNy, kNz, kD0,           // the face's plane N . x = D0
   kScale, kScale2,              // its scale v and v^2
   kXX, kXY, kXZ, kYY, kYZ, kZZ, // the products of the normal's coordinates
-  kC0, kC1, kC2,                // the corners' ring positions, as doubles (exact)
-  kSum,                         // the ring's sum of squared distances off the face
   kU, kE,                       // one Newton step: the scaled distance and its exponential
   kHXX, kHXY, kHXZ, kHYY, kHYZ, kHZZ, kGX, kGY, kGZ,  // and the face's terms of the sums
   kFaceFields
@@ -155,9 +153,6 @@ void build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp,
     _mm256_storeu_pd(F[kYY] + i, _mm256_mul_pd(ny, ny));
     _mm256_storeu_pd(F[kYZ] + i, _mm256_mul_pd(ny, nz));
     _mm256_storeu_pd(F[kZZ] + i, _mm256_mul_pd(nz, nz));
-    _mm256_storeu_pd(F[kC0] + i, _mm256_set_pd(k[3][0], k[2][0], k[1][0], k[0][0]));
-    _mm256_storeu_pd(F[kC1] + i, _mm256_set_pd(k[3][1], k[2][1], k[1][1], k[0][1]));
-    _mm256_storeu_pd(F[kC2] + i, _mm256_set_pd(k[3][2], k[2][2], k[1][2], k[0][2]));
   }
 }
 
@@ -191,72 +186,58 @@ void ring_limits(const star_faces& F, int first, const int32_t* corners, const d
   for (int w = 0; w < W; ++w) limit_by_ring(sum[w], n, corners + 3 * (first + w), F[kScale][first + w]);
 }
 
-// The ring sums of four faces from `first` in the 256-bit lanes: each lane forms the
-// same products and sums in the same order as the plain form, so the same bits. A
-// corner adds +0, tested against the running position in the floating-point lanes.
-struct wide_sums {
-  __m256d nx, ny, nz, d0, k0, k1, k2, sum;
-  [[gnu::target("avx2"), gnu::always_inline]] inline void load(const star_faces& F, int first) {
-    nx = _mm256_loadu_pd(F[kNx] + first);
-    ny = _mm256_loadu_pd(F[kNy] + first);
-    nz = _mm256_loadu_pd(F[kNz] + first);
-    d0 = _mm256_loadu_pd(F[kD0] + first);
-    k0 = _mm256_loadu_pd(F[kC0] + first);
-    k1 = _mm256_loadu_pd(F[kC1] + first);
-    k2 = _mm256_loadu_pd(F[kC2] + first);
-    sum = _mm256_setzero_pd();
+// The ring's moments about its first node, for telling apart the faces whose ring lies
+// plainly off their plane: those the ring does not limit, and they need no ring sum.
+struct ring_moments {
+  int n = 0;
+  dpoint3 c;                              // the first node
+  double sx = 0, sy = 0, sz = 0;          // sum of q - c
+  double xx = 0, xy = 0, xz = 0, yy = 0, yz = 0, zz = 0;  // sum of (q - c)(q - c)^T
+  double far = 0;                         // the largest coordinate of the ring, in size
+
+  void build(const dpoint3* rp, int count) {
+    n = count;
+    c = rp[0];
+    for (int j = 0; j < n; ++j) {
+      const double x = rp[j].x - c.x, y = rp[j].y - c.y, z = rp[j].z - c.z;
+      sx += x;
+      sy += y;
+      sz += z;
+      xx += x * x;
+      xy += x * y;
+      xz += x * z;
+      yy += y * y;
+      yz += y * z;
+      zz += z * z;
+      far = std::fmax(far, std::fmax(std::fabs(rp[j].x), std::fmax(std::fabs(rp[j].y), std::fabs(rp[j].z))));
+    }
   }
-  [[gnu::target("avx2"), gnu::always_inline]] inline void add(__m256d qx, __m256d qy, __m256d qz, __m256d at) {
-    const __m256d e =
-        _mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(nx, qx), _mm256_mul_pd(ny, qy)), _mm256_mul_pd(nz, qz)), d0);
-    const __m256d corner = _mm256_or_pd(_mm256_or_pd(_mm256_cmp_pd(at, k0, _CMP_EQ_OQ), _mm256_cmp_pd(at, k1, _CMP_EQ_OQ)),
-                                        _mm256_cmp_pd(at, k2, _CMP_EQ_OQ));
-    sum = _mm256_add_pd(sum, _mm256_andnot_pd(corner, _mm256_mul_pd(e, e)));
+
+  // Whether the face's ring sum is sure to leave its scale v as it is. The moments give
+  // the sum of squared distances of every ring node (its corners add next to nothing)
+  // in another order of operations; the margin, 10^-9 n A^2 with A a bound of every
+  // distance, lies some 10^5 times above what rounding can move either sum, so a face
+  // that passes would come out unlimited to the bit, and any other (or one with values
+  // out of range) takes the sum.
+  bool leaves(double nx, double ny, double nz, double d0, double v, int count) const {
+    const double a = (std::fabs(nx) + std::fabs(ny) + std::fabs(nz)) * far + std::fabs(d0);
+    if (!(a >= 1e-100 && a <= 1e100 && v >= 1e-100 && v <= 1e100)) return false;
+    const double e = d0 - (nx * c.x + ny * c.y + nz * c.z);
+    const double quad = nx * (nx * xx + 2 * (ny * xy + nz * xz)) + ny * (ny * yy + 2 * nz * yz) + nz * nz * zz;
+    const double sum = quad - 2 * e * (nx * sx + ny * sy + nz * sz) + n * e * e;
+    return sum - 1e-9 * n * a * a >= count * v * v * (1 + 1e-6);
   }
 };
 
-// Every face's limit by its ring in the lanes, eight faces to a walk over the ring (the
-// lanes past the last face are not used).
-[[gnu::target("avx2")]] void wide_ring_limits(const star_faces& F, const int32_t* corners, const dpoint3* rp, int n,
-                                              int m) {
-  const __m256d one = _mm256_set1_pd(1);
-  int i = 0;
-  for (; i + 2 * kLanes <= F.stride; i += 2 * kLanes) {
-    wide_sums a, b;
-    a.load(F, i);
-    b.load(F, i + kLanes);
-    __m256d at = _mm256_setzero_pd();
-    for (int j = 0; j < n; ++j) {
-      const __m256d qx = _mm256_broadcast_sd(&rp[j].x), qy = _mm256_broadcast_sd(&rp[j].y),
-                    qz = _mm256_broadcast_sd(&rp[j].z);
-      a.add(qx, qy, qz, at);
-      b.add(qx, qy, qz, at);
-      at = _mm256_add_pd(at, one);
-    }
-    _mm256_storeu_pd(F[kSum] + i, a.sum);
-    _mm256_storeu_pd(F[kSum] + i + kLanes, b.sum);
+// Limits every face's scale by its ring where the ring may limit it.
+void limit_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp, int n, int m) {
+  ring_moments R;
+  R.build(rp, n);
+  for (int f = 0; f < m; ++f) {
+    const int count = off_face(n, corners + 3 * f);
+    if (count <= 0 || R.leaves(F[kNx][f], F[kNy][f], F[kNz][f], F[kD0][f], F[kScale][f], count)) continue;
+    ring_limits<1>(F, f, corners, rp, n);
   }
-  if (i < F.stride) {
-    wide_sums a;
-    a.load(F, i);
-    __m256d at = _mm256_setzero_pd();
-    for (int j = 0; j < n; ++j) {
-      a.add(_mm256_broadcast_sd(&rp[j].x), _mm256_broadcast_sd(&rp[j].y), _mm256_broadcast_sd(&rp[j].z), at);
-      at = _mm256_add_pd(at, one);
-    }
-    _mm256_storeu_pd(F[kSum] + i, a.sum);
-  }
-  // The rms distances side by side too; a face without nodes off it divides by 1 (its
-  // lane is not used), and kU holds the divisors until the Newton steps.
-  double* divisor = F[kU];
-  for (int f = 0; f < F.stride; ++f) {
-    const int count = f < m ? off_face(n, corners + 3 * f) : 1;
-    divisor[f] = count > 0 ? count : 1;
-  }
-  for (int f = 0; f < F.stride; f += kLanes)
-    _mm256_storeu_pd(F[kSum] + f, _mm256_sqrt_pd(_mm256_div_pd(_mm256_loadu_pd(F[kSum] + f), _mm256_loadu_pd(divisor + f))));
-  for (int f = 0; f < m; ++f)
-    if (off_face(n, corners + 3 * f) > 0) F[kScale][f] = least(F[kScale][f], F[kSum][f]);
 }
 
 // The least signed distance of a point from the faces' planes, NaNs passed over, as the
@@ -455,8 +436,8 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   for (int i = 0; i < m; ++i) total += F[kScale][i];
   const double stop = 0.001 * total / m;
   // No face may ask for more room than the ring around it gives.
-  if (wide_lanes) {
-    wide_ring_limits(F, corners, rp, n, m);
+  if (ring_bounds) {
+    limit_faces(F, corners, rp, n, m);
   } else {
     int i = 0;
     for (; i + kLanes <= m; i += kLanes) ring_limits<kLanes>(F, i, corners, rp, n);

@@ -207,17 +207,19 @@ TEST_F(Relaxer, SweepsMoveNodesExactlyAsTheNodeMinimiserDoes) {
   }
 }
 
-// The ring sums and Newton terms in wide lanes give the plain form's bits: every interior
-// node of a jittered grid moved by both, with stars of 24 faces and of 17 to 23 (the lanes
-// past the last face unused; 17 to 20 faces leave a last group of four lanes alone).
-TEST_F(Relaxer, WideLanesMoveNodesToThePlainFormsBits) {
+// The Newton terms in wide lanes, and the ring sums skipped for faces whose ring lies
+// plainly off their plane, give the plain form's bits: every interior node of a jittered
+// grid moved by each against the plain form summing every ring, with stars of 24 faces
+// and of 17 to 23 (the lanes past the last face unused; 17 to 20 faces leave a last
+// group of four lanes alone), and sizes up to twice the spacing (the ring limits many).
+TEST_F(Relaxer, WideLanesAndSkippedRingSumsMoveNodesToThePlainFormsBits) {
   auto jittered = [&](recording_mesh& m) {
     meshes::tet_grid(m, 4, 4, 4);
     S.resize(m.NODES, m.NODES);
     int trimmed = 0;
     for (int n = 1; n <= m.NODES; ++n) {
       const dpoint3 p = m.POS[n];
-      S[n] = 0.25 + 0.05 * std::sin(3.0 * n);
+      S[n] = 0.25 + 0.25 * std::sin(3.0 * n) * std::sin(3.0 * n);
       const bool edge = p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1;
       if (edge) {
         m.NODEKIND[n] = edge_node;
@@ -229,21 +231,30 @@ TEST_F(Relaxer, WideLanesMoveNodesToThePlainFormsBits) {
       ++trimmed;
     }
   };
-  recording_mesh wide(tet4), plain(tet4);
-  jittered(wide);
-  jittered(plain);
-  relaxer w(4), p(4);
-  w.mesh = &wide;
-  p.mesh = &plain;
-  p.wide_lanes = false;
-  for (int sweep = 0; sweep < 2; ++sweep)
-    for (int n = 1; n <= wide.NODES; ++n) {
-      if (wide.NODEKIND[n] != interior_node) continue;
-      EXPECT_EQ(w.meshmin3(n, S), p.meshmin3(n, S)) << n;
-      EXPECT_EQ(wide.POS[n].x, plain.POS[n].x) << n;
-      EXPECT_EQ(wide.POS[n].y, plain.POS[n].y) << n;
-      EXPECT_EQ(wide.POS[n].z, plain.POS[n].z) << n;
-    }
+  const struct {
+    bool wide, bounds;
+  } forms[] = {{true, true}, {false, true}, {true, false}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(testing::Message() << "wide " << form.wide << " bounds " << form.bounds);
+    recording_mesh tried(tet4), plain(tet4);
+    jittered(tried);
+    jittered(plain);
+    relaxer w(4), p(4);
+    w.mesh = &tried;
+    w.wide_lanes = w.wide_lanes && form.wide;
+    w.ring_bounds = form.bounds;
+    p.mesh = &plain;
+    p.wide_lanes = false;
+    p.ring_bounds = false;
+    for (int sweep = 0; sweep < 2; ++sweep)
+      for (int n = 1; n <= tried.NODES; ++n) {
+        if (tried.NODEKIND[n] != interior_node) continue;
+        EXPECT_EQ(w.meshmin3(n, S), p.meshmin3(n, S)) << n;
+        EXPECT_EQ(tried.POS[n].x, plain.POS[n].x) << n;
+        EXPECT_EQ(tried.POS[n].y, plain.POS[n].y) << n;
+        EXPECT_EQ(tried.POS[n].z, plain.POS[n].z) << n;
+      }
+  }
 }
 
 }  // namespace
