@@ -48,6 +48,7 @@ double boxarray::init(const dpoint3& lo, const dpoint3& hi, double delta0, int r
   stamps_.assign(static_cast<size_t>(nx) * ny * nz + 1, 0);
   query_ = 0;
   result.clear();
+  result_ids.clear();
   radius = reach;
   return delta;
 }
@@ -89,6 +90,7 @@ void boxarray::gather(int x, int y, int z) {
   if (stamp == query_) return;
   stamp = query_;
   result.push_back(&boxes[x][y][z]);
+  result_ids.push_back(pack_box(x, y, z));
 }
 
 int boxarray::neighbourhood(const dpoint3& p, bool reset) {
@@ -96,6 +98,7 @@ int boxarray::neighbourhood(const dpoint3& p, bool reset) {
             cz = clamp_index(p.z, origin.z, delta, nz);
   if (reset || query_ == 0) {
     result.clear();
+    result_ids.clear();
     if (++query_ == 0) {
       // The stamp counter wrapped: forget every old stamp.
       std::fill(stamps_.begin(), stamps_.end(), 0);
@@ -113,6 +116,7 @@ int boxarray::neighbourhood(const dpoint3& p, bool reset) {
         if (stamp[z] == query_) continue;
         stamp[z] = query_;
         result.push_back(&row[z]);
+        result_ids.push_back(pack_box(x, y, z));
       }
     }
   return pack_box(cx, cy, cz);
@@ -141,6 +145,7 @@ void boxarray::print(FILE* file, const char* title) const {
 void boxarray::release() {
   if (boxes.capacity() > 0) boxes.Release(true);
   std::vector<lvector*>().swap(result);
+  std::vector<int>().swap(result_ids);
   std::vector<uint32_t>().swap(stamps_);
   query_ = 0;
   nx = 0;

@@ -36,9 +36,16 @@ class boxarray {
   int insert(int item, const dpoint3& p);
   int insert_unique(int item, const dpoint3& p);
   int move(int item, int old_box, const dpoint3& p);
-  // Gathers the lists of the boxes within `radius` of the point's box into `result`
-  // (each list once, also across queries without reset); returns the point's box.
+  // Gathers the lists of the boxes within `radius` of the point's box into `result`,
+  // their box ids into `result_ids` (each list once, also across queries without
+  // reset); returns the point's box.
   int neighbourhood(const dpoint3& p, bool reset);
+  // Whether box `id` lies among those gathered around the point whose box is `centre`.
+  bool near(int id, int centre) const {
+    auto off = [](int a, int b) { return a > b ? a - b : b - a; };
+    return off(box_x(id), box_x(centre)) <= radius && off(box_y(id), box_y(centre)) <= radius &&
+           off(box_z(id), box_z(centre)) <= radius;
+  }
   void renumber(const lvector& map);
   void print(FILE* file, const char* title) const;
   void release();
@@ -50,6 +57,7 @@ class boxarray {
   double delta = 0;
   dpoint3 origin;
   std::vector<lvector*> result;
+  std::vector<int> result_ids;
   lvector4 boxes;
 
  private:

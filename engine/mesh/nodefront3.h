@@ -241,6 +241,16 @@ class nodefront3 : public nodefront {
   template <class Excluded, class Test>
   bool any_near_edge(Excluded excluded, Test test) const;
   bool front_mesh_live(int node) const;
+  // Whether a front edge crosses one of the faces (A, B, q) on the sides A-B of p's
+  // ring: the test of cut_cellp for every side, each with the edges of the boxes
+  // around its own two ends, in one walk over the boxes around the whole ring.
+  bool ring_faces_cut(int p, const dpoint3& q);
+  // The cells of the last find_hits that it tested, in the order tested: the clearance
+  // of the advance tests the same cells.
+  std::vector<int> near_cells_;
+  // The ring sides' tests, their ends' target nodes and the boxes around their ends.
+  std::vector<crossing_test> side_tests_;
+  std::vector<int> side_ends_, end_boxes_;
   void poll();
   int pick_advance() const;
   void clone_node(int n, const lvector& fan);

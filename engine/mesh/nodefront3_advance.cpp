@@ -55,8 +55,10 @@ void nodefront3::find_hits(int p) {
   hits.resize(0);
   hit_ratio.resize(0);
   node_boxes.neighbourhood(ideal_point[p], true);
+  near_cells_.clear();
   any_box_cell([&](int c) {
     if (own_cells.find(c) > 0) return false;
+    near_cells_.push_back(c);
     const double e = hit_cell(c, f.POS[p], advance_dir[p], 3 * a, 0.5);
     if (e < 3 * a) {
       hits.push(c);
@@ -119,20 +121,12 @@ bool nodefront3::advance(int p) {
   // Clearance from the triangles near the ideal point, through the boxes of the hits:
   // the distance to the whole triangle, its sides included, so that no apex lands
   // against a front edge beside which it does not project.
-  const bool blocked = any_box_cell([&](int C) {
-    if (cells.find(C) != 0) return false;
+  // These are the live cells of those boxes off the node, as find_hits met them.
+  for (const int C : near_cells_) {
     dpoint3 nearest_point;
-    return b * clearance > patches[C].nearest_point(nearest_point, Q, true, true);
-  });
-  if (blocked) return false;
-
-  const lvector& r = ring[p];
-  for (int i = 1; i <= r.length(); ++i) {
-    const int A = r[i], B = r[i == r.length() ? 1 : i + 1];
-    node_boxes.neighbourhood(f.POS[A], true);
-    node_boxes.neighbourhood(f.POS[B], false);
-    if (cut_cellp(A, B, Q)) return false;
+    if (b * clearance > patches[C].nearest_point(nearest_point, Q, true, true)) return false;
   }
+  if (ring_faces_cut(p, Q)) return false;
 
   int apex;
   if (snap) {
@@ -207,6 +201,63 @@ bool nodefront3::crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, i
 }
 
 bool nodefront3::front_mesh_live(int node) const { return front_mesh->node_in_use(node); }
+
+bool nodefront3::ring_faces_cut(int p, const dpoint3& Q) {
+  compmesh& f = *front_mesh;
+  const lvector& r = ring[p];
+  const int n = r.length();
+  if (n == 0) return false;
+  if (n > 64) {
+    // Beyond the sides one mask holds, each side has its own walk.
+    for (int i = 1; i <= n; ++i) {
+      const int A = r[i], B = r[i == n ? 1 : i + 1];
+      node_boxes.neighbourhood(f.POS[A], true);
+      node_boxes.neighbourhood(f.POS[B], false);
+      if (cut_cellp(A, B, Q)) return true;
+    }
+    return false;
+  }
+  side_tests_.clear();
+  side_ends_.clear();
+  end_boxes_.clear();
+  for (int i = 1; i <= n; ++i) {
+    const int A = r[i], B = r[i == n ? 1 : i + 1];
+    side_tests_.emplace_back(f.POS[A], f.POS[B], Q, true);
+    side_ends_.push_back(mesh_node[A]);
+    end_boxes_.push_back(node_boxes.neighbourhood(f.POS[A], i == 1));
+  }
+  // Side i (from 0) joins ring nodes i and i + 1: it takes the boxes near either end.
+  auto sides_of = [n](uint64_t ends) {
+    const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    return (ends | ends >> 1 | (ends & 1) << (n - 1)) & all;
+  };
+  for (size_t b = 0; b < node_boxes.result.size(); ++b) {
+    const int id = node_boxes.result_ids[b];
+    uint64_t ends = 0;
+    for (int i = 0; i < n; ++i)
+      if (node_boxes.near(id, end_boxes_[i])) ends |= uint64_t{1} << i;
+    const uint64_t sides = sides_of(ends);
+    const lvector& list = *node_boxes.result[b];
+    for (int k = 1; k <= list.length(); ++k) {
+      const int w = list[k];
+      if (!front_mesh_live(w)) continue;
+      const int mw = mesh_node[w];
+      const lvector& around = ring[w];
+      for (int j = 1; j <= around.length(); ++j) {
+        const int u = around[j];
+        if (u <= w) continue;
+        const int mu = mesh_node[u];
+        for (uint64_t left = sides; left; left &= left - 1) {
+          const int i = __builtin_ctzll(left);
+          const int ma = side_ends_[i], mb = side_ends_[i + 1 == n ? 0 : i + 1];
+          if (mw == ma || mw == mb || mu == ma || mu == mb) continue;
+          if (side_tests_[i](f.POS[w], f.POS[u])) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
 
 bool nodefront3::cut_cell(int a, int b, int c) {
   const compmesh& f = *front_mesh;

@@ -54,6 +54,29 @@ TEST(Boxarray, NeighbourhoodsGatherEachListOnce) {
   EXPECT_EQ(grid.neighbourhood({-1e9, 5, 0.5}, true), pack_box(1, grid.ny, 6));
 }
 
+TEST(Boxarray, GatheredBoxIdsNameTheirListsAndTellWhichQueryReachedThem) {
+  boxarray grid;
+  grid.init({0, 0, 0}, {1, 1, 1}, 0.1, 2);
+  const dpoint3 a{0.05, 0.55, 0.95}, b{0.45, 0.55, 0.95};
+  const int ca = grid.neighbourhood(a, true), cb = grid.neighbourhood(b, false);
+  ASSERT_EQ(grid.result_ids.size(), grid.result.size());
+  int near_a = 0, near_b = 0;
+  for (size_t i = 0; i < grid.result.size(); ++i) {
+    const int id = grid.result_ids[i];
+    EXPECT_EQ(grid.result[i], &grid.items(id));
+    EXPECT_TRUE(grid.near(id, ca) || grid.near(id, cb));
+    near_a += grid.near(id, ca), near_b += grid.near(id, cb);
+  }
+  // Eleven boxes an axis: a's box lies on the x border and next to the z border (3 x 5 x 4
+  // boxes around it), b's is inside along x (5 x 5 x 4).
+  EXPECT_EQ(near_a, 60);
+  EXPECT_EQ(near_b, 100);
+  EXPECT_FALSE(grid.near(pack_box(4, 6, 10), ca));
+  EXPECT_TRUE(grid.near(pack_box(3, 8, 8), ca));
+  grid.neighbourhood(a, true);
+  EXPECT_EQ(grid.result_ids.size(), 60u);
+}
+
 TEST(Boxarray, MovesAndRenumbering) {
   boxarray grid;
   grid.init({0, 0, 0}, {1, 1, 1}, 0.5, 0);
