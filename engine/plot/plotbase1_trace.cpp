@@ -142,6 +142,9 @@ int plotbase::walk_line(int v) {
   plotmesh& L = *pmesh1;
   dpoint3 c = P.POS[v];
   int q = 0, m = 0, r = 0;
+  // The last step's cell and exit side, and where its vertex stood before it was moved.
+  int last_cell = 0, last_side = 0;
+  dpoint3 moved_from;
   // Any exit ahead counts however far its cell reaches beyond the end, so that a path
   // ending inside a cell keeps its last stretch; the step that reaches the end is cut
   // there and is the walk's last.
@@ -167,6 +170,20 @@ int plotbase::walk_line(int v) {
     };
     int pick = choose(r);
     if (pick == 0 && r != 0) pick = choose(0);
+    if (pick == 0 && last_cell > 0 && edist < eleng * (1 - 1e-9)) {
+      // The cut mesh holds only the cells along the path, so a vertex moved onto it can
+      // draw the cells beside it off the path, leaving the stretch ahead (before the
+      // path's end or the boundary) in no cell. Put the vertex back and leave the cell
+      // beyond the last exit through whichever side the path crosses.
+      P.POS[v] = moved_from;
+      const int beyond = P.NABOR(last_cell, last_side);
+      walk_points_.resize(0);
+      walk_dist_.resize(0);
+      walk_codes_.resize(0);
+      if (beyond > 0)
+        for (int k = 1; k <= P.dim + 1; ++k) hit_face(beyond, k, walk_points_, walk_dist_, walk_codes_, -1, limit);
+      pick = choose(0);
+    }
     if (pick == 0) break;
     const int C = code_cell(walk_codes_[pick]);
     const int side = code_side(walk_codes_[pick]);
@@ -212,6 +229,9 @@ int plotbase::walk_line(int v) {
       // Ties go to the edge's second-listed node.
       v = distance2(P.POS[a], c) < distance2(P.POS[b], c) ? a : b;
     }
+    last_cell = C;
+    last_side = side;
+    moved_from = P.POS[v];
     P.POS[v] = c;
     edist = emax = e;
     boxer1(e, E);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,13 +36,13 @@ class PlotPath : public testing::Test {
   }
 
   void load(const std::string& boundaries, const std::string& plots, const char* coords = "",
-            const char* select = "order=1 elevationgrid=20") {
+            const char* select = "order=1 elevationgrid=20", const char* extrusion = "") {
     rec = std::make_unique<pderec>(nullptr, bstring("path"), bstring((folder.path() + "/").c_str()), 1, true);
     pderec& p = *rec;
     p.parser = new parse_pde(&p);
     const std::string text = std::string("TITLE 'paths'\n") + coords +
                              "SELECT ngrid=4 " + select + "\nVARIABLES\n  u\nDEFINITIONS\n  k = 1\n"
-                             "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n" +
+                             "EQUATIONS\n  u: div(grad(u)) = 0\n" + extrusion + "BOUNDARIES\n" +
                              boundaries + "PLOTS\n" + plots + "\nEND\n";
     const std::string path = folder.write("path.pde", text);
     CaptureLog log;
@@ -132,6 +133,51 @@ TEST_F(PlotPath, StraightPathsThroughTwoDimensionalDomains) {
     ASSERT_EQ(g.build_line_data(values, range, lists, 1), 1);
     for (int n = 1; n <= m.NODES; ++n) {
       EXPECT_NEAR(values[1][n], 1 + m.MODELPOS[n].x - 2 * m.MODELPOS[n].y, 1e-12) << "node " << n;
+    }
+  }
+}
+
+// Segments between points inside a square and a cube. The walk moves a vertex of the cut
+// mesh onto the path at each step; the cut mesh holds only the cells along the path, so
+// such a move could draw the cells beside it off the path and end the line short of its
+// end (9 of these 80 segments, by up to a thousandth of their length).
+TEST_F(PlotPath, ASegmentBetweenInnerPointsRunsItsWholeLength) {
+  struct row {
+    const char* name;
+    const char* coords;
+    const char* extrusion;
+    int dim;
+  };
+  const row rows[] = {{"square", "", "", 2},
+                      {"cube", "COORDINATES cartesian3\n", "EXTRUSION\n  z = 0, 0.5 + 0.2*x, 1\n", 3}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    // Ends spread evenly over the inside by fractional parts of multiples of irrationals.
+    auto spread = [](int k, double a) { return 0.05 + 0.9 * (k * a - std::floor(k * a)); };
+    std::string plots;
+    constexpr int kPaths = 40;
+    for (int k = 1; k <= kPaths; ++k) {
+      const double a[3] = {spread(k, 0.6180339887), spread(k, 0.4142135624), spread(k, 0.7320508076)};
+      const double b[3] = {spread(k, 0.2360679775), spread(k, 0.6457513111), spread(k, 0.3166247904)};
+      char line[200];
+      if (r.dim == 2)
+        std::snprintf(line, sizeof line, "ELEVATION(u) FROM (%.4f, %.4f) TO (%.4f, %.4f)\n", a[0], a[1], b[0], b[1]);
+      else
+        std::snprintf(line, sizeof line, "ELEVATION(u) FROM (%.4f, %.4f, %.4f) TO (%.4f, %.4f, %.4f)\n", a[0], a[1],
+                      a[2], b[0], b[1], b[2]);
+      plots += line;
+    }
+    load(kSquare, plots, r.coords, "order=2 elevationgrid=400", r.extrusion);
+    for (int k = 1; k <= kPaths; ++k) {
+      SCOPED_TRACE(k);
+      plotbase& g = base(k);
+      ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+      const plotmesh& m = *g.pmesh;
+      EXPECT_EQ(count_marks(m, 2), 1);
+      EXPECT_NEAR(m.POS[1].x, 0, 1e-12);
+      EXPECT_NEAR(m.POS[m.NODES].x, g.eleng, 1e-12);
+      EXPECT_NEAR(distance(m.MODELPOS[m.NODES], g.epoint2), 0, 1e-12);
+      for (int n = 2; n <= m.NODES; ++n) EXPECT_GE(m.POS[n].x, m.POS[n - 1].x) << "node " << n;
     }
   }
 }
