@@ -11,6 +11,7 @@
 #include "engine/expr/tree.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/fitting.h"
+#include "engine/fem/operate.h"
 #include "engine/mesh/celltables.h"
 #include "engine/record/constraints.h"
 #include "engine/record/pderec.h"
@@ -32,12 +33,16 @@ void poll(pderec* p, int cell) {
 }
 
 // The sum over the selected cells of the side integrals over the sides whose boundary
-// id is in `ids`; a side between two selected cells counts half from each.
+// id is in `ids`; a side between two selected cells counts half from each. A side on a
+// JUMP or CONTACT interface has its points paired with the cell across, where a JUMP in
+// the argument reads its far value.
 double side_integral(const fitrec& f, evaluator& ev, const bitvector& ids, bool periodic_halves) {
   pderec* p = f.problem;
   compmesh& m = problem_mesh(p);
   element& e = *ev.cur_elem;
   const int sides = m.dim + 1;
+  evaluator far;
+  element far_cell(e.basis);
   double total = 0;
   for (int c = 1; c <= m.NCELLS; ++c) {
     poll(p, c);
@@ -51,13 +56,16 @@ double side_integral(const fitrec& f, evaluator& ev, const bitvector& ids, bool 
         ev.surface_points(e);
         ready = true;
       }
-      double v = ev.surface_integral(region_tree(f, m.CELLREG[c]), k);
       const int link = m.NABOR(c, k);
+      if (link < 0 && operate::jump_across(p, c, k) > 0) operate::pair_interface(p, ev, far, far_cell, c, k);
+      double v = ev.surface_integral(region_tree(f, m.CELLREG[c]), k);
       const int nb = periodic_halves ? std::abs(link) : link;
       if (nb > 0 && m.cell_in_use(nb) && in_set(f.regions, m.CELLREG[nb])) v *= 0.5;
       total += v;
     }
   }
+  // The pairing ends with the points across.
+  ev.across = nullptr;
   return total;
 }
 

@@ -2,7 +2,8 @@
 // two and three dimensions, and the one whose global variable reads the field at a
 // point, run through the console program: their printed elevations follow the closed
 // forms in their comments on both sides of the contact, whatever the thread count,
-// and Newton's method converges quadratically on the point value.
+// and Newton's method converges quadratically on the point value; the step along a
+// curved contact integrates as its closed form says.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,25 @@ TEST_F(InterfaceExamples, AContactHeatsThroughALoadThatReadsTheStep) {
     ASSERT_NE(peak, std::string::npos) << print;
     EXPECT_NEAR(std::stod(print.substr(peak + label.size())), 4.0 / 49, tolerance) << print;
   }
+}
+
+// A heated disk in a ring through a contact conductance, against u = 2 + ln 2 - r^2 in
+// the disk and -ln(r/2) in the ring: the step along the contact integrates to 2 pi, and
+// the flux out of the disk to minus its source, -4 pi.
+TEST_F(InterfaceExamples, TheStepAlongACurvedContactIsIntegratedFromItsSide) {
+  run_example("contact_disk");
+  if (HasFatalFailure()) return;
+  const std::string print = work.read("contact_disk.p02");
+  auto value = [&](const std::string& label) {
+    const size_t at = print.find(" " + label + "= ");
+    return at == std::string::npos ? -1e9 : std::stod(print.substr(at + label.size() + 3));
+  };
+  const double pi = std::acos(-1.0);
+  // ERRLIM of the range of u; the integrals within that of their size.
+  EXPECT_NEAR(value("centre"), 2 + std::log(2.0), 0.002 * 2.7) << print;
+  EXPECT_NEAR(value("ring"), std::log(4.0 / 3), 0.002 * 2.7) << print;
+  EXPECT_NEAR(value("step"), 2 * pi, 0.002 * 2 * pi) << print;
+  EXPECT_NEAR(value("flux"), -4 * pi, 0.005 * 4 * pi) << print;
 }
 
 TEST_F(InterfaceExamples, OneAndEightThreadsGiveTheSameContact) {
