@@ -1,4 +1,5 @@
 // The relaxer's one-node minimisers: Newton steps on the barrier potential of a node's ring.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -209,7 +210,9 @@ struct ring_moments {
       yy += y * y;
       yz += y * z;
       zz += z * z;
-      far = std::fmax(far, std::fmax(std::fabs(rp[j].x), std::fmax(std::fabs(rp[j].y), std::fabs(rp[j].z))));
+      // A NaN coordinate leaves `far` alone, but makes the sums NaN: no face passes then.
+      const double size = std::max(std::fabs(rp[j].x), std::max(std::fabs(rp[j].y), std::fabs(rp[j].z)));
+      far = size > far ? size : far;
     }
   }
 
@@ -219,7 +222,7 @@ struct ring_moments {
   // distance, lies some 10^5 times above what rounding can move either sum, so a face
   // that passes would come out unlimited to the bit, and any other (or one with values
   // out of range) takes the sum.
-  bool leaves(double nx, double ny, double nz, double d0, double v, int count) const {
+  bool leaves(double nx, double ny, double nz, double d0, double v, double count) const {
     const double a = (std::fabs(nx) + std::fabs(ny) + std::fabs(nz)) * far + std::fabs(d0);
     if (!(a >= 1e-100 && a <= 1e100 && v >= 1e-100 && v <= 1e100)) return false;
     const double e = d0 - (nx * c.x + ny * c.y + nz * c.z);
@@ -229,14 +232,54 @@ struct ring_moments {
   }
 };
 
-// Limits every face's scale by its ring where the ring may limit it.
-void limit_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp, int n, int m) {
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d mul(__m256d x, __m256d y) { return _mm256_mul_pd(x, y); }
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d add(__m256d x, __m256d y) { return _mm256_add_pd(x, y); }
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d at(double x) { return _mm256_set1_pd(x); }
+
+// The same test of four faces from `first` in the 256-bit lanes, as a mask of the lanes
+// that pass (its rounding differs from the plain form's, but not past the margin).
+[[gnu::target("avx2")]] unsigned wide_leaves(const ring_moments& R, const star_faces& F, const double* count,
+                                             int first) {
+  const __m256d nx = _mm256_loadu_pd(F[kNx] + first), ny = _mm256_loadu_pd(F[kNy] + first),
+                nz = _mm256_loadu_pd(F[kNz] + first), d0 = _mm256_loadu_pd(F[kD0] + first),
+                v = _mm256_loadu_pd(F[kScale] + first);
+  const __m256d sign = _mm256_set1_pd(-0.0), two = _mm256_set1_pd(2), n = _mm256_set1_pd(R.n);
+  const __m256d a = add(mul(add(add(_mm256_andnot_pd(sign, nx), _mm256_andnot_pd(sign, ny)), _mm256_andnot_pd(sign, nz)),
+                            at(R.far)),
+                        _mm256_andnot_pd(sign, d0));
+  const __m256d e = _mm256_sub_pd(d0, add(add(mul(nx, at(R.c.x)), mul(ny, at(R.c.y))), mul(nz, at(R.c.z))));
+  const __m256d quad = add(add(mul(nx, add(mul(nx, at(R.xx)), mul(two, add(mul(ny, at(R.xy)), mul(nz, at(R.xz)))))),
+                               mul(ny, add(mul(ny, at(R.yy)), mul(two, mul(nz, at(R.yz)))))),
+                           mul(mul(nz, nz), at(R.zz)));
+  const __m256d sum = add(_mm256_sub_pd(quad, mul(mul(two, e), add(add(mul(nx, at(R.sx)), mul(ny, at(R.sy))), mul(nz, at(R.sz))))),
+                          mul(mul(n, e), e));
+  const __m256d lhs = _mm256_sub_pd(sum, mul(mul(at(1e-9), n), mul(a, a)));
+  const __m256d rhs = mul(mul(mul(_mm256_loadu_pd(count + first), v), v), at(1 + 1e-6));
+  __m256d ok = _mm256_cmp_pd(lhs, rhs, _CMP_GE_OQ);
+  ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(a, at(1e-100), _CMP_GE_OQ), _mm256_cmp_pd(a, at(1e100), _CMP_LE_OQ)));
+  ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(v, at(1e-100), _CMP_GE_OQ), _mm256_cmp_pd(v, at(1e100), _CMP_LE_OQ)));
+  return static_cast<unsigned>(_mm256_movemask_pd(ok));
+}
+
+// Limits every face's scale by its ring where the ring may limit it; kU holds each
+// face's count of ring nodes off it until the Newton steps.
+void limit_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp, int n, int m, bool wide) {
   ring_moments R;
   R.build(rp, n);
-  for (int f = 0; f < m; ++f) {
-    const int count = off_face(n, corners + 3 * f);
-    if (count <= 0 || R.leaves(F[kNx][f], F[kNy][f], F[kNz][f], F[kD0][f], F[kScale][f], count)) continue;
-    ring_limits<1>(F, f, corners, rp, n);
+  double* count = F[kU];
+  for (int f = 0; f < F.stride; ++f) count[f] = f < m ? off_face(n, corners + 3 * f) : 0;
+  for (int i = 0; i < m; i += kLanes) {
+    unsigned pass = 0;
+    if (wide) {
+      pass = wide_leaves(R, F, count, i);
+    } else {
+      for (int w = 0; w < kLanes && i + w < m; ++w) {
+        const int f = i + w;
+        pass |= static_cast<unsigned>(R.leaves(F[kNx][f], F[kNy][f], F[kNz][f], F[kD0][f], F[kScale][f], count[f])) << w;
+      }
+    }
+    for (int w = 0; w < kLanes && i + w < m; ++w)
+      if (count[i + w] > 0 && !(pass >> w & 1)) ring_limits<1>(F, i + w, corners, rp, n);
   }
 }
 
@@ -437,7 +480,7 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   const double stop = 0.001 * total / m;
   // No face may ask for more room than the ring around it gives.
   if (ring_bounds) {
-    limit_faces(F, corners, rp, n, m);
+    limit_faces(F, corners, rp, n, m, wide_lanes);
   } else {
     int i = 0;
     for (; i + kLanes <= m; i += kLanes) ring_limits<kLanes>(F, i, corners, rp, n);
