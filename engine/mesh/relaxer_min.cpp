@@ -8,6 +8,7 @@
 
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dplane.h"
+#include "baselib/numerics/wide_exp.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
@@ -496,12 +497,16 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   const dpoint3 start = M.POS[a];
   dpoint3 X = start;
   const double t = rate, c2 = 2 * quad;
+  // The lanes past the last face hold the first face's exponent in the wide form.
+  const bool wide_exp = wide_lanes && lanes::wide_exp_exact();
   for (int step = 1; step <= kNewtonSteps; ++step) {
     // The faces' terms are formed side by side, then summed face by face in their order.
     // N N^T is symmetric to the bit, and so is the sum: its upper half is formed.
     if (wide_lanes) wide_step_distances(F, X, t);
     else step_distances(F, X, t, 0, m);
-    for (int f = 0; f < m; ++f) F[kE][f] = std::exp(F[kE][f]);
+    if (wide_exp) lanes::wide_exp(F[kE], stride);
+    else
+      for (int f = 0; f < m; ++f) F[kE][f] = std::exp(F[kE][f]);
     if (wide_lanes) wide_step_terms(F, t, c2);
     else step_terms(F, t, c2, 0, m);
     double hxx = 0, hxy = 0, hxz = 0, hyy = 0, hyz = 0, hzz = 0;
