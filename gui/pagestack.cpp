@@ -25,6 +25,7 @@
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/pagebar.h"
+#include "gui/textwindow.h"
 #include "gui/widgets.h"
 
 namespace {
@@ -111,6 +112,14 @@ void PageStack::resizeEvent(QResizeEvent* event) {
       if (page) page->setGeometry(0, 0, w, h);
 }
 
+namespace {
+// An editor put on screen takes the keyboard: what the user types goes into the script.
+void show_editor(EditPage* page) {
+  page->show();
+  if (QWidget* text = page->text()) text->setFocus(Qt::OtherFocusReason);
+}
+}  // namespace
+
 const QIcon& PageStack::tab_icon(jobrec* job, bool current) const {
   MainWindow* w = main_window();
   static const QIcon none;
@@ -192,11 +201,14 @@ void PageStack::pickjob(int tabid) {
       continue;
     }
     if (j->kind == VIEWJOB && j->viewpage) j->viewpage->show();
-    if (j->kind == EDITJOB && j->editpage) j->editpage->show();
+    if (j->kind == EDITJOB && j->editpage) show_editor(j->editpage);
     if (j->kind == RUNJOB) {
       bool edit = (j->editmode & MODE_EDIT) != 0;
-      if (j->editpage) j->editpage->setVisible(edit);
       if (j->pdepage) j->pdepage->setVisible(!edit);
+      if (j->editpage && edit)
+        show_editor(j->editpage);
+      else if (j->editpage)
+        j->editpage->hide();
     }
     set_mask(j->buttons);
     current_tab_ = tabid;
@@ -217,7 +229,7 @@ void PageStack::GUIeditmode(jobrec* job, int mode) {
       job->pdepage->hide();
       mask |= (mode & MODE_RUN) ? STOP : RUN;
     }
-    if (job->editpage && current) job->editpage->show();
+    if (job->editpage && current) show_editor(job->editpage);
   } else if (mode & MODE_PLOT) {
     mask = MODIFY | SAVE;
     if (job->pdepage) {

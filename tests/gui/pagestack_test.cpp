@@ -210,6 +210,26 @@ TEST_F(Jobs, AfterAScriptErrorBoxTheEditorHasTheKeyboardAndTheRunIsIdle) {
   EXPECT_NE(job->editpage->text()->toPlainText().indexOf("u = =x 0"), -1) << job->editpage->text()->toPlainText().toStdString();
 }
 
+// Opening a script, picking its tab or Show Editor leaves the keyboard in its text, so
+// that typing edits the script without a click first.
+TEST_F(Jobs, TheEditorShownHasTheKeyboard) {
+  MainWindow& window = gui_window();
+  window.activateWindow();
+  jobrec* first = run_job("first.pde", "TITLE 'a'\n");
+  serve_until([] { return false; }, 1);
+  EXPECT_EQ(QApplication::focusWidget(), first->editpage->text()) << "opened";
+  jobrec* second = stack->GUIcreatejob(bstring(dir.write("notes.txt", "text\n").c_str()), EDITJOB, false);
+  serve_until([] { return false; }, 1);
+  EXPECT_EQ(QApplication::focusWidget(), second->editpage->text()) << "opened as text";
+  stack->tabbar()->set_current(first->tabid);
+  EXPECT_EQ(QApplication::focusWidget(), first->editpage->text()) << "picked";
+  stack->showbutton();
+  stack->modifybutton();
+  EXPECT_EQ(QApplication::focusWidget(), first->editpage->text()) << "Show Editor";
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  EXPECT_TRUE(first->editpage->modified());
+}
+
 TEST_F(Jobs, ExitKeepsTheProgramWhenAModifiedEditJobIsKept) {
   jobrec* edit = stack->GUIcreatejob(bstring(dir.write("keep.txt", "x\n").c_str()), EDITJOB, false);
   edit->editpage->text()->appendPlainText("change");
