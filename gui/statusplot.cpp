@@ -73,6 +73,11 @@ void StatusPlotBox::mousePressEvent(QMouseEvent* event) {
   help->raise();
 }
 
+void StatusPlotBox::hideEvent(QHideEvent* event) {
+  QGroupBox::hideEvent(event);
+  help->hide();
+}
+
 void StatusPlotBox::setup(const char* title, int n, double low, double high, bool log_axis) {
   MutexLock hold(&lock_, "StatusPlot::setup");
   title_text.assign(title ? title : "");

@@ -64,6 +64,8 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  // The legend lies on a frame that outlives the plot's page: it goes when the plot does.
+  void hideEvent(QHideEvent* event) override;
   // Event 1002: the box's title becomes the text it carries.
   bool event(QEvent* event) override;
 

@@ -16,6 +16,9 @@
 #include "gui/editpage.h"
 #include "gui/guipage.h"
 #include "gui/pagebar.h"
+#include "gui/sidepanel.h"
+#include "gui/statushelp.h"
+#include "gui/statusplot.h"
 #include "gui/textwindow.h"
 #include "support/test_source.h"
 #include "tests/gui/gui_fixture.h"
@@ -228,6 +231,27 @@ TEST_F(Jobs, TheEditorShownHasTheKeyboard) {
   EXPECT_EQ(QApplication::focusWidget(), first->editpage->text()) << "Show Editor";
   QTest::keyClicks(QApplication::focusWidget(), "x");
   EXPECT_TRUE(first->editpage->modified());
+}
+
+// A status plot's legend lies on the page frame that every job shares: it goes when its
+// page goes, instead of staying over the next job's page.
+TEST_F(Jobs, AStatusLegendGoesWithItsPage) {
+  jobrec* job = run_job("legend.pde", "TITLE 'l'\n");
+  stack->GUIeditmode(job, MODE_PLOT);
+  SidePanelFrame* side = job->pdepage->status;
+  ConvStatus& plot = *side->conv;
+  plot.restart(2, 1e-7);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(&plot, Qt::LeftButton);
+  ASSERT_TRUE(plot.help->isVisible());
+  jobrec* other = run_job("other.pde", "TITLE 'o'\n");
+  EXPECT_TRUE(other->editpage->isVisible());
+  EXPECT_FALSE(plot.help->isVisible()) << "another job";
+  stack->tabbar()->set_current(job->tabid);
+  QTest::mouseClick(&plot, Qt::LeftButton);
+  ASSERT_TRUE(plot.help->isVisible());
+  stack->modifybutton();
+  EXPECT_FALSE(plot.help->isVisible()) << "the editor";
 }
 
 TEST_F(Jobs, ExitKeepsTheProgramWhenAModifiedEditJobIsKept) {
