@@ -216,10 +216,10 @@ class nodefront3 : public nodefront {
   bool distinct_corners(int N0, int N1, int N2, int N3) const;
   void set_face_bdid(int cell, int face, int id);
   void mark_clear();
-  // Calls test(c) once for every live front cell at a node of the gathered node boxes;
-  // true as soon as a test is.
-  template <class Test>
-  bool any_box_cell(Test test);
+  // The live front cells at the nodes of the gathered node boxes, each once, in the
+  // order met, into near_cells_; the node's own cells (own_cells) left out. The nodes'
+  // cell lists and the cells' patches are asked for ahead.
+  void gather_box_cells();
   // Whether an edge W-U crosses the triangle A, B, C; strict: only an edge through the
   // plane counts, and the triangle's tolerance is tighter.
   struct crossing_test {
@@ -239,8 +239,13 @@ class nodefront3 : public nodefront {
   // of the gathered node boxes, neither end of which maps to an excluded target node;
   // true as soon as a test is.
   template <class Excluded, class Test>
-  bool any_near_edge(Excluded excluded, Test test) const;
+  bool any_near_edge(Excluded excluded, Test test);
   bool front_mesh_live(int node) const;
+  // The live nodes of the gathered node boxes in walk order, with the place of each
+  // one's box among the gathered lists. Their rings are asked for ahead, all of them
+  // before the walk reads any: one at a time, each read waits on memory.
+  void gather_near_nodes();
+  std::vector<int> near_nodes_, near_node_box_, box_nodes_;
   // Whether a front edge crosses one of the faces (A, B, q) on the sides A-B of p's
   // ring: the test of cut_cellp for every side, each with the edges of the boxes
   // around its own two ends, in one walk over the boxes around the whole ring.
@@ -251,6 +256,7 @@ class nodefront3 : public nodefront {
   // The ring sides' tests, their ends' target nodes and the boxes around their ends.
   std::vector<crossing_test> side_tests_;
   std::vector<int> side_ends_, end_boxes_;
+  std::vector<uint64_t> box_sides_;
   void poll();
   int pick_advance() const;
   void clone_node(int n, const lvector& fan);
@@ -260,16 +266,15 @@ class nodefront3 : public nodefront {
 };
 
 template <class Excluded, class Test>
-bool nodefront3::any_near_edge(Excluded excluded, Test test) const {
-  for (const lvector* list : node_boxes.result)
-    for (int i = 1; i <= list->length(); ++i) {
-      const int w = (*list)[i];
-      if (!front_mesh_live(w) || excluded(mesh_node[w])) continue;
-      const lvector& r = ring[w];
-      for (int j = 1; j <= r.length(); ++j) {
-        const int u = r[j];
-        if (u > w && !excluded(mesh_node[u]) && test(w, u)) return true;
-      }
+bool nodefront3::any_near_edge(Excluded excluded, Test test) {
+  gather_near_nodes();
+  for (const int w : near_nodes_) {
+    if (excluded(mesh_node[w])) continue;
+    const lvector& r = ring[w];
+    for (int j = 1; j <= r.length(); ++j) {
+      const int u = r[j];
+      if (u > w && !excluded(mesh_node[u]) && test(w, u)) return true;
     }
+  }
   return false;
 }

@@ -30,21 +30,32 @@ void nodefront3::mark_clear() {
   cell_mark.clear();
 }
 
-template <class Test>
-bool nodefront3::any_box_cell(Test test) {
+void nodefront3::gather_box_cells() {
   const compmesh& f = *front_mesh;
   mark_clear();
+  box_nodes_.clear();
   for (const lvector* list : node_boxes.result)
     for (int i = 1; i <= list->length(); ++i) {
-      const lvector& cells = f.NODECELLS[(*list)[i]];
-      for (int j = 1; j <= cells.length(); ++j) {
-        const int c = cells[j];
-        if (cell_mark.test(c)) continue;
-        cell_mark.set(c);
-        if (f.cell_in_use(c) && test(c)) return true;
-      }
+      const int w = (*list)[i];
+      box_nodes_.push_back(w);
+      __builtin_prefetch(&f.NODECELLS[w]);
     }
-  return false;
+  for (const int w : box_nodes_) {
+    const lvector& cells = f.NODECELLS[w];
+    if (cells.length() > 0) __builtin_prefetch(&cells[1]);
+  }
+  near_cells_.clear();
+  for (const int w : box_nodes_) {
+    const lvector& cells = f.NODECELLS[w];
+    for (int j = 1; j <= cells.length(); ++j) {
+      const int c = cells[j];
+      if (cell_mark.test(c)) continue;
+      cell_mark.set(c);
+      if (!f.cell_in_use(c) || own_cells.find(c) > 0) continue;
+      near_cells_.push_back(c);
+      __builtin_prefetch(&patches[c]);
+    }
+  }
 }
 
 void nodefront3::find_hits(int p) {
@@ -55,17 +66,14 @@ void nodefront3::find_hits(int p) {
   hits.resize(0);
   hit_ratio.resize(0);
   node_boxes.neighbourhood(ideal_point[p], true);
-  near_cells_.clear();
-  any_box_cell([&](int c) {
-    if (own_cells.find(c) > 0) return false;
-    near_cells_.push_back(c);
+  gather_box_cells();
+  for (const int c : near_cells_) {
     const double e = hit_cell(c, f.POS[p], advance_dir[p], 3 * a, 0.5);
     if (e < 3 * a) {
       hits.push(c);
       hit_ratio.push(e / a);
     }
-    return false;
-  });
+  }
 }
 
 bool nodefront3::advance(int p) {
@@ -202,6 +210,29 @@ bool nodefront3::crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, i
 
 bool nodefront3::front_mesh_live(int node) const { return front_mesh->node_in_use(node); }
 
+void nodefront3::gather_near_nodes() {
+  const compmesh& f = *front_mesh;
+  near_nodes_.clear();
+  near_node_box_.clear();
+  const std::vector<lvector*>& lists = node_boxes.result;
+  for (size_t b = 0; b < lists.size(); ++b) {
+    const lvector& list = *lists[b];
+    for (int i = 1; i <= list.length(); ++i) {
+      const int w = list[i];
+      if (!f.node_in_use(w)) continue;
+      near_nodes_.push_back(w);
+      near_node_box_.push_back(static_cast<int>(b));
+      __builtin_prefetch(&ring[w]);
+      __builtin_prefetch(&mesh_node[w]);
+    }
+  }
+  for (const int w : near_nodes_) {
+    const lvector& r = ring[w];
+    if (r.length() > 0) __builtin_prefetch(&r[1]);
+    __builtin_prefetch(&f.POS[w]);
+  }
+}
+
 bool nodefront3::ring_faces_cut(int p, const dpoint3& Q) {
   compmesh& f = *front_mesh;
   const lvector& r = ring[p];
@@ -231,28 +262,27 @@ bool nodefront3::ring_faces_cut(int p, const dpoint3& Q) {
     const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
     return (ends | ends >> 1 | (ends & 1) << (n - 1)) & all;
   };
-  for (size_t b = 0; b < node_boxes.result.size(); ++b) {
-    const int id = node_boxes.result_ids[b];
+  box_sides_.clear();
+  for (const int id : node_boxes.result_ids) {
     uint64_t ends = 0;
     for (int i = 0; i < n; ++i)
       if (node_boxes.near(id, end_boxes_[i])) ends |= uint64_t{1} << i;
-    const uint64_t sides = sides_of(ends);
-    const lvector& list = *node_boxes.result[b];
-    for (int k = 1; k <= list.length(); ++k) {
-      const int w = list[k];
-      if (!front_mesh_live(w)) continue;
-      const int mw = mesh_node[w];
-      const lvector& around = ring[w];
-      for (int j = 1; j <= around.length(); ++j) {
-        const int u = around[j];
-        if (u <= w) continue;
-        const int mu = mesh_node[u];
-        for (uint64_t left = sides; left; left &= left - 1) {
-          const int i = __builtin_ctzll(left);
-          const int ma = side_ends_[i], mb = side_ends_[i + 1 == n ? 0 : i + 1];
-          if (mw == ma || mw == mb || mu == ma || mu == mb) continue;
-          if (side_tests_[i](f.POS[w], f.POS[u])) return true;
-        }
+    box_sides_.push_back(sides_of(ends));
+  }
+  gather_near_nodes();
+  for (size_t k = 0; k < near_nodes_.size(); ++k) {
+    const int w = near_nodes_[k], mw = mesh_node[w];
+    const uint64_t sides = box_sides_[near_node_box_[k]];
+    const lvector& around = ring[w];
+    for (int j = 1; j <= around.length(); ++j) {
+      const int u = around[j];
+      if (u <= w) continue;
+      const int mu = mesh_node[u];
+      for (uint64_t left = sides; left; left &= left - 1) {
+        const int i = __builtin_ctzll(left);
+        const int ma = side_ends_[i], mb = side_ends_[i + 1 == n ? 0 : i + 1];
+        if (mw == ma || mw == mb || mu == ma || mu == mb) continue;
+        if (side_tests_[i](f.POS[w], f.POS[u])) return true;
       }
     }
   }
