@@ -80,7 +80,13 @@ int ConsoleFrontend::pausemsg(const char* title, const char* message) {
   throw rt_exception(text_of(message), "", 1);
 }
 
-int ConsoleFrontend::asyncmsg(const char*, const char*, const char*, const char*) { return 1; }
+int ConsoleFrontend::asyncmsg(const char* title, const char* message, const char*, const char*) {
+  if (!option_silent) return 1;
+  // A silent run answers with the second button, as every silent run does: an integral
+  // over regions that do not exist is then refused instead of standing as 0.
+  to_error_stream(title, message);
+  return 0;
+}
 
 std::string ConsoleFrontend::report_parse_error(const textlocator& where, const char* message, const char*,
                                                 const char*) {

@@ -25,7 +25,8 @@ class ConsoleFrontend : public Frontend {
   // Continue (yes) returns 1; any other answer throws a program error with the message.
   int pausemsg(const char* title, const char* message) override;
   bool questionmsg(const char* title, const char* message, bool default_yes) override;
-  // The console asks no such question and takes the first button.
+  // The console asks no such question: it takes the first button, or in a silent run
+  // says the question and takes the second.
   int asyncmsg(const char* title, const char* message, const char* first, const char* second) override;
   char question_break() const override { return ' '; }
 

@@ -98,6 +98,14 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       {"open second path",
        with(square("ngrid=1", kSquare), "END\n", "  REGION 2 'right'\n    START(1, 0)\n    LINE TO (2, 0) TO (2, 1) TO (1, 1)\nEND\n"),
        15, "Region 2 'right' Boundary is not closed at (1,1)"},
+      // An integral over regions that do not exist stood as 0.
+      {"no such region", with(square("ngrid=1", kSquare), "END\n", "PLOTS\n  SUMMARY\n    REPORT integral(u, 5)\nEND\n"),
+       15, "No Evaluation Regions Found for Volume Integral"},
+      {"no such layer",
+       with(with(with(square("ngrid=1", kSquare), "VARIABLES\n", "COORDINATES\n  cartesian3\nVARIABLES\n"),
+                 "BOUNDARIES\n", "EXTRUSION\n  z = 0, 1\nBOUNDARIES\n"),
+            "END\n", "PLOTS\n  SUMMARY\n    REPORT integral(u, 1, 2)\nEND\n"),
+       19, "No Evaluation Regions Found for Volume Integral"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
