@@ -49,8 +49,9 @@ int dependency_code(const idrec* e);
 // value in it makes the grid staged.
 double staged_constant(parse_pde& p, parsevalue& v);
 
-// Reads the current reader's file and finishes its tables (the end of the item).
-void tablex(parse_pde& p);
+// Reads the current reader's file and finishes its tables (the end of the item);
+// gives the number of DATA blocks the file held.
+int tablex(parse_pde& p);
 // Registers the range's name as the next fill name.
 void tabulation_arg(parse_pde& p, parsevalue& name);
 // Post-processing of every table of the reader's index list.

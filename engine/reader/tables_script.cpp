@@ -119,11 +119,12 @@ void table2(parse_pde& p, parsevalue* v, int) {
     }
 }
 
-void tablex(parse_pde& p) {
+int tablex(parse_pde& p) {
   TRACE("tables::tablex");
   table_state& s = p.tabling;
   parse_table& r = *s.reader;
   r.read();
+  const int blocks = r.data_blocks;
   if (s.smooth > 0) smooth(p, r, s.smooth);
   if (s.block > 0) block_table(r, s.block);
   if (s.spline > 0) generate(r);
@@ -131,6 +132,7 @@ void tablex(parse_pde& p) {
   s.spline = 0;
   s.smooth = 0;
   s.block = 0;
+  return blocks;
 }
 
 void tableq(parse_pde& p, parsevalue* v, int) {
@@ -186,7 +188,15 @@ void define_pending(parse_pde& p) {
 }
 
 void tabledefx(parse_pde& p, parsevalue*, int) {
-  tablex(p);
+  const int blocks = tablex(p);
+  // A name past the file's last DATA block would stand for a table of no data: 0
+  // wherever it is used.
+  const std::vector<table_state::pending_name>& names = p.tabling.pending;
+  if (blocks < static_cast<int>(names.size()))
+    Thrower::parse_error(names[blocks].where,
+                         format_text("No Data For This Name\nThe TABLE file holds %d DATA block%s", blocks,
+                                     blocks == 1 ? "" : "s")
+                             .c_str());
   define_pending(p);
 }
 

@@ -106,7 +106,11 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
                  "BOUNDARIES\n", "EXTRUSION\n  z = 0, 1\nBOUNDARIES\n"),
             "END\n", "PLOTS\n  SUMMARY\n    REPORT integral(u, 1, 2)\nEND\n"),
        19, "No Evaluation Regions Found for Volume Integral"},
+      // A TABLEDEF name past the file's last DATA block stood for a table of zeros.
+      {"tabledef name without data", with(defining("  TABLEDEF('k.tbl', a, b)\n"), "+ 4 = 0", "+ a + b = 0"), 5,
+       "No Data For This Name\nThe TABLE file holds 1 DATA block"},
   };
+  work.write("k.tbl", "x 2\n 0 1\nDATA\n 1 2\n");
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
     program_run r = run(c.script);
