@@ -213,7 +213,7 @@ bool remove_edge(compmesh& m, int a, int b, double factor, nodering& nr) {
   const double G = 0.5 * (m.SCALE[a] + m.SCALE[b]);
   lvector& shell = m.shell;
   edge_shell(m, shell, a, b);
-  if (shell.length() == 0 || open_shell(m, shell, a, b)) return false;
+  if (shell.length() == 0) return false;
   const int region = m.CELLREG[shell[1]];
   for (int i = 2; i <= shell.length(); ++i)
     if (m.CELLREG[shell[i]] != region) return false;
@@ -252,6 +252,10 @@ bool remove_edge(compmesh& m, int a, int b, double factor, nodering& nr) {
   if (n != shell.length()) return false;
   if (n > nodering::kLargestRing) return false;
   if (diagonals_too_long(m, ring, factor * G)) return false;
+  // Most edges fail on their diagonals, told from the rows alone; only the rest read the
+  // shell's neighbours (the walk above goes over an open shell as well, and fails or
+  // ends here).
+  if (open_shell(m, shell, a, b)) return false;
   const int D = m.tet_volume(ring[1], ring[2], a, b) > 0 ? a : b;
   const int E = D == a ? b : a;
   lmatrix& saved = m.saved_faces;
