@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMimeData>
 
 #include "baselib/runtime/config.h"
 #include "gui/dialogs.h"
@@ -70,4 +71,14 @@ void TextWindow::choosefont() {
 
 void TextWindow::contextMenuEvent(QContextMenuEvent* event) {
   if (MainWindow* w = main_window()) w->edit_menu->popup(event->globalPos());
+}
+
+// The toolkit's own insert reads the first format without looking whether there is one,
+// so an empty clipboard (nothing copied yet, or its owner gone) would bring it down.
+bool TextWindow::canInsertFromMimeData(const QMimeData* source) const {
+  return source && !source->formats().isEmpty() && QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+void TextWindow::insertFromMimeData(const QMimeData* source) {
+  if (source && !source->formats().isEmpty()) QPlainTextEdit::insertFromMimeData(source);
 }

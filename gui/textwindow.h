@@ -21,6 +21,9 @@ class TextWindow : public QPlainTextEdit {
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Every paste and drop comes here; data of no format at all inserts nothing.
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  void insertFromMimeData(const QMimeData* source) override;
 };
 
 // The remembered search text.

@@ -1,7 +1,10 @@
 // The script editor: loading, colouring, tab expansion, saving, the HTML listing and Find.
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -184,4 +187,23 @@ TEST_F(Editor, AFileThatCannotBeReadLeavesTheEmptyPage) {
   answer_box("OK");
   page = new EditPage(page_stack(), bstring(dir.file("nosuch.pde").c_str()), 0, page_stack()->pageframe());
   EXPECT_EQ(page->text()->toPlainText(), "(Empty)");
+}
+
+// Paste with nothing on the clipboard (a fresh session, or its owner gone) leaves the
+// script as it is: the toolkit's paste of an empty clipboard crashed the program, from the
+// Edit menu and from Ctrl+V alike.
+TEST_F(Editor, PasteOfAnEmptyClipboardChangesNothing) {
+  open("paste.pde", "TITLE 'p'\n");
+  TextWindow* t = page->text();
+  t->moveCursor(QTextCursor::End);
+  QGuiApplication::clipboard()->setMimeData(new QMimeData());
+  t->paste();
+  page->show();
+  t->setFocus();
+  QTest::keyClick(t, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(t->toPlainText(), "TITLE 'p'\n");
+  EXPECT_FALSE(page->modified());
+  QGuiApplication::clipboard()->setText("END");
+  t->paste();
+  EXPECT_EQ(t->toPlainText(), "TITLE 'p'\nEND");
 }
