@@ -5,6 +5,7 @@
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 
@@ -67,6 +68,29 @@ void TextWindow::choosefont() {
   }
   config::write_config(program_settings);
   measure();
+}
+
+namespace {
+// A key of a menu command other than the editing ones, which act on this text alike.
+bool menu_key(const QKeyEvent& key) {
+  MainWindow* w = main_window();
+  if (!w) return false;
+  const main_actions& a = w->actions;
+  const QKeySequence pressed(key.keyCombination());
+  for (const QAction* action : w->findChildren<QAction*>()) {
+    if (action == a.undo || action == a.cut || action == a.copy || action == a.paste || action == a.del) continue;
+    if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool TextWindow::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && menu_key(*static_cast<QKeyEvent*>(event))) {
+    event->ignore();
+    return true;
+  }
+  return QPlainTextEdit::event(event);
 }
 
 void TextWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -20,6 +20,9 @@ class TextWindow : public QPlainTextEdit {
   void setundoable(bool available) { undoable = available; }
 
  protected:
+  // The menus' keys go to their commands, not to the text widget's own bindings (its
+  // select-all would take Save As's Ctrl+A); the editing keys stay the widget's.
+  bool event(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   // Every paste and drop comes here; data of no format at all inserts nothing.
   bool canInsertFromMimeData(const QMimeData* source) const override;

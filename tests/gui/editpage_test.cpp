@@ -1,7 +1,14 @@
-// The script editor: loading, colouring, tab expansion, saving, the HTML listing and Find.
+// The script editor: loading, colouring, tab expansion, saving, the HTML listing, Find, paste
+// and the menu keys.
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
@@ -206,4 +213,27 @@ TEST_F(Editor, PasteOfAnEmptyClipboardChangesNothing) {
   QGuiApplication::clipboard()->setText("END");
   t->paste();
   EXPECT_EQ(t->toPlainText(), "TITLE 'p'\nEND");
+}
+
+// The menus' keys reach their commands while the editor has the keyboard: the text widget
+// claimed Ctrl+A (its own select-all) before the window saw it, so Save As did nothing and
+// a letter typed next replaced the whole script. The editing keys stay the editor's.
+TEST_F(Editor, TheMenuKeysReachTheirCommandsFromTheEditor) {
+  open("keys.pde", "TITLE 'k'\n");
+  TextWindow* t = page->text();
+  const main_actions& a = gui_window().actions;
+  const QAction* editing[] = {a.undo, a.cut, a.copy, a.paste, a.del};
+  std::vector<std::string> claimed;
+  for (QAction* action : gui_window().findChildren<QAction*>()) {
+    if (action->shortcut().isEmpty() || std::find(std::begin(editing), std::end(editing), action) != std::end(editing))
+      continue;
+    QKeyCombination key = action->shortcut()[0];
+    QKeyEvent e(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+    QCoreApplication::sendEvent(t, &e);
+    if (e.isAccepted()) claimed.push_back(action->shortcut().toString().toStdString());
+  }
+  EXPECT_TRUE(claimed.empty()) << claimed.front();
+  QKeyEvent copy(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+  QCoreApplication::sendEvent(t, &copy);
+  EXPECT_TRUE(copy.isAccepted());
 }
