@@ -2,6 +2,8 @@
 // its front a closed surface of triangles held as a mesh of its own whose nodes map
 // onto nodes of the target mesh.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -232,6 +234,15 @@ class nodefront3 : public nodefront {
     // A little more than the radius of the sphere about G that a crossing must lie in.
     double reach = 0;
   };
+  // A box around every region that some edge tests look in, with a margin far above
+  // their roundings: an edge (stretched by a tenth of its length at each end, as the
+  // crossing tests take it) wholly outside it along an axis passes all of them.
+  struct reach_box {
+    dpoint3 lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    double size = 0;
+    void add(const dpoint3& centre, double reach);
+    bool outside(const dpoint3& W, const dpoint3& U) const;
+  };
   // A front edge near the gathered boxes crosses the triangle A, B, C (not counting
   // edges at the target nodes m1-m3); strict: only edges through the plane, tighter.
   bool crossed(const dpoint3& A, const dpoint3& B, const dpoint3& C, int m1, int m2, int m3, bool strict);
@@ -264,6 +275,21 @@ class nodefront3 : public nodefront {
   std::vector<advance_entry> advance_queue_;
   static int find_or_create(coremesh& m, const dpoint3& p, int kind, int kindex, const dpoint3& tol, int n);
 };
+
+inline void nodefront3::reach_box::add(const dpoint3& c, double reach) {
+  lo = dpoint3{std::min(lo.x, c.x - reach), std::min(lo.y, c.y - reach), std::min(lo.z, c.z - reach)};
+  hi = dpoint3{std::max(hi.x, c.x + reach), std::max(hi.y, c.y + reach), std::max(hi.z, c.z + reach)};
+  size = std::max({size, std::fabs(c.x) + reach, std::fabs(c.y) + reach, std::fabs(c.z) + reach});
+}
+
+inline bool nodefront3::reach_box::outside(const dpoint3& W, const dpoint3& U) const {
+  // The margin is a thousand times the slack of the tests' own axis checks.
+  auto off = [this](double w, double u, double l, double h) {
+    const double d = std::fabs(w - u), m = 1e-9 * (std::fabs(w) + std::fabs(u) + size);
+    return std::min(w, u) - 0.1 * d > h + m || std::max(w, u) + 0.1 * d < l - m;
+  };
+  return off(W.x, U.x, lo.x, hi.x) || off(W.y, U.y, lo.y, hi.y) || off(W.z, U.z, lo.z, hi.z);
+}
 
 template <class Excluded, class Test>
 bool nodefront3::any_near_edge(Excluded excluded, Test test) {

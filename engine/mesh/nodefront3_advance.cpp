@@ -212,25 +212,36 @@ bool nodefront3::front_mesh_live(int node) const { return front_mesh->node_in_us
 
 void nodefront3::gather_near_nodes() {
   const compmesh& f = *front_mesh;
-  near_nodes_.clear();
+  box_nodes_.clear();
   near_node_box_.clear();
   const std::vector<lvector*>& lists = node_boxes.result;
-  for (size_t b = 0; b < lists.size(); ++b) {
+  const size_t n = lists.size();
+  // The lists a few boxes on are asked for ahead: their heads, then their items.
+  for (size_t b = 0; b < n; ++b) {
+    if (b + 8 < n) __builtin_prefetch(lists[b + 8]);
+    if (b + 4 < n && lists[b + 4]->length() > 0) __builtin_prefetch(&(*lists[b + 4])[1]);
     const lvector& list = *lists[b];
     for (int i = 1; i <= list.length(); ++i) {
       const int w = list[i];
-      if (!f.node_in_use(w)) continue;
-      near_nodes_.push_back(w);
+      box_nodes_.push_back(w);
       near_node_box_.push_back(static_cast<int>(b));
+      __builtin_prefetch(&f.NODEFLAGS[w]);
       __builtin_prefetch(&ring[w]);
       __builtin_prefetch(&mesh_node[w]);
     }
   }
-  for (const int w : near_nodes_) {
+  near_nodes_.clear();
+  size_t kept = 0;
+  for (size_t k = 0; k < box_nodes_.size(); ++k) {
+    const int w = box_nodes_[k];
+    if (!f.node_in_use(w)) continue;
+    near_nodes_.push_back(w);
+    near_node_box_[kept++] = near_node_box_[k];
     const lvector& r = ring[w];
     if (r.length() > 0) __builtin_prefetch(&r[1]);
     __builtin_prefetch(&f.POS[w]);
   }
+  near_node_box_.resize(kept);
 }
 
 bool nodefront3::ring_faces_cut(int p, const dpoint3& Q) {
@@ -250,10 +261,12 @@ bool nodefront3::ring_faces_cut(int p, const dpoint3& Q) {
   }
   side_tests_.clear();
   side_ends_.clear();
+  reach_box fan;
   end_boxes_.clear();
   for (int i = 1; i <= n; ++i) {
     const int A = r[i], B = r[i == n ? 1 : i + 1];
     side_tests_.emplace_back(f.POS[A], f.POS[B], Q, true);
+    fan.add(side_tests_.back().G, side_tests_.back().reach);
     side_ends_.push_back(mesh_node[A]);
     end_boxes_.push_back(node_boxes.neighbourhood(f.POS[A], i == 1));
   }
@@ -278,6 +291,7 @@ bool nodefront3::ring_faces_cut(int p, const dpoint3& Q) {
       const int u = around[j];
       if (u <= w) continue;
       const int mu = mesh_node[u];
+      if (fan.outside(f.POS[w], f.POS[u])) continue;
       for (uint64_t left = sides; left; left &= left - 1) {
         const int i = __builtin_ctzll(left);
         const int ma = side_ends_[i], mb = side_ends_[i + 1 == n ? 0 : i + 1];

@@ -249,8 +249,13 @@ bool nodefront3::valid_taco(int N0, int N1, int N2, int N3, int a, int b) {
   const double r = 0.5005 * m;
   auto apart = [r](double a, double b, double c) { return (a > c + r && b > c + r) || (a < c - r && b < c - r); };
   auto none = [](int) { return false; };
+  reach_box near;
+  near.add(cuts1.G, cuts1.reach);
+  near.add(cuts2.G, cuts2.reach);
+  near.add(M, r);
   return !any_near_edge(none, [&](int w, int u) {
     const dpoint3 &W = f.POS[w], &U = f.POS[u];
+    if (near.outside(W, U)) return false;
     const int mw = mesh_node[w], mu = mesh_node[u];
     if (off1(mw) && off1(mu) && cuts1(W, U)) return true;
     if (off2(mw) && off2(mu) && cuts2(W, U)) return true;
