@@ -308,6 +308,16 @@ void formulas::field_equation(equationrec& e, tree* T, int i, int c, treevector&
   const tree* lag = p->MOVING && e.lagrangian.length() >= c ? e.lagrangian[c] : nullptr;
   const bool moving = lag != nullptr;
   if (moving) set_nonlin(i, const_cast<tree*>(lag), "MOVING MESH");
+  // Every integral of a moving problem is taken on cells its movers move, so an equation
+  // solved with a mover is nonlinear in it whatever its own form: its step matrix is
+  // built again at each step, and its passes are repeated, where the nodes are.
+  if (p->MOVING && !p->eigen && i <= p->variables.used) {
+    const nvector* group = group_of(p, i);
+    for (int k = 1; group && k <= group->length(); ++k) {
+      const int v = (*group)[k];
+      if (v >= 1 && v <= p->variables.used && p->variables[v]->mover > 0) p->variables[i]->nonlinear = 1;
+    }
+  }
 
   T = treemods::pullup(m, T);
   treeclas::classify_rhs(m, T);

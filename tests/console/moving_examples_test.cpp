@@ -229,6 +229,36 @@ TEST_F(MovingExamples, TheTimeMeshJacobianChangesTheStepsNotTheAnswers) {
   EXPECT_LE(passes[1], passes[0]);
 }
 
+// A mover that grows the mesh as dt(xm) = x stretches it by e^t. The step matrix is
+// built on the cells where the nodes stood, so it must be built again as they move,
+// also when no equation is nonlinear on its own: a field at steady state on a line, or
+// heat written in the moving frame. The length (area) at t = 1 is e, to TERRLIM's order.
+TEST_F(MovingExamples, AGrowingMeshIsRematchedAtEveryStep) {
+  struct row {
+    const char* name;
+    const char* coordinates;
+    const char* equation;
+    const char* layout;
+  };
+  const row rows[] = {
+      {"steady_line", "cartesian1", "EQUATIONS\n  u: dxx(u) = 0",
+       "START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 1"},
+      {"moving_frame_heat", "cartesian2", "LAGRANGIAN EQUATIONS\n  u: dt(u) = div(grad(u))",
+       "START(0, 0) VALUE(u) = x\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    const std::string script = std::string("TITLE 'a growing mesh'\nCOORDINATES\n  ") + w.coordinates +
+                               "\nSELECT\n  smoothinit = off\nVARIABLES\n  u (threshold = 0.1)\n  xm = MOVE(x)\n"
+                               "INITIAL VALUES\n  u = x\n  xm = x\n" +
+                               w.equation + "\n  xm: dt(xm) = x\nBOUNDARIES\n  REGION 1\n    " + w.layout +
+                               "\nTIME 0 TO 1\nHISTORIES\n  HISTORY(integral(1)) PRINT\nEND\n";
+    run(w.name, script);
+    const double size = last_value(std::string(w.name) + ".p01", "integral(1) : integral(1)");
+    EXPECT_NEAR(size, std::exp(1.0), 1e-3 * std::exp(1.0));
+  }
+}
+
 // The right end of a bar is driven back through the nodes held at rest. With the step
 // free the step control shrinks the step until it halts; with a fixed step the first
 // step that turns a cell inside out ends the run. Neither ends done.
