@@ -1,8 +1,9 @@
 // Examples whose summaries print known answers, run by the console program: vector
 // conditions of plane stress, a complex amplitude fixed at points, a constraint on a
 // boundary integral, where a field is largest and smallest, integrals and extremes over
-// time, the printed spectrum of a string, a node at the centre of a disk and a field
-// handed on in a TRANSFER file; and what a run shows when it stops early.
+// time, the printed spectrum of a string, a spherical shell of two materials, a node at
+// the centre of a disk and a field handed on in a TRANSFER file; and what a run shows
+// when it stops early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -149,6 +150,19 @@ TEST_F(AnsweredExamples, TheSpectrumOfAStringIsPrintedOneLinePerMode) {
   }
   ASSERT_EQ(k2.size(), 4u) << print;
   for (int k = 1; k <= 4; ++k) EXPECT_NEAR(k2[k - 1], k * k, 1e-4 * k * k) << "mode " << k;
+}
+
+// In SPHERE1 coordinates the heat through every sphere of a shell is R^2 k du/dR = -18/7
+// whatever the material, and integrals are weighted by R^2.
+TEST_F(AnsweredExamples, ASphericalShellOfTwoMaterialsPassesOneHeatThroughEverySphere) {
+  example("spherical_shell.pde", "shell");
+  const program_run r = run("shell");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("shell.p02");
+  EXPECT_NEAR(value(print, "interface"), 1.0 / 7, 1e-6) << print;
+  EXPECT_NEAR(value(print, "heat inside"), 18.0 / 7, 1e-4) << print;
+  EXPECT_NEAR(value(print, "heat beyond"), 18.0 / 7, 1e-4) << print;
+  EXPECT_NEAR(value(print, "volume"), 7.0 / 3, 1e-6) << print;
 }
 
 TEST_F(AnsweredExamples, ANodeAtTheCentreOfADiskDrawnFromTheAxis) {
