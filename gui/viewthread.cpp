@@ -271,6 +271,24 @@ int ViewThread::show_group(int d, int p, int t) {
   }
 }
 
+void ViewThread::count_new_groups() {
+  TRACE("ViewThread::count_new_groups");
+  const int last = group_count;
+  if (last < 1 || last > recorded) return;
+  // From the start of the last counted group, which lies before the end seen last, so
+  // that the stream reads what has been added since.
+  stream.seek(static_cast<int64_t>(offsets[last]));
+  current = last - 1;
+  for (;;) {
+    if (poll_interrupt(&control) == 4) {  // Stop Reading, as in any read
+      control = 0;
+      break;
+    }
+    if (read_group(false) == 0 || stream.at_end()) break;
+  }
+  group_count = std::max(current.load(), last);
+}
+
 void ViewThread::get_view(int d) {
   TRACE("ViewThread::get_view");
   int r = show_group(d, panel ? panel->exploded : -1, 0);
@@ -333,6 +351,7 @@ void ViewThread::run_state(int s) {
       forward = backward = 0;
       start_count(page, "Reading...", 100, 1);
       if (group_count > 0) {
+        count_new_groups();
         // Standing on the group before the last, one step forward shows the last.
         current = std::max(group_count - 1, 1);
         if (progress) progress->idle();

@@ -62,6 +62,9 @@ class ViewThread : public BThread {
   int read_group(bool repaint);
   // -1 past the data, 0 without a pane to show, 1 with the pane shown.
   int show_group(int direction, int pane, int target);
+  // The run may still be writing the file: the groups it added after the count was
+  // taken are read (not drawn) and counted.
+  void count_new_groups();
   void get_view(int direction);
   void show_time(int) {}
   void viewstatus();

@@ -227,6 +227,30 @@ TEST_F(Viewer, LastFrameShowsTheLastGroup) {
   EXPECT_FALSE(front.said("No More Plot Data"));
 }
 
+// The viewer reads a file that its run may still be writing: Last Frame shows the last
+// group the file holds now. It went back to the last one of the first read, an earlier
+// frame than those already stepped through.
+TEST_F(Viewer, LastFrameOfAGrowingFileShowsItsNewestGroup) {
+  std::string path = dir.file("heat.pg6");
+  write_plotfile(path, kThree, 2);
+  ViewThread& t = open(path);
+  ASSERT_EQ(t.group_count, 3);
+  std::vector<Group> six = kThree;
+  for (double time : {0.4, 0.5, 0.6}) six.push_back({time, {1, 2}});
+  write_plotfile(path, six, 2);
+  ASSERT_TRUE(step(t, 3, 0));
+  EXPECT_DOUBLE_EQ(t.time, 0.4);
+  ASSERT_TRUE(run(t, ViewThread::state_last));
+  EXPECT_EQ(t.current, 6);
+  EXPECT_DOUBLE_EQ(t.time, 0.6);
+  EXPECT_EQ(t.group_count, 6);
+  six.push_back({0.7, {1, 2}});
+  write_plotfile(path, six, 2);
+  ASSERT_TRUE(run(t, ViewThread::state_last));
+  EXPECT_EQ(t.current, 7) << "without a step first";
+  EXPECT_FALSE(front.said("No More Plot Data"));
+}
+
 TEST_F(Viewer, EnlargedPaneSkipsGroupsWithoutIt) {
   std::string path = dir.file("skip.pg6");
   write_plotfile(path, {{0.1, {1, 2}}, {0.2, {1}}, {0.3, {1, 2}}}, 2);
