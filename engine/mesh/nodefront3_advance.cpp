@@ -14,6 +14,26 @@
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/program_switches.h"
 
+namespace {
+
+// Whether the distance nearest_point measures from q to the triangle surely exceeds
+// `reach`: the triangle's bounding box stands off q by more than reach along an axis,
+// by far more than the roundings of a distance to an edge, and the distance to its
+// plane, which is taken where q projects inside, is above reach too.
+bool surely_beyond(const patchd& t, const dpoint3& q, double reach) {
+  if (t.A != 0 && !(std::fabs(t.distance(q)) > reach)) return false;
+  auto gap = [](double x, double a, double b, double c) {
+    return std::max(std::min({a, b, c}) - x, x - std::max({a, b, c}));
+  };
+  const double d = std::max({gap(q.x, t.p1.x, t.p2.x, t.p3.x), gap(q.y, t.p1.y, t.p2.y, t.p3.y),
+                             gap(q.z, t.p1.z, t.p2.z, t.p3.z)});
+  auto big = [](const dpoint3& p) { return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}); };
+  const double M = std::max({big(q), big(t.p1), big(t.p2), big(t.p3)});
+  return d > reach + 1e-9 * (M + reach);
+}
+
+}  // namespace
+
 void nodefront3::near_cells(int node) {
   own_cells.resize(0);
   const lvector& cells = front_mesh->NODECELLS[node];
@@ -130,9 +150,11 @@ bool nodefront3::advance(int p) {
   // the distance to the whole triangle, its sides included, so that no apex lands
   // against a front edge beside which it does not project.
   // These are the live cells of those boxes off the node, as find_hits met them.
+  const double reach = b * clearance;
   for (const int C : near_cells_) {
+    if (surely_beyond(patches[C], Q, reach)) continue;
     dpoint3 nearest_point;
-    if (b * clearance > patches[C].nearest_point(nearest_point, Q, true, true)) return false;
+    if (reach > patches[C].nearest_point(nearest_point, Q, true, true)) return false;
   }
   if (ring_faces_cut(p, Q)) return false;
 
