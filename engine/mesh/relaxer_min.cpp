@@ -108,6 +108,22 @@ void build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp,
   }
 }
 
+static_assert(sizeof(dpoint3) == 3 * sizeof(double), "a ring position is three doubles, end to end");
+
+// The coordinates of corner c of four faces (corner lists k) in three lanes each: each
+// point is read as four doubles (its three and the next point's first; the ring keeps
+// one point more than it uses) and the four are turned over.
+[[gnu::target("avx2"), gnu::always_inline]] inline void corner_lanes(const dpoint3* rp, const int32_t* const* k, int c,
+                                                                     __m256d& x, __m256d& y, __m256d& z) {
+  const __m256d p0 = _mm256_loadu_pd(&rp[k[0][c]].x), p1 = _mm256_loadu_pd(&rp[k[1][c]].x),
+                p2 = _mm256_loadu_pd(&rp[k[2][c]].x), p3 = _mm256_loadu_pd(&rp[k[3][c]].x);
+  const __m256d xz01 = _mm256_unpacklo_pd(p0, p1), y01 = _mm256_unpackhi_pd(p0, p1);
+  const __m256d xz23 = _mm256_unpacklo_pd(p2, p3), y23 = _mm256_unpackhi_pd(p2, p3);
+  x = _mm256_permute2f128_pd(xz01, xz23, 0x20);
+  y = _mm256_permute2f128_pd(y01, y23, 0x20);
+  z = _mm256_permute2f128_pd(xz01, xz23, 0x31);
+}
+
 // Four faces at a time in the processor's 256-bit lanes (the face of a lane past m is the
 // first): each lane forms the plain form's operations in its order, so the same bits.
 [[gnu::target("avx2")]] void wide_build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp,
@@ -116,19 +132,12 @@ void build_faces(const star_faces& F, const int32_t* corners, const dpoint3* rp,
   for (int i = 0; i < F.stride; i += kLanes) {
     const int32_t* k[4];
     for (int w = 0; w < 4; ++w) k[w] = corners + 3 * (i + w < m ? i + w : 0);
-    const dpoint3 *p0[4], *p1[4], *p2[4];
-    for (int w = 0; w < 4; ++w) {
-      p0[w] = rp + k[w][0];
-      p1[w] = rp + k[w][1];
-      p2[w] = rp + k[w][2];
-    }
-#define LANES_OF(p, axis) _mm256_set_pd(p[3]->axis, p[2]->axis, p[1]->axis, p[0]->axis)
-    const __m256d x1 = LANES_OF(p0, x), y1 = LANES_OF(p0, y), z1 = LANES_OF(p0, z);
-    const __m256d ax = _mm256_sub_pd(LANES_OF(p1, x), x1), ay = _mm256_sub_pd(LANES_OF(p1, y), y1),
-                  az = _mm256_sub_pd(LANES_OF(p1, z), z1);
-    const __m256d bx = _mm256_sub_pd(LANES_OF(p2, x), x1), by = _mm256_sub_pd(LANES_OF(p2, y), y1),
-                  bz = _mm256_sub_pd(LANES_OF(p2, z), z1);
-#undef LANES_OF
+    __m256d x1, y1, z1, x2, y2, z2, x3, y3, z3;
+    corner_lanes(rp, k, 0, x1, y1, z1);
+    corner_lanes(rp, k, 1, x2, y2, z2);
+    corner_lanes(rp, k, 2, x3, y3, z3);
+    const __m256d ax = _mm256_sub_pd(x2, x1), ay = _mm256_sub_pd(y2, y1), az = _mm256_sub_pd(z2, z1);
+    const __m256d bx = _mm256_sub_pd(x3, x1), by = _mm256_sub_pd(y3, y1), bz = _mm256_sub_pd(z3, z1);
     const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(ay, bz), _mm256_mul_pd(az, by));
     const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(az, bx), _mm256_mul_pd(ax, bz));
     const __m256d cz = _mm256_sub_pd(_mm256_mul_pd(ax, by), _mm256_mul_pd(ay, bx));
@@ -462,7 +471,8 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     drop_pool();
     make_pool(m + 20);
   }
-  fit(ring_pos, n);
+  // One position more than the ring's: the lanes read four doubles from the last.
+  fit(ring_pos, n + 1);
   fit(ring_size, n);
   const int stride = (m + kLanes - 1) / kLanes * kLanes;
   const size_t room = static_cast<size_t>(kFaceFields) * static_cast<size_t>(stride);
