@@ -134,7 +134,8 @@ TEST_F(InterfaceExamples, AContactHeatsThroughALoadThatReadsTheStep) {
 
 // A heated disk in a ring through a contact conductance, against u = 2 + ln 2 - r^2 in
 // the disk and -ln(r/2) in the ring: the step along the contact integrates to 2 pi, and
-// the flux out of the disk to minus its source, -4 pi.
+// the flux out of the disk to minus its source, -4 pi; the step over a contact surface
+// between two layers, read from either side, to +-2/7.
 TEST_F(InterfaceExamples, TheStepAlongACurvedContactIsIntegratedFromItsSide) {
   run_example("contact_disk");
   if (HasFatalFailure()) return;
@@ -149,6 +150,18 @@ TEST_F(InterfaceExamples, TheStepAlongACurvedContactIsIntegratedFromItsSide) {
   EXPECT_NEAR(value("ring"), std::log(4.0 / 3), 0.002 * 2.7) << print;
   EXPECT_NEAR(value("step"), 2 * pi, 0.002 * 2 * pi) << print;
   EXPECT_NEAR(value("flux"), -4 * pi, 0.005 * 4 * pi) << print;
+  // And over the contact surface of the two layers: u steps up by 2/7 into the upper one.
+  run_example("contact_layers", "-T2", "PLOTS\n",
+              "PLOTS\n  SUMMARY PRINT\n    REPORT surf_integral(jump(u), 2) AS 'up'\n"
+              "    REPORT surf_integral(jump(u), 2, 'LOWER') AS 'down'\n");
+  if (HasFatalFailure()) return;
+  const std::string layers = work.read("contact_layers.p01");
+  auto read = [&](const std::string& label) {
+    const size_t at = layers.find(" " + label + "= ");
+    return at == std::string::npos ? -1e9 : std::stod(layers.substr(at + label.size() + 3));
+  };
+  EXPECT_NEAR(read("up"), 2.0 / 7, 0.002) << layers;
+  EXPECT_NEAR(read("down"), -2.0 / 7, 0.002) << layers;
 }
 
 TEST_F(InterfaceExamples, OneAndEightThreadsGiveTheSameContact) {
