@@ -119,7 +119,8 @@ void PageStack::selectbutton() {
   }
   if (v->selector) {
     v->selector->GUIshow();
-    v->selector->exec();
+    // Closed without a choice, the list leaves the frame shown.
+    if (v->selector->exec() != QDialog::Accepted) return;
   }
   wake(v, ViewThread::state_select);
 }

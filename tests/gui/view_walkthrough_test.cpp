@@ -111,7 +111,8 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
   step_and_expect(a.next, t, c.groups > 1 ? 2 : 1, "No More Plot Data");
 
   // Select Frame: the time list holds every group but the last (Last Frame reaches that);
-  // its last row shows the last but one. A list without rows is closed and the first shows.
+  // its last row shows the last but one. A list without rows is closed and the frame shown
+  // stays, with no pass of the viewer.
   on_dialog([&t](QWidget* w) {
     if (w != t.selector) return false;
     const int rows = t.selector->list->count();
@@ -119,7 +120,14 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
     else t.selector->reject();
     return true;
   });
-  EXPECT_TRUE(trigger_and_serve(a.select, t));
+  if (c.groups > 1) {
+    EXPECT_TRUE(trigger_and_serve(a.select, t));
+  } else {
+    const int passes = t.passes;
+    a.select->trigger();
+    serve_until([] { return false; }, 1);
+    EXPECT_EQ(t.passes, passes);
+  }
   EXPECT_EQ(t.current, c.groups > 1 ? c.groups - 1 : 1);
 
   on_dialog([](QWidget* w) {

@@ -525,6 +525,17 @@ TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   });
   QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_TRUE(serve_until([&] { return t.current == 3 && t.command.available() == 0; }, 10));
+  // The time list closed without a choice leaves the frame shown (it went to the first).
+  window.actions.next->trigger();
+  ASSERT_TRUE(serve_until([&] { return t.current == 4 && t.command.available() == 0; }, 10));
+  on_dialog([&t](QWidget* w) {
+    if (w != t.selector || !t.selector->list->count()) return false;
+    t.selector->reject();
+    return true;
+  });
+  window.actions.select->trigger();
+  serve_until([] { return false; }, 1);
+  EXPECT_EQ(t.current, 4);
 
   // Frame Delay takes the number typed.
   on_dialog([](QWidget* w) {
