@@ -62,7 +62,7 @@ void load_nodes(xfer& x, const textlocator& filepos, mesh_transfer_rec& m, int32
   const int nvars = x.variables();
   for (int32_t i = 1; i <= count; ++i) {
     double c[3] = {0, 0, 0};
-    for (int d = 0; d < x.ndims; ++d) c[d] = load_num(x);
+    for (int d = 0; d < x.ndims; ++d) c[d] = load_coordinate(x);
     int node = mesh.new_node(dpoint3{c[0], c[1], c[2]}, block);
     for (int j = 1; j <= nvars; ++j)
       if (x.varnodal[j]) x.varvalues[j].push(load_num(x));

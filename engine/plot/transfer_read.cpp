@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
@@ -11,6 +12,7 @@
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/transfer_blocks.h"
 #include "engine/plot/xfer.h"
+#include "engine/reader/coordinate_fault.h"
 #include "engine/reader/ftoken.h"
 
 namespace transfer {
@@ -110,6 +112,13 @@ double load_num(xfer& x) {
     }
     item_error(x, "Bad Transfer Item");
   }
+}
+
+double load_coordinate(xfer& x) {
+  double c = load_num(x);
+  const std::string fault = coordinate_fault(c);
+  if (!fault.empty()) item_error(x, fault.c_str());
+  return c;
 }
 
 void load_string(xfer& x, bstring& out) {

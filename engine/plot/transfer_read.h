@@ -19,6 +19,9 @@ void load_transfer(xfer& x, const textlocator& filepos, mesh_transfer_rec& m);
 
 int64_t load_int(xfer& x);
 double load_num(xfer& x);
+// A node coordinate: refused at its place when it is too large for the squared
+// distances of the mesh (the largest a script may give).
+double load_coordinate(xfer& x);
 void load_string(xfer& x, bstring& out);
 // A heading: a count and a keyword (upper-cased into `keyword`); returns the count.
 int32_t tag_line(xfer& x, bstring& keyword);

@@ -2,6 +2,7 @@
 // fillet and bevel marks, NODE POINT and the end of segments and paths.
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "baselib/numerics/boundsrec.h"
@@ -13,6 +14,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/treemods.h"
+#include "engine/reader/coordinate_fault.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdomain.h"
 #include "engine/reader/rdomain_state.h"
@@ -43,17 +45,11 @@ void make_point(parsevalue& out, tree* x, tree* y, tree* z, int d, const textloc
 
 int end_of(const edgerec& e, int signed_edge) { return signed_edge > 0 ? e.to_joint : e.from_joint; }
 
-// Beyond this the squares of distances the domain and mesh builds take overflow.
-constexpr double kLargestCoordinate = 1e150;
-
 // A coordinate that is not a number, infinite or too large would give a domain
 // of no shape: it is refused where it is written.
 void check_coordinate(double c, const textlocator& where) {
-  if (!std::isfinite(c))
-    Thrower::parse_error(where, format_text("Coordinate is not a finite number (%g)", c).c_str());
-  if (std::fabs(c) > kLargestCoordinate)
-    Thrower::parse_error(
-        where, format_text("Coordinate %g is out of range: at most %g in size", c, kLargestCoordinate).c_str());
+  const std::string fault = coordinate_fault(c);
+  if (!fault.empty()) Thrower::parse_error(where, fault.c_str());
 }
 
 // Every arc form that cannot be drawn says so in the same words.

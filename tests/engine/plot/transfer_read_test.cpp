@@ -217,6 +217,37 @@ TEST_F(TransferFiles, ACellTurnedOverOrFlatIsReportedAtItsLine) {
     }
 }
 
+// A node farther off than any script may place a point overflows the squared distances
+// of the mesh: a mesh taken over with one was refined without end, the run never came
+// back. Such a coordinate is refused where it stands in the file.
+TEST_F(TransferFiles, ANodeTooFarOffForTheMeshIsRefusedAtItsPlace) {
+  struct refused {
+    const std::string* file;
+    const char* from;
+    const char* to;
+    const char* message;
+    int line, column;
+  };
+  const refused cases[] = {
+      {&kLine, "0.5 1 0.5 : 2", "-1e200 1 0.5 : 2", "Coordinate -1e+200 is out of range: at most 1e+150 in size", 12,
+       7},
+      {&kLine, "0.5 1 0.5 : 2", "1e400 1 0.5 : 2", "Coordinate 1e+299 is out of range: at most 1e+150 in size", 12,
+       6},
+      {&kPlates, "2 1 4 : 6", "2 1.5e151 4 : 6", "Coordinate 1.5e+151 is out of range: at most 1e+150 in size", 33,
+       10},
+      {&kTet, "0 0 1 3 : 4", "0 0 99999999999e299 3 : 4", "Coordinate is not a finite number (inf)", 17, 20},
+  };
+  for (bool mesh_wanted : {false, true})
+    for (const refused& c : cases) {
+      read_result r = read(replaced(*c.file, c.from, c.to), mesh_wanted);
+      EXPECT_EQ(r.message, c.message) << c.from << " -> " << c.to;
+      EXPECT_EQ(r.line, c.line) << c.from << " -> " << c.to;
+      EXPECT_EQ(r.column, c.column) << c.from << " -> " << c.to;
+    }
+  // The largest coordinate a script may give is still read.
+  EXPECT_TRUE(read(replaced(kLine, "1 2 1 : 3", "1e150 2 1 : 3")).ok);
+}
+
 TEST_F(TransferFiles, AHugeCountTakesNoMoreStorageThanTheItemsRead) {
   int64_t before = thread_record()->allocated_bytes;
   read_result r = read(replaced(kLine, " 3 NODES", " 2000000000 NODES"));
@@ -256,7 +287,7 @@ TEST_F(TransferFiles, CorruptedFilesEndInTheReadersErrors) {
         read_result r = read(t, mesh_wanted);
         ++reads;
         if (!r.ok) {
-          EXPECT_TRUE(known.count(r.message)) << r.message << " in\n" << t;
+          EXPECT_TRUE(known.count(r.message) || r.message.rfind("Coordinate ", 0) == 0) << r.message << " in\n" << t;
         }
       }
     }
