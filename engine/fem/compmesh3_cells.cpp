@@ -1,7 +1,10 @@
 // Tetrahedra of the 3-D computational mesh: their edge and face nodes shared with the
 // neighbours, the domain faces they touch, and their geometric bases.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
@@ -93,12 +96,8 @@ bool edges_bend(compmesh& m, int cell, bool line_edges_by_faces) {
   return false;
 }
 
-}  // namespace
-
-namespace compmesh3 {
-
-int edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c, int d) {
-  if (m.NODIX(cell, position) > 0) return m.NODIX(cell, position);
+// The node a neighbour around edge (p, q) already placed at fraction x from p, 0 if none.
+int shared_edge_node(compmesh& m, int p, int q, double x) {
   const double L2 = m.POS[p].distance2(m.POS[q]);
   const dpoint3 target = x * m.POS[q] + (1 - x) * m.POS[p];
   const bool twenty = m.basis == tet20;
@@ -121,9 +120,14 @@ int edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c
       }
     }
   }
+  return node;
+}
+
+// Puts `node` (a new one at fraction x from p when 0) at `position` of the cell.
+int place_edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c, int d, int node) {
   if (node <= 0) {
-    node = m.new_node(target, m.CELLREG[cell]);
-    if (m.scale_on) m.SCALE[node] = std::sqrt(L2);
+    node = m.new_node(x * m.POS[q] + (1 - x) * m.POS[p], m.CELLREG[cell]);
+    if (m.scale_on) m.SCALE[node] = std::sqrt(m.POS[p].distance2(m.POS[q]));
     if (m.NODEKIND[c] != interior_node && m.NODEKIND[d] != interior_node && m.common_edge(c, d) > 0) {
       m.KINDEX[node] = m.common_edge(c, d);
       m.NODEKIND[node] = ::edge_node;
@@ -146,6 +150,76 @@ int edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c
   m.NODIX(cell, position) = node;
   m.new_nodecell(node, cell);
   return node;
+}
+
+// The midside nodes made so far by the ends of their edge. In a pass that starts with no
+// midside node every cell around an edge that holds one took it from the first, so one
+// probe finds what a search of the cells around the edge finds.
+class made_edge_nodes {
+ public:
+  explicit made_edge_nodes(int edges) { rehash(2 * static_cast<size_t>(std::max(edges, 8))); }
+
+  // The node slot of edge (p, q): 0 until one is stored there.
+  int32_t& at(int p, int q) {
+    if (2 * (used_ + 1) > keys_.size()) rehash(2 * keys_.size());
+    const uint64_t key = (static_cast<uint64_t>(std::min(p, q)) << 32) | static_cast<uint32_t>(std::max(p, q));
+    size_t i = slot_of(key);
+    if (keys_[i] == 0) {
+      keys_[i] = key;
+      ++used_;
+    }
+    return nodes_[i];
+  }
+
+ private:
+  size_t slot_of(uint64_t key) const {
+    size_t i = static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> shift_);
+    while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask_;
+    return i;
+  }
+
+  void rehash(size_t want) {
+    size_t size = 16;
+    shift_ = 60;
+    while (size < want) {
+      size *= 2;
+      --shift_;
+    }
+    std::vector<uint64_t> keys(size, 0);
+    std::vector<int32_t> nodes(size, 0);
+    keys.swap(keys_);
+    nodes.swap(nodes_);
+    mask_ = size - 1;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != 0) {
+        const size_t j = slot_of(keys[i]);
+        keys_[j] = keys[i];
+        nodes_[j] = nodes[i];
+      }
+  }
+
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> nodes_;
+  size_t used_ = 0, mask_ = 0;
+  int shift_ = 60;
+};
+
+// Whether no live cell holds an edge node yet.
+bool no_edge_nodes(const compmesh& m) {
+  for (int cell = 1; cell <= m.NCELLS; ++cell)
+    if (m.cell_in_use(cell))
+      for (int e = 1; e <= 6; ++e)
+        if (m.NODIX(cell, 4 + e) > 0) return false;
+  return true;
+}
+
+}  // namespace
+
+namespace compmesh3 {
+
+int edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c, int d) {
+  if (m.NODIX(cell, position) > 0) return m.NODIX(cell, position);
+  return place_edge_node(m, p, q, cell, position, x, c, d, shared_edge_node(m, p, q, x));
 }
 
 int face_node(compmesh& m, int a, int b, int c, int cell, int position, int face) {
@@ -176,6 +250,20 @@ void midsides3(compmesh& m, int basis) {
   if (m.basis != basis) m.set_basis(basis);
   const bool twenty = basis == tet20;
   const double x1 = twenty ? 1.0 / 3.0 : 0.5, x2 = 2.0 / 3.0;
+  if (!twenty && no_edge_nodes(m)) {
+    made_edge_nodes made(m.NODES + m.NCELLS);
+    for (int cell = 1; cell <= m.NCELLS; ++cell) {
+      if (!m.cell_in_use(cell)) continue;
+      for (int e = 1; e <= 6; ++e) {
+        const int p = m.NODIX(cell, tet_edge_nodes[1][e][1]), q = m.NODIX(cell, tet_edge_nodes[1][e][2]);
+        int32_t& node = made.at(p, q);
+        node = place_edge_node(m, p, q, cell, 4 + e, x1, p, q, node);
+      }
+      if (cell % 4096 == 0) m.test_interrupt();
+    }
+    if (m.CURVEGRID) push_nodes(m);
+    return;
+  }
   for (int cell = 1; cell <= m.NCELLS; ++cell) {
     if (!m.cell_in_use(cell)) continue;
     for (int e = 1; e <= 6; ++e) {
