@@ -85,3 +85,7 @@ void AsyncDlg::closeEvent(QCloseEvent* event) {
   didcancel();
   QDialog::closeEvent(event);
 }
+
+// The toolkit's own reject only hides the box: the question would stay unanswered, out of
+// sight, and its asker would wait for good.
+void AsyncDlg::reject() { didcancel(); }

@@ -20,6 +20,8 @@ class AsyncDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Escape: the same answer as the close box.
+  void reject() override;
 
  private:
   void answer(int result, int code);

@@ -89,6 +89,27 @@ TEST_F(Dialogs, AsyncQuestionWithOneButtonClosedByItsCloseBoxGivesMinusOne) {
   EXPECT_EQ(handle, nullptr);
 }
 
+// Escape hid the box without an answer: its asker waited on a question no one could see.
+TEST_F(Dialogs, EscapeOnAnAsyncQuestionAnswersItAsItsCloseBox) {
+  on_dialog([](QWidget* w) {
+    if (w->objectName() != "asyncdlg") return false;
+    QTest::keyClick(w, Qt::Key_Escape);
+    return true;
+  });
+  // A box left unanswered is answered Yes later, so that the test fails instead of waiting.
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "asyncdlg")
+        if (auto* yes = w->findChild<QAbstractButton*>("Yesbutton")) yes->click();
+  });
+  rescue.start(3000);
+  dialog_request* handle = nullptr;
+  EXPECT_EQ(Dialog::asyncmsg(&handle, "Morvane", "Save?", "Yes", "No", "Cancel"), -1);
+  EXPECT_EQ(handle, nullptr);
+}
+
 TEST_F(Dialogs, AsyncQuestionOnTheGuiThreadTakesItsButtonsAndAsyncnoAfterwardsDoesNothing) {
   struct row {
     const char* button;
