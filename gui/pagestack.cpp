@@ -357,6 +357,7 @@ void PageStack::close_after_question(jobrec* job) {
 }
 
 bool PageStack::ask_run_close(jobrec* job) {
+  if (job->asking > 0) return false;
   ++job->asking;
   bool yes = job->pdepage->askclose();
   close_after_question(job);
@@ -364,6 +365,7 @@ bool PageStack::ask_run_close(jobrec* job) {
 }
 
 bool PageStack::ask_edit_close(jobrec* job) {
+  if (job->asking > 0) return false;
   ++job->asking;
   bool yes = job->editpage->asksave();
   if (yes) job->editpage->asksave_nocancel();
@@ -373,6 +375,14 @@ bool PageStack::ask_edit_close(jobrec* job) {
 
 bool PageStack::GUIcloseall() {
   TRACE("PageStack::GUIcloseall");
+  // A second Exit while the first one's questions are open (they leave the window usable)
+  // would pause the runs anew and ask again: it goes no further, and the first decides.
+  if (closing_all_) return false;
+  closing_all_ = true;
+  struct done_asking {
+    bool& flag;
+    ~done_asking() { flag = false; }
+  } asking{closing_all_};
   // Runs pause while they are asked about.
   std::vector<std::pair<PDEThread*, int>> paused;
   for (jobrec* j = jobs_; j; j = j->next)

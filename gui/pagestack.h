@@ -124,7 +124,8 @@ class PageStack : public QWidget {
   void stop_at(int entry);
   void stopmenu_for_viewer(MainWindow* w, ViewThread* v);
   const QIcon& tab_icon(jobrec* job, bool current) const;
-  // Asks the job's close questions with the job marked as asking.
+  // Asks the job's close questions with the job marked as asking; while one of its
+  // questions is open, the job is kept and nothing more is asked about it.
   bool ask_run_close(jobrec* job);
   bool ask_edit_close(jobrec* job);
   void close_after_question(jobrec* job);
@@ -136,6 +137,8 @@ class PageStack : public QWidget {
   QAction* close_action_ = nullptr;
   QMenu* tab_popup_ = nullptr;
   jobrec* jobs_ = nullptr;
+  // A close of all jobs is asking its questions.
+  bool closing_all_ = false;
   // The thread whose close lock the open Stop menu holds.
   PDEThread* stop_menu_thread_ = nullptr;
   // The viewer whose lock the open Stop menu holds.

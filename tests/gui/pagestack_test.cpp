@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "engine/record/pderec.h"
 #include "engine/solve/pdethread.h"
@@ -365,6 +366,40 @@ TEST_F(Jobs, AJobWhoseThreadClosesDuringItsSaveQuestionGoesOnlyAfterTheAnswer) {
   EXPECT_TRUE(stack->GUIcloseall());
   EXPECT_EQ(stack->jobcount(), 0);
   EXPECT_EQ(dir.read("asked.pde"), "TITLE 'a'\n");
+}
+
+// The save question of Exit leaves the window usable. A second Exit, or Close, under it
+// asked about the same job again; after the answers the program hung in the second Exit.
+TEST_F(Jobs, ACloseCommandUnderAnOpenExitQuestionAsksNothingMore) {
+  for (int second = 0; second < 2; ++second) {
+    jobrec* job = run_job("twice.pde", "TITLE 't'\n");
+    job->editpage->text()->appendPlainText("{ unsaved }");
+    gui_frontend().running.store(true);
+    std::vector<QWidget*> boxes;
+    auto first_seen = std::chrono::steady_clock::now();
+    on_dialog([&](QWidget* w) {
+      if (w->objectName() != "asyncdlg" || !w->isVisible()) return false;
+      if (std::find(boxes.begin(), boxes.end(), w) == boxes.end()) {
+        boxes.push_back(w);
+        if (boxes.size() == 1) {
+          first_seen = std::chrono::steady_clock::now();
+          second == 0 ? gui_window().exitbutton() : stack->closefile();
+        } else {
+          w->findChild<QAbstractButton*>("CancelButton")->click();  // the second question keeps the job
+        }
+        return false;
+      }
+      if (w != boxes.front() || std::chrono::steady_clock::now() - first_seen < std::chrono::milliseconds(500))
+        return false;
+      w->findChild<QAbstractButton*>("Nobutton")->click();
+      return true;
+    });
+    gui_window().exitbutton();
+    EXPECT_TRUE(serve_until([] { return !gui_frontend().running.load(); })) << second;
+    EXPECT_EQ(boxes.size(), 1u) << second;
+    EXPECT_EQ(stack->jobcount(), 0) << second;
+    EXPECT_EQ(dir.read("twice.pde"), "TITLE 't'\n");
+  }
 }
 
 TEST_F(Jobs, NewScriptWritesTheTemplateAndOpensItInItsEditor) {
