@@ -86,6 +86,17 @@ bool SparseMx::ic_factor(int firmrows) {
       spread = r.keys[k] >= 1 && r.keys[k] <= n && (k == 1 || r.keys[k] > r.keys[k - 1]);
   }
   lvector at(spread ? n : 0, spread ? n : 0);
+  // While every factor entry so far is finite, row i's are spread by value as well
+  // (known[c], 0 where the row has no column c) and each sum adds every product of
+  // the pivot row: an absent column adds an exact zero, which leaves the sum as it
+  // is, and the walk takes no branch per entry. Past a value that is not finite
+  // those zeros could be NaN: the sums then skip the absent columns.
+  std::vector<double> known(spread ? static_cast<size_t>(n) + 1 : 0, 0.0);
+  bool finite = true;
+  // Each row's first entry right of its diagonal whose mirror is still to come: row
+  // c's mirrors come in ascending rows i, as the rows factor, so each is put in its
+  // place while the pivot row is at hand, not found again afterwards.
+  lvector mirror(spread ? n : 0, spread ? n : 0);
   for (int i = 1; i <= n; ++i) {
     if (i % 16384 == 0) progress_step(h, i);
     ldvector& r = row[i];
@@ -106,13 +117,18 @@ bool SparseMx::ic_factor(int firmrows) {
         const ldvector& rc = row[c];
         const int32_t* ck = rc.keys;
         const double* cv = rc.values;
-        const double* v = r.values;
-        const int32_t* where = &at[0];
         const int last = dpos[c] > 0 ? dpos[c] - 1 : 0;
         long double sum = 0;
-        for (int q = 1; q <= last; ++q) {
-          const int p = where[ck[q]];
-          if (p > 0) sum += static_cast<long double>(v[p]) * cv[q];
+        if (finite) {
+          const double* have = known.data();
+          for (int q = 1; q <= last; ++q) sum += static_cast<long double>(have[ck[q]]) * cv[q];
+        } else {
+          const double* v = r.values;
+          const int32_t* where = &at[0];
+          for (int q = 1; q <= last; ++q) {
+            const int p = where[ck[q]];
+            if (p > 0) sum += static_cast<long double>(v[p]) * cv[q];
+          }
         }
         s = static_cast<double>(sum);
       } else {
@@ -125,10 +141,25 @@ bool SparseMx::ic_factor(int firmrows) {
           return false;
         }
         r.values[k] = (r.values[k] - s) * row[c].values[dpos[c]];
+        if (spread) {
+          known[c] = r.values[k];
+          finite = finite && std::isfinite(r.values[k]);
+          // The mirror (c, i); entries of row c passed over have none, and only a
+          // zero may stand without one.
+          ldvector& rc = row[c];
+          int& u = mirror[c];
+          for (; u <= rc.len && rc.keys[u] < i; ++u)
+            if (rc.values[u] != 0) {
+              progress_end(h);
+              return false;
+            }
+          if (u <= rc.len && rc.keys[u] == i) rc.values[u++] = r.values[k];
+        }
         continue;
       }
       double p = 1.2 * r.values[k] - s;
       dpos[i] = k;
+      if (spread) mirror[i] = k + 1;
       if (p > 0) r.values[k] = 1.0 / std::sqrt(p);
       else if (p < 0 && i > firmrows) r.values[k] = 1.0 / std::sqrt(std::abs(p));
       else {
@@ -137,7 +168,7 @@ bool SparseMx::ic_factor(int firmrows) {
       }
     }
     if (spread)
-      for (int k = 1; k <= r.len; ++k) at[r.keys[k]] = 0;
+      for (int k = 1; k <= r.len; ++k) at[r.keys[k]] = 0, known[r.keys[k]] = 0;
     if (dpos[i] == 0) {
       progress_end(h);
       return false;
@@ -146,24 +177,14 @@ bool SparseMx::ic_factor(int firmrows) {
   }
   progress_end(h);
   int h2 = progress_start("Transpose", n);
-  // Row q is asked for columns i in ascending order, so with ascending rows a
-  // cursor per row (at[q], the place reached) finds each where a scan from the
-  // row's start would.
+  // Spread rows took their mirrors as they factored: what is left right of a
+  // diagonal has none. Other rows look each mirror up.
   for (int i = 1; i <= n; ++i) {
     if (i % 256 == 0) progress_step(h2, i);
     ldvector& r = row[i];
-    for (int k = dpos[i] + 1; k <= r.len; ++k) {
-      int q = r.keys[k];
-      int found = 0;
-      if (spread) {
-        const ldvector& rq = row[q];
-        int& cur = at[q];
-        if (cur == 0) cur = 1;
-        while (cur <= rq.len && rq.keys[cur] < i) ++cur;
-        if (cur <= rq.len && rq.keys[cur] == i) found = cur;
-      } else if (q <= n) {
-        found = row[q].find(i);
-      }
+    for (int k = spread ? mirror[i] : dpos[i] + 1; k <= r.len; ++k) {
+      const int q = r.keys[k];
+      const int found = !spread && q <= n ? row[q].find(i) : 0;
       if (found > 0) r.values[k] = row[q].values[found];
       else if (r.values[k] != 0) {
         progress_end(h2);

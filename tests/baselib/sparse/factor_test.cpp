@@ -246,7 +246,8 @@ bool reference_ic(SparseMx& a, int firmrows) {
 }
 
 // Irregular patterns (ragged rows, a lone upper zero, indefinite rows after the
-// firm ones, an unsorted row) factor to the very bits of the plain form.
+// firm ones, an unsorted row, a lone upper entry that is not zero, an infinite
+// entry among the soft rows) factor to the very bits of the plain form.
 TEST(SparseFactor, IncompleteCholeskyMatchesThePlainFormToTheBit) {
   struct ic_case {
     const char* what;
@@ -255,8 +256,9 @@ TEST(SparseFactor, IncompleteCholeskyMatchesThePlainFormToTheBit) {
   };
   const std::vector<ic_case> cases = {
       {"banded", 60, 4, 6, 60, 3}, {"wide", 80, 7, 0, 80, 5}, {"ragged, soft tail", 50, 3, 20, 40, 9}};
+  int infinite_factors = 0;
   for (const ic_case& c : cases) {
-    for (int variant = 0; variant < 3; ++variant) {
+    for (int variant = 0; variant < 5; ++variant) {
       SCOPED_TRACE(std::string(c.what) + " variant " + std::to_string(variant));
       SparseMx a;
       random_sparse(a, c.n, c.per_row, c.band, c.seed, true);
@@ -266,6 +268,18 @@ TEST(SparseFactor, IncompleteCholeskyMatchesThePlainFormToTheBit) {
         for (int i = c.firm + 1; i <= c.n; ++i) a.store_element(i, i, -50.0, 0);
       }
       if (variant == 2) std::swap(a.row[c.n / 2].keys[1], a.row[c.n / 2].keys[2]);  // unsorted
+      if (variant == 3) {
+        // Row 5 gets an entry right of its diagonal whose mirror row lacks column 5.
+        int q = c.n;
+        while (q > 6 && a.row[q].find(5) > 0) --q;
+        a.store_element(5, q, 0.5, 0);
+      }
+      if (variant == 4) {
+        // A factor entry that is not finite, and rows past it that lack its column.
+        const int m = c.n - 3;
+        a.store_element(m, m - 1, INFINITY, 0);
+        a.store_element(m - 1, m, INFINITY, 0);
+      }
       SparseMx fast, plain;
       fast.copy(a);
       plain.copy(a);
@@ -274,7 +288,11 @@ TEST(SparseFactor, IncompleteCholeskyMatchesThePlainFormToTheBit) {
       std::string plain_raised = raised_text([&] { plain_ok = reference_ic(plain, c.firm); });
       ASSERT_EQ(fast_raised, plain_raised);
       ASSERT_EQ(ok, plain_ok);
+      if (variant == 3) {
+        EXPECT_FALSE(ok);
+      }
       if (!ok) continue;
+      if (variant == 4) ++infinite_factors;
       for (int i = 1; i <= c.n; ++i) {
         ASSERT_EQ(fast.row[i].len, plain.row[i].len);
         EXPECT_EQ(std::memcmp(fast.row[i].values + 1, plain.row[i].values + 1, sizeof(double) * plain.row[i].len), 0)
@@ -282,6 +300,7 @@ TEST(SparseFactor, IncompleteCholeskyMatchesThePlainFormToTheBit) {
       }
     }
   }
+  EXPECT_GT(infinite_factors, 0);  // the infinite entry is factored, not refused
 }
 
 TEST(SparseFactor, DiagonalScalesAndSweeps) {
