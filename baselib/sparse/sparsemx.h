@@ -214,6 +214,9 @@ class SparseMx {
   // take their entries at once, every other row's entries go to `rest`, in order.
   void load_submatrix(const lvector& list, const dmatrix& m, const lvector& rowmap, const lvector& colmap,
                       const row_owners& owners, kept_adds& rest);
+  // Asks the memory for the rows rowmap[list[a]] ahead of a load into them; no effect
+  // on any value.
+  void prefetch_rows(const lvector& list, const lvector& rowmap) const;
   // The kept additions, in order, each as add_element makes it.
   void add_kept(const kept_adds& adds);
   void Load_Mapped_Block(const lvector& list, const dmatrix& m);

@@ -201,6 +201,23 @@ void SparseMx::load_submatrix(const lvector& list, const dmatrix& m, const lvect
       });
 }
 
+void SparseMx::prefetch_rows(const lvector& list, const lvector& rowmap) const {
+  constexpr int kLine = 64;
+  for (int a = 1; a <= list.len; ++a) {
+    const int r = rowmap[list[a]];
+    if (r < 1 || r > nrows) continue;
+    const ldvector& x = row[r];
+    if (x.len <= 0) continue;
+    const char* keys = reinterpret_cast<const char*>(x.keys + 1);
+    const char* values = reinterpret_cast<const char*>(x.values + 1);
+    const int kb = x.len * static_cast<int>(sizeof(int32_t)), vb = x.len * static_cast<int>(sizeof(double));
+    for (int o = 0; o < kb; o += kLine) __builtin_prefetch(keys + o);
+    __builtin_prefetch(keys + kb - 1);
+    for (int o = 0; o < vb; o += kLine) __builtin_prefetch(values + o, 1);
+    __builtin_prefetch(values + vb - 1, 1);
+  }
+}
+
 void SparseMx::add_kept(const kept_adds& adds) {
   for (const kept_add& k : adds) add_element(k.row, k.col, k.value, 0);
 }

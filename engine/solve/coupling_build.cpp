@@ -255,6 +255,10 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
           } else {
             ev.upwinded = 0;
           }
+          // The element's rows are asked for now: its integrals take long enough for
+          // them to be at hand when it adds to them.
+          A.prefetch_rows(e.nodix, p->rowmap[j]);
+          if (vj.time_deriv) T.prefetch_rows(e.nodix, p->rowmap[j]);
           for (int b = 1; b <= active.length(); ++b) {
             const int k = active[b];
             if (!nodal(p, k) || !defined(p, k, r)) continue;
