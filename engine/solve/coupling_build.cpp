@@ -119,6 +119,14 @@ void face_motion(pderec* p, evaluator& ev, const element& e, const bcrec& bc, in
   }
 }
 
+// Whether equation j takes no part of the mesh motion in its matrix. A mover's own
+// equation gives the nodes' rate: as they move, its integrals over the cells change,
+// the source's against the time term's, and the two nearly cancel where it holds. The
+// time term's change goes in only with TMOVEJ; the source's alone would weigh against
+// the step's mass matrix like the rate over a cell's width and, once a step is longer
+// than the time the nodes take to cross a cell, keep the passes from converging.
+bool motion_exempt(const variablerec& v, bool time_motion) { return v.mover > 0 && v.time_deriv && !time_motion; }
+
 // Sums of `count` rows of n entries, all zero.
 void size_sums(dvector2& sums, int count, int n) {
   sums.resize(count);
@@ -283,7 +291,8 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
             if (vj.time_deriv) load(tree_at(E.time_jacobian, r, k), T, terms[at + 2 * j]);
           }
           // Equations assembled where the nodes stood do not move with them.
-          if (mesh_jacobian && pass == 0) {
+          const bool moves = mesh_jacobian && pass == 0 && !motion_exempt(vj, time_motion);
+          if (moves) {
             current = nullptr;
             mesh_motion(p, ev, e, E.mesh_gradient, j, r, gradients, A, 1.0, hand);
             // The step matrix weighs the time matrix by w0: the time integral's change
@@ -324,7 +333,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
               for (int i = 1; i <= e.nodes; ++i)
                 if (face(i, 1) != 0) add_column(k - nf, row_of(j, e.nodix[i]), face(i, 1));
             }
-            if (mesh_jacobian && pass == 0) {
+            if (moves) {
               current = nullptr;
               face_motion(p, ev, e, bc, slot, s, j, r, share, gradients, A, hand);
             }

@@ -231,8 +231,14 @@ TEST_F(MovingExamples, TheTimeMeshJacobianChangesTheStepsNotTheAnswers) {
 
 // A mover that grows the mesh as dt(xm) = x stretches it by e^t. The step matrix is
 // built on the cells where the nodes stood, so it must be built again as they move,
-// also when no equation is nonlinear on its own: a field at steady state on a line, or
-// heat written in the moving frame. The length (area) at t = 1 is e, to TERRLIM's order.
+// also when no equation is nonlinear on its own: a field at steady state on a line or a
+// square, or heat written in the moving frame. The mover's own equation must leave the
+// passes converging: with the change of its source as the nodes move but not that of
+// its time term, a square's steps failed and shrank to 1e-4 (2060 steps, 2.7025), a
+// line's and the moving frame's were retried. The steps then grow by TGROWTH each and
+// every step's time error stays below TERRLIM (the default, 2e-3): the length (area) at
+// t = 1 is e within TERRLIM of it (2.72137, as the two-step backward differences over
+// these steps give), and no step is retried.
 TEST_F(MovingExamples, AGrowingMeshIsRematchedAtEveryStep) {
   struct row {
     const char* name;
@@ -243,9 +249,12 @@ TEST_F(MovingExamples, AGrowingMeshIsRematchedAtEveryStep) {
   const row rows[] = {
       {"steady_line", "cartesian1", "EQUATIONS\n  u: dxx(u) = 0",
        "START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 1"},
+      {"steady_square", "cartesian2", "EQUATIONS\n  u: div(grad(u)) = 0",
+       "START(0, 0) VALUE(u) = x\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"},
       {"moving_frame_heat", "cartesian2", "LAGRANGIAN EQUATIONS\n  u: dt(u) = div(grad(u))",
        "START(0, 0) VALUE(u) = x\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE"},
   };
+  const double terrlim = 2e-3;
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);
     const std::string script = std::string("TITLE 'a growing mesh'\nCOORDINATES\n  ") + w.coordinates +
@@ -255,8 +264,26 @@ TEST_F(MovingExamples, AGrowingMeshIsRematchedAtEveryStep) {
                                "\nTIME 0 TO 1\nHISTORIES\n  HISTORY(integral(1)) PRINT\nEND\n";
     run(w.name, script);
     const double size = last_value(std::string(w.name) + ".p01", "integral(1) : integral(1)");
-    EXPECT_NEAR(size, std::exp(1.0), 1e-3 * std::exp(1.0));
+    EXPECT_NEAR(size, std::exp(1.0), terrlim * std::exp(1.0));
+    const std::string log = work.read(std::string(w.name) + ".log");
+    EXPECT_EQ(log.find("STEP FAILED"), std::string::npos) << log;
   }
+}
+
+// Two movers grow the unit square into e^t by e^t while a field without time derivative
+// is solved where the nodes are: the area and the integral of u = x y against their
+// closed forms within ERRLIM (the default) of their size, and u = 1 at (1, 1) throughout.
+TEST_F(MovingExamples, ASteadyFieldOnAGrowingSquareKeepsItsClosedForm) {
+  const std::string script = read_test_source("../examples/growing_square.pde");
+  ASSERT_FALSE(script.empty());
+  run("growing_square", script);
+  const double errlim = 2e-3, area = std::exp(2.0), moment = std::exp(4.0) / 4;
+  EXPECT_NEAR(last_value("growing_square.p01", "integral(1) : integral(1)"), area, errlim * area);
+  EXPECT_NEAR(last_value("growing_square.p01", "integral(1) : integral(u)"), moment, errlim * moment);
+  const std::vector<double> corner = values("growing_square.p02", "u : u AT (1,1)");
+  EXPECT_GT(corner.size(), 10u);
+  for (size_t i = 0; i < corner.size(); ++i) EXPECT_NEAR(corner[i], 1.0, 1e-6) << "value " << i;
+  EXPECT_EQ(work.read("growing_square.log").find("STEP FAILED"), std::string::npos);
 }
 
 // The right end of a bar is driven back through the nodes held at rest. With the step
