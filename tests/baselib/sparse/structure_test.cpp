@@ -284,17 +284,26 @@ TEST(SparseStructure, RenumberGivesTheHeapSortOrderOrKeepsANarrowerBand) {
   // And a band graph whose rows also link past its own rows (columns of further
   // unknowns): those links keep their columns.
   const graph_case beyond[] = {{-2, 13, false}, {-2, 13, true}};
+  // And a hub linked to every node, with more links than the centroid sums take
+  // in one run of nodes.
+  const graph_case hub[] = {{-3, 14, false}, {-3, 14, true}};
   std::vector<graph_case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(irregular), std::end(irregular));
   all.insert(all.end(), std::begin(beyond), std::end(beyond));
+  all.insert(all.end(), std::begin(hub), std::end(hub));
   ServiceThreadVector pool(3, stdout, stdout);
   for (const graph_case& c : all) {
     SCOPED_TRACE(testing::Message() << "side " << c.side << " seed " << c.seed << " weighted " << c.weighted);
     CountingMx g(0, 0);
     if (c.side > 0) triangle_grid_graph(g, c.side, shuffled_labels(c.side * c.side, c.seed));
-    else random_sparse(g, 400, 3, c.side == 0 ? 0 : 25, c.seed, true);
+    else random_sparse(g, c.side == -3 ? 700 : 400, 3, c.side == 0 ? 0 : 25, c.seed, true);
     if (c.side == -2)
       for (int i = 1; i <= g.nrows; i += 7) g.store_element(i, g.nrows + 1 + i % 3, 1, 0);
+    if (c.side == -3)
+      for (int i = 1; i <= g.nrows; ++i) {
+        g.store_element(350, i, 1, 0);
+        g.store_element(i, 350, 1, 0);
+      }
     SparseMx before;
     before.copy(g);
     int polls = 0;
