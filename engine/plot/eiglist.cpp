@@ -3,6 +3,7 @@
 #include "engine/plot/eiglist.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "baselib/runtime/bfilio.h"
@@ -71,9 +72,11 @@ void eig_list(pderec* p, int write) {
   TRACE("doplot::eig_list");
   plotrec* s = p->summary;
   // The SUMMARY's print file lists every mode: one file for the run, no mode in its header.
+  std::unique_ptr<exporter::print_file> out;
   FILE* print = nullptr;
   if (s && s->print) {
-    print = exporter::get_print_file(*s, exporter::kPrintFile, s->frame, true);
+    out = std::make_unique<exporter::print_file>(*s, exporter::kPrintFile, s->frame, true);
+    print = out->get();
     if (print) {
       const int mode = p->mode;
       p->mode = 0;
@@ -81,12 +84,6 @@ void eig_list(pderec* p, int write) {
       p->mode = mode;
     }
   }
-  struct closer {
-    FILE*& f;
-    ~closer() {
-      if (f) std::fclose(f);
-    }
-  } close_print{print};
   if (!p->eig_drawing) p->eig_drawing = new fdrawing();
   fdrawing& d = *p->eig_drawing;
   // The list is drawn into its own pane: unbound, the pane would stay blank.
@@ -167,10 +164,7 @@ void eig_list(pderec* p, int write) {
     }
   }
   d.swap();
-  if (print) {
-    std::fclose(print);
-    print = nullptr;
-  }
+  out.reset();
 
   if (!write) return;
   std::fprintf(thread_out(), "DUMP PLOT %d %s\n", 1, kHeading);

@@ -101,9 +101,12 @@ class number_rows {
 };
 
 // An open print or table file: closed, and its status lines cleared, on every way out.
+// Left by an exception (an evaluation that failed, a stop) it was cut short: a file
+// written anew is dropped, so that the name keeps what it held before, and an appended
+// one goes back to its length at the open.
 class print_file {
  public:
-  print_file(plotrec& r, int kind, int counter);
+  print_file(plotrec& r, int kind, int counter, bool whole_run = false);
   ~print_file();
   print_file(const print_file&) = delete;
   print_file& operator=(const print_file&) = delete;
@@ -116,6 +119,8 @@ class print_file {
   FILE* file = nullptr;
   std::string temp;
   int line = 0;
+  int exceptions = 0;
+  long start = 0;
 };
 
 }  // namespace exporter

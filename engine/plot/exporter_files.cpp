@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+
+#include <unistd.h>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/program.h"
@@ -165,19 +168,31 @@ void print_header(plotrec& r, FILE* f, int components) {
   std::fputs("}\n", f);
 }
 
-print_file::print_file(plotrec& r, int kind, int counter) : rec(r) {
+print_file::print_file(plotrec& r, int kind, int counter, bool whole_run)
+    : rec(r), exceptions(std::uncaught_exceptions()) {
   TRACE("exporter::print_file");
-  file = open_output(r.exportname, name_print_file(r, kind, counter, false), temp);
+  file = open_output(r.exportname, name_print_file(r, kind, counter, whole_run), temp);
   if (!file) {
     report_open_failure(r);
     return;
   }
+  if (temp.empty()) std::fseek(file, 0, SEEK_END);
+  start = std::ftell(file);
   line = report_filename(r);
 }
 
 print_file::~print_file() {
-  if (file && !close_output(file, rec.exportname, temp))
+  if (file && std::uncaught_exceptions() > exceptions) {
+    if (temp.empty()) {
+      // Appended: what this open added goes; the run fails whether or not it can.
+      std::fflush(file);
+      if (start >= 0 && ftruncate(fileno(file), start) != 0) errno = 0;
+    }
+    std::fclose(file);
+    if (!temp.empty()) std::remove(temp.c_str());
+  } else if (file && !close_output(file, rec.exportname, temp)) {
     output_failed(rec, format_text("Can't write Export FILE %s", rec.exportname.c_str()).c_str(), errno);
+  }
   clear_report(rec, line);
 }
 

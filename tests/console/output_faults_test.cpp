@@ -186,3 +186,51 @@ TEST_F(OutputFaults, ALogTheFileSystemCannotHoldIsSaidAndTheRunIsNotDone) {
   EXPECT_NE(r.output.find("***** 1 output file could not be written\n"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
 }
+
+// A print or table file whose values fail part way (a value the run cannot evaluate)
+// is not left cut under its name: a file written anew keeps what it held before, an
+// appended one what the earlier outputs wrote.
+TEST_F(OutputFaults, AnOutputCutShortByAFailedValueKeepsWhatItsFileHeldBefore) {
+  struct row {
+    const char* item;
+    const char* says;
+  };
+  const row rows[] = {
+      {"TABLE(ln(x - 0.5)) POINTS = 5 FILE 'cut.txt'", "***** Line 12 Col 11: Log of negative number (-0.5)\n"},
+      {"SUMMARY PRINT FILE 'cut.txt'\n    REPORT val(u, 0.5, 0.5)\n    REPORT eval(u, 5, 5)",
+       "***** Line 14 Col 16: EVAL Point (5, 5, 0)\nlies in no cell of the mesh\n"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.item);
+    work.write("t.pde", script(c.item));
+    work.write("cut.txt", "before\n");
+    program_run r = run({"-S", "t"});
+    EXPECT_EQ(r.output, c.says);
+    EXPECT_EQ(work.read("cut.txt"), "before\n");
+    EXPECT_FALSE(std::filesystem::exists(work.file("cut.txt.part")));
+  }
+  // Appended at each plot time: the second output fails, the first stays whole.
+  work.write("h.pde",
+             "TITLE 'heat'\nSELECT\n  smoothinit = off\nVARIABLES\n  u\nINITIAL VALUES\n  u = x*(1-x)*y*(1-y)\n"
+             "EQUATIONS\n  dt(u) = div(grad(u))\nBOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n"
+             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 0.2\nPLOTS\n  FOR t = 0.1 0.2\n"
+             "    SUMMARY PRINT FILE 'merged.txt' MERGE\n      REPORT t AS 'time'\n      REPORT ln(0.15 - t) AS 'log'\n"
+             "END\n");
+  program_run r = run({"-S", "h"});
+  EXPECT_NE(r.output.find("***** Line 19 Col 16: Log of negative number (-0.05)\n"), std::string::npos) << r.output;
+  const std::string merged = work.read("merged.txt");
+  EXPECT_EQ(merged.find("Time 0.2"), std::string::npos) << merged;
+  const std::string end = " time=  0.100000\n log= -2.995732\n";
+  ASSERT_GE(merged.size(), end.size());
+  EXPECT_EQ(merged.substr(merged.size() - end.size()), end) << merged;
+  // The list of the modes of an eigenvalue run.
+  work.write("e.pde",
+             "TITLE 'string'\nCOORDINATES\n  cartesian1\nSELECT\n  modes = 2  ngrid = 10  regrid = off\n"
+             "VARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + lambda*u = 0\nBOUNDARIES\n  REGION 1\n"
+             "    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\nPLOTS\n"
+             "  SUMMARY PRINT FILE 'cut.txt'\n    REPORT lambda\n    REPORT eval(u, 5)\nEND\n");
+  work.write("cut.txt", "before\n");
+  r = run({"-S", "e"});
+  EXPECT_NE(r.output.find("***** Line 17 Col 16: EVAL Point (5, 0, 0)\n"), std::string::npos) << r.output;
+  EXPECT_EQ(work.read("cut.txt"), "before\n");
+}
