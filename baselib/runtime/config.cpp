@@ -12,6 +12,7 @@
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/parse_config.h"
 #include "baselib/runtime/platform.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 
@@ -75,32 +76,26 @@ void write_chapters(FILE* f, const configrec& r) {
   if (!r.prelude.empty()) write_text(f, "PRESETS", r.prelude);
 }
 
-// The file a settings path names, following its symbolic links (a relative
-// link from the link's own folder); empty when the links run in a loop.
-std::string link_target(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-    ssize_t n = readlink(path.c_str(), to.data(), to.size());
-    if (n <= 0 || static_cast<size_t>(n) >= to.size()) return path;
-    to.resize(static_cast<size_t>(n));
-    size_t cut = path.rfind('/');
-    path = to[0] == '/' || cut == std::string::npos ? to : path.substr(0, cut + 1) + to;
-  }
-  return {};
-}
-
 // Written beside the file and renamed over it, so that a failed write never
 // leaves a partial file to be discarded at the next start. The rename goes onto
 // a link's target, not the link, and the new file takes the old one's mode; a
-// file the user may not write is left alone.
+// file the user may not write is left alone, and a device or a pipe is written
+// in place.
 bool write_file(const configrec& r) {
-  std::string target = link_target(r.path.c_str());
+  std::string target = replaced_file::link_target(r.path.c_str());
   if (target.empty()) return false;
   struct stat old;
   bool exists = stat(target.c_str(), &old) == 0;
   if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+  const auto write_out = [&r](FILE* f) {
+    write_chapters(f, r);
+    const bool ok = !std::ferror(f);
+    return std::fclose(f) == 0 && ok;
+  };
+  if (!replaced_file::by_rename(target)) {
+    FILE* f = std::fopen(target.c_str(), "w");
+    return f && write_out(f);
+  }
   std::string temp = target + ".tmp";
   unlink(temp.c_str());  // a leftover of an interrupted write
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -108,13 +103,10 @@ bool write_file(const configrec& r) {
   if (exists) fchmod(fd, old.st_mode & 07777);
   FILE* f = fdopen(fd, "w");
   bool ok = f != nullptr;
-  if (f) {
-    write_chapters(f, r);
-    ok = !std::ferror(f);
-    ok = std::fclose(f) == 0 && ok;
-  } else {
+  if (f)
+    ok = write_out(f);
+  else
     close(fd);
-  }
   if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) std::remove(temp.c_str());
   return ok;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/rddxf.h"
@@ -18,7 +19,14 @@ namespace {
 // when complete: a conversion that fails on the way leaves the old script as it was.
 class script_file {
  public:
-  explicit script_file(const bstring& path) : path_(path.c_str()) {
+  explicit script_file(const bstring& path) : path_(replaced_file::link_target(path.c_str())) {
+    if (path_.empty()) path_ = path.c_str();
+    // A device or a pipe takes the text as it comes: a rename would leave a plain file there.
+    if (!replaced_file::by_rename(path_)) {
+      file_ = std::fopen(path_.c_str(), "w");
+      if (!file_) Thrower::internal_error("Can't Open PDE Output File");
+      return;
+    }
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
       temp_ = format_text("%s.%d-%u.tmp", path_.c_str(), static_cast<int>(getpid()), serial++);
@@ -39,7 +47,7 @@ class script_file {
   ~script_file() {
     if (!file_) return;
     std::fclose(file_);
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
   }
   script_file(const script_file&) = delete;
   script_file& operator=(const script_file&) = delete;
@@ -50,15 +58,15 @@ class script_file {
   void discard() {
     std::fclose(file_);
     file_ = nullptr;
-    ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
   }
 
   void commit() {
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
-    if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) return;
-    ::unlink(temp_.c_str());
+    if (ok && (temp_.empty() || std::rename(temp_.c_str(), path_.c_str()) == 0)) return;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
     Thrower::internal_error("Can't Write PDE Output File");
   }
 

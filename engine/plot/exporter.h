@@ -34,14 +34,21 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
 // that holds every mode of an eigenvalue run takes no mode number (whole_run).
 FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run = false);
 
-// Opens the export name to write. A file written anew ("w") is written under a
-// temporary name beside it (`temp`) and takes its name only when closed whole, so
-// that a failed write never leaves a cut file that looks complete; appending ("a")
-// writes the file itself and `temp` stays empty.
+// The temporary a file written anew goes under: beside the file its name stands for
+// (a link's target, so that the link stays), with ".part" added. Empty where the file
+// is written in place: a device, a pipe or a socket, which a rename would replace by
+// a plain file (and links that run in a loop, which the open then refuses).
+std::string part_name(const char* name);
+// Puts a temporary of part_name in the place of the file it stands for.
+bool replace_by_part(const std::string& temp);
+// Opens the export name to write. A file written anew ("w") is written under its
+// part_name (`temp`) and takes its place only when closed whole, so that a failed
+// write never leaves a cut file that looks complete; appending ("a"), and a file
+// written in place, write the name itself and `temp` stays empty.
 FILE* open_output(const bstring& name, const char* mode, std::string& temp);
 // Closes what open_output opened: true when every byte reached the file. A failure
 // keeps errno and removes the temporary.
-bool close_output(FILE* f, const bstring& name, std::string& temp);
+bool close_output(FILE* f, std::string& temp);
 // An output of the record's run that could not be written: the message and the
 // reason (errno's text) go to the console, the trace log and the problem log, and
 // the run is not reported done. Given a `pause` text, the run then pauses on it (a

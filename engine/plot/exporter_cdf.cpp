@@ -41,8 +41,14 @@ class grid_sampler : public cdf_sampler {
   point_probe probe_;
 };
 
-// The dataset is written beside its name and takes it when closed whole.
-std::string part_name(const plotrec& r) { return std::string(r.exportname.c_str()) + ".part"; }
+// The dataset is written beside its name and takes it when closed whole; a device or
+// a pipe is written in place.
+std::string dataset_name(const plotrec& r) {
+  const std::string part = part_name(r.exportname.c_str());
+  return part.empty() ? std::string(r.exportname.c_str()) : part;
+}
+
+bool in_place(const plotrec& r, const std::string& name) { return name == r.exportname.c_str(); }
 
 // A dataset whose write failed: closed without a word more, its temporary removed.
 void drop(CDFdataset& cdf, const plotrec& r) {
@@ -52,7 +58,8 @@ void drop(CDFdataset& cdf, const plotrec& r) {
     // Already failed: the close's own failure says nothing new.
   }
   cdf.open = false;
-  std::remove(part_name(r).c_str());
+  const std::string name = dataset_name(r);
+  if (!in_place(r, name)) std::remove(name.c_str());
 }
 
 int pick(int requested, int other) { return requested >= 1 ? requested : other; }
@@ -100,7 +107,7 @@ void cdf_export(plotrec& r) {
     auto* cdf = new CDFdataset();
     bool made = false;
     try {
-      made = cdf_init(*cdf, L, part_name(r).c_str());
+      made = cdf_init(*cdf, L, dataset_name(r).c_str());
     } catch (const rt_exception& e) {
       if (e.kind != 2) throw;
       errno = cdf->stream.status;
@@ -149,7 +156,7 @@ void close_exports(pderec* p) {
     CDFdataset* cdf = r->cdf;
     if (!cdf) continue;
     if (cdf->open) {
-      const std::string part = part_name(*r);
+      const std::string part = dataset_name(*r);
       int error = 0;
       try {
         cdf->close();
@@ -157,9 +164,9 @@ void close_exports(pderec* p) {
         if (e.kind != 2) throw;
         error = cdf->stream.status ? cdf->stream.status : EIO;
       }
-      if (!error && std::rename(part.c_str(), r->exportname.c_str()) != 0) error = errno;
+      if (!error && !in_place(*r, part) && !replace_by_part(part)) error = errno;
       if (error) {
-        std::remove(part.c_str());
+        if (!in_place(*r, part)) std::remove(part.c_str());
         output_failed(*r, format_text("Can't write Export FILE %s", r->exportname.c_str()).c_str(), error);
       }
     }

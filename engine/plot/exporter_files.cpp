@@ -10,6 +10,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
@@ -84,10 +85,23 @@ FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run) {
   return f;
 }
 
+namespace {
+
+constexpr const char* kPartSuffix = ".part";
+
+}  // namespace
+
+std::string part_name(const char* name) {
+  const std::string target = replaced_file::link_target(name);
+  if (target.empty() || !replaced_file::by_rename(target)) return {};
+  return target + kPartSuffix;
+}
+
 FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
   temp.clear();
   if (mode[0] == 'a' || name.empty()) return std::fopen(name.c_str(), mode);
-  temp = std::string(name.c_str()) + ".part";
+  temp = part_name(name.c_str());
+  if (temp.empty()) return std::fopen(name.c_str(), mode);
   FILE* f = std::fopen(temp.c_str(), mode);
   if (!f) {
     // Where no file can be made beside it the name itself gives the reason.
@@ -98,10 +112,15 @@ FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
   return f;
 }
 
-bool close_output(FILE* f, const bstring& name, std::string& temp) {
+bool replace_by_part(const std::string& temp) {
+  const std::string target = temp.substr(0, temp.size() - std::strlen(kPartSuffix));
+  return std::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+bool close_output(FILE* f, std::string& temp) {
   int error = std::ferror(f) ? (errno ? errno : EIO) : 0;
   if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
-  if (!error && !temp.empty() && std::rename(temp.c_str(), name.c_str()) != 0) error = errno;
+  if (!error && !temp.empty() && !replace_by_part(temp)) error = errno;
   if (error && !temp.empty()) std::remove(temp.c_str());
   temp.clear();
   errno = error;
@@ -190,7 +209,7 @@ print_file::~print_file() {
     }
     std::fclose(file);
     if (!temp.empty()) std::remove(temp.c_str());
-  } else if (file && !close_output(file, rec.exportname, temp)) {
+  } else if (file && !close_output(file, temp)) {
     output_failed(rec, format_text("Can't write Export FILE %s", rec.exportname.c_str()).c_str(), errno);
   }
   clear_report(rec, line);

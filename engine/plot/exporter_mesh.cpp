@@ -37,7 +37,7 @@ void export_file::finish() {
   if (!file_) return;
   FILE* f = file_;
   file_ = nullptr;
-  if (close_output(f, rec_.exportname, temp_)) return;
+  if (close_output(f, temp_)) return;
   // No pause: it would end the run at the next traced call, which may be a destructor of
   // the writer's own locals. The run goes on and ends failed, as for a print file.
   output_failed(rec_, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), errno);

@@ -128,7 +128,7 @@ void eig_write(pderec* p) {
   std::fprintf(f, "%s\n", p->header.c_str());
   std::fputs("\nEIGENVALUES\n", f);
   for (int i = 1; i <= p->MODES && i <= p->eigvalues.length(); ++i) std::fprintf(f, "%4d: %.9e\n", i, p->eigvalues[i]);
-  if (!exporter::close_output(f, name, temp)) {
+  if (!exporter::close_output(f, temp)) {
     const int error = errno;
     failed_output::say(p, format_text("Can't write Eigenvalue File %s\n%s", name.c_str(), std::strerror(error)).c_str());
   }

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -233,4 +237,50 @@ TEST_F(OutputFaults, AnOutputCutShortByAFailedValueKeepsWhatItsFileHeldBefore) {
   r = run({"-S", "e"});
   EXPECT_NE(r.output.find("***** Line 17 Col 16: EVAL Point (5, 0, 0)\n"), std::string::npos) << r.output;
   EXPECT_EQ(work.read("cut.txt"), "before\n");
+}
+
+// An output named by a symbolic link goes to the link's target and the link stays; a
+// pipe takes the output as it comes and stays a pipe. Both were replaced by a plain
+// file, the rename of the finished output put in their place (a device the same way).
+TEST_F(OutputFaults, AnOutputNamedByALinkOrAPipeWritesThroughIt) {
+  const char* items[] = {"TABLE(u) POINTS = 3 FILE 'out.txt'", "TRANSFER(u) FILE 'out.txt'",
+                         "CDF(u) POINTS = 3 FILE 'out.txt'", "SUMMARY PRINT FILE 'out.txt'\n    REPORT 1"};
+  std::filesystem::create_directories(work.file("real"));
+  for (const char* item : items) {
+    SCOPED_TRACE(item);
+    // A coarse mesh: every output fits in a pipe's buffer.
+    work.write("t.pde", script(item, "SELECT\n  ngrid = 2  regrid = off\n"));
+    std::filesystem::remove(work.file("out.txt"));
+    work.write("real/out.txt", "before\n");
+    std::filesystem::create_symlink("real/out.txt", work.file("out.txt"));
+    program_run r = run({"-S", "t"});
+    EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(work.file("out.txt")));
+    const std::string written = work.read("real/out.txt");
+    EXPECT_NE(written, "before\n");
+    EXPECT_FALSE(written.empty());
+    EXPECT_FALSE(std::filesystem::exists(work.file("out.txt.part")));
+    EXPECT_FALSE(std::filesystem::exists(work.file("real/out.txt.part")));
+
+    std::filesystem::remove(work.file("out.txt"));
+    ASSERT_EQ(mkfifo(work.file("out.txt").c_str(), 0644), 0);
+    const int reader = open(work.file("out.txt").c_str(), O_RDWR | O_NONBLOCK);  // the writer never waits
+    ASSERT_GE(reader, 0);
+    r = run({"-S", "t"});
+    std::string piped(65536, '\0');
+    const ssize_t n = read(reader, piped.data(), piped.size());
+    close(reader);
+    if (std::string(item).rfind("CDF", 0) == 0) {
+      // A dataset goes back to its header when it closes: a pipe cannot take that.
+      EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+    } else {
+      EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+      EXPECT_GT(n, 0);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(work.file("out.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_FALSE(std::filesystem::exists(work.file("out.txt.part")));
+    std::filesystem::remove(work.file("out.txt"));
+  }
 }

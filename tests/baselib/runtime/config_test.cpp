@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "baselib/runtime/bthread.h"
@@ -222,6 +224,26 @@ TEST_F(Settings, RewriteGoesThroughTheLinkAndKeepsTheMode) {
   EXPECT_NE(got().find("[THREADS] 5\n"), std::string::npos);
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_FALSE(fs::exists(target + ".tmp"));
+  EXPECT_FALSE(fs::exists(file_ + ".tmp"));
+}
+
+// Mended: a settings file that is a pipe (or a device) was replaced by a plain file,
+// the rename put in its place; it now takes the text as it comes.
+TEST_F(Settings, APipeTakesTheSettingsAndStaysAPipe) {
+  fs::create_directories(home_ + "/morvane6user");
+  ASSERT_EQ(mkfifo(file_.c_str(), 0644), 0);
+  const int reader = open(file_.c_str(), O_RDWR | O_NONBLOCK);  // holds the pipe open: the write never waits
+  ASSERT_GE(reader, 0);
+  configrec r;
+  r.path = file_.c_str();
+  r.threads = 7;
+  config::write_config(r);
+  char text[4096];
+  const ssize_t n = read(reader, text, sizeof text);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_NE(std::string(text, static_cast<size_t>(n)).find("[THREADS] 7\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_fifo(file_));
   EXPECT_FALSE(fs::exists(file_ + ".tmp"));
 }
 

@@ -173,6 +173,21 @@ TEST(ErrorsScript, UnwritableScriptRaisesAndLeavesNothing) {
   EXPECT_EQ(entries, 2u);
 }
 
+// Mended: a script named by a symbolic link became a plain file beside the link's old
+// target, the rename put in the link's place.
+TEST(ErrorsScript, ALinkedScriptIsWrittenThroughItsLink) {
+  TempFolder folder;
+  RecordingFrontend fe;
+  folder.write("plate.dxf", drawing("square_a.dxf"));
+  std::filesystem::create_directory(folder.file("scripts"));
+  folder.write("scripts/plate.pde", "TITLE 'old'\n");
+  std::filesystem::create_symlink("scripts/plate.pde", folder.file("plate.pde"));
+  dxf d;
+  EXPECT_EQ(rddxf::scan_dxf(d, (folder.path() + "/").c_str(), "plate", true), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("plate.pde")));
+  EXPECT_EQ(folder.read("scripts/plate.pde"), convert(drawing("square_a.dxf")).script);
+}
+
 TEST(Drawings, ListedAsInTheirFolder) { EXPECT_EQ(drawings_in_folder(), drawing_names()); }
 
 // Every drawing kept with the tests, cut after each of its lines.

@@ -1,0 +1,29 @@
+// Following an output's links to the file it names, and telling which files a rename may replace.
+#include "baselib/runtime/replaced_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace replaced_file {
+
+std::string link_target(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = readlink(path.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) >= to.size()) return path;
+    to.resize(static_cast<size_t>(n));
+    size_t cut = path.rfind('/');
+    path = to[0] == '/' || cut == std::string::npos ? to : path.substr(0, cut + 1) + to;
+  }
+  return {};
+}
+
+bool by_rename(const std::string& target) {
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0) return true;
+  return !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+}
+
+}  // namespace replaced_file
