@@ -132,7 +132,8 @@ void coremesh::check_mesh(int b, int flags) {
       for (int e = 1; e < j; ++e)
         if (list[e] == c)
           eek("DUPLICATE NODECELL", thread_message("Node %d Cell %d Listed Twice!\n", n, c), true, POS[n]);
-      if (nodix_index(c, n) == 0 || nodix_index(c, n) > npc)
+      const int at = nodix_index(c, n);
+      if (at == 0 || at > npc)
         eek("BAD NODECELL", thread_message("Node %d Cell %d Nonreciprocal!\n", n, c), true, POS[n]);
     }
   }

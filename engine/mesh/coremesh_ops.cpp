@@ -206,7 +206,7 @@ void coremesh::new_nodecell(int node, int cell) {
     Thrower::internal_error("BAD NODECELL");
   }
   lvector& list = NODECELLS[node];
-  list.push_unique(cell);
+  if (!holds(list, cell)) list.push(cell);
   if (list.length() > nodecell_limit) busiest_node = node;
 }
 
@@ -216,7 +216,7 @@ void coremesh::new_nodecells(int node, int c1, int c2, int c3, int c4, int c5, i
 
 void coremesh::remove_nodecell(int node, int cell) { NODECELLS[node].remove(cell); }
 
-bool coremesh::has_nodecell(int node, int cell) const { return NODECELLS[node].find(cell) > 0; }
+bool coremesh::has_nodecell(int node, int cell) const { return holds(NODECELLS[node], cell); }
 
 void coremesh::get_nodecells(lvector& list, int node) const { list.copy(NODECELLS[node]); }
 
