@@ -58,6 +58,7 @@ class compmesh : public coremesh {
   void cell_element(element& e, int cell) override;
   double cell_size(int cell) override;
   void check_mesh(int b, int flags) override;
+  bool share_ranges(int n, range_job job, void* data) override;
   void test_interrupt() override;
   void pause_quit(const char* message) override;
   void split1_hook(int cell, int new_cell, locator& loc) override;

@@ -5,12 +5,16 @@
 #include <utility>
 
 #include "baselib/runtime/bstring.h"
+#include "baselib/runtime/bthread.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/pderec.h"
+#include "engine/record/pool_workers.h"
 
 void compmesh::copy_mesh(const compmesh& other, int check) {
   TRACE("compmesh::copy_mesh");
@@ -106,6 +110,12 @@ void compmesh::set_face_bdid(int cell, int face, int id) {
   // Where two extruded faces claim one cell face, the one made from the later base wins.
   auto base = [&](int f) { return f >= 1 && f <= domain->faces.used ? domain->faces(f).source_item : 0; };
   if (base(id) > base(slot)) slot = id;
+}
+
+bool compmesh::share_ranges(int n, range_job job, void* data) {
+  if (!problem || pdedat::pool_workers(problem, n) == 0) return false;
+  problem->owner->pool()->for_ranges(n, "mesh check", [&](int first, int last, int) { job(data, first, last); });
+  return true;
 }
 
 void compmesh::check_mesh(int b, int flags) {

@@ -214,6 +214,7 @@ void coremesh::compress_nodes_hook(lvector&) {}
 void coremesh::cell_element(element& e, int cell) { fill_element(e, cell, basis, POS); }
 double coremesh::cell_size(int cell) { return cell_measure(cell, basis); }
 void coremesh::spare_hook() {}
+bool coremesh::share_ranges(int, range_job, void*) { return false; }
 void coremesh::side_curvature(double*, int) {}
 void coremesh::test_interrupt() {}
 

@@ -282,6 +282,10 @@ class coremesh : public meshview {
   virtual double cell_size(int cell);
   virtual void copy_core(const coremesh& other);
   virtual void check_mesh(int b, int flags);
+  // Runs job(data, first, last) over consecutive ranges of 1..n on other threads and
+  // returns true, or runs nothing and returns false where there are none to share with.
+  using range_job = void (*)(void* data, int first, int last);
+  virtual bool share_ranges(int n, range_job job, void* data);
   virtual void spare_hook();
   virtual void side_curvature(double* measures, int cell);
   virtual int new_split_node(int cell, locator& loc, double a, double b, double c, const uint8_t* permutation,

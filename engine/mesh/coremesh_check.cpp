@@ -1,7 +1,9 @@
 // The mesh check: neighbour, node-list, boundary-id, orientation, side, duplicate-node
 // and side-spacing tests, and the "EEK!" reports that end in the tangled-mesh pause.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
@@ -97,46 +99,118 @@ void coremesh::check_mesh(int b, int flags) {
   auto live = [&](int c) { return c >= 1 && c <= NCELLS && cell_in_use(c); };
   auto node_at = [&](int n) { return n >= 1 && n <= NODES ? POS[n] : dpoint3{}; };
 
-  // Neighbour reciprocity.
-  for (int i = 1; i <= NCELLS; ++i) {
-    if (!cell_in_use(i)) continue;
+  // The neighbour test of a cell, the test of its row against the node lists and the
+  // test of its faces' holders (with the holders found for list position j); each
+  // reports what fails, or with report false tells whether anything does.
+  auto nabors_fail = [&](int i, bool report) {
     for (int k = 1; k <= sides; ++k) {
       int e = NABOR(i, k);
       if (e == 0) continue;
       int m = std::abs(e);
       bool ok = live(m) && nabor_index(m, e > 0 ? i : -i) > 0;
       if (ok && (flags & check_shared_sides) && e > 0) ok = shared_nodes(*this, i, m, npc) == nps;
-      if (!ok) eek("BAD NABOR", thread_message("Cell %d Nabor %d Nonreciprocal!", i, e), true, vertex_mean(i));
+      if (ok) continue;
+      if (!report) return true;
+      eek("BAD NABOR", thread_message("Cell %d Nabor %d Nonreciprocal!", i, e), true, vertex_mean(i));
     }
-  }
-  // Cell rows against node lists.
-  for (int i = 1; i <= NCELLS; ++i) {
-    if (!cell_in_use(i)) continue;
+    return false;
+  };
+  auto row_fails = [&](int i, bool report) {
     for (int p = 1; p <= npc; ++p) {
       int n = NODIX(i, p);
       if (n < 0) continue;
       bool bad = n == 0 || n > NODES || (node_in_use(n) && !has_nodecell(n, i));
-      if (bad) eek("BAD NODIX", thread_message("Cell %d Vertex %d Nonreciprocal!", i, n), true, node_at(n));
+      if (!bad) continue;
+      if (!report) return true;
+      eek("BAD NODIX", thread_message("Cell %d Vertex %d Nonreciprocal!", i, n), true, node_at(n));
     }
-  }
-  // Node lists against cell rows.
-  for (int n = 1; n <= NODES; ++n) {
-    if (!node_in_use(n)) continue;
+    return false;
+  };
+  auto faces_fail = [&](const face_holders& holders, int j, int i, bool report) {
+    for (int f = 1; f <= 4; ++f) {
+      const int n = holders.count(j, f);
+      bool bad;
+      if (n == 2) {
+        int c = holders.first(j, f) == i ? holders.second(j, f) : holders.first(j, f);
+        bad = NABOR(i, f) != (nabor_index(c, i) > 0 ? c : -c);
+      } else {
+        bad = NABOR(i, f) > 0;
+      }
+      if (!bad) continue;
+      if (!report) return true;
+      eek("BAD NABOR", thread_message("Cell %d Nabor %d Nonreciprocal!", i, f), true, vertex_mean(i));
+    }
+    return false;
+  };
+  // The test of a node's cell list against the cell rows.
+  auto list_fails = [&](int n, bool report) {
     const lvector& list = NODECELLS[n];
     for (int j = 1; j <= list.length(); ++j) {
       int c = list[j];
       if (!live(c)) {
+        if (!report) return true;
         eek("BAD NODECELL", thread_message("Node %d Cell %d Nonreciprocal!\n", n, c), true, POS[n]);
         continue;
       }
       for (int e = 1; e < j; ++e)
-        if (list[e] == c)
+        if (list[e] == c) {
+          if (!report) return true;
           eek("DUPLICATE NODECELL", thread_message("Node %d Cell %d Listed Twice!\n", n, c), true, POS[n]);
+        }
       const int at = nodix_index(c, n);
-      if (at == 0 || at > npc)
+      if (at == 0 || at > npc) {
+        if (!report) return true;
         eek("BAD NODECELL", thread_message("Node %d Cell %d Nonreciprocal!\n", n, c), true, POS[n]);
+      }
     }
-  }
+    return false;
+  };
+  const bool faces3 = (flags & check_sides) && dim == 3;
+
+  // These tests read the mesh only. Where other threads are at hand they first mark the
+  // cells and nodes a test fails on; the tests then go over the marked ones alone, in
+  // the same order, and so report what the whole loops would.
+  struct screen_job {
+    decltype(nabors_fail)& nabors;
+    decltype(row_fails)& rows;
+    decltype(faces_fail)& faces;
+    decltype(list_fails)& lists;
+    const coremesh& mesh;
+    bool faces3;
+    std::vector<uint8_t> cells, nodes;
+  } screen{nabors_fail, row_fails, faces_fail, list_fails, *this, faces3, {}, {}};
+  screen.cells.assign(static_cast<size_t>(NCELLS) + 1, 0);
+  screen.nodes.assign(static_cast<size_t>(NODES) + 1, 0);
+  const bool screened =
+      share_ranges(std::max(NCELLS, NODES), [](void* data, int first, int last) {
+        screen_job& s = *static_cast<screen_job*>(data);
+        const coremesh& m = s.mesh;
+        lvector cells;
+        for (int i = first; i <= std::min(last, m.NCELLS); ++i)
+          if (m.cell_in_use(i)) {
+            cells.push(i);
+            s.cells[static_cast<size_t>(i)] = s.nabors(i, false) || s.rows(i, false);
+          }
+        if (s.faces3 && cells.length() > 0) {
+          face_holders holders;
+          holders.find(m, cells);
+          for (int j = 1; j <= cells.length(); ++j)
+            if (s.faces(holders, j, cells[j], false)) s.cells[static_cast<size_t>(cells[j])] = 1;
+        }
+        for (int n = first; n <= std::min(last, m.NODES); ++n)
+          if (m.node_in_use(n)) s.nodes[static_cast<size_t>(n)] = s.lists(n, false);
+      }, &screen);
+  auto cell_tested = [&](int i) { return cell_in_use(i) && (!screened || screen.cells[static_cast<size_t>(i)]); };
+
+  // Neighbour reciprocity.
+  for (int i = 1; i <= NCELLS; ++i)
+    if (cell_tested(i)) nabors_fail(i, true);
+  // Cell rows against node lists.
+  for (int i = 1; i <= NCELLS; ++i)
+    if (cell_tested(i)) row_fails(i, true);
+  // Node lists against cell rows.
+  for (int n = 1; n <= NODES; ++n)
+    if (node_in_use(n) && (!screened || screen.nodes[static_cast<size_t>(n)])) list_fails(n, true);
   // Boundary ids and orientation.
   lvector inconsistent;
   element e(basis);
@@ -184,26 +258,14 @@ void coremesh::check_mesh(int b, int flags) {
         if (bad) eek("BAD NABOR", thread_message("Cell %d Nabor %d Nonreciprocal!", i, k), true, vertex_mean(i));
       }
     }
-  } else if ((flags & check_sides) && dim == 3) {
+  } else if (faces3) {
+    // A face's holders are found from the node lists, whichever cells are asked about.
     lvector cells;
     for (int i = 1; i <= NCELLS; ++i)
-      if (cell_in_use(i)) cells.push(i);
+      if (cell_tested(i)) cells.push(i);
     face_holders holders;
     holders.find(*this, cells);
-    for (int j = 1; j <= cells.length(); ++j) {
-      const int i = cells[j];
-      for (int f = 1; f <= 4; ++f) {
-        const int n = holders.count(j, f);
-        bool bad;
-        if (n == 2) {
-          int c = holders.first(j, f) == i ? holders.second(j, f) : holders.first(j, f);
-          bad = NABOR(i, f) != (nabor_index(c, i) > 0 ? c : -c);
-        } else {
-          bad = NABOR(i, f) > 0;
-        }
-        if (bad) eek("BAD NABOR", thread_message("Cell %d Nabor %d Nonreciprocal!", i, f), true, vertex_mean(i));
-      }
-    }
+    for (int j = 1; j <= cells.length(); ++j) faces_fail(holders, j, cells[j], true);
   }
   // Duplicate nodes: every pair.
   if (flags & check_duplicates) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
@@ -124,6 +126,16 @@ const broken_case kCases[] = {
        m.replace_nabor(e, 1, 0);
      },
      "Cell 1 Nabor %d Nonreciprocal!", "BAD NABOR", true, "(0.333333,0.166667)"},
+    {"a tetrahedron's face whose neighbour is not linked", tet4, check_sides,
+     [](recording_mesh& m) {
+       cube(m);
+       int k = 1;
+       while (m.NABOR(1, k) <= 0) ++k;
+       int e = m.NABOR(1, k);
+       m.NABOR(1, k) = 0;
+       m.replace_nabor(e, 1, 0);
+     },
+     "Cell 1 Nabor %d Nonreciprocal!", "BAD NABOR", true, ""},
     {"clockwise triangles and periodic links", tri3, 127,
      [](recording_mesh& m) {
        grid(m);
@@ -162,9 +174,23 @@ std::string fill_in(const std::string& pattern, const std::string& log) {
 
 }  // namespace
 
-TEST_P(Check, ABrokenMeshGivesExactlyItsReport) {
-  const broken_case& c = GetParam();
-  recording_mesh m(c.basis == tet4 ? tet4 : tri3);
+namespace {
+
+// A mesh whose check has its screen shared among three threads.
+class sharing_mesh : public recording_mesh {
+ public:
+  using recording_mesh::recording_mesh;
+  bool share_ranges(int n, range_job job, void* data) override {
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 3; ++k) threads.emplace_back([=] { job(data, k * n / 3 + 1, (k + 1) * n / 3); });
+    for (std::thread& t : threads) t.join();
+    ++shares;
+    return true;
+  }
+  int shares = 0;
+};
+
+void expect_its_report(const broken_case& c, recording_mesh& m) {
   c.build(m);
   CaptureLog log;
   {
@@ -196,12 +222,26 @@ TEST_P(Check, ABrokenMeshGivesExactlyItsReport) {
   EXPECT_NE(text.find(first, report), std::string::npos);
   EXPECT_NE(text.find(pause + "\n", report), std::string::npos);
   EXPECT_EQ(m.reports_on, 0);
-  if (c.basis == tet4) {
+  if (std::string(c.title) == "BAD AREA") {
     EXPECT_THAT(text, HasSubstr("SHOW_DBCELL 2 Cell 2 Is Inverted!\n"));
   }
   if (std::string(c.title) == "SKEWED NODE") {
     EXPECT_THAT(text, HasSubstr(" DIST 0.2 FRAC 0.4\n"));
   }
+}
+
+}  // namespace
+
+TEST_P(Check, ABrokenMeshGivesExactlyItsReport) {
+  recording_mesh m(GetParam().basis == tet4 ? tet4 : tri3);
+  expect_its_report(GetParam(), m);
+}
+
+// The tests that read the mesh only are screened on other threads first: the same reports.
+TEST_P(Check, TheSameReportWhenOtherThreadsScreenTheMesh) {
+  sharing_mesh m(GetParam().basis == tet4 ? tet4 : tri3);
+  expect_its_report(GetParam(), m);
+  EXPECT_EQ(m.shares, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Meshes, Check, ::testing::ValuesIn(kCases),
