@@ -15,6 +15,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/drawlist.h"
+#include "drawing/qt/script_text.h"
 #include "engine/plot/plotrec.h"
 #include "gui/about.h"
 #include "gui/guipage.h"
@@ -269,7 +270,7 @@ void PDEPanelFrame::redraw(int k) {
 
 void PDEPanelFrame::setcaption(int k, const char* text) {
   if (k < 1 || k > count) return;
-  if (PlotPane* p = pane(k)) p->setTitle(QString::fromLatin1(text ? text : ""));
+  if (PlotPane* p = pane(k)) p->setTitle(script_text(text));
 }
 
 void PDEPanelFrame::GUIreadplot(bfilio& stream, int k, bool repaint) {

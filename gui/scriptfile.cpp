@@ -7,7 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include "drawing/qt/script_text.h"
 
 namespace scriptfile {
 
@@ -24,10 +25,7 @@ bool read(const QString& path, QString& text, bool& latin1, QString& error) {
     return false;
   }
   QByteArray bytes = file.readAll();
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  text = utf8.decode(bytes);
-  latin1 = utf8.hasError();
-  if (latin1) text = QString::fromLatin1(bytes);
+  text = script_text(bytes.constData(), bytes.size(), &latin1);
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include "drawing/command_words.h"
 #include "drawing/drawlist.h"
 #include "drawing/palette.h"
+#include "drawing/qt/script_text.h"
 #include "drawing/saturate.h"
 
 namespace {
@@ -88,7 +89,7 @@ int qplaylist::to_polygon(const lpointvector& points, int n) {
 
 void qplaylist::draw_text(QPainter& painter, drawlist& list, int count) {
   list.get_text(count, textbuf);
-  text_ = QString::fromLatin1(textbuf.c_str(), textbuf.len);
+  text_ = script_text(textbuf.c_str(), textbuf.len);
   int x = device_.x, y = device_.y;
   double c = cosa, s = sina;
   if (fx != 0 || fy != 0) {

@@ -157,6 +157,15 @@ TEST_F(Panel, EngineThreadsReachThePanelThroughTheTaskQueue) {
   EXPECT_EQ(panel->pane(1)->window->list_mask, 7);
 }
 
+// Pane titles come from the script, which the editor writes in UTF-8.
+TEST_F(Panel, PaneTitlesShowTheLettersOfAUtf8OrALatin1Script) {
+  make(2);
+  panel->setcaption(1, "W\xc3\xa4rme");
+  panel->setcaption(2, "W\xe4rme");
+  EXPECT_EQ(panel->pane(1)->title(), QString::fromUtf8("W\xc3\xa4rme"));
+  EXPECT_EQ(panel->pane(2)->title(), QString::fromUtf8("W\xc3\xa4rme"));
+}
+
 TEST_F(Panel, PaneFitsItsWindowTo43BelowTheTitle) {
   make(1);
   PlotPane* p = panel->pane(1);

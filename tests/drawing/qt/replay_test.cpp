@@ -62,6 +62,25 @@ TEST(QtReplay, TextLeavesDarkPixels) {
   EXPECT_GT(dark_pixels(image), 20);
 }
 
+// The editor writes scripts in UTF-8: a title of one was drawn byte by byte as Latin-1
+// letters (Wärme as WÃ¤rme). The Latin-1 text of older scripts reads as it did.
+TEST(QtReplay, TextShowsTheLettersOfAUtf8OrALatin1Script) {
+  auto picture = [](const char* text) {
+    drawlist list;
+    fill_list(list, [&](drawlist& l) {
+      l.txfont(0, 10, 0, 0);
+      l.txcolor(0);
+      l.moveto(spoint{0.1f, 0.5f});
+      l.text(text);
+    });
+    return replayed(list, 400, 300);
+  };
+  QImage latin1 = picture("W\xe4rme \xb5m");
+  save_screenshot(picture("W\xc3\xa4rme \xc2\xb5m"), "qt_replay_utf8_text");
+  EXPECT_TRUE(picture("W\xc3\xa4rme \xc2\xb5m") == latin1);
+  EXPECT_FALSE(picture("Warme um") == latin1);
+}
+
 // A font command that names no usable font keeps the one in use.
 TEST(QtReplay, FontWithoutFamilyOrSizeKeepsTheFontInUse) {
   auto picture = [](int family, int divisor) {
