@@ -68,6 +68,12 @@ void PlotWindow::set_extents(int left, int top, int right, int bottom) {
   ext_bottom = bottom;
 }
 
+namespace {
+// Below this size whole pixels cannot hold a window's shape: the pane's 4:3 fit of a window
+// of 3 x 2 is 1.5, and a plot drawn for that would stay stretched once the window grows.
+constexpr int kShapeWidth = 64, kShapeHeight = 48;
+}  // namespace
+
 double PlotWindow::aspect(PlotWindow* w, int kind) {
   auto empty = [w] { return w->ext_right - w->ext_left <= 0 || w->ext_bottom - w->ext_top <= 0; };
   if (w && empty()) {
@@ -84,8 +90,10 @@ double PlotWindow::aspect(PlotWindow* w, int kind) {
       w = nullptr;
     }
   }
-  if (!w) return kind == 0 ? 1.33333 : kind == 2 ? 0.48 : 1.0;
+  const double page = kind == 0 ? 1.33333 : kind == 2 ? 0.48 : 1.0;
+  if (!w) return page;
   double width = w->ext_right - w->ext_left, height = w->ext_bottom - w->ext_top;
+  if (width < kShapeWidth || height < kShapeHeight) return page;
   const dbox* r = kind == 1 ? &w->grid_rect : kind == 2 ? &w->label_rect : nullptr;
   if (!r) return width / height;
   return width * (r->xmax - r->xmin) / (height * (r->ymax - r->ymin));

@@ -382,6 +382,22 @@ TEST_F(Panel, AspectComesFromTheWindowOrTheDefaultPage) {
   EXPECT_NEAR(PlotWindow::aspect(w, 1), 400 * 0.64 / (300 * 0.853), 1e-12);
 }
 
+// A pane shrunk with its window draws its next plots for its own 4:3 shape, which whole
+// pixels of a few cannot hold (3 x 2 is 1.5): they stayed stretched once the window grew.
+TEST_F(Panel, ATinyPaneDrawsForItsOwnShape) {
+  make(1);
+  PlotPane* p = panel->pane(1);
+  const double grid = 4.0 / 3 * 0.64 / 0.853;
+  for (int w = 1; w <= 120; w += 7) {
+    QMargins m = p->contentsMargins();
+    p->resize(w + m.left() + m.right(), w + m.top() + m.bottom());
+    PlotWindow* window = p->window;
+    if (window->ext_right - window->ext_left <= 0 || window->ext_bottom - window->ext_top <= 0) continue;
+    EXPECT_NEAR(PlotWindow::aspect(window, 0), 4.0 / 3, 0.03) << w;
+    EXPECT_NEAR(PlotWindow::aspect(window, 1), grid, 0.03) << w;
+  }
+}
+
 // A window that never gets a size gives up: at once on the GUI thread and for a window not
 // on screen, after ten naps elsewhere; a zero height is as empty as a zero width.
 TEST_F(Panel, AspectGivesUpOnAWindowWithoutASize) {
