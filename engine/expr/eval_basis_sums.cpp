@@ -3,6 +3,8 @@
 // differences and negations. A term whose shape fits the running sum goes straight
 // into it instead of through a matrix of its own: the same products and the same sums
 // in the same order, so the same values, with a pass and a copy less per term.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -323,6 +325,45 @@ V chain_value(const direct_step* steps, int n, const double* const* a, const dou
   return v;
 }
 
+// The rows of a plain chain into the matrix at o (row stride `stride`): entry (i, j)
+// becomes o + w v with v = a_0j b_0i + sign_1 (a_1j b_1i) + ..., negated or not. Four
+// columns go at a time in the wide lanes, then two, then one: each lane does the
+// plain operations on its own entry, so every entry is the one a loop of doubles
+// gives.
+[[gnu::target("avx2")]] void wide_chain_rows(double* o, int stride, int rows, int cols, int terms,
+                                             const double* const* a, const double* const* test, const double* sign,
+                                             bool negated, double w) {
+  const __m256d w4 = _mm256_set1_pd(w), flip = _mm256_set1_pd(-0.0);
+  const lanes::pair wp = lanes::both(w);
+  for (int i = 0; i < rows; ++i, o += stride) {
+    double b[kDirectSteps];
+    for (int s = 0; s < terms; ++s) b[s] = test[s][i];
+    int j = 0;
+    for (; j + 4 <= cols; j += 4) {
+      __m256d v = _mm256_mul_pd(_mm256_loadu_pd(a[0] + j), _mm256_set1_pd(b[0]));
+      for (int s = 1; s < terms; ++s)
+        v = _mm256_add_pd(v, _mm256_mul_pd(_mm256_set1_pd(sign[s]),
+                                           _mm256_mul_pd(_mm256_loadu_pd(a[s] + j), _mm256_set1_pd(b[s]))));
+      if (negated) v = _mm256_xor_pd(v, flip);
+      _mm256_storeu_pd(o + j, _mm256_add_pd(_mm256_loadu_pd(o + j), _mm256_mul_pd(w4, v)));
+    }
+    for (; j + 2 <= cols; j += 2) {
+      lanes::pair v = lanes::load(a[0] + j) * lanes::both(b[0]);
+      for (int s = 1; s < terms; ++s) v = v + lanes::both(sign[s]) * (lanes::load(a[s] + j) * lanes::both(b[s]));
+      if (negated) v = -v;
+      lanes::store(o + j, lanes::load(o + j) + wp * v);
+    }
+    for (; j < cols; ++j) {
+      double v = a[0][j] * b[0];
+      for (int s = 1; s < terms; ++s) v = v + sign[s] * (a[s][j] * b[s]);
+      if (negated) v = -v;
+      o[j] = o[j] + w * v;
+    }
+  }
+}
+
+const bool wide_lanes = __builtin_cpu_supports("avx2");
+
 }  // namespace
 
 bool evaluator::add_direct_sum(dmatrix& out, tree* t, bool any_shape) {
@@ -370,6 +411,10 @@ bool evaluator::add_direct_sum(dmatrix& out, tree* t, bool any_shape) {
         if (negated) v = -v;
         o[i] = o[i] + w * v;
       }
+      return true;
+    }
+    if (wide_lanes && rows > 0) {
+      wide_chain_rows(out.row(1), out.cols, rows, cols, terms, a, test, sign, negated, w);
       return true;
     }
     for (int i = 0; i < rows; ++i) {
