@@ -339,6 +339,14 @@ class SparseMx {
   mutable sweep_plan pooled_plans_[2];
   mutable int pooled_tried_[2] = {0, 0};  // the pool size last tried
   mutable sweep_choice sweep_choices_[2];
+  // By sweep: the pattern the pool's plan was built for, and the pattern on which
+  // one thread's plan was the quicker when a hold ended. A later hold of that
+  // pattern builds no pool's plan: its grouping trials cost more than its sweeps
+  // won back.
+  mutable uint64_t pooled_pattern_[2] = {0, 0};
+  mutable uint64_t pooled_lost_[2] = {0, 0};
+  // A digest of the held pattern: the rows' lengths and columns.
+  uint64_t held_pattern() const;
   // Set by mirror_lower, whose appended entries may follow larger columns: the
   // products then test every column against the vector's length.
   bool unordered_rows_ = false;

@@ -551,13 +551,35 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
   if (plan.workers() != workers && pooled_tried_[upper] != workers) {
     pooled_tried_[upper] = workers;
     sweep_choices_[upper].reset();
-    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers, pool);
+    const uint64_t pattern = held_pattern();
+    if (pattern == pooled_lost_[upper]) return nullptr;
+    pooled_pattern_[upper] = pattern;
+    // A plan declined (sharing would not pay) is not tried again on the pattern.
+    if (!plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers, pool))
+      pooled_lost_[upper] = pattern;
   }
   return plan.built() && plan.workers() == workers ? &plan : nullptr;
 }
 
+uint64_t SparseMx::held_pattern() const {
+  // FNV-1a over the row count, each row's lengths and its columns.
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(static_cast<uint64_t>(nrows));
+  const int32_t* key = block_keys_;
+  for (int i = 1; i <= nrows; ++i) {
+    const sweep_row& r = sweep_rows_[i];
+    mix(static_cast<uint64_t>(static_cast<uint32_t>(r.len)) << 32 | static_cast<uint32_t>(r.lower));
+    if (r.len <= 0) continue;
+    for (int k = 1; k <= r.len; ++k) mix(static_cast<uint32_t>(key[k]));
+    key += r.len + 1;
+  }
+  return h == 0 ? 1 : h;
+}
+
 void SparseMx::drop_plans() {
   for (int k = 0; k < 2; ++k) {
+    if (pooled_plans_[k].built()) pooled_lost_[k] = sweep_choices_[k].one_thread_won() ? pooled_pattern_[k] : 0;
     plans_[k].release();
     plan_tried_[k] = false;
     pooled_plans_[k].release();

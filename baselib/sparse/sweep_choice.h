@@ -28,6 +28,8 @@ class sweep_choice {
     ++runs_;
   }
   void reset() { *this = sweep_choice(); }
+  // True when both have been timed and one thread was the quicker.
+  bool one_thread_won() const { return time_[0] != 0 && time_[1] != 0 && time_[0] < time_[1]; }
 
  private:
   static constexpr int kRetry = 32;

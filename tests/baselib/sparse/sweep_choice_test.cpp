@@ -38,4 +38,18 @@ TEST(SweepChoice, TimesBothThenKeepsToTheQuickerAndRetriesTheOther) {
   EXPECT_TRUE(slow_pool.pooled());
 }
 
+// What a hold's end remembers of the pattern: one thread won only once both were
+// timed and it was the quicker.
+TEST(SweepChoice, OneThreadWonOnlyWhenBothWereTimedAndItWasQuicker) {
+  sweep_choice c;
+  EXPECT_FALSE(c.one_thread_won());
+  c.took(true, 3.0);
+  EXPECT_FALSE(c.one_thread_won()) << "one thread not timed yet";
+  c.took(false, 1.0);
+  EXPECT_TRUE(c.one_thread_won());
+  sweep_choice p;
+  pooled_runs(p, 8, 1.0, 3.0);
+  EXPECT_FALSE(p.one_thread_won());
+}
+
 }  // namespace
