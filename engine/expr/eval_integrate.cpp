@@ -52,6 +52,14 @@ void evaluator::zero_matrix(dmatrix& m, int rows, int cols) {
 }
 
 void evaluator::volume_points(element& e, int b) {
+  // The fields' values at the cell's nodes are asked for now: the points' basis
+  // takes long enough for them to be at hand when the terms read them.
+  if (values)
+    for (int v = 1; v <= values->length(); ++v) {
+      const dvector& u = (*values)[v];
+      for (int i = 1; i <= e.nodes; ++i)
+        if (const int node = e.nodix[i]; node >= 1 && node <= u.length()) __builtin_prefetch(&u.buf[node]);
+    }
   cur_elem = &e;
   nbasis = e.nodes;
   upwinded = 0;
