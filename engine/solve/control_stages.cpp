@@ -126,7 +126,9 @@ int do_runjob(pderec* p) {
   // Only a time-dependent run records how its cells were split, so only it can undo the
   // splits a moving feature leaves behind; steady and eigenvalue runs never coarsen.
   if (p->timedep) m.split_history = 1;
-  init::initial_val(p, p->STARTTIME);
+  // A restarted run takes its boundary values and time-dependent initial values at the
+  // time it goes on from.
+  init::initial_val(p, p->timedep ? timsolve::start_time(p) : p->STARTTIME);
   // Plot production shows the run, unless a display was installed from outside (a recording one).
   if (!display_installed()) set_display(&doplot::production_display());
   if (!time_display_installed()) set_time_display(&doplot::production_display());

@@ -17,6 +17,7 @@
 #include "engine/record/pderec.h"
 #include "engine/solve/init.h"
 #include "engine/solve/measures.h"
+#include "engine/solve/timsolve.h"
 
 namespace init {
 
@@ -54,7 +55,7 @@ void smoothinit(pderec* p, dvector2& solution, double t) {
     const lvector& held = v <= p->value_nodes.length() ? p->value_nodes[v] : none;
     dvector held_values(held.length(), held.length());
     for (int k = 1; k <= held.length(); ++k) held_values[k] = solution[v][held[k]];
-    fitting::smoothed_fit(p, solution[v], fitting::fit_evaluator_at(p, p->STARTTIME), &length, trees, held,
+    fitting::smoothed_fit(p, solution[v], fitting::fit_evaluator_at(p, timsolve::start_time(p)), &length, trees, held,
                           held_values);
     trees.release(true);
   }

@@ -12,6 +12,9 @@ namespace timsolve {
 // Integrates from the start to the end time; the next run state: 8 finished or halted
 // by the HALT condition, 11 stopped at a stop level.
 int evolve(pderec* p);
+// The time the run starts from: a dump's time when its mesh was read with
+// TRANSFERMESHTIME, else the start of the TIME range.
+double start_time(const pderec* p);
 void startup(pderec* p);
 // One accepted step with its retries; the proposed size of the next step (the given dt
 // when a stop request ended the step).

@@ -357,6 +357,13 @@ double gearstep(pderec* p, double dt, bool rematrix) {
   return result;
 }
 
+double start_time(const pderec* p) {
+  // A restart from a dump read with its time goes on from that time, not from the
+  // start of the TIME section again.
+  const xfer* restart = p->mesh_xfer;
+  return restart && restart->timegiven ? restart->time : p->STARTTIME;
+}
+
 int evolve(pderec* p) {
   TRACE("timsolve::evolve");
   FILE* out = thread_out();
@@ -374,10 +381,7 @@ int evolve(pderec* p) {
     if (p->transfers(i).deltat > 0) dt = p->transfers(i).deltat;
   if (!(dt > 0)) dt = (p->ENDTIME - p->STARTTIME) * 1e-4;
   if (!(dt > 0)) dt = 1e-4;
-  // A restart from a dump read with its time goes on from that time, not from the
-  // start of the TIME section again.
-  const xfer* restart = p->mesh_xfer;
-  const double t0 = restart && restart->timegiven ? restart->time : p->STARTTIME;
+  const double t0 = start_time(p);
   p->dt = s.dt_next = s.dt_initial = dt;
   s.dt_previous = 0;
   for (double& t : p->time_levels) t = t0;

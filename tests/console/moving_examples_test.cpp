@@ -286,6 +286,50 @@ TEST_F(MovingExamples, ASteadyFieldOnAGrowingSquareKeepsItsClosedForm) {
   EXPECT_EQ(work.read("growing_square.log").find("STEP FAILED"), std::string::npos);
 }
 
+// A growing line dumped at t = 0.5 by a TRANSFER and restarted from the dump by a copy of
+// its script that reads it with TRANSFERMESHTIME, its TIME range kept. u = t everywhere
+// (held at both ends, du/dt = d2u/dx2 + 1), which the steps give exactly. The restart
+// goes on from the dump's time, and so must its boundary values: taken at the start of
+// the TIME range they put 0 at the ends, and the first steps failed on the jump.
+TEST_F(MovingExamples, ARestartedMovingMeshGoesOnFromItsDumpsTime) {
+  const std::string script =
+      "TITLE 'growing line'\nCOORDINATES cartesian1\nSELECT\n  smoothinit = off\n{read}"
+      "VARIABLES\n  u (threshold = 0.1)\n  xm = MOVE(x)\nINITIAL VALUES\n  u = {u}\n  xm = {x}\n"
+      "EQUATIONS\n  u: dt(u) = dxx(u) + 1\n  xm: dt(xm) = x\n"
+      "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = t\n    LINE TO (1) POINT VALUE(u) = t\n"
+      "TIME 0 TO {end}\n{dump}HISTORIES\n  HISTORY(u) AT (0) (0.5) PRINT\nEND\n";
+  auto filled = [&](std::vector<std::pair<std::string, std::string>> fields) {
+    std::string text = script;
+    for (const auto& [key, value] : fields) text.replace(text.find(key), key.size(), value);
+    return text;
+  };
+  run("first", filled({{"{read}", ""}, {"{u}", "t"}, {"{x}", "x"}, {"{end}", "0.5"},
+                       {"{dump}", "PLOTS\n  FOR t = 0.5\n    TRANSFER(u, xm) FILE 'half.dat'\n"}}));
+  run("again", filled({{"{read}", "DEFINITIONS\n  TRANSFERMESHTIME('half_1.dat', u0, x0)\n"},
+                       {"{u}", "u0"},
+                       {"{x}", "x0"},
+                       {"{end}", "1"},
+                       {"{dump}", ""}}));
+  const std::string print = work.read("again.p01");
+  const size_t axis = print.find("\n T  ");
+  ASSERT_NE(axis, std::string::npos) << print;
+  size_t count = 0;
+  std::istringstream times(print.substr(axis + 5));
+  times >> count;
+  std::vector<double> t(count);
+  for (double& v : t) times >> v;
+  ASSERT_GT(count, 2u);
+  EXPECT_NEAR(t.front(), 0.5, 1e-12);
+  EXPECT_NEAR(t.back(), 1.0, 1e-12);
+  for (const char* title : {"u : u AT (0)", "u : u AT (0.5)"}) {
+    SCOPED_TRACE(title);
+    const std::vector<double> u = values("again.p01", title);
+    ASSERT_EQ(u.size(), count);
+    for (size_t i = 0; i < count; ++i) EXPECT_NEAR(u[i], t[i], 1e-6) << "t = " << t[i];
+  }
+  EXPECT_EQ(work.read("again.log").find("STEP FAILED"), std::string::npos);
+}
+
 // The right end of a bar is driven back through the nodes held at rest. With the step
 // free the step control shrinks the step until it halts; with a fixed step the first
 // step that turns a cell inside out ends the run. Neither ends done.
