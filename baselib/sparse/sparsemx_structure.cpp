@@ -44,37 +44,6 @@ int widest_band(const SparseMx& a) {
   return band;
 }
 
-// The centroids of nodes first..last, each the mean of place(c) over its links c,
-// packed as in renumbering: put(v, centroid). The sums are whole numbers, so each is
-// the difference of two running totals over the links of a run of nodes, one loop
-// for the run instead of one per node, and exactly the node's own sum.
-template <class Place, class Put>
-void link_means(const int32_t* start, const int32_t* keys, int first, int last, const Place& place, const Put& put) {
-  constexpr int kRun = 512;  // links a run holds at most
-  int64_t total[kRun + 1];
-  for (int v = first; v <= last;) {
-    const int base = start[v];
-    int w = v;
-    while (w < last && start[w + 2] - base <= kRun) ++w;
-    const int links = start[w + 1] - base;
-    if (links > kRun) {  // one node with more links than a run holds
-      int64_t num = 0;
-      for (int k = base; k < start[v + 1]; ++k) num += place(keys[k]);
-      put(v, static_cast<double>(num) / (start[v + 1] - base));
-      ++v;
-      continue;
-    }
-    int64_t sum = 0;
-    total[0] = 0;
-    for (int k = 0; k < links; ++k) total[k + 1] = sum += place(keys[base + k]);
-    for (int u = v; u <= w; ++u) {
-      const int from = start[u] - base, to = start[u + 1] - base;
-      put(u, static_cast<double>(total[to] - total[from]) / (to - from));
-    }
-    v = w + 1;
-  }
-}
-
 }  // namespace
 
 void SparseMx::renumber(lvector& perm, lvector& inv, bool weighted) { renumber(perm, inv, weighted, nullptr); }
@@ -127,10 +96,16 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   for (int32_t c : keys) linked_inside = linked_inside && c >= 1 && c <= n;
   const int32_t* pos = perm.buf;
   const auto label = [linked_inside, n, pos](int32_t c) { return linked_inside || (c >= 1 && c <= n) ? pos[c] : c; };
-  // Weighted centroid of node v's links at their places, place(c) for link c.
-  const auto weighted_centre = [&](int v, const auto& place) {
+  // Centroid of node v's links at their places, place(c) for link c: their
+  // own numbers on the first pass, their positions so far after it.
+  const auto centre = [&](int v, const auto& place) {
     const int32_t* links = keys.data() + start[v];
     const int len = start[v + 1] - start[v];
+    if (!weighted) {
+      int64_t num = 0;  // whole numbers: exact, as the sum in doubles is
+      for (int k = 0; k < len; ++k) num += place(links[k]);
+      return static_cast<double>(num) / len;
+    }
     const int i = place(v);
     double num = 0, den = 0;
     for (int k = 0; k < len; ++k) {
@@ -146,15 +121,6 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
     }
     return num / den;
   };
-  // Centroids of nodes first..last at their places (their own numbers on the
-  // first pass, their positions so far after it), to put(v, centroid).
-  const auto centroids = [&](int first, int last, const auto& place, const auto& put) {
-    if (!weighted) {
-      link_means(start.data(), keys.data(), first, last, place, put);
-      return;
-    }
-    for (int v = first; v <= last; ++v) put(v, weighted_centre(v, place));
-  };
   const auto own = [](int32_t c) { return c; };
   const auto inside = [pos](int32_t c) { return pos[c]; };
   // The pass sum, over positions in order, in a register of its own.
@@ -163,11 +129,11 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
     for (int k = 1; k <= n; ++k) s += std::abs(at_position[k] - k);
     return s;
   };
-  for (int i = 1; i <= n; ++i)
-    if (start[i + 1] <= start[i]) raise_uncle("UNLINKED NODE");
-  for (int i = 1; i <= n; i += 4096) {
-    centroids(i, std::min(n, i + 4095), own, [&](int v, double c) { centroid[v] = c; });
-    if (i + 4095 <= n) idle();
+  for (int i = 1; i <= n; ++i) {
+    const int len = start[i + 1] - start[i];
+    if (len <= 0) raise_uncle("UNLINKED NODE");
+    centroid[i] = centre(i, own);
+    if (i % 4096 == 0) idle();
   }
   // The sums only decide past the limit, from the sum of the pass before it on;
   // the earlier ones are never compared, and not made.
@@ -210,11 +176,10 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
       // polls follow in position order.
       // Each centroid goes straight to its node's new position.
       const auto centres = [&](int first, int last) {
-        const auto at_position = [&](int v, double c) { centroid[pos[v]] = c; };
         if (linked_inside) {
-          centroids(first, last, inside, at_position);
+          for (int v = first; v <= last; ++v) centroid[pos[v]] = centre(v, inside);
         } else {
-          centroids(first, last, label, at_position);
+          for (int v = first; v <= last; ++v) centroid[pos[v]] = centre(v, label);
         }
       };
       if (n >= pooled_rows && pool && pool->count() > 1) {
