@@ -106,15 +106,21 @@ bool centroid_order::heap_sort_codes(int n, int32_t* order) {
   int shift = 0;
   while ((1L << shift) <= widest) ++shift;
   if ((static_cast<uint64_t>(n) << shift) + ((1u << shift) - 1) > UINT32_MAX) return false;
+  // Each slot's row takes its first_ entry as its code is made (read for the last
+  // time there): a quarter of the sorted keys' room, which the codes decode
+  // through with fewer misses.
   codes_.resize(static_cast<size_t>(n) + 1);
   for (int p = 1; p <= n; ++p) {
     const int f = first_[p];
-    codes_[sorted_[p].row] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
+    const int32_t row = sorted_[p].row;
+    codes_[row] = (static_cast<uint32_t>(f) << shift) | static_cast<uint32_t>(p - f);
+    first_[p] = row;
   }
   // x's group is below y's exactly when y is above the last code of x's group.
   const uint32_t mask = (1u << shift) - 1;
   heap_sort_items_bottom_up(codes_.data(), n, [mask](uint32_t x, uint32_t y) { return (x | mask) < y; });
-  for (int k = 1; k <= n; ++k) order[k] = sorted_[(codes_[k] >> shift) + (codes_[k] & mask)].row;
+  const int32_t* row_at = first_.data();
+  for (int k = 1; k <= n; ++k) order[k] = row_at[(codes_[k] >> shift) + (codes_[k] & mask)];
   return true;
 }
 

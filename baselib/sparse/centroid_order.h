@@ -22,7 +22,7 @@ class centroid_order {
     double key;
     int32_t row;
   };
-  std::vector<int32_t> first_;   // first sorted slot of each bucket, then of each slot's group
+  std::vector<int32_t> first_;   // first sorted slot of each bucket, then of each slot's group, then its row
   std::vector<int32_t> bucket_;  // each row's bucket
   std::vector<keyed> sorted_;    // rows with their keys by ascending key, ties in any order
   std::vector<uint32_t> codes_;
