@@ -36,18 +36,32 @@ void SparseMx::build_structure(lvector2& rowmap, bvector& blocksizes_out, const 
     total += blocksizes_out[p];
   }
   resize(total + extra, -1);
-  // Each node's row length, counted once for the laying and the rows.
+  // Each node's row length, counted once for the laying and the rows. Through a
+  // numbering the graph's rows are read in their own order, each count going to
+  // its node's position, as long as the numbering is the positions' inverse.
   lvector counts(nodes, nodes);
   int widest = 0;
-  for (int p = 1; p <= nodes; ++p) {
-    const ldvector& links = links_of(p);
+  const auto count = [&](int p, const ldvector& links) {
     widest = std::max(widest, links.len);
+    int sum = 0;
     for (int k = 1; k <= links.len; ++k) {
       int q = links.keys[k];
       if (q < 1 || q > nodes) sparse_error("COUNT MISMATCH");
-      counts[p] += blocksizes_out[own ? perm[q] : q];
+      sum += blocksizes_out[own ? perm[q] : q];
+    }
+    counts[p] = sum;
+  };
+  bool counted = false;
+  if (own && perm.len == nodes && order.len == nodes) {
+    counted = true;
+    for (int d = 1; d <= nodes && counted; ++d) {
+      const int p = perm[d];
+      counted = p >= 1 && p <= nodes && order[p] == d;
+      if (counted) count(p, graph.row[d]);
     }
   }
+  if (!counted)
+    for (int p = 1; p <= nodes; ++p) count(p, links_of(p));
   std::vector<int32_t> placed(own ? static_cast<size_t>(widest) : 0);
   // Without rows to follow, every row's final length is known before any is
   // written: the rows are laid end to end in one block, as a solve packs them,
