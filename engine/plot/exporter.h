@@ -87,6 +87,9 @@ void vtklin_export(plotrec& r);
 void cdf_export(plotrec& r);
 // Closes the netCDF datasets of the problem's export records.
 void close_exports(pderec* p);
+// Drops the dataset of a record that goes before close_exports took it (its run
+// failed on the way): what was written is not the export, and its temporary goes.
+void discard_export(plotrec& r);
 // The print file of a contour (one component row) or vector plot (rows first and
 // second) on a grid over the box; the second form takes the vectors as pairs.
 void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values, int first, int second);

@@ -177,4 +177,12 @@ void close_exports(pderec* p) {
   }
 }
 
+void discard_export(plotrec& r) {
+  // Mode copies share their first mode's dataset, which that record drops.
+  if (!r.cdf || r.parent) return;
+  drop(*r.cdf, r);
+  delete r.cdf;
+  r.cdf = nullptr;
+}
+
 }  // namespace exporter

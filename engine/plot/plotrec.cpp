@@ -6,6 +6,7 @@
 #include "baselib/runtime/exception.h"
 #include "drawing/surfplot.h"
 #include "engine/expr/tree.h"
+#include "engine/plot/exporter.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -18,6 +19,7 @@ void replace_tree(tree*& slot, const tree* source) {
 }  // namespace
 
 plotrec::~plotrec() {
+  exporter::discard_export(*this);
   trees::destruct(range_low);
   trees::destruct(range_high);
   trees::destruct(vstree);

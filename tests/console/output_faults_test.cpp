@@ -203,6 +203,8 @@ TEST_F(OutputFaults, AnOutputCutShortByAFailedValueKeepsWhatItsFileHeldBefore) {
       {"TABLE(ln(x - 0.5)) POINTS = 5 FILE 'cut.txt'", "***** Line 12 Col 11: Log of negative number (-0.5)\n"},
       {"SUMMARY PRINT FILE 'cut.txt'\n    REPORT val(u, 0.5, 0.5)\n    REPORT eval(u, 5, 5)",
        "***** Line 14 Col 16: EVAL Point (5, 5, 0)\nlies in no cell of the mesh\n"},
+      {"TRANSFER(ln(x - 0.5)) FILE 'cut.txt'", "***** Line 12 Col 14: Log of negative number (-0.5)\n"},
+      {"CDF(ln(x - 0.5)) POINTS = 5 FILE 'cut.txt'", "***** Line 12 Col 9: Log of negative number (-0.5)\n"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.item);
