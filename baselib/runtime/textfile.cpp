@@ -1,6 +1,8 @@
 // textfile: the window of lines, character reading with push-back, positions and extracts.
 #include "baselib/runtime/textfile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "baselib/runtime/exception.h"
@@ -24,6 +26,12 @@ void read_line(bfilio& input, bstring& text, int number) {
 }
 
 }  // namespace
+
+const char* not_a_text_file(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) != 0 || S_ISREG(st.st_mode)) return nullptr;
+  return S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file";
+}
 
 bool textfile::open(const char* file_name, int max_lines) {
   bfilio in;

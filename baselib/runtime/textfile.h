@@ -8,6 +8,11 @@
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/textlocator.h"
 
+// Why the named file can be read as no text: "is a folder", or "is not a regular file"
+// (a device such as /dev/zero is read for ever, a pipe waits for a writer); null for a
+// regular file or a name that does not exist.
+const char* not_a_text_file(const char* path);
+
 // Element i of the window holds line first + i, without its line end. A file
 // longer than the window is read on in windows that keep the last 5 lines of
 // the one before, so positions a few lines back stay reachable.

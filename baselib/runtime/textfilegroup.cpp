@@ -1,8 +1,6 @@
 // textfilegroup: entering and leaving included files.
 #include "baselib/runtime/textfilegroup.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "baselib/runtime/threadrec.h"
@@ -33,11 +31,8 @@ bool textfilegroup::nest_file(const char* name, const bstringvector* lines) {
   // the including file's place.
   if (match && is_open_include(match)) include_error("Recursive Include File", key.c_str());
   if (!match && count >= kMaxFiles) include_error("Too Many Include Files", key.c_str());
-  struct stat st;
-  // A device or a folder is no script text: /dev/zero would be read for ever.
-  if (!match && !lines && ::stat(key.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    include_error(S_ISDIR(st.st_mode) ? "Include File is a folder" : "Include File is not a regular file",
-                  key.c_str());
+  if (const char* fault = !match && !lines ? not_a_text_file(key.c_str()) : nullptr)
+    include_error(format_text("Include File %s", fault).c_str(), key.c_str());
   stack[depth] = current;
   depth += 1;
   if (match) {

@@ -2,7 +2,9 @@
 // references to the file's variables.
 #include "engine/plot/transfer_names.h"
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
+#include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/tree.h"
@@ -26,7 +28,10 @@ void needfilename(parse_pde&, parsevalue* v, int) {
 
 namespace {
 
+// False when there is no such file; a folder or a device is refused at the file's name.
 bool read_named(xfer& x, const bstring& path, const textlocator& at, mesh_transfer_rec& m) {
+  if (const char* fault = not_a_text_file(path.c_str()))
+    Thrower::parse_error(at, format_text("Transfer File %s\n%s", fault, path.c_str()).c_str());
   frontend().flushscript(path.c_str());
   x.filename.assign(path);
   return read_file(x, path.c_str(), at, m);

@@ -1,11 +1,10 @@
 // TABLE, SPLINETABLE and TABLEDEF items of a script: the file they name, the names
 // of their axes and tables, the modifiers written before them, and the end of an item.
-#include <sys/stat.h>
-
 #include <cmath>
 
 #include "baselib/numerics/dlintab.h"
 #include "baselib/runtime/frontend.h"
+#include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
@@ -64,11 +63,8 @@ namespace {
 
 // False when there is no such file; a folder or a device is refused at the TABLE's name.
 bool open_table_file(parse_table& r, const bstring& path, const textlocator& at) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-    Thrower::parse_error(at, format_text("%s\n%s", S_ISDIR(st.st_mode) ? "TABLE File is a folder" : "TABLE File is not a regular file",
-                                         path.c_str())
-                                 .c_str());
+  if (const char* fault = not_a_text_file(path.c_str()))
+    Thrower::parse_error(at, format_text("TABLE File %s\n%s", fault, path.c_str()).c_str());
   frontend().flushscript(path.c_str());
   return r.open(path.c_str());
 }

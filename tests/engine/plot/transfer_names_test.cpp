@@ -2,6 +2,7 @@
 // and each of their errors at its line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/plot/xfer.h"
@@ -70,6 +71,23 @@ TEST_F(TransferStatements, ErrorsStandWhereTheyAre) {
   e = error_of("DEFINITIONS\n  TRANSFERMESHTIME('old.xfr', a)\nEND");
   EXPECT_EQ(e.text, "Transfer File written without mesh data");
   EXPECT_EQ(e.line, 1);  // in the TRANSFER file
+}
+
+// Mended fault: a folder stopped the run with a system error and no place, and a
+// device was read for ever (/dev/zero) or waited for a writer (a pipe).
+TEST_F(TransferStatements, AFolderOrADeviceIsRefusedAtTheFilesName) {
+  std::filesystem::create_directory(dir.path() + "/data.xfr");
+  const struct {
+    std::string file, text;
+  } rows[] = {{"/dev/zero", "Transfer File is not a regular file\n/dev/zero"},
+              {dir.path() + "/data.xfr", "Transfer File is a folder\n" + dir.path() + "/data.xfr"}};
+  for (const auto& r : rows)
+    for (const char* statement : {"TRANSFER", "TRANSFERMESH"}) {
+      script_error e = error_of("DEFINITIONS\n  " + std::string(statement) + "('" + r.file + "', a)\nEND");
+      EXPECT_EQ(e.text, r.text) << statement;
+      EXPECT_EQ(e.line, 2) << statement;
+      EXPECT_EQ(e.column, static_cast<int>(std::string(statement).size() + r.file.size()) + 6) << statement;
+    }
 }
 
 TEST_F(TransferStatements, OnlyAMeshTransferTakesTheTime) {
