@@ -382,6 +382,15 @@ int evolve(pderec* p) {
   if (!(dt > 0)) dt = (p->ENDTIME - p->STARTTIME) * 1e-4;
   if (!(dt > 0)) dt = 1e-4;
   const double t0 = start_time(p);
+  // A dump taken at or past the end of the TIME range leaves no step to take: stepping
+  // on from it went past the end, drew no plot of the range and called the run done.
+  const xfer* restart = p->mesh_xfer;
+  if (restart && restart->timegiven && !(t0 < p->ENDTIME))
+    Thrower::parse_error(restart->stmtpos,
+                         format_text("Restart TIME %g out of range: the dump's time must be a finite time before the "
+                                     "end TIME %g",
+                                     t0, p->ENDTIME)
+                             .c_str());
   p->dt = s.dt_next = s.dt_initial = dt;
   s.dt_previous = 0;
   for (double& t : p->time_levels) t = t0;

@@ -175,6 +175,25 @@ TEST_F(TimeRun, ARestartGoesOnFromTheTimeAndStepOfItsDump) {
   for (int k = 1; k <= mesh().NODES; ++k) EXPECT_NEAR(p.solution[1][k], std::exp(-0.2), 1e-3);
 }
 
+// Mended fault: a dump at or past the end of the TIME range was stepped on from, past
+// the end, with no plot of the range, and the run ended done.
+TEST_F(TimeRun, ARestartFromADumpAtOrPastTheEndIsAnErrorAtItsStatement) {
+  for (double at : {0.5, 0.7, 1e299}) {
+    pderec& p = prepare(decay("errlim = 1e-4", "TIME 0 TO 0.5"));
+    xfer dump(&p);
+    dump.timewanted = dump.timegiven = dump.deltatgiven = 1;
+    dump.time = at;
+    dump.deltat = p.DELTAT = 0.0125;
+    dump.stmtpos = textlocator{nullptr, 12, 3};
+    p.mesh_xfer = &dump;
+    const int state = solve();
+    p.mesh_xfer = nullptr;
+    EXPECT_EQ(state, -100) << at;
+    EXPECT_THAT(message, HasSubstr(format_text("Restart TIME %g out of range", at))) << at;
+    EXPECT_EQ(p.tstate.step_count, 0) << at;
+  }
+}
+
 TEST_F(TimeRun, AnOverflowingOperatorEndsTheRunAsNotFinite) {
   // Not "Singular Matrix" from the error factors of a start-up that went on regardless.
   std::string text = decay("errlim = 1e-4", "TIME 0 TO 0.5");
