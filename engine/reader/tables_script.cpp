@@ -159,7 +159,9 @@ void tabledef2(parse_pde& p, parsevalue* v, int) {
   int index = r.targets[1];
   if (v[0].integer > 0) {
     if (s.spline) Thrower::internal_error("Unimplemented Spline Tabledef");
-    table& rec = new_table(p, table_list(p)[r.targets[1]].name, v[2].loc);
+    // The push may grow the list: the first record's name goes in as a copy.
+    const bstring file_name(table_list(p)[r.targets[1]].name);
+    table& rec = new_table(p, file_name, v[2].loc);
     give_linear(p, rec);
     index = rec.index;
     r.targets.push(static_cast<uint16_t>(index));

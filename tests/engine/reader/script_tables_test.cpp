@@ -1,6 +1,7 @@
 // TABLE, SPLINETABLE, TABLEDEF and TABULATE items of scripts: where their files are
 // found, the names of their axes, modifiers, computed tables and their errors.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "baselib/numerics/dlintab.h"
@@ -82,6 +83,26 @@ TEST_F(ScriptTablesTest, TabledefFillsOneNamePerDataBlock) {
   EXPECT_EQ(e.kind, 1);
   EXPECT_NE(std::string(e.text()).find("Unimplemented Spline Tabledef"), std::string::npos);
   EXPECT_EQ(message_of("DEFINITIONS\n  TABLEDEF('f.tbl', a)\nEND"), "Too Many DATA Blocks (1 expected)");
+}
+
+// Mended fault: each later name's record was pushed with the first record's name taken
+// by reference from the list it grew, so the ninth table of the list copied its name from
+// freed storage.
+TEST_F(ScriptTablesTest, ALongTabledefKeepsTheFileNameOfEveryTable) {
+  std::string file = "x 2 0 1", names;
+  for (int k = 1; k <= 20; ++k) {
+    file += " DATA " + std::to_string(k) + " " + std::to_string(-k);
+    names += ", a" + std::to_string(k);
+  }
+  dir.write("f.tbl", file);
+  read("DEFINITIONS\n  TABLEDEF('f.tbl'" + names + ")\nEND");
+  const std::string first = table_of("A1").name.c_str();
+  EXPECT_NE(first.find("f.tbl"), std::string::npos) << first;
+  for (int k = 1; k <= 20; ++k) {
+    const std::string name = "A" + std::to_string(k);
+    EXPECT_EQ(std::string(table_of(name.c_str()).name.c_str()), first) << name;
+    EXPECT_EQ(values(table_of(name.c_str())), (std::vector<double>{double(k), double(-k)})) << name;
+  }
 }
 
 TEST_F(ScriptTablesTest, BlockedTablesHoldEachValueUpToTheNextCoordinate) {
