@@ -94,6 +94,8 @@ value unary(int op, int ivalue, double x) {
       return ok(1 / x);
     case signop: return ok(x < 0 ? -1 : 1);
     case ustepf: return ok(x < 0 ? 0 : 1);
+    // NOT reads truth as AND and OR do (above 0 is true), so NOT of a NaN is true.
+    case lognot: return ok(x > 0 ? 0 : 1);
     case passive: return ok(x);
     case gammaop: return x > 0 ? ok(gamma_function(x)) : value{0, illegal_argument};
     case eifun: return x > 0 ? ok(Ei(x)) : value{0, illegal_argument};

@@ -39,7 +39,8 @@ bool foldable_function(int op) {
     case sinhop:
     case tanop:
     case tanhop:
-    case ustepf: return true;
+    case ustepf:
+    case lognot: return true;
     default: return false;
   }
 }

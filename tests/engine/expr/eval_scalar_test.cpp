@@ -93,6 +93,11 @@ TEST_F(ScalarEval, GuardedRulesGiveTheirSubstitutesAndStatusBits) {
       {"ERF(0)", [] { return op1(erfop, num(0)); }, 0, 0, 1e-7},
       {"J0(0)", [] { return n1(besjop, 0, num(0)); }, 1, 0, 1e-7},
       {"SIGN(NaN)", [] { return op1(signop, num(NAN)); }, 1, 0, 0},
+      {"NOT 1", [] { return op1(lognot, num(1)); }, 0, 0, 0},
+      {"NOT 0", [] { return op1(lognot, num(0)); }, 1, 0, 0},
+      {"NOT -1", [] { return op1(lognot, num(-1)); }, 1, 0, 0},
+      {"NOT NaN", [] { return op1(lognot, num(NAN)); }, 1, 0, 0},
+      {"NOT (2 > 3)", [] { return op1(lognot, op2(gtrop, num(2), num(3))); }, 1, 0, 0},
   };
   free_point(0, 0);
   for (const value_case& c : cases) {

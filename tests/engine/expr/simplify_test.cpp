@@ -130,6 +130,8 @@ TEST_F(Simplify, ConstantsFoldAsEvaluationComputesThem) {
       {"(ltnop 2 3)", "1"},
       {"(equop 2 3)", "0"},
       {"(logor 0 -1)", "0"},
+      {"(lognot (ltnop 2 3))", "0"},
+      {"(lognot (logor 0 -1))", "1"},
       {"(modop 7 3)", "1"},
   };
   for (const rewrite& c : cases) EXPECT_EQ(simplified(c.input), c.expected) << c.input;
