@@ -91,6 +91,9 @@ void ProgressBox::reset() {
 void ProgressBox::redisplay() {
   if (total == 0) return;
   MutexLock hold(&lock_, "Progress::redisplay");
+  // Read again under the lock: a run may have started a count of no steps meanwhile.
+  const int64_t steps = total.load();
+  if (steps <= 0) return;
   if (caption_pending) {
     setTitle(QString::fromLatin1(caption_));
     bar->setRange(0, bar->busy ? 0 : 100);
@@ -99,7 +102,7 @@ void ProgressBox::redisplay() {
     caption_[0] = 0;
     caption_pending = 0;
   }
-  bar->setValue(static_cast<int>(std::min<int64_t>((static_cast<int64_t>(bar->count) * 100 + 1) / total.load(), 100)));
+  bar->setValue(static_cast<int>(std::min<int64_t>((static_cast<int64_t>(bar->count) * 100 + 1) / steps, 100)));
   bar->update();
   changed = 0;
 }

@@ -1,5 +1,6 @@
 // The progress box: counts from engine threads shown at the next redisplay, percentages,
 // the busy indicator and a count beyond its total.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,6 +74,23 @@ TEST_F(ProgressTest, CaptionOutlivesTheCallersBuffer) {
   }
   box.redisplay();
   EXPECT_EQ(box.title(), "Initial Values");
+}
+
+// A run may start a count of no steps while the GUI redisplays the one before: the
+// redisplay must not divide by the total it checked before it took the lock.
+TEST_F(ProgressTest, ACountOfNoStepsStartedDuringARedisplayIsNotDividedBy) {
+  std::atomic<bool> done{false};
+  std::thread engine([&] {
+    for (int i = 0; i < 200000; ++i) {
+      box.start("Mesh", 10, 0);
+      box.start("Mesh", 0, 0);
+    }
+    done = true;
+  });
+  while (!done) box.redisplay();
+  engine.join();
+  box.redisplay();
+  EXPECT_EQ(box.total, 0);
 }
 
 TEST_F(ProgressTest, IdleMarksTheBoxInactive) {
