@@ -69,8 +69,10 @@ void axis_block(FILE* f, const bstring& name, const axis& a) {
 void table_export(plotrec& r, int kind) {
   TRACE("exporter::table_export");
   pderec* p = r.owner;
-  const plotbase* g = r.base >= 1 && r.base <= p->plotbases.used ? p->plotbases[r.base] : nullptr;
+  plotbase* g = r.base >= 1 && r.base <= p->plotbases.used ? p->plotbases[r.base] : nullptr;
   const int dim = p->dimension;
+  // A table draws no plot mesh, so its ZOOM window is evaluated here, before the file opens.
+  if (g) g->zoom_box();
   const dbox3 box = plot_box(p, g);
   print_file out(r, kind, r.frame);
   if (!out) return;

@@ -93,6 +93,21 @@ TEST_F(ProductionTest, TableCountsOfOneAndBelowStayFinite) {
   for (double v : t.data[0]) EXPECT_TRUE(std::isfinite(v));
 }
 
+TEST_F(ProductionTest, AZoomedTableSpansItsZoomBox) {
+  // ZOOM(x, y, width, height): the points lie over the box, the values are the field's there.
+  pderec& p = solve("plate", plate_script("  TABLE(u) ZOOM(0.25, 0.5, 0.5, 0.25) POINTS = (3, 2)\n"));
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  const table_file t = read_table(folder.read("plate.tbl01"));
+  ASSERT_EQ(t.axes.size(), 2u);
+  EXPECT_EQ(t.axes[0], (std::vector<double>{0.25, 0.5, 0.75}));
+  EXPECT_EQ(t.axes[1], (std::vector<double>{0.5, 0.75}));
+  ASSERT_EQ(t.data.size(), 1u);
+  ASSERT_EQ(t.data[0].size(), 6u);
+  for (size_t j = 0; j < 2; ++j)
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(t.data[0][3 * j + i], exact(t.axes[0][i], t.axes[1][j]), 1e-4 / 16) << i << "," << j;
+}
+
 TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n  SUMMARY('two')\n  TABLE(u)\n"));
   const std::string path = folder.file("plate.pg6");
