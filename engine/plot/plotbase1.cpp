@@ -321,7 +321,7 @@ void plotbase::line_mesh1(double size) {
     int q = 0, last = f;
     for (;;) {
       const lvector& cells = P.NODECELLS[v];
-      if (cells.length() == 0) break;
+      if (cells.length() == 0 || (fromto && s[v] >= eleng)) break;
       const int C = cells[1];
       int n = other(C, v), through = C;
       if (!(s[n] > s[v])) {
@@ -344,8 +344,13 @@ void plotbase::line_mesh1(double size) {
           if (n == v) break;
         }
       }
-      const int N = L.new_node(P.POS[n], 0);
-      L.MODELPOS[N] = P.MODELPOS[n];
+      // A segment given FROM ... TO stops at its TO point, as its start is cut at FROM:
+      // the cells past it hold none of the path.
+      const bool cut = fromto && s[n] > eleng;
+      const double w = cut ? (eleng - s[v]) / (s[n] - s[v]) : 1;
+      const dpoint3 model = cut ? (1 - w) * P.MODELPOS[v] + w * P.MODELPOS[n] : P.MODELPOS[n];
+      const int N = L.new_node(cut ? (1 - w) * P.POS[v] + w * P.POS[n] : P.POS[n], 0);
+      L.MODELPOS[N] = model;
       const int T = L.new_cell(P.CELLREG[through]);
       L.NODIX(T, 1) = last;
       L.NODIX(T, 2) = N;
@@ -355,9 +360,9 @@ void plotbase::line_mesh1(double size) {
       L.CELLMAT[T] = P.CELLMAT[through];
       L.NABOR(T, 2) = q;
       if (q > 0) L.NABOR(q, 1) = T;
-      boxer1(s[n], P.MODELPOS[n]);
+      boxer1(cut ? eleng : s[n], model);
       // A node reached twice would loop for ever (a closed chain).
-      if (n == i0) break;
+      if (cut || n == i0) break;
       v = n;
       q = T;
       last = N;

@@ -222,6 +222,25 @@ TEST_F(PlotPath, TheWholeOfAOneDimensionalMesh) {
   EXPECT_NEAR(m.plot_integrate(one), 2, 1e-12);
 }
 
+TEST_F(PlotPath, AOneDimensionalSegmentEndsAtItsEnds) {
+  // Inside the mesh, either way along it: the line runs from FROM to TO and no farther.
+  load("  REGION 1\n    START(0) LINE TO (2)\n", "ELEVATION(u) FROM (0.3) TO (1.7)\nELEVATION(u) FROM (1.7) TO (0.3)",
+       "COORDINATES cartesian1\n");
+  const double ends[2][2] = {{0.3, 1.7}, {1.7, 0.3}};
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    plotbase& g = base(k);
+    ASSERT_EQ(g.validate_1dplot_mesh(*mesh), 1);
+    const plotmesh& m = *g.pmesh;
+    EXPECT_NEAR(m.MODELPOS[1].x, ends[k - 1][0], 1e-12);
+    EXPECT_NEAR(m.MODELPOS[m.NODES].x, ends[k - 1][1], 1e-12);
+    dvector one;
+    one.resize(m.NODES);
+    one.fill(1.0);
+    EXPECT_NEAR(m.plot_integrate(one), 1.4, 1e-12);
+  }
+}
+
 TEST_F(PlotPath, AContactPointIsAZeroLengthCell) {
   load("  REGION 1\n    START(0) LINE TO (1) POINT CONTACT(u) = 0\n  REGION 2\n    START(1) LINE TO (2)\n",
        "ELEVATION(u)", "COORDINATES cartesian1\n");
