@@ -143,9 +143,11 @@ bool PDEPage::askclose() {
   if (state == 0 || state == 1 || state == 10 || state == 12 || state == 13) return asksave();
   std::string text = state == 14 ? format_text("Do you want to terminate BATCH run\n %s?", name.c_str())
                                  : format_text("Do you want to interrupt\n %s?", name.c_str());
-  bool yes = Dialog::questionmsg(product_name.c_str(), text.c_str(), true);
-  if (yes) Dialog::close_pending(thread->slot());
-  return yes;
+  if (!Dialog::questionmsg(product_name.c_str(), text.c_str(), true)) return false;
+  // The script may have been edited while it ran: the close would drop the edit unasked.
+  if (!asksave()) return false;
+  Dialog::close_pending(thread->slot());
+  return true;
 }
 
 bool PDEPage::asksave() {

@@ -271,6 +271,31 @@ TEST_F(Jobs, ExitKeepsTheProgramWhenAModifiedEditJobIsKept) {
   (void)run;
 }
 
+// A script edited while it runs is asked about when its running page is closed: the
+// close dropped the edit after the interrupt question alone.
+TEST_F(Jobs, ClosingARunningPageAsksAboutTheScriptEditedMeanwhile) {
+  struct row {
+    const char* answer;
+    bool closed;
+    bool saved;
+  };
+  for (row r : {row{"Yes", true, true}, row{"No", true, false}, row{"Cancel", false, false}}) {
+    jobrec* job = long_run(steady);
+    job->editpage->text()->appendPlainText("{ edited }");
+    answer_when("Do you want to interrupt", "Yes");
+    answer_when("long has been modified", r.answer);
+    stack->closefile(job);
+    EXPECT_EQ(serve_until([&] { return stack->jobcount() == 0; }, r.closed ? 20 : 1), r.closed) << r.answer;
+    EXPECT_EQ(dir.read("long.pde").find("{ edited }") != std::string::npos, r.saved) << r.answer;
+    if (r.closed) continue;
+    EXPECT_EQ(job->pdepage->thread->state(), control::state_solve);
+    EXPECT_TRUE(job->editpage->modified());
+    job->editpage->set_modified(false);
+    job->pdepage->requestclose();
+    EXPECT_TRUE(serve_until([&] { return stack->jobcount() == 0; }));
+  }
+}
+
 TEST_F(Jobs, TheStopMenuFollowsTheProblem) {
   MainWindow& w = gui_window();
   struct row {
