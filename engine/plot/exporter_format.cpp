@@ -123,9 +123,11 @@ struct header_out {
   void value(int v) {
     if (v < 1) Thrower::parse_error(where, kBadIndex);
     if (components) v = (v - 1) / 2 + 1;
-    const int item = (v - 1) % items + 1;
-    const int point = (v - 1) / items + 1;
-    if (point > points) Thrower::parse_error(where, kBadIndex);
+    // The values of a line run over the points of each item in turn, as the
+    // history's DATA blocks do.
+    const int item = (v - 1) / points + 1;
+    const int point = (v - 1) % points + 1;
+    if (item > items) Thrower::parse_error(where, kBadIndex);
     std::fprintf(f, "<%s", item <= r.argnames.length() ? r.argnames[item].c_str() : "");
     if (r.atpoints.length() > 0) {
       const dpoint3 at = point <= r.points3.length() ? r.points3[point] : dpoint3{};

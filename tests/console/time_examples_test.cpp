@@ -306,3 +306,35 @@ TEST(TimeExamples, AWarmPlateCooledAtItsEdgesFollowsTheSineSeries) {
   // The smoothing takes some of the heat at the edges: a few percent.
   EXPECT_NEAR(middle, series, 0.03 * series);
 }
+
+TEST(TimeExamples, AFormattedHistoryNamesEachColumnByTheValuesUnderIt) {
+  // The coordinates at two points: every column holds the value its header names.
+  TempFolder home, work;
+  work.write("columns.pde", heat_variant("", "sin(pi*x)*sin(pi*y)", "TIME 0 TO 0.01\n",
+                                         "HISTORIES\n  HISTORY(x, y) AT (0.25,0.5) (0.75,0.125) PRINT "
+                                         "FORMAT '#t#r #i#e'\n"));
+  const program_run r = run_program(MORVANE6C, {"-S", "columns"}, home.path(), work.path());
+  ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  const std::string print = work.read("columns.p01");
+  const size_t head = print.find("\n<Time> ");
+  ASSERT_NE(head, std::string::npos) << print;
+  const std::string header = print.substr(head + 1, print.find('\n', head + 1) - head - 1);
+  const std::regex label(R"(<([xy])\(([-0-9.e]+),([-0-9.e]+)\)>)");
+  std::vector<double> expected;
+  for (std::sregex_iterator m(header.begin(), header.end(), label), end; m != end; ++m)
+    expected.push_back(std::stod((*m)[(*m)[1] == "x" ? 2 : 3]));
+  ASSERT_EQ(expected.size(), 4u) << header;
+  std::istringstream lines(print.substr(print.find("}\n", head) + 2));
+  int rows = 0;
+  for (std::string row; std::getline(lines, row) && !row.empty(); ++rows) {
+    std::istringstream in(row);
+    double t = 0;
+    in >> t;
+    for (size_t k = 0; k < expected.size(); ++k) {
+      double v = NAN;
+      in >> v;
+      EXPECT_NEAR(v, expected[k], 1e-9) << "column " << k + 1 << " of " << row;
+    }
+  }
+  EXPECT_GE(rows, 2);
+}
