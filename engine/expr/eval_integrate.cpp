@@ -180,35 +180,35 @@ locator* evaluator::partner() {
   return &across->face_locs[across_face][ipoint];
 }
 
-double evaluator::volume_integral(tree* t) {
-  entry_scope scope(*this, t, true);
+double evaluator::weighted_sum(tree* t, locvector& locs, int n) {
   double s = 0;
-  for (int k = 1; k <= nvol; ++k) {
+  const bool lanes = point_lanes(t, locs, n);
+  for (int k = 1; k <= n; ++k) {
     ipoint = static_cast<uint8_t>(k);
-    cur_loc = &vol_locs[k];
-    s += cur_loc->weight * eval(t);
+    cur_loc = &locs[k];
+    s += cur_loc->weight * (lanes ? lane_values[k - 1] : eval(t));
   }
   return s;
 }
 
+double evaluator::volume_integral(tree* t) {
+  entry_scope scope(*this, t, true);
+  return weighted_sum(t, vol_locs, nvol);
+}
+
 double evaluator::surface_integral(tree* t, int f) {
   entry_scope scope(*this, t, true);
-  double s = 0;
-  for (int k = 1; k <= nsurf; ++k) {
-    ipoint = static_cast<uint8_t>(k);
-    cur_loc = &face_locs[f][k];
-    s += cur_loc->weight * eval(t);
-  }
-  return s;
+  return weighted_sum(t, face_locs[f], nsurf);
 }
 
 void evaluator::volume_moments(tree* t, double& sum, double& sum2) {
   entry_scope scope(*this, t, false);
   sum = sum2 = 0;
+  const bool lanes = point_lanes(t, vol_locs, nvol);
   for (int k = 1; k <= nvol; ++k) {
     ipoint = static_cast<uint8_t>(k);
     cur_loc = &vol_locs[k];
-    double v = eval(t), w = cur_loc->weight;
+    double v = lanes ? lane_values[k - 1] : eval(t), w = cur_loc->weight;
     sum += w * v;
     sum2 += w * v * v;
   }

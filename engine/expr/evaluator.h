@@ -2,6 +2,7 @@
 // element and point, the quadrature rules and points, the time, and the scratch
 // stacks and stores that keep evaluation free of allocation once they have grown.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -66,6 +67,11 @@ class evaluator {
   double power(double base, double exponent, tree* at);
   double table_value(tree* t);
   double table_coord(int code);
+  // The values of t at points 1..n of locs, each node visited once for all of them,
+  // left in lane_values[0..n-1] as the walk point by point would give them; false
+  // (the status bits as they were) where that walk is needed: nodes with effects
+  // beyond their value, or a rule that would stop with a message.
+  bool point_lanes(tree* t, locvector& locs, int n);
 
   // ---- complex and vector values ----
   // The class of the result (Complex), 0 for a null tree (z unchanged).
@@ -209,6 +215,10 @@ class evaluator {
   dmatrixpool mx_pool;
   tree* root = nullptr;
   tree* node = nullptr;
+  // The point values of point_lanes, a run of lane_count per node being formed.
+  std::vector<double> lane_values;
+  locvector* lane_points = nullptr;
+  int lane_count = 0;
 
  private:
   // The definition tree of a parameter (staged ones at the current stage).
@@ -223,6 +233,13 @@ class evaluator {
   double function_argument(tree* t);
   double sum_over(tree* t);
   double field_value(tree* t, const dvector2* vectors, int history);
+  // The sum over points 1..n of locs of the weight times the value of t there.
+  double weighted_sum(tree* t, locvector& locs, int n);
+  // point_lanes by operator class: the node's values in lane_values from `at` on.
+  bool lanes_node(tree* t, size_t at);
+  bool lanes_leaf(tree* t, size_t at);
+  bool lanes_unary(tree* t, size_t at);
+  bool lanes_binary(tree* t, size_t at);
   // JUMP: the value here less the value at the partner across the interface.
   double jump_value(tree* t);
   // The current point seen from the cell across a jump interface, null when unpaired.

@@ -17,9 +17,10 @@ namespace {
 
 class HotPath : public EvalFixture {};
 
-// Work of one cell: its points, the coefficient at each, a residual, the Jacobian matrix
-// and matrices and a vector of sums of integrals.
-double one_cell(evaluator& ev, element& e, tree* coef, tree* jac, tree* residual, tree* boundary,
+// Work of one cell: its points, the coefficient at each, integrals of it and of a tree
+// taken at all the points at once, a residual, the Jacobian matrix and matrices and a
+// vector of sums of integrals.
+double one_cell(evaluator& ev, element& e, tree* coef, tree* integrand, tree* jac, tree* residual, tree* boundary,
                 const std::vector<tree*>& sums, tree* sums_vector, dmatrix& M, dvector& r) {
   ev.volume_points(e, e.basis);
   double s = 0;
@@ -27,6 +28,7 @@ double one_cell(evaluator& ev, element& e, tree* coef, tree* jac, tree* residual
     ev.cur_loc = &ev.vol_locs[k];
     s += ev.eval(coef);
   }
+  s += ev.volume_integral(coef) + ev.volume_integral(integrand);
   ev.element_matrix(M, jac);
   for (tree* t : sums) ev.element_matrix(M, t);
   ev.element_vector(M, sums_vector);
@@ -47,6 +49,9 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
     coefficient::problem_parts p = coefficient::define(*rec, 8 * basisinfo.nodes[basis]);
     tb::owned coef(coefficient::make(p));
     EXPECT_GE(trees::count_nodes(coef.t), 30);
+    // DX(U) * SIN(X + K), K regional.
+    tb::owned integrand(compose(mulop, coefficient::leaf(varble, p.u, 1),
+                                compose(sinop, compose(addop, new tree(1), coefficient::leaf(param, p.k)))));
     tb::owned jac(coefficient::jacobian(p));
     tb::owned residual(tb::op1(integral, coefficient::make(p)));
     tree* b = new tree(bintegral, 0);
@@ -88,7 +93,11 @@ TEST_F(HotPath, AWarmTreeAndElementMatrixAllocateNothing) {
       for (int c = 0; c < 8; ++c) {
         set.fill(e, basisinfo.linear_basis[basis], c + 1);
         e.region = 1 + c % 2;
-        total += one_cell(*ev, e, coef.t, jac.t, residual.t, boundary.t, sums, scalars.t, M, r);
+        if (pass == 0 && c == 0) {
+          ev->volume_points(e, e.basis);
+          EXPECT_TRUE(ev->point_lanes(integrand.t, ev->vol_locs, ev->nvol));
+        }
+        total += one_cell(*ev, e, coef.t, integrand.t, jac.t, residual.t, boundary.t, sums, scalars.t, M, r);
       }
       counting = false;
     }

@@ -1,0 +1,241 @@
+// Scalar values of one tree at every quadrature point of a cell at once: each node is
+// visited once for all the points, doing on each point what the walk point by point
+// does, so the values are the same bits. Trees whose nodes change the evaluator's
+// state beyond the status bits (branch history, sums, stores, calls, draws) are left
+// to the walk, as is any point where a rule would stop with a message: the walk then
+// stops at the point and node it always did.
+#include <cmath>
+
+#include "baselib/numerics/numconst.h"
+#include "engine/expr/evaluator.h"
+#include "engine/expr/guarded.h"
+#include "engine/expr/tree.h"
+#include "engine/fem/element.h"
+#include "engine/fem/locator.h"
+#include "engine/record/paramtable.h"
+#include "engine/record/pderec.h"
+
+namespace {
+
+// The derivative selectors a field leaf reads without a message: a value, a first
+// or a second derivative.
+bool plain_selector(const tree* t) {
+  const int d = t->dsel1, k = t->dsel2;
+  return t->dsel3 == 0 && d <= 3 && k <= 3 && (k == 0 || d > 0);
+}
+
+}  // namespace
+
+bool evaluator::point_lanes(tree* t, locvector& locs, int n) {
+  if (n < 1 || !has_cell()) return false;
+  if (lane_values.size() < static_cast<size_t>(2 * n)) lane_values.resize(static_cast<size_t>(2 * n));
+  const uint8_t prior_status = status;
+  locator* const prior_loc = cur_loc;
+  lane_points = &locs;
+  lane_count = n;
+  const bool done = lanes_node(t, 0);
+  lane_points = nullptr;
+  cur_loc = prior_loc;
+  if (!done) status = prior_status;
+  return done;
+}
+
+bool evaluator::lanes_node(tree* t, size_t at) {
+  const int n = lane_count;
+  if (!t) {
+    for (int k = 0; k < n; ++k) lane_values[at + k] = 0;
+    return true;
+  }
+  if (t->valueclass != Scalar) return false;
+  ++depth;
+  tree* saved = node;
+  node = t;
+  bool done = false;
+  switch (t->opclass) {
+    case leafop:
+      done = lanes_leaf(t, at);
+      break;
+    case unop:
+      done = lanes_unary(t, at);
+      break;
+    case binop:
+      done = lanes_binary(t, at);
+      break;
+    default:
+      break;
+  }
+  --depth;
+  node = saved;
+  return done;
+}
+
+bool evaluator::lanes_leaf(tree* t, size_t at) {
+  const int n = lane_count;
+  locvector& locs = *lane_points;
+  double* out = &lane_values[at];
+  switch (t->op) {
+    case realzero:
+    case realval:
+    case tcoord:
+    case deltat:
+    case dotwate:
+    case stageval:
+    case lambda:
+    case mode: {
+      // The same at every point.
+      const double v = eval_leaf(t);
+      for (int k = 0; k < n; ++k) out[k] = v;
+      return true;
+    }
+    case xcoord:
+      for (int k = 0; k < n; ++k) out[k] = locs[k + 1].point.x;
+      return true;
+    case ycoord:
+      for (int k = 0; k < n; ++k) out[k] = locs[k + 1].point.y;
+      return true;
+    case zcoord:
+      for (int k = 0; k < n; ++k) out[k] = locs[k + 1].point.z;
+      return true;
+    case voljac:
+      for (int k = 0; k < n; ++k) out[k] = locs[k + 1].measure;
+      return true;
+    case varble:
+    case vardot: {
+      const int history = t->op == varble ? static_cast<int>(t->child1_word) : 0;
+      const dvector2* source = t->op == varble ? values : rates;
+      if (history > 0 && history <= 4) source = &problem->old_levels[4 - history];
+      // The walk's messages of a wrong variable or selector are left to it.
+      if (history <= 4 && (!source || t->ivalue < 1 || t->ivalue > source->length())) return false;
+      if (!plain_selector(t)) return false;
+      for (int k = 0; k < n; ++k) {
+        cur_loc = &locs[k + 1];
+        out[k] = field_value(t, t->op == varble ? values : rates, history);
+      }
+      return true;
+    }
+    case param:
+      return lanes_node(params->compartment_tree(t->ivalue, compartment()), at);
+    case stageparam: {
+      const int i = problem->stage >= 1 ? t->ivalue + problem->stage - 1 : t->ivalue;
+      return lanes_node(params->compartment_tree(i, compartment()), at);
+    }
+    default:
+      return false;
+  }
+}
+
+bool evaluator::lanes_unary(tree* t, size_t at) {
+  // A draw and an element of an array are no functions of the operand alone.
+  if (t->op == randomf || t->op == arrayix) return false;
+  if (!lanes_node(t->child1, at)) return false;
+  const int n = lane_count;
+  double* x = &lane_values[at];
+  uint8_t bits = 0;
+  for (int k = 0; k < n; ++k) {
+    const guarded::value v = guarded::unary(t->op, t->ivalue, x[k]);
+    if (v.f != guarded::no_fault) {
+      if (v.f == guarded::not_numeric || v.f == guarded::illegal_argument || guarded::raises(v.f)) return false;
+      bits |= static_cast<uint8_t>(guarded::status_bits(v.f));
+    }
+    x[k] = v.v;
+  }
+  status |= bits;
+  return true;
+}
+
+bool evaluator::lanes_binary(tree* t, size_t at) {
+  switch (t->op) {
+    case addop:
+    case subop:
+    case mulop:
+    case divop:
+    case modop:
+    case powerop:
+    case atan2op:
+    case urampf:
+    case ltnop:
+    case leqop:
+    case equop:
+    case neqop:
+    case geqop:
+    case gtrop:
+    case logor:
+    case logand:
+      break;
+    default:
+      return false;
+  }
+  const int n = lane_count;
+  const size_t right = at + static_cast<size_t>(n);
+  if (lane_values.size() < right + static_cast<size_t>(n)) lane_values.resize(right + static_cast<size_t>(n));
+  if (!lanes_node(t->child1, at) || !lanes_node(t->child2, right)) return false;
+  double* l = &lane_values[at];
+  const double* r = &lane_values[right];
+  switch (t->op) {
+    case addop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] + r[k];
+      return true;
+    case subop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] - r[k];
+      return true;
+    case mulop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] * r[k];
+      return true;
+    case divop: {
+      uint8_t bits = 0;
+      for (int k = 0; k < n; ++k) {
+        const guarded::value v = guarded::divide(l[k], r[k]);
+        if (v.f == guarded::divide_guard) {
+          if (problem && problem->divtrap) return false;
+          bits |= static_cast<uint8_t>(guarded::status_bits(v.f));
+        }
+        l[k] = v.v;
+      }
+      status |= bits;
+      return true;
+    }
+    case modop:
+      for (int k = 0; k < n; ++k) l[k] = std::fmod(l[k], r[k]);
+      return true;
+    case powerop:
+      for (int k = 0; k < n; ++k) {
+        const guarded::value v = guarded::power(l[k], r[k]);
+        if (!v.ok()) return false;
+        l[k] = v.v;
+      }
+      return true;
+    case atan2op:
+      for (int k = 0; k < n; ++k) {
+        const double a = std::atan2(l[k], r[k]);
+        l[k] = a < 0 ? a + numconst::two_pi : a;
+      }
+      return true;
+    case urampf:
+      for (int k = 0; k < n; ++k) l[k] = l[k] < 0 ? 0 : r[k] < 0 ? l[k] / (l[k] - r[k]) : 1;
+      return true;
+    case ltnop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] < r[k] ? 1 : 0;
+      return true;
+    case leqop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] <= r[k] ? 1 : 0;
+      return true;
+    case equop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] == r[k] ? 1 : 0;
+      return true;
+    case neqop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] != r[k] ? 1 : 0;
+      return true;
+    case geqop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] >= r[k] ? 1 : 0;
+      return true;
+    case gtrop:
+      for (int k = 0; k < n; ++k) l[k] = l[k] > r[k] ? 1 : 0;
+      return true;
+    case logor:
+      for (int k = 0; k < n; ++k) l[k] = l[k] > 0 || r[k] > 0 ? 1 : 0;
+      return true;
+    default:  // logand
+      for (int k = 0; k < n; ++k) l[k] = l[k] > 0 && r[k] > 0 ? 1 : 0;
+      return true;
+  }
+}
