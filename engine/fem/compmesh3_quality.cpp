@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <vector>
 
 #include "baselib/numerics/segment3.h"
 #include "baselib/runtime/threadrec.h"
@@ -308,6 +310,8 @@ int scan_legs3(compmesh& m, double factor, int region) {
   int removed = 0;
   nodering work;
   const double least = factor * factor;
+  // The node whose legs last met each node.
+  std::vector<int32_t> met(static_cast<size_t>(m.NODES) + 1, 0);
   for (int n = 1; n <= m.NODES; ++n) {
     // The walk reads rows of cells all over the mesh: the next node's cell list and the
     // rows of the one after are asked for ahead.
@@ -319,8 +323,9 @@ int scan_legs3(compmesh& m, double factor, int region) {
     if (m.node_in_use(n) && m.NODEKIND[n] == interior_node && (region == 0 || m.KINDEX[n] == region)) {
       // The longest leg off the node's faces, the first in neighbour order among equals,
       // counts only when it passes the threshold: legs below it are passed over before
-      // the face test, and a neighbour met again in a later cell has its ratio again,
-      // which never beats the one it set.
+      // the face test, and a neighbour met again in a later cell would have its ratio
+      // again, which never beats the one it set (the ratio only grows, and the face test
+      // asks the nodes' kinds alone): each neighbour is measured once.
       const lvector& cells = m.NODECELLS[n];
       const dpoint3 at = m.POS[n];
       const double size = m.SCALE[n];
@@ -330,7 +335,8 @@ int scan_legs3(compmesh& m, double factor, int region) {
         const int32_t* row = m.NODIX.row(cells[i]);
         for (int j = 0; j < m.nodes_per_cell; ++j) {
           const int k = row[j];
-          if (k == n || k == 0) continue;
+          if (k == n || k == 0 || met[static_cast<size_t>(k)] == n) continue;
+          met[static_cast<size_t>(k)] = n;
           const double d2 = at.distance2(m.POS[k]), q = size * m.SCALE[k];
           // A leg that is surely short by a product is passed over without its quotient:
           // d2 below ratio q by more than the product's rounding has d2 / q <= ratio.
