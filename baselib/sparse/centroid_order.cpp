@@ -1,7 +1,9 @@
 // The order of rows by ascending centroid that the heap sort of the rows gives.
 // The heap sort decides the order of equal keys only, but only by running in
-// full; it runs on 4-byte codes that compare as the keys do, and only when keys
-// tie. Otherwise the ascending order is unique and buckets find it.
+// full; it runs on whole-number codes that compare as the keys do: for
+// fractions, the scaled keys packed with their rows; otherwise 4-byte codes of
+// the keys' places, and only when keys tie, the ascending order of distinct
+// keys being unique and found by buckets.
 #include "baselib/sparse/centroid_order.h"
 
 #include <algorithm>
@@ -10,17 +12,16 @@
 
 #include "baselib/containers/index_heap_sort.h"
 
-bool centroid_order::sort(const double* key, int n, int32_t* order) {
-  if (n < 2) {
-    if (n == 1) order[1] = 1;
-    return false;
-  }
-  bool ascending = true;  // rows in centroid order already: the common last pass
-  for (int i = 2; i <= n && ascending; ++i) ascending = key[i - 1] < key[i];
-  if (ascending) {
+bool centroid_order::ascending(const double* key, int n, int32_t* order) {
+  bool up = true;  // rows in centroid order already: the common last pass
+  for (int i = 2; i <= n && up; ++i) up = key[i - 1] < key[i];
+  if (up)
     for (int k = 1; k <= n; ++k) order[k] = k;
-    return false;
-  }
+  return up;
+}
+
+bool centroid_order::sort(const double* key, int n, int32_t* order) {
+  if (ascending(key, n, order)) return false;
   // The key range for the buckets, and any NaN, in one pass.
   double lo = key[1], hi = key[1];
   bool unordered = false;
@@ -43,6 +44,32 @@ bool centroid_order::sort(const double* key, int n, int32_t* order) {
   }
   if (!heap_sort_codes(n, order)) heap_sort_keys(key, n, order);
   return true;
+}
+
+void centroid_order::sort_fractions(const double* key, int n, int max_den, int32_t* order) {
+  if (ascending(key, n, order)) return;
+  // Two different fractions over denominators up to max_den differ by at least
+  // 1/max_den^2, so scaled by 2 max_den^2 by at least 2; each key's division and
+  // its scaling round it by under 1/4 while it stays below 2^51. The codes
+  // (scaled keys cut to whole numbers) of different keys thus differ, in the
+  // keys' order, and equal keys have one code: they compare as the keys do.
+  int shift = 0;
+  while ((1L << shift) <= n) ++shift;
+  const double scale = 2.0 * max_den * max_den;
+  const double top = std::ldexp(1.0, std::min(51, 64 - shift));
+  packed_.resize(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) {
+    const double code = key[i] * scale;
+    if (!(code >= 0 && code < top)) {  // too large (or no fraction): the codes of sort
+      sort(key, n, order);
+      return;
+    }
+    packed_[i] = static_cast<uint64_t>(code) << shift | static_cast<uint64_t>(i);
+  }
+  const uint64_t row = (uint64_t{1} << shift) - 1;
+  // x's code is below y's exactly when y is above every item of x's code.
+  heap_sort_items_bottom_up(packed_.data(), n, [row](uint64_t x, uint64_t y) { return (x | row) < y; });
+  for (int k = 1; k <= n; ++k) order[k] = static_cast<int32_t>(packed_[k] & row);
 }
 
 void centroid_order::bucket_sort(const double* key, int n, double lo, double hi) {

@@ -129,9 +129,11 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
     for (int k = 1; k <= n; ++k) s += std::abs(at_position[k] - k);
     return s;
   };
+  int longest = 0;  // the unweighted centroids' largest denominator
   for (int i = 1; i <= n; ++i) {
     const int len = start[i + 1] - start[i];
     if (len <= 0) raise_uncle("UNLINKED NODE");
+    longest = std::max(longest, len);
     centroid[i] = centre(i, own);
     if (i % 4096 == 0) idle();
   }
@@ -143,7 +145,8 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   for (int pass = 1;; ++pass) {
     bool more = pass <= limit || sum < 0.99 * previous;
     previous = sum;
-    sorter.sort(centroid.data(), n, order.data());
+    if (weighted) sorter.sort(centroid.data(), n, order.data());
+    else sorter.sort_fractions(centroid.data(), n, longest, order.data());
     bool in_place = true;
     for (int k = 1; k <= n && in_place; ++k) in_place = order[k] == k;
     if (in_place) {

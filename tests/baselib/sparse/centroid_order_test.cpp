@@ -91,3 +91,39 @@ TEST(CentroidOrder, WideTiesAndUnorderedKeysStillTakeTheHeapSort) {
   sorter.sort(odd.data(), 6, odd_order.data());
   EXPECT_EQ(odd_order, heap_order(odd));
 }
+
+TEST(CentroidOrder, FractionsGiveTheHeapSortOrder) {
+  // Keys num/den as the unweighted centroids are: positions summed over a row of
+  // den links, near the row's own number, so that many tie; denominators from a
+  // few to a hub's, and sums so large that the codes do not fit.
+  struct fraction_case {
+    const char* name;
+    int n;
+    int max_den;
+    int spread;          // links this far from the row
+    double offset = 0;   // added to every link position
+  };
+  const fraction_case cases[] = {
+      {"short rows", 3000, 7, 30},          {"quadratic cells", 5000, 19, 200},
+      {"long rows, wide", 2000, 40, 2000},  {"hub rows", 700, 700, 700},
+      {"one link", 1000, 1, 50},            {"one row", 1, 3, 0},
+      {"two rows", 2, 2, 1},                {"codes too large", 500, 50, 20, 1e12},
+  };
+  for (const fraction_case& c : cases) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+      std::mt19937 gen(seed);
+      std::vector<double> key(c.n + 1, 0);
+      for (int i = 1; i <= c.n; ++i) {
+        const int den = 1 + static_cast<int>(gen() % c.max_den);
+        double num = 0;
+        for (int k = 0; k < den; ++k) num += std::max(1, i + static_cast<int>(gen() % (2 * c.spread + 1)) - c.spread);
+        key[i] = (num + c.offset * den) / den;
+      }
+      std::vector<int32_t> order(c.n + 1, 0);
+      centroid_order sorter;
+      sorter.sort_fractions(key.data(), c.n, c.max_den, order.data());
+      EXPECT_EQ(order, heap_order(key));
+    }
+  }
+}
