@@ -151,8 +151,11 @@ void print_lineout(plotrec& r, const dvector2& values, const dvector& integrals)
   // Point k lies between path nodes a and a + 1 at fraction t (t = 0 on a node).
   const bool resample = r.printcounts[0] >= 1;
   const int count = resample ? r.printcounts[0] : nodes;
-  const double d0 = P.POS[1].x, length = P.POS[nodes].x - d0;
-  const print_axis path(d0, d0 + length, count);
+  // The points are placed by a measure that grows along the path: the distance, or in a
+  // 1-D problem the coordinate, which falls along a path drawn toward smaller x.
+  const double sense = P.POS[nodes].x < P.POS[1].x ? -1 : 1;
+  auto along = [&](int m) { return sense * P.POS[m].x; };
+  const print_axis path(along(1), along(1) + (along(nodes) - along(1)), count);
   int a = 1;
   auto locate = [&](int k, double& t) {
     if (!resample) {
@@ -160,13 +163,13 @@ void print_lineout(plotrec& r, const dvector2& values, const dvector& integrals)
       return k;
     }
     const double target = path.at(k);
-    while (a < nodes && target > P.POS[a + 1].x) ++a;
+    while (a < nodes && target > along(a + 1)) ++a;
     if (a >= nodes) {
       t = 0;
       return nodes;
     }
-    const double span = P.POS[a + 1].x - P.POS[a].x;
-    t = span > 0 ? (target - P.POS[a].x) / span : 0;
+    const double span = along(a + 1) - along(a);
+    t = span > 0 ? (target - along(a)) / span : 0;
     return a;
   };
   auto mix = [&](int n, double t, auto of) { return t == 0 || n >= nodes ? of(n) : (1 - t) * of(n) + t * of(n + 1); };

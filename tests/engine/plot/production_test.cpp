@@ -108,6 +108,31 @@ TEST_F(ProductionTest, AZoomedTableSpansItsZoomBox) {
       EXPECT_NEAR(t.data[0][3 * j + i], exact(t.axes[0][i], t.axes[1][j]), 1e-4 / 16) << i << "," << j;
 }
 
+TEST_F(ProductionTest, AnElevationPrintedAtPointsRunsFromItsStartToItsEnd) {
+  // u = x(1-x) on a rod, paths taken either way along it; the printed points lie evenly
+  // from the path's first point to its last, with the field's values there.
+  pderec& p = solve("rod", "TITLE 'rod'\nCOORDINATES\n  cartesian1\nVARIABLES\n  u\nEQUATIONS\n"
+                           "  u: dxx(u) + 2 = 0\nBOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n"
+                           "    LINE TO (1) POINT VALUE(u) = 0\nPLOTS\n"
+                           "  ELEVATION(u) FROM (0.25) TO (0.75) PRINT(3)\n"
+                           "  ELEVATION(u) FROM (0.75) TO (0.25) PRINT(3)\n"
+                           "  ELEVATION(u) FROM (2) TO (-1) PRINT(5)\nEND\n");
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  const std::vector<double> points[] = {{0.25, 0.5, 0.75}, {0.75, 0.5, 0.25}, {1, 0.75, 0.5, 0.25, 0}};
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    const table_file t = read_table(folder.read("rod.p0" + std::to_string(k)));
+    ASSERT_EQ(t.axes.size(), 1u);
+    ASSERT_EQ(t.data.size(), 1u);
+    const std::vector<double>& x = points[k - 1];
+    ASSERT_EQ(t.axes[0].size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(t.axes[0][i], x[i], 1e-12) << i;
+      EXPECT_NEAR(t.data[0][i], x[i] * (1 - x[i]), 1e-6) << i;
+    }
+  }
+}
+
 TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n  SUMMARY('two')\n  TABLE(u)\n"));
   const std::string path = folder.file("plate.pg6");
