@@ -107,6 +107,7 @@ int do_eigen(pderec* p) {
     p->mode = 0;
     coupling::build_matrix(p, p->solution, p->time, false);
     coupling::build_precon(p, p->system_matrix);
+    if (p->grid == 1) refuse_inhomogeneous(p);
 
     for (int pass = 1;; ++pass) {
       pdedat::eig_status(p);

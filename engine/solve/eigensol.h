@@ -13,6 +13,10 @@ constexpr int kPassLimit = 20;
 
 // Solves the problem's pencil on its grids; returns the final-plot state.
 int do_eigen(pderec* p);
+// A zero eigenfunction must give a zero source and zero boundary values: a term free of
+// the variables, a non-zero flux or a non-zero VALUE makes the pencil affine, and the
+// passes then wander until the solver fails. Raised as a script error at its place.
+void refuse_inhomogeneous(pderec* p);
 // One inverse-iteration step K x = M u on every subspace vector.
 void e_solve(pderec* p);
 // K~(j, i) = u_j . K u_i and M~(j, i) = u_j . M u_i over the subspace.

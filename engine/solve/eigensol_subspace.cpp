@@ -3,14 +3,18 @@
 // eigenvectors.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsecg.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/fitting.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"
@@ -46,7 +50,57 @@ void mass_product(pderec* p, int i) {
   operate::build_source(p, p->time);
 }
 
+// Where the source first differs from zero: the equation of the variable of row r.
+textlocator equation_at_row(pderec* p, int r) {
+  const formulas& f = *p->formulas;
+  for (int v = 1; v <= p->rowmap.length(); ++v) {
+    const lvector& rows = p->rowmap[v];
+    for (int k = 1; k <= rows.length(); ++k)
+      if (rows[k] == r && v <= f.equations.used && f.equations.items[v]->equation)
+        return f.equations.items[v]->equation->loc;
+  }
+  return textlocator{};
+}
+
 }  // namespace
+
+void refuse_inhomogeneous(pderec* p) {
+  TRACE("eigensol::refuse_inhomogeneous");
+  if (p->eigvectors.length() < 1) return;
+  dvector2& u = p->eigvectors[1];
+  std::vector<double> kept;
+  for (int v = 1; v <= u.length(); ++v)
+    for (int k = 1; k <= u[v].length(); ++k) {
+      kept.push_back(u[v][k]);
+      u[v][k] = 0;
+    }
+  auto restore = [&] {
+    size_t at = 0;
+    for (int v = 1; v <= u.length(); ++v)
+      for (int k = 1; k <= u[v].length(); ++k) u[v][k] = kept[at++];
+  };
+  mass_product(p, 1);
+  const bcvector& table = p->formulas->bc_table;
+  for (int v = 1; v <= p->value_nodes.length() && v <= u.length(); ++v)
+    for (int i = 1; i <= p->value_nodes[v].length(); ++i)
+      if (u[v][p->value_nodes[v][i]] != 0) {
+        const bcrec& b = *table.items[p->value_bcs[v][i]];
+        restore();
+        Thrower::parse_error(b.formula ? b.formula->loc : textlocator{},
+                             "An Eigenvalue problem needs zero boundary values:\n"
+                             "a value that is not zero makes the problem inhomogeneous");
+      }
+  for (int r = 1; r <= p->source.length(); ++r)
+    if (p->source[r] != 0) {
+      restore();
+      Thrower::parse_error(equation_at_row(p, r),
+                           "An Eigenvalue equation must vanish with its eigenfunction:\n"
+                           "a term without a variable, or a natural flux that is not zero,\n"
+                           "makes the problem inhomogeneous");
+    }
+  restore();
+  p->mode = 0;
+}
 
 void e_solve(pderec* p) {
   TRACE("eigensol::e_solve");

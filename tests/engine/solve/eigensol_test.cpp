@@ -150,11 +150,19 @@ class EigenRun : public testing::Test {
 
   // Reads the script and runs it to the end of the solution stage.
   std::unique_ptr<pderec> solve(int modes, const char* errlim, const std::string& select, int stoplevel = 0) {
-    auto rec = std::make_unique<pderec>(&owner, bstring("drum"), bstring((folder.path() + "/").c_str()), 1, true);
+    std::unique_ptr<pderec> rec;
+    const rt_exception error = run(format_text(kDrum, modes, errlim, select.c_str()), rec, stoplevel);
+    EXPECT_EQ(error.kind, 0) << error.what();
+    return rec;
+  }
+
+  // The failure of the run of the script (kind 0 when it ran to the end of the solution).
+  rt_exception run(const std::string& script, std::unique_ptr<pderec>& rec, int stoplevel = 0) {
+    rec = std::make_unique<pderec>(&owner, bstring("drum"), bstring((folder.path() + "/").c_str()), 1, true);
     pderec& p = *rec;
     p.parser = new parse_pde(&p);
-    const std::string path = folder.write("drum.pde", format_text(kDrum, modes, errlim, select.c_str()));
-    const rt_exception error = raised([&] {
+    const std::string path = folder.write("drum.pde", script);
+    return raised([&] {
       control::build_header(&p);
       control::preset(&p);
       control::parse_file(&p, path.c_str());
@@ -164,8 +172,6 @@ class EigenRun : public testing::Test {
       p.stoplevel.store(stoplevel);
       EXPECT_EQ(control::do_runjob(&p), control::state_final_plots);
     });
-    EXPECT_EQ(error.kind, 0) << error.what();
-    return rec;
   }
 
   static int passes(const std::string& log) {
@@ -206,6 +212,37 @@ TEST_F(EigenRun, BothReducedSolversGiveTheDrumsModesWithUnitRmsVectors) {
     }
     EXPECT_EQ(rec->mode, 0);
     EXPECT_GT(rec->rms_error, 0);
+  }
+}
+
+// Mended fault: a source free of the variables or a boundary value that is not zero made
+// the pencil affine; the passes wandered for minutes and the run ended "Solver Failed",
+// an internal error. Each is now a script error at its place, before the first pass; a
+// zero written as a definition still runs.
+TEST_F(EigenRun, AnInhomogeneousEquationOrBoundaryValueIsAScriptErrorAtItsPlace) {
+  const char* const script =
+      "TITLE 'drum'\nSELECT\n  modes = 2\nDEFINITIONS\n  c = 0\nVARIABLES\n  u\nEQUATIONS\n"
+      "  u: del2(u) + lambda*u = %s\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = %s\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  struct Case {
+    const char *source, *value, *message;
+    int line;
+  } cases[] = {{"100", "0", "An Eigenvalue equation must vanish with its eigenfunction", 9},
+               {"0", "1", "An Eigenvalue problem needs zero boundary values", 13},
+               {"c*x", "c", "", 0}};
+  for (const Case& c : cases) {
+    std::unique_ptr<pderec> rec;
+    const rt_exception error = run(format_text(script, c.source, c.value), rec);
+    if (!*c.message) {
+      EXPECT_EQ(error.kind, 0) << error.what();
+      EXPECT_NEAR(rec->eigvalues[1], 2 * kPi2, 2e-3 * 2 * kPi2);
+      continue;
+    }
+    EXPECT_EQ(error.kind, 100) << c.source;
+    EXPECT_THAT(error.what(), testing::HasSubstr(c.message));
+    ASSERT_NE(error.location(), nullptr);
+    EXPECT_EQ(error.location()->line, c.line);
+    EXPECT_EQ(passes(quiet.text()), 0) << c.source;
   }
 }
 
