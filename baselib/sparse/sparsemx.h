@@ -170,7 +170,11 @@ class SparseMx {
   void to_dense(dmatrix& m, int parts) const;
 
   // ---- factorisations and preconditioner sweeps ----
-  bool ic_factor(int firmrows);
+  // With a pool of two or more and the rows laid out in one block, the rows of
+  // each level of the lower sweep's pooled plan factor on the workers at once,
+  // each by the very operations of one thread, and the plan stays for the
+  // sweeps of the next hold.
+  bool ic_factor(int firmrows, ServiceThreadVector* pool = nullptr);
   double rowdot(int i, int j, int lim) const;
   // The sweeps of held rows share their work among the workers of a pool
   // where that pays, with the very bits of one thread's sweep.
@@ -325,7 +329,9 @@ class SparseMx {
   const sweep_plan* plan_for(bool upper) const;
   // The same for the pool's workers, built at the first pooled sweep; null
   // without a pool of two or more, or when sharing does not pay.
-  const sweep_plan* pooled_plan_for(bool upper, ServiceThreadVector* pool) const;
+  // A plan the pool once lost on the pattern is built again only when asked
+  // with `even_lost`.
+  const sweep_plan* pooled_plan_for(bool upper, ServiceThreadVector* pool, bool even_lost = false) const;
   // Walks the held rows of the lower or upper part by the pooled plan or the
   // one-thread plan, whichever has lately been the quicker (see sweep_choice):
   // body(i, count, has_diagonal, cols, vals, diagonal). One thread calls
@@ -334,6 +340,16 @@ class SparseMx {
   template <class Pause, class Body>
   bool held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const;
   void drop_plans();
+  // Row i of a factor whose rows all ascend inside 1..nrows: its entries left
+  // of the diagonal and the diagonal, from the finished rows it reads; sets
+  // dpos[i] and finite_rows[i] (every entry left of the diagonal finite).
+  // known is zero on entry and on return. False when the row fails.
+  bool ic_spread_row(int i, int firmrows, int32_t* dpos, uint8_t* finite_rows, double* known);
+  // ic_factor on the pool's workers by the lower sweep's plan: 1 or 0 for its
+  // result, -1 when the rows do not qualify (nothing changed).
+  int ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t* dpos);
+  // The pooled lower plan was built by the factor, for the next hold.
+  bool factor_plan_ = false;
   mutable sweep_plan plans_[2];
   mutable bool plan_tried_[2] = {false, false};
   mutable sweep_plan pooled_plans_[2];
@@ -345,6 +361,13 @@ class SparseMx {
   // won back.
   mutable uint64_t pooled_pattern_[2] = {0, 0};
   mutable uint64_t pooled_lost_[2] = {0, 0};
+  // By sweep: the pattern and pool size for which the pool's plan was last
+  // declined (sharing would not pay), which not even the factor tries again.
+  struct declined_plan {
+    uint64_t pattern = 0;
+    int workers = 0;
+  };
+  mutable declined_plan pooled_declined_[2];
   // A digest of the held pattern: the rows' lengths and columns.
   uint64_t held_pattern() const;
   // Set by mirror_lower, whose appended entries may follow larger columns: the

@@ -69,71 +69,176 @@ double SparseMx::rowdot(int i, int j, int lim) const {
   return static_cast<double>(s);
 }
 
-bool SparseMx::ic_factor(int firmrows) {
+// While every row it reads has only finite entries left of its diagonal, row
+// i's are spread by value (known[c], 0 where the row has no column c) and each
+// sum adds every product of the pivot row: an absent column adds an exact zero,
+// which leaves the sum as it is, and the walk takes no branch per entry. A pivot
+// row holding a value that is not finite could make those zeros NaN: its sums
+// skip the absent columns. Either way every sum is rowdot's to the bit: the
+// common columns come in the same ascending order as its merge meets them.
+bool SparseMx::ic_spread_row(int i, int firmrows, int32_t* dpos, uint8_t* finite_rows, double* known) {
+  ldvector& r = row[i];
+  const int32_t* keys = r.keys;
+  double* v = r.values;
+  bool finite = true, ok = true;
+  int k = 1;
+  for (; k <= r.len && keys[k] < i; ++k) {
+    const int c = keys[k];
+    // A row without its diagonal cannot serve as a pivot row.
+    if (dpos[c] == 0) {
+      ok = false;
+      break;
+    }
+    // Sum of L_it L_ct over the columns t < c of both rows, in ascending t: those
+    // of the pivot row stand before its diagonal.
+    const ldvector& rc = row[c];
+    const int32_t* ck = rc.keys;
+    const double* cv = rc.values;
+    const int last = dpos[c] - 1;
+    long double sum = 0;
+    if (finite_rows[c]) {
+      for (int q = 1; q <= last; ++q) sum += static_cast<long double>(known[ck[q]]) * cv[q];
+    } else {
+      for (int q = 1; q <= last; ++q) {
+        const int32_t* p = std::lower_bound(keys + 1, keys + k, ck[q]);
+        if (p != keys + k && *p == ck[q]) sum += static_cast<long double>(v[p - keys]) * cv[q];
+      }
+    }
+    v[k] = (v[k] - static_cast<double>(sum)) * rc.values[dpos[c]];
+    known[c] = v[k];
+    finite = finite && std::isfinite(v[k]);
+  }
+  if (ok && k <= r.len && keys[k] == i) {
+    // The diagonal: the squares of the row's own entries before it, in order.
+    long double sum = 0;
+    for (int q = 1; q < k; ++q) sum += static_cast<long double>(v[q]) * v[q];
+    double p = 1.2 * v[k] - static_cast<double>(sum);
+    dpos[i] = k;
+    if (p > 0) v[k] = 1.0 / std::sqrt(p);
+    else if (p < 0 && i > firmrows) v[k] = 1.0 / std::sqrt(std::abs(p));
+    else ok = false;
+  } else {
+    ok = false;
+  }
+  finite_rows[i] = finite;
+  for (int q = 1; q < k; ++q) known[keys[q]] = 0;
+  return ok;
+}
+
+int SparseMx::ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t* dpos) {
+  if (unordered_rows_ || !block_keys_ || !rows_packed()) return -1;
+  build_sweep_rows();
+  const sweep_plan* plan = sweeps_packed() ? pooled_plan_for(false, &pool, true) : nullptr;
+  const int n = nrows;
+  std::vector<uint8_t> finite_rows;
+  std::vector<std::vector<double>> known;
+  if (plan) {
+    try {
+      finite_rows.resize(static_cast<size_t>(n) + 1);
+      known.resize(plan->workers());
+      for (std::vector<double>& k : known) k.resize(static_cast<size_t>(n) + 1);
+    } catch (const std::bad_alloc&) {
+      plan = nullptr;
+    }
+  }
+  // The rows are held only for the plan's making: outside a hold nothing may
+  // walk them.
+  sweep_rows_.clear();
+  row_slots_.clear();
+  if (!plan) {
+    drop_plans();
+    return -1;
+  }
+  int h = progress_start("Factoring", n);
+  idle();
+  // Each row waits, by the plan, for the rows it reads; once a row fails the
+  // rest are left as they are.
+  std::atomic<bool> failed{false};
+  plan->walk_workers(pool, [&](int w, int i, int, bool, const int32_t*, const double*, double) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    if (!ic_spread_row(i, firmrows, dpos, finite_rows.data(), known[w].data()))
+      failed.store(true, std::memory_order_relaxed);
+  });
+  progress_end(h);
+  // Each entry right of a diagonal takes its mirror, found in the finished row
+  // of its column; one without a mirror may only hold a zero.
+  if (!failed.load()) {
+    h = progress_start("Transpose", n);
+    pool.for_ranges(n, "SparseMx::ic_factor", [&](int first, int last, int) {
+      for (int i = first; i <= last && !failed.load(std::memory_order_relaxed); ++i) {
+        ldvector& r = row[i];
+        for (int k = dpos[i] + 1; k <= r.len; ++k) {
+          const ldvector& mirror = row[r.keys[k]];
+          const int found = mirror.find(i);
+          if (found > 0) r.values[k] = mirror.values[found];
+          else if (r.values[k] != 0) failed.store(true, std::memory_order_relaxed);
+        }
+      }
+    });
+    idle();
+    if (stop_requested()) failed.store(true);
+    progress_end(h);
+  }
+  if (failed.load()) {
+    drop_plans();
+    return 0;
+  }
+  factor_plan_ = true;
+  return 1;
+}
+
+bool SparseMx::ic_factor(int firmrows, ServiceThreadVector* pool) {
   TRACE("SparseMx::ic_factor");
   drop_plans();
   int n = nrows;
-  int h = progress_start("Factoring", n);
   lvector dpos(n, n);
-  // With every row strictly ascending inside 1..n, row i's entries are spread by
-  // column (at[c] = position, 0 when absent), and each sum walks the pivot row
-  // alone: the common columns come in the same ascending order as rowdot's merge
-  // meets them, so every sum is the same to the bit. Other patterns take rowdot.
+  // With every row strictly ascending inside 1..n, each row's sums walk the
+  // pivot rows alone (see ic_spread_row). Other patterns take rowdot.
   bool spread = true;
   for (int i = 1; i <= n && spread; ++i) {
     const ldvector& r = row[i];
     for (int k = 1; k <= r.len && spread; ++k)
       spread = r.keys[k] >= 1 && r.keys[k] <= n && (k == 1 || r.keys[k] > r.keys[k - 1]);
   }
-  lvector at(spread ? n : 0, spread ? n : 0);
-  // While every factor entry so far is finite, row i's are spread by value as well
-  // (known[c], 0 where the row has no column c) and each sum adds every product of
-  // the pivot row: an absent column adds an exact zero, which leaves the sum as it
-  // is, and the walk takes no branch per entry. Past a value that is not finite
-  // those zeros could be NaN: the sums then skip the absent columns.
+  if (spread && pool && pool->count() > 1) {
+    const int pooled = ic_factor_pooled(firmrows, *pool, &dpos[0]);
+    if (pooled >= 0) return pooled == 1;
+  }
+  int h = progress_start("Factoring", n);
   std::vector<double> known(spread ? static_cast<size_t>(n) + 1 : 0, 0.0);
-  bool finite = true;
+  std::vector<uint8_t> finite_rows(spread ? static_cast<size_t>(n) + 1 : 0, 0);
   // Each row's first entry right of its diagonal whose mirror is still to come: row
   // c's mirrors come in ascending rows i, as the rows factor, so each is put in its
   // place while the pivot row is at hand, not found again afterwards.
   lvector mirror(spread ? n : 0, spread ? n : 0);
+  auto take_mirrors = [&](int i) {
+    const ldvector& r = row[i];
+    for (int k = 1; k < dpos[i]; ++k) {
+      // The mirror (c, i); entries of row c passed over have none, and only a
+      // zero may stand without one.
+      ldvector& rc = row[r.keys[k]];
+      int& u = mirror[r.keys[k]];
+      for (; u <= rc.len && rc.keys[u] < i; ++u)
+        if (rc.values[u] != 0) return false;
+      if (u <= rc.len && rc.keys[u] == i) rc.values[u++] = r.values[k];
+    }
+    mirror[i] = dpos[i] + 1;
+    return true;
+  };
   for (int i = 1; i <= n; ++i) {
     if (i % 16384 == 0) progress_step(h, i);
+    if (spread) {
+      if (!ic_spread_row(i, firmrows, &dpos[0], finite_rows.data(), known.data()) || !take_mirrors(i)) {
+        progress_end(h);
+        return false;
+      }
+      if (i % 100 == 0) idle();
+      continue;
+    }
     ldvector& r = row[i];
-    if (spread)
-      for (int k = 1; k <= r.len; ++k) at[r.keys[k]] = k;
     for (int k = 1; k <= r.len && r.keys[k] <= i; ++k) {
       int c = r.keys[k];
-      double s;
-      if (spread && c == i) {
-        // The diagonal: the squares of the row's own entries before it, in order.
-        const double* v = r.values;
-        long double sum = 0;
-        for (int q = 1; q < k; ++q) sum += static_cast<long double>(v[q]) * v[q];
-        s = static_cast<double>(sum);
-      } else if (spread) {
-        // Sum of L_it L_ct over the columns t < c of both rows, in ascending t: those
-        // of the pivot row stand before its diagonal (without one the row fails below).
-        const ldvector& rc = row[c];
-        const int32_t* ck = rc.keys;
-        const double* cv = rc.values;
-        const int last = dpos[c] > 0 ? dpos[c] - 1 : 0;
-        long double sum = 0;
-        if (finite) {
-          const double* have = known.data();
-          for (int q = 1; q <= last; ++q) sum += static_cast<long double>(have[ck[q]]) * cv[q];
-        } else {
-          const double* v = r.values;
-          const int32_t* where = &at[0];
-          for (int q = 1; q <= last; ++q) {
-            const int p = where[ck[q]];
-            if (p > 0) sum += static_cast<long double>(v[p]) * cv[q];
-          }
-        }
-        s = static_cast<double>(sum);
-      } else {
-        s = rowdot(i, c, c);
-      }
+      double s = rowdot(i, c, c);
       if (c < i) {
         // A row without its diagonal cannot serve as a pivot row.
         if (c < 1 || dpos[c] == 0) {
@@ -141,25 +246,10 @@ bool SparseMx::ic_factor(int firmrows) {
           return false;
         }
         r.values[k] = (r.values[k] - s) * row[c].values[dpos[c]];
-        if (spread) {
-          known[c] = r.values[k];
-          finite = finite && std::isfinite(r.values[k]);
-          // The mirror (c, i); entries of row c passed over have none, and only a
-          // zero may stand without one.
-          ldvector& rc = row[c];
-          int& u = mirror[c];
-          for (; u <= rc.len && rc.keys[u] < i; ++u)
-            if (rc.values[u] != 0) {
-              progress_end(h);
-              return false;
-            }
-          if (u <= rc.len && rc.keys[u] == i) rc.values[u++] = r.values[k];
-        }
         continue;
       }
       double p = 1.2 * r.values[k] - s;
       dpos[i] = k;
-      if (spread) mirror[i] = k + 1;
       if (p > 0) r.values[k] = 1.0 / std::sqrt(p);
       else if (p < 0 && i > firmrows) r.values[k] = 1.0 / std::sqrt(std::abs(p));
       else {
@@ -167,8 +257,6 @@ bool SparseMx::ic_factor(int firmrows) {
         return false;
       }
     }
-    if (spread)
-      for (int k = 1; k <= r.len; ++k) at[r.keys[k]] = 0, known[r.keys[k]] = 0;
     if (dpos[i] == 0) {
       progress_end(h);
       return false;
@@ -527,10 +615,17 @@ void SparseMx::hold_for_solve(bool hold) {
   // Emptied, not freed: the next hold refills them without allocating.
   sweep_rows_.clear();
   row_slots_.clear();
-  drop_plans();
+  // The factor's pooled lower plan serves this hold once it has taken the
+  // values of the same rows as they stand now.
+  const bool keep = hold && factor_plan_;
+  if (!keep) drop_plans();
+  factor_plan_ = false;
   if (hold) {
     pack_rows();
     build_sweep_rows();
+    if (keep && !(sweeps_packed() &&
+                  pooled_plans_[0].refill(sweep_rows_.data(), nrows, block_keys_, block_values_, false)))
+      drop_plans();
   }
 }
 
@@ -544,7 +639,7 @@ const sweep_plan* SparseMx::plan_for(bool upper) const {
   return plan.built() ? &plan : nullptr;
 }
 
-const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* pool) const {
+const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* pool, bool even_lost) const {
   if (!pool || pool->count() < 2 || !sweeps_packed()) return nullptr;
   int workers = pool->count();
   sweep_plan& plan = pooled_plans_[upper];
@@ -552,11 +647,12 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
     pooled_tried_[upper] = workers;
     sweep_choices_[upper].reset();
     const uint64_t pattern = held_pattern();
-    if (pattern == pooled_lost_[upper]) return nullptr;
+    const bool declined = pattern == pooled_declined_[upper].pattern && workers == pooled_declined_[upper].workers;
+    if (declined || (pattern == pooled_lost_[upper] && !even_lost)) return nullptr;
     pooled_pattern_[upper] = pattern;
     // A plan declined (sharing would not pay) is not tried again on the pattern.
     if (!plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers, pool))
-      pooled_lost_[upper] = pattern;
+      pooled_lost_[upper] = pattern, pooled_declined_[upper] = {pattern, workers};
   }
   return plan.built() && plan.workers() == workers ? &plan : nullptr;
 }
@@ -578,6 +674,7 @@ uint64_t SparseMx::held_pattern() const {
 }
 
 void SparseMx::drop_plans() {
+  factor_plan_ = false;
   for (int k = 0; k < 2; ++k) {
     if (pooled_plans_[k].built()) pooled_lost_[k] = sweep_choices_[k].one_thread_won() ? pooled_pattern_[k] : 0;
     plans_[k].release();

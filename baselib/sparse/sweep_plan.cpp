@@ -43,6 +43,44 @@ int64_t stage_bytes(int64_t stages, int workers, int64_t waits) {
          workers * 64;
 }
 
+// Where the sum's entries of held row i lie among its slots (first..last), and
+// whether the row stores its diagonal; row i's slots start at start[i].
+struct held_span {
+  const sweep_row* rows;
+  const int32_t* keys;
+  const int64_t* start;
+  bool upper;
+  bool has_diagonal(int i) const {
+    const sweep_row& r = rows[i];
+    return r.lower < r.len && keys[start[i] + r.lower + 1] == i;
+  }
+  void span(int i, int& first, int& last) const {
+    const sweep_row& r = rows[i];
+    if (upper) {
+      first = r.lower + 1 + (has_diagonal(i) ? 1 : 0);
+      last = r.len;
+    } else {
+      first = 1;
+      last = r.lower;
+    }
+  }
+};
+
+// Where each row's slots start in the block: rows 1..n, an empty row taking none.
+bool row_starts(const sweep_row* rows, int n, std::vector<int64_t>& start) {
+  try {
+    start.resize(static_cast<size_t>(n) + 1);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  int64_t at = 0;
+  for (int i = 1; i <= n; ++i) {
+    start[i] = at;
+    if (rows[i].len > 0) at += rows[i].len + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 void sweep_plan::release() {
@@ -75,32 +113,15 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   // the sum reaches.
   std::vector<int64_t> start;
   std::vector<int32_t> level;
+  if (!row_starts(rows, n, start)) return false;
   try {
-    start.resize(static_cast<size_t>(n) + 1);
     level.resize(static_cast<size_t>(n) + 1);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  auto has_diagonal = [&](int i) {
-    const sweep_row& r = rows[i];
-    return r.lower < r.len && keys[start[i] + r.lower + 1] == i;
-  };
-  // The sum's entries of row i are first..last of its slots.
-  auto span = [&](int i, int& first, int& last) {
-    const sweep_row& r = rows[i];
-    if (upper) {
-      first = r.lower + 1 + (has_diagonal(i) ? 1 : 0);
-      last = r.len;
-    } else {
-      first = 1;
-      last = r.lower;
-    }
-  };
-  int64_t at = 0, entries = 0, reach = 0, reaching = 0;
-  for (int i = 1; i <= n; ++i) {
-    start[i] = at;
-    if (rows[i].len > 0) at += rows[i].len + 1;
-  }
+  const held_span held{rows, keys, start.data(), upper};
+  auto span = [&held](int i, int& first, int& last) { held.span(i, first, last); };
+  int64_t entries = 0, reach = 0, reaching = 0;
   for (int i = 1; i <= n; ++i) {
     int first, last;
     span(i, first, last);
@@ -181,26 +202,7 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
     }
   }
 
-  // The entries of each row's sum in the order of the places.
-  int32_t* col = cols_;
-  double* val = vals_;
-  for (int p = 0; p < n; ++p) {
-    int i = order_[p];
-    int first, last;
-    span(i, first, last);
-    const int32_t* key = keys + start[i];
-    const double* value = values + start[i];
-    int count = std::max(0, last - first + 1);
-    bool has = has_diagonal(i);
-    count_[p] = has ? count : ~count;
-    for (int k = 0; k < count; ++k) {
-      col[k] = key[first + k];
-      val[k] = value[first + k];
-    }
-    val[count] = has ? value[rows[i].lower + 1] : 0.0;
-    col += count;
-    val += count + 1;
-  }
+  copy_entries(rows, keys, start.data(), values, upper, false);
 
   if (workers > 1) {
     try {
@@ -209,6 +211,52 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
       release();
       return false;
     }
+  }
+  return true;
+}
+
+bool sweep_plan::refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper) {
+  std::vector<int64_t> start;
+  if (!order_ || n != rows_ || !row_starts(rows, n, start)) return false;
+  return copy_entries(rows, keys, start.data(), values, upper, true);
+}
+
+// The entries of each row's sum in the order of the places.
+bool sweep_plan::copy_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start,
+                              const double* values, bool upper, bool check) {
+  const held_span held{rows, keys, start, upper};
+  const int n = rows_;
+  if (check) {
+    const int32_t* col = cols_;
+    for (int p = 0; p < n; ++p) {
+      int i = order_[p];
+      int first, last;
+      held.span(i, first, last);
+      int count = std::max(0, last - first + 1);
+      if (count_[p] != (held.has_diagonal(i) ? count : ~count) ||
+          !std::equal(col, col + count, keys + start[i] + first))
+        return false;
+      col += count;
+    }
+  }
+  int32_t* col = cols_;
+  double* val = vals_;
+  for (int p = 0; p < n; ++p) {
+    int i = order_[p];
+    int first, last;
+    held.span(i, first, last);
+    const int32_t* key = keys + start[i];
+    const double* value = values + start[i];
+    int count = std::max(0, last - first + 1);
+    bool has = held.has_diagonal(i);
+    count_[p] = has ? count : ~count;
+    for (int k = 0; k < count; ++k) {
+      col[k] = key[first + k];
+      val[k] = value[first + k];
+    }
+    val[count] = has ? value[rows[i].lower + 1] : 0.0;
+    col += count;
+    val += count + 1;
   }
   return true;
 }

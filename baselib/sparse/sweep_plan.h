@@ -51,6 +51,10 @@ class sweep_plan {
   // workers. False without memory for it, or when sharing does not pay.
   bool build(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
              int workers = 1, ServiceThreadVector* pool = nullptr);
+  // Takes the values of the same held rows anew (after they changed in place),
+  // keeping the order and stages; false, the plan untouched, when the rows'
+  // entries are not those the plan was built from.
+  bool refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper);
   void release();
   bool built() const { return order_ != nullptr; }
   // The pool size the plan was built for (1 for one thread).
@@ -84,7 +88,14 @@ class sweep_plan {
   // of each stage once the rows it reads are done. Body is called from the
   // workers at once, for distinct rows.
   template <class Body>
-  void walk(ServiceThreadVector& pool, const Body& body) const;
+  void walk(ServiceThreadVector& pool, const Body& body) const {
+    walk_workers(pool, [&body](int, int i, int count, bool has, const int32_t* col, const double* val,
+                               double diag) { body(i, count, has, col, val, diag); });
+  }
+  // The same with the worker (0 to workers - 1) first: body(worker, i, count,
+  // has_diagonal, cols, vals, diagonal); worker 0 alone on a pool of another size.
+  template <class Body>
+  void walk_workers(ServiceThreadVector& pool, const Body& body) const;
 
   // Worker w's part of a pooled walk (used by the dispatch).
   template <class Body>
@@ -107,7 +118,10 @@ class sweep_plan {
       }
       const int32_t* col = cols_ + share_entry_[k];
       const double* val = vals_ + share_entry_[k] + first;
-      walk_places(first, end, col, val, body);
+      walk_places(first, end, col, val,
+                  [w, &body](int i, int count, bool has, const int32_t* cols, const double* vals, double diag) {
+                    body(w, i, count, has, cols, vals, diag);
+                  });
       progress_[w].done.store(s + 1, std::memory_order_release);
     }
   }
@@ -127,6 +141,11 @@ class sweep_plan {
   template <class Reads>
   bool share_levels(const int32_t* level, const Reads& reads, ServiceThreadVector* pool);
   void finish_shares();
+  // Copies each place's sum entries and diagonal from the held rows (row i's
+  // slots from start[i] on); with `check`, first compares the rows' entries
+  // with the plan's and copies nothing when they differ.
+  bool copy_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, const double* values,
+                    bool upper, bool check);
   // Dispatches share to every worker of the pool; false when the pool's size
   // is not the plan's.
   bool start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),
@@ -166,7 +185,10 @@ class sweep_plan {
 };
 
 template <class Body>
-void sweep_plan::walk(ServiceThreadVector& pool, const Body& body) const {
+void sweep_plan::walk_workers(ServiceThreadVector& pool, const Body& body) const {
   auto share = [](const sweep_plan& plan, const void* b, int w) { plan.run_share(w, *static_cast<const Body*>(b)); };
-  if (!start_workers(pool, share, &body)) walk(body);
+  if (!start_workers(pool, share, &body))
+    walk([&body](int i, int count, bool has, const int32_t* col, const double* val, double diag) {
+      body(0, i, count, has, col, val, diag);
+    });
 }

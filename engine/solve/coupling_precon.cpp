@@ -7,6 +7,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/operate.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/steady_messages.h"
@@ -64,7 +65,7 @@ bool try_precon(pderec* p, SparseMx& A, int code) {
         } else {
           P.level_fill_pattern(A, 1);
         }
-        if (!P.ic_factor(p->nodal_unknowns)) {
+        if (!P.ic_factor(p->nodal_unknowns, p->owner ? p->owner->pool() : nullptr)) {
           P.release();
           return false;
         }

@@ -1,0 +1,128 @@
+// The incomplete Cholesky factor on a pool's workers: the bits of one thread's
+// factor, its failures, and the sweeps of the hold that follows it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "baselib/runtime/bthread.h"
+#include "baselib/sparse/sparsemx.h"
+#include "support/sparse_grids.h"
+
+namespace {
+
+// a's rows laid out in one block, as the solver's preconditioner lays them.
+void laid_copy(SparseMx& f, const SparseMx& a) {
+  lvector lengths(a.nrows, a.nrows);
+  for (int i = 1; i <= a.nrows; ++i) lengths[i] = a.row[i].len;
+  f.resize(a.nrows, a.maxrows);
+  ASSERT_TRUE(f.lay_rows(lengths));
+  f.copy(a);
+}
+
+bool same_bits(const SparseMx& a, const SparseMx& b) {
+  if (a.nrows != b.nrows) return false;
+  for (int i = 1; i <= a.nrows; ++i)
+    if (a.row[i].len != b.row[i].len ||
+        std::memcmp(a.row[i].values + 1, b.row[i].values + 1, sizeof(double) * a.row[i].len) != 0 ||
+        std::memcmp(a.row[i].keys + 1, b.row[i].keys + 1, sizeof(int32_t) * a.row[i].len) != 0)
+      return false;
+  return true;
+}
+
+// Grids whose lower sweep a pool shares, as they stand, with an indefinite tail
+// past the firm rows, with a factor entry that is not finite, with a firm row
+// that fails, and with an upper entry whose mirror is missing (0: allowed; not
+// 0: the factor fails).
+TEST(PooledFactor, FactorsToTheBitsOfOneThread) {
+  SparseMx grid2, grid3, band;
+  poisson5(grid2, 160);
+  poisson7(grid3, 40);
+  quadratic_mesh(band, 90);
+  enum change { as_is, soft_tail, infinite, firm_fails, lone_zero, lone_value };
+  int infinite_factors = 0;
+  for (const SparseMx* m : {&grid2, &grid3, &band}) {
+    const int n = m->nrows;
+    for (change c : {as_is, soft_tail, infinite, firm_fails, lone_zero, lone_value}) {
+      SparseMx a;
+      a.copy(*m);
+      int firm = n;
+      const int mid = n / 2;
+      if (c == soft_tail || c == infinite) {
+        firm = n - n / 8;
+        for (int i = firm + 1; i <= n; ++i) a.store_element(i, i, -50.0, 0);
+      }
+      if (c == infinite) {
+        // Among the soft rows: the rows after it that lack some of its columns
+        // meet the infinite entry through their sums.
+        const int m = n - 3;
+        a.store_element(m, m - 1, INFINITY, 0);
+        a.store_element(m - 1, m, INFINITY, 0);
+      }
+      if (c == firm_fails) a.store_element(mid, mid, -1.0, 0);
+      // Row n lacks column 1: the entry (1, n) has no mirror.
+      if (c == lone_zero || c == lone_value) a.store_element(1, n, c == lone_zero ? 0.0 : 0.5, 0);
+      SCOPED_TRACE(testing::Message() << n << " rows, change " << c);
+      SparseMx one;
+      laid_copy(one, a);
+      const bool one_ok = one.ic_factor(firm);
+      if (c != infinite) {
+        EXPECT_EQ(one_ok, c != firm_fails && c != lone_value);
+      }
+      infinite_factors += c == infinite && one_ok;
+      for (int workers : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        ServiceThreadVector pool(workers, stdout, stdout);
+        SparseMx shared;
+        laid_copy(shared, a);
+        ASSERT_EQ(shared.ic_factor(firm, &pool), one_ok);
+        if (one_ok) {
+          EXPECT_TRUE(same_bits(shared, one));
+        }
+      }
+    }
+  }
+  EXPECT_GT(infinite_factors, 0);  // the infinite entry is factored, not refused
+}
+
+// The sweeps of a hold after a pooled factor give the bits of a factor and hold
+// on one thread, also when the values or the pattern change between the factor
+// and the hold.
+TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
+  SparseMx grid;
+  poisson7(grid, 40);
+  const int n = grid.nrows;
+  dvector b(n, n);
+  for (int i = 1; i <= n; ++i) b[i] = std::sin(0.01 * i);
+  enum between { nothing, values, pattern };
+  for (between what : {nothing, values, pattern}) {
+    SCOPED_TRACE(testing::Message() << "change " << what);
+    ServiceThreadVector pool(4, stdout, stdout);
+    SparseMx one, shared;
+    laid_copy(one, grid);
+    laid_copy(shared, grid);
+    ASSERT_TRUE(one.ic_factor(n));
+    ASSERT_TRUE(shared.ic_factor(n, &pool));
+    for (SparseMx* f : {&one, &shared}) {
+      if (what == values)
+        for (int i = 1; i <= n; ++i) f->row[i].values[1] *= 0.5;
+      if (what == pattern) f->store_element(n, 1, 0.0, 0);
+      f->hold_for_solve(true);
+    }
+    dvector x1, y1, x4, y4;
+    one.ic_lower_solve(x1, b);
+    one.ic_upper_solve(y1, x1);
+    for (int pass = 0; pass < 3; ++pass) {
+      shared.ic_lower_solve(x4, b, &pool);
+      shared.ic_upper_solve(y4, x4, &pool);
+      ASSERT_EQ(std::memcmp(x4.buf + 1, x1.buf + 1, sizeof(double) * n), 0) << "pass " << pass;
+      ASSERT_EQ(std::memcmp(y4.buf + 1, y1.buf + 1, sizeof(double) * n), 0) << "pass " << pass;
+    }
+    one.hold_for_solve(false);
+    shared.hold_for_solve(false);
+  }
+}
+
+}  // namespace
