@@ -34,6 +34,15 @@ long double shared_dot(const ldvector& a, const ldvector& b) {
   return s;
 }
 
+// The pass sum of the centroids' distances from their positions, in position
+// order. A function of its own, so that the sum stays in a register: inside
+// the pass it went through memory on every addition.
+[[gnu::noinline]] double drift(const double* at_position, int n) {
+  double s = 0;
+  for (int k = 1; k <= n; ++k) s += std::abs(at_position[k] - k);
+  return s;
+}
+
 // The larger of the two bandwidths, over whatever order the rows keep.
 int widest_band(const SparseMx& a) {
   int band = 0;
@@ -123,12 +132,6 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
   };
   const auto own = [](int32_t c) { return c; };
   const auto inside = [pos](int32_t c) { return pos[c]; };
-  // The pass sum, over positions in order, in a register of its own.
-  const auto drift = [n](const double* at_position) {
-    double s = 0;
-    for (int k = 1; k <= n; ++k) s += std::abs(at_position[k] - k);
-    return s;
-  };
   int longest = 0;  // the unweighted centroids' largest denominator
   for (int i = 1; i <= n; ++i) {
     const int len = start[i + 1] - start[i];
@@ -190,7 +193,7 @@ void SparseMx::renumbering(lvector& perm, lvector& inv, bool weighted, ServiceTh
       } else {
         centres(1, n);
       }
-      if (pass >= limit - 1) sum = drift(centroid.data());
+      if (pass >= limit - 1) sum = drift(centroid.data(), n);
       for (int k = 4096; k <= n; k += 4096) idle();
     }
     idle();
