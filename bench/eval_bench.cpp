@@ -1,5 +1,7 @@
 // Evaluation speed: a 30-node coefficient at quadrature points on one thread and on eight
-// workers, element matrices of P2 triangles and tetrahedra, and the cost of a poll.
+// workers, element matrices of P2 triangles and tetrahedra, the integral of a true
+// error over cells walked point by point or taken at all points at once, and the cost
+// of a poll.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -159,6 +161,42 @@ void BM_ElementMatrix(benchmark::State& state) {
   state.SetLabel(basis == tri6 ? "P2 triangles" : "P2 tetrahedra");
 }
 BENCHMARK(BM_ElementMatrix)->Arg(tri6)->Arg(tet10);
+
+// (U - EXP(-2 PI^2 T) SIN(PI X) SIN(PI Y))^2 over every cell: Arg 0 walks the tree at
+// each point, Arg 1 is the integral as runs take it, all points at once.
+void BM_CellIntegral(benchmark::State& state) {
+  const bool lanes = state.range(0) != 0;
+  bench_problem p(tri6);
+  evaluator& ev = p.context(tri6);
+  element& e = mrvnTLS::of_thread()->elements[0];
+  const double pi = 3.141592653589793;
+  auto sine = [pi](int selector) { return compose(sinop, compose(mulop, compose(pi), new tree(selector))); };
+  tree* decay = compose(expop, compose(mulop, compose(-2 * pi * pi), new tree(4)));
+  tree* exact = compose(mulop, compose(mulop, decay, sine(1)), sine(2));
+  tree* error = compose(square, compose(subop, coefficient::leaf(varble, p.parts.u), exact));
+  ev.time = 0.25;
+  double sink = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < kCells; ++c, ++n) {
+      p.fill(e, tri6, c);
+      ev.volume_points(e, tri6);
+      if (lanes) {
+        sink += ev.volume_integral(error);
+        continue;
+      }
+      for (int k = 1; k <= ev.nvol; ++k) {
+        ev.cur_loc = &ev.vol_locs[k];
+        sink += ev.cur_loc->weight * ev.eval(error);
+      }
+    }
+  }
+  trees::destruct(error);
+  benchmark::DoNotOptimize(sink);
+  state.SetItemsProcessed(n);
+  state.SetLabel(lanes ? "all points at once" : "point by point");
+}
+BENCHMARK(BM_CellIntegral)->Arg(0)->Arg(1);
 
 void BM_CheckInterrupt(benchmark::State& state) {
   test_owner owner;

@@ -1,6 +1,8 @@
 // Scalar values of one tree at every quadrature point of a cell at once: each node is
 // visited once for all the points, doing on each point what the walk point by point
-// does, so the values are the same bits. Trees whose nodes change the evaluator's
+// does, so the values are the same bits; a node whose operands are the same at every
+// point (constants, the time, a region's parameters) is worked out once for all of
+// them, as each point would have worked it out. Trees whose nodes change the evaluator's
 // state beyond the status bits (branch history, sums, stores, calls, draws) are left
 // to the walk, as is any point where a rule would stop with a message: the walk then
 // stops at the point and node it always did.
@@ -16,6 +18,16 @@
 #include "engine/record/pderec.h"
 
 namespace {
+
+// What a node's lanes hold: no values (the walk is needed), a value per point, or one
+// value at every point.
+constexpr int kFailed = 0;
+constexpr int kVarying = 1;
+constexpr int kUniform = 2;
+
+void fill(double* out, int n, double v) {
+  for (int k = 0; k < n; ++k) out[k] = v;
+}
 
 // The derivative selectors a field leaf reads without a message: a value, a first
 // or a second derivative.
@@ -33,24 +45,23 @@ bool evaluator::point_lanes(tree* t, locvector& locs, int n) {
   locator* const prior_loc = cur_loc;
   lane_points = &locs;
   lane_count = n;
-  const bool done = lanes_node(t, 0);
+  const bool done = lanes_node(t, 0) != kFailed;
   lane_points = nullptr;
   cur_loc = prior_loc;
   if (!done) status = prior_status;
   return done;
 }
 
-bool evaluator::lanes_node(tree* t, size_t at) {
-  const int n = lane_count;
+int evaluator::lanes_node(tree* t, size_t at) {
   if (!t) {
-    for (int k = 0; k < n; ++k) lane_values[at + k] = 0;
-    return true;
+    fill(&lane_values[at], lane_count, 0);
+    return kUniform;
   }
-  if (t->valueclass != Scalar) return false;
+  if (t->valueclass != Scalar) return kFailed;
   ++depth;
   tree* saved = node;
   node = t;
-  bool done = false;
+  int done = kFailed;
   switch (t->opclass) {
     case leafop:
       done = lanes_leaf(t, at);
@@ -69,7 +80,7 @@ bool evaluator::lanes_node(tree* t, size_t at) {
   return done;
 }
 
-bool evaluator::lanes_leaf(tree* t, size_t at) {
+int evaluator::lanes_leaf(tree* t, size_t at) {
   const int n = lane_count;
   locvector& locs = *lane_points;
   double* out = &lane_values[at];
@@ -81,37 +92,34 @@ bool evaluator::lanes_leaf(tree* t, size_t at) {
     case dotwate:
     case stageval:
     case lambda:
-    case mode: {
-      // The same at every point.
-      const double v = eval_leaf(t);
-      for (int k = 0; k < n; ++k) out[k] = v;
-      return true;
-    }
+    case mode:
+      fill(out, n, eval_leaf(t));
+      return kUniform;
     case xcoord:
       for (int k = 0; k < n; ++k) out[k] = locs[k + 1].point.x;
-      return true;
+      return kVarying;
     case ycoord:
       for (int k = 0; k < n; ++k) out[k] = locs[k + 1].point.y;
-      return true;
+      return kVarying;
     case zcoord:
       for (int k = 0; k < n; ++k) out[k] = locs[k + 1].point.z;
-      return true;
+      return kVarying;
     case voljac:
       for (int k = 0; k < n; ++k) out[k] = locs[k + 1].measure;
-      return true;
+      return kVarying;
     case varble:
     case vardot: {
       const int history = t->op == varble ? static_cast<int>(t->child1_word) : 0;
       const dvector2* source = t->op == varble ? values : rates;
       if (history > 0 && history <= 4) source = &problem->old_levels[4 - history];
       // The walk's messages of a wrong variable or selector are left to it.
-      if (history <= 4 && (!source || t->ivalue < 1 || t->ivalue > source->length())) return false;
-      if (!plain_selector(t)) return false;
+      if (history <= 4 && (!source || t->ivalue < 1 || t->ivalue > source->length())) return kFailed;
+      if (!plain_selector(t)) return kFailed;
       for (int k = 0; k < n; ++k) {
         cur_loc = &locs[k + 1];
         out[k] = field_value(t, t->op == varble ? values : rates, history);
       }
-      return true;
+      return kVarying;
     }
     case param:
       return lanes_node(params->compartment_tree(t->ivalue, compartment()), at);
@@ -120,30 +128,32 @@ bool evaluator::lanes_leaf(tree* t, size_t at) {
       return lanes_node(params->compartment_tree(i, compartment()), at);
     }
     default:
-      return false;
+      return kFailed;
   }
 }
 
-bool evaluator::lanes_unary(tree* t, size_t at) {
+int evaluator::lanes_unary(tree* t, size_t at) {
   // A draw and an element of an array are no functions of the operand alone.
-  if (t->op == randomf || t->op == arrayix) return false;
-  if (!lanes_node(t->child1, at)) return false;
-  const int n = lane_count;
+  if (t->op == randomf || t->op == arrayix) return kFailed;
+  const int kind = lanes_node(t->child1, at);
+  if (kind == kFailed) return kFailed;
+  const int n = kind == kUniform ? 1 : lane_count;
   double* x = &lane_values[at];
   uint8_t bits = 0;
   for (int k = 0; k < n; ++k) {
     const guarded::value v = guarded::unary(t->op, t->ivalue, x[k]);
     if (v.f != guarded::no_fault) {
-      if (v.f == guarded::not_numeric || v.f == guarded::illegal_argument || guarded::raises(v.f)) return false;
+      if (v.f == guarded::not_numeric || v.f == guarded::illegal_argument || guarded::raises(v.f)) return kFailed;
       bits |= static_cast<uint8_t>(guarded::status_bits(v.f));
     }
     x[k] = v.v;
   }
   status |= bits;
-  return true;
+  if (kind == kUniform) fill(x, lane_count, x[0]);
+  return kind;
 }
 
-bool evaluator::lanes_binary(tree* t, size_t at) {
+int evaluator::lanes_binary(tree* t, size_t at) {
   switch (t->op) {
     case addop:
     case subop:
@@ -163,15 +173,26 @@ bool evaluator::lanes_binary(tree* t, size_t at) {
     case logand:
       break;
     default:
-      return false;
+      return kFailed;
   }
-  const int n = lane_count;
-  const size_t right = at + static_cast<size_t>(n);
-  if (lane_values.size() < right + static_cast<size_t>(n)) lane_values.resize(right + static_cast<size_t>(n));
-  if (!lanes_node(t->child1, at) || !lanes_node(t->child2, right)) return false;
+  const size_t right = at + static_cast<size_t>(lane_count);
+  if (lane_values.size() < right + static_cast<size_t>(lane_count))
+    lane_values.resize(right + static_cast<size_t>(lane_count));
+  const int left_kind = lanes_node(t->child1, at);
+  if (left_kind == kFailed) return kFailed;
+  const int right_kind = lanes_node(t->child2, right);
+  if (right_kind == kFailed) return kFailed;
+  const int kind = left_kind == kUniform && right_kind == kUniform ? kUniform : kVarying;
+  const int n = kind == kUniform ? 1 : lane_count;
   double* l = &lane_values[at];
   const double* r = &lane_values[right];
-  switch (t->op) {
+  if (!binary_lanes(t->op, l, r, n)) return kFailed;
+  if (kind == kUniform) fill(l, lane_count, l[0]);
+  return kind;
+}
+
+bool evaluator::binary_lanes(int op, double* l, const double* r, int n) {
+  switch (op) {
     case addop:
       for (int k = 0; k < n; ++k) l[k] = l[k] + r[k];
       return true;

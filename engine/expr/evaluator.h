@@ -235,11 +235,15 @@ class evaluator {
   double field_value(tree* t, const dvector2* vectors, int history);
   // The sum over points 1..n of locs of the weight times the value of t there.
   double weighted_sum(tree* t, locvector& locs, int n);
-  // point_lanes by operator class: the node's values in lane_values from `at` on.
-  bool lanes_node(tree* t, size_t at);
-  bool lanes_leaf(tree* t, size_t at);
-  bool lanes_unary(tree* t, size_t at);
-  bool lanes_binary(tree* t, size_t at);
+  // point_lanes by operator class: the node's values in lane_values from `at` on;
+  // 0 where the walk is needed, 1 for values that differ by point, 2 for one value
+  // at every point.
+  int lanes_node(tree* t, size_t at);
+  int lanes_leaf(tree* t, size_t at);
+  int lanes_unary(tree* t, size_t at);
+  int lanes_binary(tree* t, size_t at);
+  // l = l op r over n lanes; false where a point would stop with a message.
+  bool binary_lanes(int op, double* l, const double* r, int n);
   // JUMP: the value here less the value at the partner across the interface.
   double jump_value(tree* t);
   // The current point seen from the cell across a jump interface, null when unpaired.

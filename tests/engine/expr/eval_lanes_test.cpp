@@ -1,6 +1,7 @@
 // Point values of a tree at all the points of a cell at once against the walk point by
-// point: the same bits and status bits for every operator and function they take,
-// the walk left to itself, with its messages, wherever they do not.
+// point: the same bits and status bits for every operator and function they take, on
+// operands that differ by point and operands the same at every point; the walk left to
+// itself, with its messages, wherever they do not.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -102,6 +103,13 @@ TEST_F(PointLanes, EveryOperatorTheyTakeGivesTheWalksBitsAndStatus) {
   cases.push_back({"sqrt(x - 1): a negative root recorded", [&](bstring&, int, int) {
                      return op1(sqrtop, sub(x(), num(1)));
                    }});
+  // Operands the same at every point: worked out once for all of them.
+  cases.push_back({"exp(-2 t) sin(x)", [&](bstring&, int, int) {
+                     return mul(op1(expop, mul(num(-2), coord(4))), op1(sinop, x()));
+                   }});
+  cases.push_back({"sqrt(t - 1) / (t - t) + y", [&](bstring&, int, int) {
+                     return add(op2(divop, op1(sqrtop, sub(coord(4), num(1))), sub(coord(4), coord(4))), y());
+                   }});
   bstring un("u");
   const int ip = add_param(add(coord(1), coord(4)));
   for (int basis : {tri6, tet10}) {
@@ -141,6 +149,7 @@ TEST_F(PointLanes, TreesWithEffectsOrStopsAreLeftToTheWalk) {
       {"LN(x - 5) after a recorded root", [&](bstring&, int, int) {
          return add(op1(sqrtop, num(-1)), op1(logop, sub(x(), num(5))));
        }},
+      {"LN(t - 1), the same at every point", [](bstring&, int, int) { return op1(logop, sub(coord(4), num(1))); }},
       {"a third derivative", [](bstring& u, int iu, int) {
          tree* t = var(u, iu, 1, 1);
          t->dsel3 = 1;
