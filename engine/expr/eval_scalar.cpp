@@ -135,32 +135,39 @@ double evaluator::jump_value(tree* t) {
   return near - far->derivative(t->dsel1, t->dsel2, t->dsel3, u);
 }
 
+namespace {
+
+// Leaves that read the current cell; every other leaf has its value without one.
+bool reads_cell(int op) {
+  switch (op) {
+    case varble:
+    case vardot:
+    case jump:
+    case eigvec:
+    case febasis:
+    case fitfun:
+    case SAVE:
+    case LUMP:
+    case jelem:
+    case cellsize:
+    case error:
+    case unormx:
+    case unormy:
+    case unormz:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 double evaluator::eval_leaf(tree* t) {
-  if (!has_cell()) {
-    switch (t->op) {
-      case varble:
-      case vardot: {
-        const variablevector& vars = problem->variables;
-        bool global = t->ivalue >= 1 && t->ivalue <= vars.used && vars[t->ivalue]->kind != 0;
-        if (!global) trap(t, kNoLocation);
-        break;
-      }
-      case jump:
-      case eigvec:
-      case febasis:
-      case fitfun:
-      case SAVE:
-      case LUMP:
-      case jelem:
-      case cellsize:
-      case error:
-      case unormx:
-      case unormy:
-      case unormz:
-        trap(t, kNoLocation);
-      default:
-        break;
-    }
+  if (reads_cell(t->op) && !has_cell()) {
+    // A global variable has its one value anywhere.
+    const bool field = t->op == varble || t->op == vardot;
+    const variablevector* vars = field ? &problem->variables : nullptr;
+    if (!field || t->ivalue < 1 || t->ivalue > vars->used || (*vars)[t->ivalue]->kind == 0) trap(t, kNoLocation);
   }
   if (t->op > timerrop) illegal_op(t);
   switch (t->op) {
