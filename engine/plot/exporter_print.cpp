@@ -1,6 +1,7 @@
 // Print files of contour, vector and elevation plots: their values on a regular grid
 // of the plot box, or along the path, as a TABLE data file or one FORMAT line per point.
 #include <cstdio>
+#include <optional>
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/thrower.h"
@@ -12,6 +13,7 @@
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/plot/plotrec.h"
+#include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
 
 namespace exporter {
@@ -20,6 +22,8 @@ namespace {
 
 // A print grid finds cells a little outside the plot mesh.
 constexpr double kPrintTolerance = 0.1;
+// Points of the domain itself, for a point the plot mesh misses.
+constexpr double kDomainTolerance = 0.01;
 
 // n points from x0 to x1; a count of 1 is the one point at x0.
 struct print_axis {
@@ -86,6 +90,12 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
   v.resize(comps);
   locator& loc = P.work_locator;
   const bool on_surface = g.onsurface > 0 && p->dimension == 3;
+  // A scalar plot of the plane whose mesh lies where the domain does can read points
+  // its plot mesh misses from the computational mesh (not one kept to some regions).
+  std::optional<point_probe> probe;
+  if (!pair && p->dimension == 2 && r.regiontrees.length() >= 1 && g.OnRegion.length() == 0 && !g.gonxtree &&
+      !g.arraygrid && !g.matrixgrid)
+    probe.emplace(p);
   dvector heights;
   if (on_surface && !plain) {
     heights.resize(P.NODES);
@@ -97,14 +107,19 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
       const dpoint at{ax.at(i), ay.at(j)};
       loc.point = dpoint3{at.x, at.y, 0};
       const int cell = P.find_cell(loc, kPrintTolerance);
-      if (cell == 0) {
+      if (cell != 0) {
+        P.cell_element(P.work_element, cell < 0 ? -cell : cell);
+        loc.locate(dpoint3{at.x, at.y, 0});
+        for (int k = 1; k <= comps; ++k) v[k] = loc.value(values[rows_of[k - 1]]);
+      } else if (probe && probe->place(dpoint3{at.x, at.y, 0}, kDomainTolerance) > 0) {
+        // A ZOOM window's trim, or the chord of a curved edge, can leave a point of the
+        // domain out of the plot mesh: it takes the plotted value where it lies.
+        v[1] = probe->value(r.regiontrees[1]);
+      } else {
         // A plain table keeps its shape: the point reads 0, as TABLE exports write it.
         if (plain) row.put(0.0);
         continue;
       }
-      P.cell_element(P.work_element, cell < 0 ? -cell : cell);
-      loc.locate(dpoint3{at.x, at.y, 0});
-      for (int k = 1; k <= comps; ++k) v[k] = loc.value(values[rows_of[k - 1]]);
       if (plain) {
         row.put(v[1]);
         continue;

@@ -133,6 +133,26 @@ TEST_F(ProductionTest, AnElevationPrintedAtPointsRunsFromItsStartToItsEnd) {
   }
 }
 
+TEST_F(ProductionTest, AZoomedContourPrintHasTheFieldAtEveryPointOfItsWindow) {
+  // u = x + 2y, held on the whole edge of a 2 x 1 plate; the windows' corners lie inside.
+  pderec& p = solve("strip", "TITLE 'strip'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n"
+                             "  REGION 1\n    START(0, 0) VALUE(u) = x + 2*y\n"
+                             "    LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+                             "  CONTOUR(u) ZOOM(1, 0.5, 0.5, 0.5) PRINT(5, 5)\n"
+                             "  SURFACE(u) ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\nEND\n");
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    const table_file t = read_table(folder.read("strip.p0" + std::to_string(k)));
+    ASSERT_EQ(t.axes.size(), 2u);
+    ASSERT_EQ(t.data.size(), 1u);
+    ASSERT_EQ(t.data[0].size(), 25u);
+    for (size_t j = 0; j < 5; ++j)
+      for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(t.data[0][5 * j + i], t.axes[0][i] + 2 * t.axes[1][j], 1e-3) << i << "," << j;
+  }
+}
+
 TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n  SUMMARY('two')\n  TABLE(u)\n"));
   const std::string path = folder.file("plate.pg6");
