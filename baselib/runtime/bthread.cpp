@@ -1,10 +1,12 @@
 // BThread slot handling, the worker loop with signal recovery, and pool dispatch.
 #include "baselib/runtime/bthread.h"
 
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "baselib/runtime/platform.h"
@@ -72,7 +74,19 @@ ServiceThread::~ServiceThread() { wait(); }
 
 namespace {
 const char* const kWorkerEntry = "ServiceThread::xrun";
+
+// A task that ran out of memory: said by the caller, since saying it here takes memory.
+// Marked, and told apart, without taking any.
+void set_out_of_memory(rt_exception& failure) {
+  failure.clear();
+  failure.kind = 2;
+  failure.error_number = ENOMEM;
 }
+
+bool out_of_memory(const rt_exception& failure) {
+  return failure.kind == 2 && failure.error_number == ENOMEM && !failure.text();
+}
+}  // namespace
 
 // Runs the task under an armed recovery point; 0, or the number of the fatal
 // signal that jumped back. Kept apart so that the jump lands in a frame that
@@ -116,14 +130,22 @@ void ServiceThread::xrun() {
     } catch (const rt_exception& e) {
       rec->recovery_armed = 0;
       failure = e;
+    } catch (const std::bad_alloc&) {
+      rec->recovery_armed = 0;
+      set_out_of_memory(failure);
     } catch (...) {
       // Anything else still fails the dispatch: it is never dropped.
       rec->recovery_armed = 0;
-      std::string tb = rec->trace->traceback(10);
-      std::string text = format_text("ServiceThread (%s%d) Caught Anonymous Exception", task_name ? task_name : "",
-                                     number);
-      failure = rt_exception(text.c_str(), tb.c_str(), 1);
+      try {
+        std::string tb = rec->trace->traceback(10);
+        std::string text = format_text("ServiceThread (%s%d) Caught Anonymous Exception", task_name ? task_name : "",
+                                       number);
+        failure = rt_exception(text.c_str(), tb.c_str(), 1);
+      } catch (const std::bad_alloc&) {
+        set_out_of_memory(failure);
+      }
     }
+    // Always, or the dispatch waits for this worker for good.
     done->signal();
   }
 }
@@ -213,6 +235,10 @@ void ServiceThreadVector::dispatch(service_task task, void* data, int n, const c
       failure_ = workers_[i]->failure;
       workers_[i]->failure.clear();
     }
+  }
+  if (failure_.kind > 0 && out_of_memory(failure_)) {
+    failure_.clear();
+    throw std::bad_alloc();
   }
   if (failure_.kind > 0) {
     rt_exception copy = failure_;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,33 @@ TEST(WorkerPool, ForeignExceptionsAreKindOne) {
       EXPECT_EQ(e.kind, 1);
       EXPECT_STREQ(e.text(), "ServiceThread (test::foreign2) Caught Anonymous Exception");
     }
+  }
+}
+
+// Mended: a worker out of memory failed the job as an anonymous exception, and one
+// whose report itself ran out of memory ended without answering, so the job waited for
+// good. The caller gets the shortage itself, by the rule of the highest-numbered failure.
+TEST(WorkerPool, AWorkerOutOfMemoryFailsTheJobAsOutOfMemory) {
+  ServiceThreadVector pool(3, stdout, stdout);
+  struct row {
+    int short_of_memory, trapped;  // workers (0 for none)
+    bool says_out_of_memory;
+  };
+  for (const row& c : {row{2, 0, true}, row{3, 1, true}, row{1, 3, false}}) {
+    SCOPED_TRACE(c.short_of_memory);
+    try {
+      pool.for_ranges(9, "test::memory", [&c](int, int, int w) {
+        if (w == c.short_of_memory) throw std::bad_alloc();
+        if (w == c.trapped) raise_trap("worker trapped");
+      });
+      FAIL();
+    } catch (const std::bad_alloc&) {
+      EXPECT_TRUE(c.says_out_of_memory);
+    } catch (const rt_exception& e) {
+      EXPECT_FALSE(c.says_out_of_memory) << e.text();
+      EXPECT_STREQ(e.text(), "worker trapped");
+    }
+    pool.for_ranges(9, "test::after", [](int, int, int) {});  // the next job is clean
   }
 }
 
