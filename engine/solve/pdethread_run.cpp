@@ -223,9 +223,14 @@ void PDEThread::ask_end_of_batch() {
 }
 
 void PDEThread::close_state() {
-  barrier();
-  frontend().post_editmode(job_, mode_idle);
-  if (side_panel_) side_panel_->refresh_off();
+  // Short of memory, the run still closes: what follows frees it, and the program
+  // waits for the run's last word (the closed job) before it ends.
+  try {
+    barrier();
+    frontend().post_editmode(job_, mode_idle);
+    if (side_panel_) side_panel_->refresh_off();
+  } catch (const std::bad_alloc&) {
+  }
   MutexLock lock(&close_lock_, "PdeClose");
   try {
     if (pool_) {
@@ -251,6 +256,7 @@ void PDEThread::close_state() {
     if (problem_) stages.close(problem_);
   } catch (const rt_exception& e) {
     std::fprintf(record()->out, "Close: %s\n", e.text() ? e.text() : "");
+  } catch (const std::bad_alloc&) {
   }
   delete_pool();
   replace_problem(nullptr);

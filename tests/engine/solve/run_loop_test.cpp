@@ -2,6 +2,7 @@
 // worker pool across the stages of a run.
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <regex>
 #include <string>
 #include <vector>
@@ -36,6 +37,17 @@ TEST_F(RunLoopTest, CloseWhileIdleEndsThroughTheCloseState) {
   EXPECT_EQ(front.events_copy(), (strings{"editmode 8", "tabicon 0", "editmode 8", "hidetab", "closejob"}));
   // Nothing was written to the trace log, so it is not kept.
   EXPECT_FALSE(std::filesystem::exists(dir.file("run.dbg")));
+}
+
+// Mended: memory that ran out while a run closed ended its thread without the closed
+// job, so the console program waited for it for good.
+TEST_F(RunLoopTest, ACloseShortOfMemoryStillEndsTheJob) {
+  make(kSquareScript).stages.close = [](pderec*) { throw std::bad_alloc(); };
+  ASSERT_TRUE(run_to_idle());
+  ASSERT_TRUE(close_thread());
+  const strings events = front.events_copy();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(strings(events.end() - 2, events.end()), (strings{"hidetab", "closejob"}));
 }
 
 TEST_F(RunLoopTest, StopNowDuringAStageReportsTheInterruptAndStops) {
