@@ -6,6 +6,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/unfinished_files.h"
 #include "console/console_frontend.h"
 #include "engine/solve/control.h"
 #include "engine/solve/pdethread.h"
@@ -45,6 +46,8 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   static ConsoleFrontend console;
   set_frontend(&console);
   program_steps::prepare(build_time, build_date, true);
+  // Ended by Ctrl-C, a hang-up or a kill, a run leaves no half-written output behind.
+  unfinished_files::remove_on_interrupt();
 
   morvane::preset_console_flags();
   bstring file;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
@@ -136,6 +137,9 @@ class CDFdataset {
   void close();
 
   bool open = false;
+  // The temporary the dataset is written under until it takes its name; empty when
+  // the name itself is written.
+  std::string part;
   int32_t state = state_new;
   int32_t headersize = 0;
   int32_t nextbegin = 0;

@@ -34,13 +34,17 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
 // that holds every mode of an eigenvalue run takes no mode number (whole_run).
 FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run = false);
 
-// The temporary a file written anew goes under: beside the file its name stands for
-// (a link's target, so that the link stays), with ".part" added. Empty where the file
-// is written in place: a device, a pipe or a socket, which a rename would replace by
-// a plain file (and links that run in a loop, which the open then refuses).
-std::string part_name(const char* name);
+// The temporary a file written anew goes under, made empty for this writer alone:
+// beside the file its name stands for (a link's target, so that the link stays), with
+// the writer's mark and ".part" added. Empty, with `in_place` set, where the file is
+// written in place: a device, a pipe or a socket, which a rename would replace by a
+// plain file (and links that run in a loop, which the open then refuses); empty with
+// errno where no file can be made beside it.
+std::string part_name(const char* name, bool& in_place);
 // Puts a temporary of part_name in the place of the file it stands for.
 bool replace_by_part(const std::string& temp);
+// Removes a temporary of part_name that is not to take its file's place.
+void discard_part(const std::string& temp);
 // Opens the export name to write. A file written anew ("w") is written under its
 // part_name (`temp`) and takes its place only when closed whole, so that a failed
 // write never leaves a cut file that looks complete; appending ("a"), and a file

@@ -41,25 +41,24 @@ class grid_sampler : public cdf_sampler {
   point_probe probe_;
 };
 
-// The dataset is written beside its name and takes it when closed whole; a device or
-// a pipe is written in place.
-std::string dataset_name(const plotrec& r) {
-  const std::string part = part_name(r.exportname.c_str());
-  return part.empty() ? std::string(r.exportname.c_str()) : part;
+// The dataset is written beside its name (its `part`) and takes it when closed whole; a
+// device or a pipe is written in place. False, with errno, where no file can be made.
+bool name_dataset(CDFdataset& cdf, const plotrec& r, std::string& name) {
+  bool in_place = false;
+  cdf.part = part_name(r.exportname.c_str(), in_place);
+  name = in_place ? std::string(r.exportname.c_str()) : cdf.part;
+  return !name.empty();
 }
 
-bool in_place(const plotrec& r, const std::string& name) { return name == r.exportname.c_str(); }
-
 // A dataset whose write failed: closed without a word more, its temporary removed.
-void drop(CDFdataset& cdf, const plotrec& r) {
+void drop(CDFdataset& cdf) {
   try {
     cdf.close();
   } catch (const rt_exception&) {
     // Already failed: the close's own failure says nothing new.
   }
   cdf.open = false;
-  const std::string name = dataset_name(r);
-  if (!in_place(r, name)) std::remove(name.c_str());
+  if (!cdf.part.empty()) discard_part(cdf.part);
 }
 
 int pick(int requested, int other) { return requested >= 1 ? requested : other; }
@@ -106,8 +105,9 @@ void cdf_export(plotrec& r) {
     print_file_name(r, ".cdf", true, 2, r.frame);
     auto* cdf = new CDFdataset();
     bool made = false;
+    std::string name;
     try {
-      made = cdf_init(*cdf, L, dataset_name(r).c_str());
+      made = name_dataset(*cdf, r, name) && cdf_init(*cdf, L, name.c_str());
     } catch (const rt_exception& e) {
       if (e.kind != 2) throw;
       errno = cdf->stream.status;
@@ -115,7 +115,7 @@ void cdf_export(plotrec& r) {
     if (!made) {
       const int error = errno;
       const bool opened = cdf->state != 0;
-      drop(*cdf, r);
+      drop(*cdf);
       delete cdf;
       const char* failure = opened ? "Can't write Export FILE" : "Can't open CDF output file";
       output_failed(r, format_text("%s %s", failure, r.exportname.c_str()).c_str(), error);
@@ -143,7 +143,7 @@ void cdf_export(plotrec& r) {
   clear_report(r, line);
   if (!ok) {
     const int error = errno;
-    drop(*r.cdf, r);
+    drop(*r.cdf);
     output_failed(r, format_text("Can't write Export FILE %s", r.exportname.c_str()).c_str(), error);
   }
 }
@@ -156,7 +156,7 @@ void close_exports(pderec* p) {
     CDFdataset* cdf = r->cdf;
     if (!cdf) continue;
     if (cdf->open) {
-      const std::string part = dataset_name(*r);
+      const std::string& part = cdf->part;
       int error = 0;
       try {
         cdf->close();
@@ -164,9 +164,9 @@ void close_exports(pderec* p) {
         if (e.kind != 2) throw;
         error = cdf->stream.status ? cdf->stream.status : EIO;
       }
-      if (!error && !in_place(*r, part) && !replace_by_part(part)) error = errno;
+      if (!error && !part.empty() && !replace_by_part(part)) error = errno;
       if (error) {
-        if (!in_place(*r, part)) std::remove(part.c_str());
+        if (!part.empty()) discard_part(part);
         output_failed(*r, format_text("Can't write Export FILE %s", r->exportname.c_str()).c_str(), error);
       }
     }
@@ -180,7 +180,7 @@ void close_exports(pderec* p) {
 void discard_export(plotrec& r) {
   // Mode copies share their first mode's dataset, which that record drops.
   if (!r.cdf || r.parent) return;
-  drop(*r.cdf, r);
+  drop(*r.cdf);
   delete r.cdf;
   r.cdf = nullptr;
 }

@@ -1,17 +1,20 @@
 // Export and print file names, the opening of print and table files with their
 // status lines, and the header block every text export starts with.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/unfinished_files.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
@@ -89,23 +92,51 @@ namespace {
 
 constexpr const char* kPartSuffix = ".part";
 
+// A temporary beside `target` that no other writer uses: two runs (or two items of one
+// run) writing one name at once each write their own, and the last one closed whole
+// takes the name. Made empty with the mode a new file gets; -1 and errno when it can't be.
+int make_part(const std::string& target, std::string& temp) {
+  static std::atomic<unsigned> serial{0};
+  for (int tries = 0; tries < 1000; ++tries) {
+    temp = format_text("%s.%ld.%u%s", target.c_str(), static_cast<long>(getpid()), serial.fetch_add(1), kPartSuffix);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      unfinished_files::add(temp.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  temp.clear();
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
-std::string part_name(const char* name) {
+std::string part_name(const char* name, bool& in_place) {
   const std::string target = replaced_file::link_target(name);
-  if (target.empty() || !replaced_file::by_rename(target)) return {};
-  return target + kPartSuffix;
+  in_place = target.empty() || !replaced_file::by_rename(target);
+  if (in_place) return {};
+  std::string temp;
+  const int fd = make_part(target, temp);
+  if (fd >= 0) ::close(fd);
+  return temp;
 }
 
 FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
   temp.clear();
   if (mode[0] == 'a' || name.empty()) return std::fopen(name.c_str(), mode);
-  temp = part_name(name.c_str());
-  if (temp.empty()) return std::fopen(name.c_str(), mode);
-  FILE* f = std::fopen(temp.c_str(), mode);
+  const std::string target = replaced_file::link_target(name.c_str());
+  if (target.empty() || !replaced_file::by_rename(target)) return std::fopen(name.c_str(), mode);
+  const int fd = make_part(target, temp);
+  // Where no file can be made beside it the name itself gives the reason.
+  if (fd < 0) return nullptr;
+  FILE* f = fdopen(fd, mode);
   if (!f) {
-    // Where no file can be made beside it the name itself gives the reason.
     const int error = errno;
+    ::close(fd);
+    discard_part(temp);
     temp.clear();
     errno = error;
   }
@@ -113,15 +144,28 @@ FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
 }
 
 bool replace_by_part(const std::string& temp) {
-  const std::string target = temp.substr(0, temp.size() - std::strlen(kPartSuffix));
-  return std::rename(temp.c_str(), target.c_str()) == 0;
+  // The temporary is the target's name with the writer's mark and the suffix added.
+  const size_t mark = temp.rfind('.', temp.size() - std::strlen(kPartSuffix) - 1);
+  const size_t pid = mark == std::string::npos ? mark : temp.rfind('.', mark - 1);
+  if (pid == std::string::npos) {
+    errno = EINVAL;
+    return false;
+  }
+  if (std::rename(temp.c_str(), temp.substr(0, pid).c_str()) != 0) return false;
+  unfinished_files::done(temp.c_str());
+  return true;
+}
+
+void discard_part(const std::string& temp) {
+  std::remove(temp.c_str());
+  unfinished_files::done(temp.c_str());
 }
 
 bool close_output(FILE* f, std::string& temp) {
   int error = std::ferror(f) ? (errno ? errno : EIO) : 0;
   if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
   if (!error && !temp.empty() && !replace_by_part(temp)) error = errno;
-  if (error && !temp.empty()) std::remove(temp.c_str());
+  if (error && !temp.empty()) discard_part(temp);
   temp.clear();
   errno = error;
   return error == 0;
@@ -208,7 +252,7 @@ print_file::~print_file() {
       if (start >= 0 && ftruncate(fileno(file), start) != 0) errno = 0;
     }
     std::fclose(file);
-    if (!temp.empty()) std::remove(temp.c_str());
+    if (!temp.empty()) discard_part(temp);
   } else if (file && !close_output(file, temp)) {
     output_failed(rec, format_text("Can't write Export FILE %s", rec.exportname.c_str()).c_str(), errno);
   }

@@ -28,7 +28,7 @@ export_file::~export_file() {
   // Left without finish (a failure on the way): what was written is not the export.
   if (file_) {
     std::fclose(file_);
-    if (!temp_.empty()) std::remove(temp_.c_str());
+    if (!temp_.empty()) discard_part(temp_);
   }
   clear_report(rec_, line_);
 }

@@ -16,6 +16,19 @@
 
 namespace {
 
+// Whether a writer's temporary of the file `name` (its name, a writer's mark, ".part")
+// is left in the folder.
+bool has_temporary(const TempFolder& folder, const std::string& name) {
+  const std::filesystem::path path(folder.file(name));
+  const std::string prefix = path.filename().string() + ".";
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(path.parent_path(), ignored)) {
+    const std::string entry = e.path().filename().string();
+    if (entry.rfind(prefix, 0) == 0 && entry.size() > 5 && entry.compare(entry.size() - 5, 5, ".part") == 0) return true;
+  }
+  return false;
+}
+
 class OutputFaults : public ::testing::Test {
  protected:
   program_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
@@ -91,7 +104,7 @@ TEST_F(OutputFaults, AnExportThatCannotBeWrittenIsReportedAndTheRunIsNotDone) {
       EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
     }
     EXPECT_TRUE(std::filesystem::is_directory(work.file("adir")));
-    EXPECT_FALSE(std::filesystem::exists(work.file("adir.part")));
+    EXPECT_FALSE(has_temporary(work, "adir"));
   }
 }
 
@@ -106,7 +119,7 @@ TEST_F(OutputFaults, ATableCutByAFullDiskIsNeitherLeftNorReportedDone) {
   EXPECT_NE(r.output.find("***** 1 output file could not be written\n"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   EXPECT_FALSE(std::filesystem::exists(work.file("big.txt")));
-  EXPECT_FALSE(std::filesystem::exists(work.file("big.txt.part")));
+  EXPECT_FALSE(has_temporary(work, "big.txt"));
   // Under the limit the same table is written whole.
   work.write("t.pde", script("TABLE(u) POINTS=(40, 40) FILE 'big.txt'"));
   r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
@@ -146,7 +159,7 @@ TEST_F(OutputFaults, EveryWriterOnAFullFileSystemSaysItsFileAndLeavesNoCutFile) 
     const std::string log = work.read("t.log");
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(work.file(c.file)));
-    EXPECT_FALSE(std::filesystem::exists(work.file(std::string(c.file) + ".part")));
+    EXPECT_FALSE(has_temporary(work, std::string(c.file)));
   }
 }
 
@@ -165,7 +178,7 @@ TEST_F(OutputFaults, AnEigenvalueFileThatCannotBeWrittenIsSaidWithItsReason) {
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   EXPECT_NE(work.read("t.log").find(said), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_directory(work.file("t.eig")));
-  EXPECT_FALSE(std::filesystem::exists(work.file("t.eig.part")));
+  EXPECT_FALSE(has_temporary(work, "t.eig"));
 }
 
 // A file the run cannot make at all ends it with the file and the reason first.
@@ -213,7 +226,7 @@ TEST_F(OutputFaults, AnOutputCutShortByAFailedValueKeepsWhatItsFileHeldBefore) {
     program_run r = run({"-S", "t"});
     EXPECT_EQ(r.output, c.says);
     EXPECT_EQ(work.read("cut.txt"), "before\n");
-    EXPECT_FALSE(std::filesystem::exists(work.file("cut.txt.part")));
+    EXPECT_FALSE(has_temporary(work, "cut.txt"));
   }
   // Appended at each plot time: the second output fails, the first stays whole.
   work.write("h.pde",
@@ -261,8 +274,8 @@ TEST_F(OutputFaults, AnOutputNamedByALinkOrAPipeWritesThroughIt) {
     const std::string written = work.read("real/out.txt");
     EXPECT_NE(written, "before\n");
     EXPECT_FALSE(written.empty());
-    EXPECT_FALSE(std::filesystem::exists(work.file("out.txt.part")));
-    EXPECT_FALSE(std::filesystem::exists(work.file("real/out.txt.part")));
+    EXPECT_FALSE(has_temporary(work, "out.txt"));
+    EXPECT_FALSE(has_temporary(work, "real/out.txt"));
 
     std::filesystem::remove(work.file("out.txt"));
     ASSERT_EQ(mkfifo(work.file("out.txt").c_str(), 0644), 0);
@@ -282,7 +295,31 @@ TEST_F(OutputFaults, AnOutputNamedByALinkOrAPipeWritesThroughIt) {
     struct stat st;
     ASSERT_EQ(lstat(work.file("out.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_FALSE(std::filesystem::exists(work.file("out.txt.part")));
+    EXPECT_FALSE(has_temporary(work, "out.txt"));
     std::filesystem::remove(work.file("out.txt"));
+  }
+}
+
+// Mended: a run ended by a termination or a hang-up while it wrote an output left the
+// output's temporary behind, as large as it had grown. The run is still ended by the
+// signal, and the output's name keeps what it held.
+TEST_F(OutputFaults, ARunEndedByASignalLeavesNoHalfWrittenOutput) {
+  work.write("t.pde", script("TABLE(u) POINTS=(1500, 1500) FILE 'big.txt'"));
+  work.write("big.txt", "before\n");
+  struct row {
+    const char* signal;
+    const char* status;  // 128 and the signal's number
+  };
+  for (const row& c : {row{"TERM", "status 143\n"}, row{"HUP", "status 129\n"}}) {
+    SCOPED_TRACE(c.signal);
+    // The signal comes once the table's temporary is there.
+    const std::string command = std::string(MORVANE6C) + " -S t & p=$!; i=0\n" +
+                                "while [ -z \"$(ls | grep '[.]part$')\" ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n" +
+                                "kill -" + c.signal + " $p; wait $p; echo status $?\n";
+    program_run r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+    EXPECT_NE(r.output.find(c.status), std::string::npos) << r.output;
+    EXPECT_FALSE(has_temporary(work, "big.txt"));
+    EXPECT_EQ(work.read("big.txt"), "before\n");
+    EXPECT_EQ(work.read("t.log").find("--DONE--"), std::string::npos);
   }
 }

@@ -2,6 +2,8 @@
 // and a file that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -143,6 +145,32 @@ TEST_F(ExportNames, AFileThatCannotBeOpenedIsReportedAndGivesNone) {
   exporter::print_file none(r, exporter::kTableFile, 1);
   EXPECT_FALSE(none);
   thread_trace()->set_pending(0);
+}
+
+// Mended: two writers of one name at once (two runs, or two scripts with one export
+// FILE) shared one temporary: the later open cut the earlier one's, the first close
+// put the mix under the name and the second close failed. Each now writes its own,
+// and the name holds the whole file of the one closed last.
+TEST_F(ExportNames, TwoWritersOfOneNameAtOnceEachLeaveAWholeFile) {
+  const bstring name(in_folder("out.txt").c_str());
+  for (bool long_one_first : {true, false}) {
+    SCOPED_TRACE(long_one_first);
+    const std::string long_text(100000, 'a'), short_text = "short\n";
+    std::string temp1, temp2;
+    FILE* first = exporter::open_output(name, "w", temp1);
+    FILE* second = exporter::open_output(name, "w", temp2);
+    ASSERT_TRUE(first && second);
+    std::fputs((long_one_first ? long_text : short_text).c_str(), first);
+    std::fflush(first);
+    std::fputs((long_one_first ? short_text : long_text).c_str(), second);
+    EXPECT_TRUE(exporter::close_output(first, temp1));
+    EXPECT_EQ(folder.read("out.txt"), long_one_first ? long_text : short_text);
+    EXPECT_TRUE(exporter::close_output(second, temp2));
+    EXPECT_EQ(folder.read("out.txt"), long_one_first ? short_text : long_text);
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path())) entries += e.exists();
+    EXPECT_EQ(entries, 1);  // no temporary left beside it
+  }
 }
 
 TEST_F(ExportNames, NamesWithOperatorsAreQuoted) {

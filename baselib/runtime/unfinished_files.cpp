@@ -1,0 +1,72 @@
+// Temporaries of outputs being written, removed by an interrupt that ends the program.
+#include "baselib/runtime/unfinished_files.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace unfinished_files {
+
+namespace {
+
+constexpr int kSlots = 64;
+constexpr size_t kPathSize = 4096;
+
+// A slot is free (0), being filled (1) or holds a temporary (2). The handler reads only
+// the paths of full slots, with no lock and no allocation.
+struct slot {
+  std::atomic<int> state{0};
+  char path[kPathSize];
+};
+
+slot slots[kSlots];
+
+void remove_all_and_end(int sig) {
+  for (slot& s : slots)
+    if (s.state.load(std::memory_order_acquire) == 2) unlink(s.path);
+  // The handler was reset on entry: the signal, pending until it returns, ends the program.
+  raise(sig);
+}
+
+}  // namespace
+
+void add(const char* path) {
+  if (!path || std::strlen(path) >= kPathSize) return;
+  for (slot& s : slots) {
+    int free = 0;
+    if (!s.state.compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;
+    std::strcpy(s.path, path);
+    s.state.store(2, std::memory_order_release);
+    return;
+  }
+}
+
+void done(const char* path) {
+  if (!path) return;
+  for (slot& s : slots) {
+    if (s.state.load(std::memory_order_acquire) != 2 || std::strcmp(s.path, path) != 0) continue;
+    int full = 2;
+    if (s.state.compare_exchange_strong(full, 1, std::memory_order_acquire)) {
+      s.path[0] = 0;
+      s.state.store(0, std::memory_order_release);
+    }
+    return;
+  }
+}
+
+void remove_on_interrupt() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = remove_all_and_end;
+    sigemptyset(&act.sa_mask);
+    act.sa_flags = SA_RESETHAND;
+    sigaction(sig, &act, nullptr);
+  }
+}
+
+}  // namespace unfinished_files
