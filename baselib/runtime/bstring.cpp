@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "baselib/runtime/exception.h"
 
@@ -22,6 +23,7 @@ void bstring::grow(int n) {
   if (n > kMaxText) raise_uncle(format_text("String Length Overflow (%d > %d characters)", n, kMaxText).c_str());
   int size = ((n + 16) / 16) * 16;
   char* nb = static_cast<char*>(std::calloc(size, 1));
+  if (!nb) throw std::bad_alloc();
   if (buf) std::memcpy(nb, buf, static_cast<size_t>(limit) + 1);
   std::free(buf);
   buf = nb;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/threadrec.h"
@@ -122,9 +123,10 @@ void ServiceThread::xrun() {
     }
     try {
       if (int sig = run_armed()) {
-        std::string at_fault = rec->trace->last_text();
-        // The jump skipped the leaving of every function in between.
+        // The jump skipped the leaving of every function in between; cut back before
+        // the text is copied, which may run out of memory.
         rec->trace->unwind_to(kWorkerEntry);
+        std::string at_fault = rec->trace->last_text();
         throw rt_exception(signal_text(sig), at_fault.c_str(), 1);
       }
     } catch (const rt_exception& e) {
@@ -155,12 +157,22 @@ ServiceThreadVector::ServiceThreadVector(int count, FILE* out, FILE* err, const 
   if (name) {
     size_t n = std::strlen(name);
     name_ = static_cast<char*>(std::malloc(n + 1));
+    if (!name_) throw std::bad_alloc();
     std::memcpy(name_, name, n + 1);
   }
   slots_ = count_;
   workers_ = new ServiceThread*[count_ + 1]();
   logs_ = new FILE*[count_ + 1]();
   int made = 0;
+  // Ends the workers already running, and the one made but never started.
+  const auto end_started = [this, &made] {
+    if (made < count_ && workers_[made + 1]) {
+      delete workers_[made + 1];
+      workers_[made + 1] = nullptr;
+    }
+    count_ = made;
+    shutdown();
+  };
   try {
     for (int i = 1; i <= count_; ++i) {
       FILE* wout = out;
@@ -175,10 +187,14 @@ ServiceThreadVector::ServiceThreadVector(int count, FILE* out, FILE* err, const 
       workers_[i]->start();
       made = i;
     }
+  } catch (const std::system_error&) {
+    // A thread the system cannot start (no room for its stack): a shortage of memory
+    // like any other.
+    end_started();
+    throw std::bad_alloc();
   } catch (...) {
     // No slot left for a worker: end the ones already running before giving up.
-    count_ = made;
-    shutdown();
+    end_started();
     throw;
   }
 }

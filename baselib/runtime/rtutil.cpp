@@ -2,6 +2,7 @@
 #include "baselib/runtime/rtutil.h"
 
 #include <cstdlib>
+#include <new>
 #include <cstring>
 
 #include "baselib/runtime/exception.h"
@@ -20,6 +21,7 @@ void close_output_file(FILE* stream) {
 char* charcopy(const char* text) {
   size_t n = text ? std::strlen(text) : 0;
   char* c = static_cast<char*>(std::calloc(n + 2, 1));
+  if (!c) throw std::bad_alloc();
   if (n) std::memcpy(c, text, n);
   return c;
 }
@@ -29,6 +31,7 @@ char* charcat(char* owned, const char* text) {
   if (!text) return owned;
   size_t a = std::strlen(owned), b = std::strlen(text);
   char* c = static_cast<char*>(std::realloc(owned, a + b + 2));
+  if (!c) throw std::bad_alloc();  // the caller still owns its text
   std::memcpy(c + a, text, b + 1);
   c[a + b + 1] = 0;
   return c;

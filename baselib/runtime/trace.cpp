@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <exception>
 #include <string>
 
@@ -18,6 +19,7 @@ TBtable::TBtable() {
 TBtable::TBtable(const TBtable& other) : top_(other.top_), capacity_(other.capacity_) {
   if (capacity_ > 0) {
     items_ = static_cast<const char**>(std::calloc(capacity_, sizeof(const char*)));
+    if (!items_) throw std::bad_alloc();
     std::memcpy(items_, other.items_, sizeof(const char*) * capacity_);
   }
   text_ = static_cast<char*>(std::calloc(kTextLimit, 1));
@@ -44,6 +46,7 @@ void TBtable::grow() {
   int ncap = capacity_ + kStep;
   if (ncap > kLimit) raise_uncle("TRACEBACK OVERFLOW.");
   auto* nitems = static_cast<const char**>(std::calloc(ncap, sizeof(const char*)));
+  if (!nitems) throw std::bad_alloc();  // the stack is left as it was
   if (capacity_ > 0) std::memcpy(nitems + kStep, items_, sizeof(const char*) * capacity_);
   std::free(items_);
   items_ = nitems;

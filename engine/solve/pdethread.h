@@ -134,6 +134,8 @@ class PDEThread : public BThread, public pdeowner {
   int parse_state();
   int stopped_state();
   void close_state();
+  // The run has closed: said to the program, which then deletes the thread.
+  void announce_closed();
   int batch_state();
   void run_pool_job(const char* name, int count);
   void delete_pool();

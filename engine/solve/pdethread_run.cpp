@@ -68,9 +68,10 @@ int PDEThread::run_pass(int s) {
     int next = s;
     if (int sig = run_armed(s, next)) {
       threadrec* rec = record();
-      std::string at_fault = rec->trace->last_text();
-      // The jump skipped the leaving of every function in between.
+      // The jump skipped the leaving of every function in between; cut back before the
+      // text is copied, which may run out of memory.
       rec->trace->unwind_to(kLoopEntry);
+      std::string at_fault = rec->trace->last_text();
       throw rt_exception(signal_text(sig), at_fault.c_str(), 1);
     }
     return next;
@@ -79,8 +80,12 @@ int PDEThread::run_pass(int s) {
     return handle(e);
   } catch (const std::bad_alloc&) {
     record()->recovery_armed = 0;
-    // Said once: the close frees the problem, and a close that runs short too ends at once.
-    if (s == state_close) return state_closed;
+    // Said once: the close frees the problem, and a close that runs short too ends at
+    // once, still with the word the program waits for.
+    if (s == state_close) {
+      if (state_.load() != state_closed) announce_closed();
+      return state_closed;
+    }
     // Said without taking memory: the problem still holds all it took.
     static const char text[] = "***** Out of memory: the problem needs more memory than this machine can give it\n";
     std::fputs(text, stdout);
@@ -261,6 +266,10 @@ void PDEThread::close_state() {
   delete_pool();
   replace_problem(nullptr);
   close_logfile();
+  announce_closed();
+}
+
+void PDEThread::announce_closed() {
   state_.store(state_closed);
   frontend().hidetab(job_);
   if (option_exit_when_done && !settings_.batch_child) frontend().post_closeall();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "baselib/runtime/config.h"
@@ -14,6 +15,7 @@
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/palette.h"
@@ -50,6 +52,9 @@ void prepare(const char* build_time, const char* build_date, bool console) {
   set_program_identity(build_time, build_date, console);
   platform::set_signals();
   platform::startup_hook();
+  // The task queue is made now, not at a run's first task: a run that has run out of
+  // memory still hands the program its last tasks (the closed job among them).
+  task_list();
 
   std::srand(static_cast<unsigned>(std::time(nullptr)));
   int r = std::rand();
@@ -103,7 +108,11 @@ void report_main_loop_exception() {
 }
 
 int shutdown(int exit_code) {
-  config::write_config(program_settings);
+  try {
+    config::write_config(program_settings);
+  } catch (const std::bad_alloc&) {
+    // Out of memory at the end: the settings file keeps what it held.
+  }
   platform::unset_signals();
   FILE* log = log_stream;
   set_log_stream(stdout);

@@ -96,3 +96,29 @@ TEST_F(MemoryLimits, AFirstMeshPastTheMemoryIsRefusedWithTheLimitNamed) {
   EXPECT_TRUE(std::regex_match(r.output, said)) << r.output;
   EXPECT_EQ(work.read("f.log").find("--DONE--"), std::string::npos);
 }
+
+// Mended: memory that ran out late in a run (the allocator refusing everything from a
+// point on, whatever was freed) ended it in many ways but the sound one: "PDEThread
+// has caught an unknown exception" where a thread could not start, a close that ran
+// short hung the program after "STACK ERROR LEAVING ... PDEThread::xrun", and a
+// shortage while the settings were written at the end aborted it. Wherever it runs
+// out, the run now says so once, is not done, and the program ends.
+TEST_F(MemoryLimits, MemoryThatRunsOutAtAnyPointIsSaidOnceAndTheProgramEnds) {
+  work.write("f.pde",
+             "TITLE 'f'\nSELECT\n  errlim = 1e-6  ngrid = 40\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\n"
+             "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+             "PLOTS\n  CONTOUR(u)\n  VTK(u) FILE 'out.vtk'\n  TABLE(u) POINTS = (300, 300) FILE 'out.txt'\nEND\n");
+  const std::string said = "***** Out of memory: the problem needs more memory than this machine can give it\n";
+  for (int kb = 150; kb <= 4500; kb += 150) {
+    SCOPED_TRACE(kb);
+    const program_run r = run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path(),
+                                      {std::string("LD_PRELOAD=") + ALLOC_BUDGET, "FAIL_BYTES=" + std::to_string(kb * 1000)},
+                                      true, 30);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const size_t at = r.output.find(said);
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("STACK ERROR"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+  }
+}
