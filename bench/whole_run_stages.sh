@@ -45,10 +45,11 @@ stages="mesh renumber structure assembly factor solve measure other"
 stage_times() {
   perf script -i "$1" -F tid,time,ip,sym 2>/dev/null | awk -v names="$stages" '
     function stage(s) {
+      # The factor and what a hold builds for the sweeps (first: the workers of
+      # the factor run in the shares of a sweep plan).
+      if (s ~ /ic_factor|ic_spread_row|SparseMx::factor|sweep_plan::build|sweep_plan::refill|share_levels|check_symmetry|build_sweep_rows|rows_packed/) return "factor"
       # The solve: products, sweeps, vector kernels and the Krylov steps.
       if (s ~ /SparseMx::mv|ic_lower|ic_upper|lu_solve|by_pieces|over_blocks|real_vector|run_share|sweep_plan::wait_for|fused_pass|sparsecg|krylov/) return "solve"
-      # The factor and what a hold builds for the sweeps.
-      if (s ~ /ic_factor|SparseMx::factor|sweep_plan::build|share_levels|check_symmetry|build_sweep_rows|rows_packed/) return "factor"
       if (s ~ /centroid_order|renumbering/) return "renumber"
       if (s ~ /build_structure|link_matrix|map_matrix|lay_rows/) return "structure"
       if (s ~ /add_submatrix|load_submatrix|dmatrix::product|element_matrix|add_direct_sum|add_point_matrix/) return "assembly"

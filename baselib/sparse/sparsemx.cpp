@@ -91,6 +91,7 @@ void SparseMx::release() {
     delete_rows(row, maxrows);
   }
   free_block();  // after the rows, which only forget their place in it
+  spare_plan_.release();
   nrows = maxrows = 0;
   row = nullptr;
   unordered_rows_ = false;

@@ -350,6 +350,11 @@ class SparseMx {
   int ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t* dpos);
   // The pooled lower plan was built by the factor, for the next hold.
   bool factor_plan_ = false;
+  // The last pooled lower plan dropped, with its pattern's digest: a later
+  // factor of rows with the very entries it was built from takes it up again
+  // instead of weighing the shares anew.
+  mutable sweep_plan spare_plan_;
+  mutable uint64_t spare_pattern_ = 0;
   mutable sweep_plan plans_[2];
   mutable bool plan_tried_[2] = {false, false};
   mutable sweep_plan pooled_plans_[2];

@@ -128,7 +128,20 @@ bool SparseMx::ic_spread_row(int i, int firmrows, int32_t* dpos, uint8_t* finite
 int SparseMx::ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t* dpos) {
   if (unordered_rows_ || !block_keys_ || !rows_packed()) return -1;
   build_sweep_rows();
-  const sweep_plan* plan = sweeps_packed() ? pooled_plan_for(false, &pool, true) : nullptr;
+  const sweep_plan* plan = nullptr;
+  if (sweeps_packed()) {
+    if (spare_plan_.built() && spare_plan_.workers() == pool.count() &&
+        spare_plan_.matches(sweep_rows_.data(), nrows, block_keys_, false)) {
+      pooled_plans_[0].swap(spare_plan_);
+      pooled_tried_[0] = pool.count();
+      pooled_pattern_[0] = spare_pattern_;
+      sweep_choices_[0].reset();
+      plan = &pooled_plans_[0];
+    } else {
+      plan = pooled_plan_for(false, &pool, true);
+    }
+  }
+  spare_plan_.release();
   const int n = nrows;
   std::vector<uint8_t> finite_rows;
   std::vector<std::vector<double>> known;
@@ -677,6 +690,10 @@ void SparseMx::drop_plans() {
   factor_plan_ = false;
   for (int k = 0; k < 2; ++k) {
     if (pooled_plans_[k].built()) pooled_lost_[k] = sweep_choices_[k].one_thread_won() ? pooled_pattern_[k] : 0;
+    if (k == 0 && pooled_plans_[0].built()) {
+      spare_plan_.swap(pooled_plans_[0]);
+      spare_pattern_ = pooled_pattern_[0];
+    }
     plans_[k].release();
     plan_tried_[k] = false;
     pooled_plans_[k].release();

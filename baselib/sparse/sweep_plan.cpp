@@ -221,24 +221,51 @@ bool sweep_plan::refill(const sweep_row* rows, int n, const int32_t* keys, const
   return copy_entries(rows, keys, start.data(), values, upper, true);
 }
 
+bool sweep_plan::matches(const sweep_row* rows, int n, const int32_t* keys, bool upper) const {
+  std::vector<int64_t> start;
+  if (!order_ || n != rows_ || !row_starts(rows, n, start)) return false;
+  return same_entries(rows, keys, start.data(), upper);
+}
+
+void sweep_plan::swap(sweep_plan& other) noexcept {
+  std::swap(rows_, other.rows_);
+  std::swap(window_, other.window_);
+  std::swap(entries_, other.entries_);
+  std::swap(order_, other.order_);
+  std::swap(count_, other.count_);
+  std::swap(cols_, other.cols_);
+  std::swap(vals_, other.vals_);
+  std::swap(workers_, other.workers_);
+  std::swap(stages_, other.stages_);
+  share_place_.swap(other.share_place_);
+  share_entry_.swap(other.share_entry_);
+  wait_at_.swap(other.wait_at_);
+  waits_.swap(other.waits_);
+  progress_.swap(other.progress_);
+}
+
+// Whether each place's row has the count, diagonal and columns the plan took.
+bool sweep_plan::same_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, bool upper) const {
+  const held_span held{rows, keys, start, upper};
+  const int32_t* col = cols_;
+  for (int p = 0; p < rows_; ++p) {
+    int i = order_[p];
+    int first, last;
+    held.span(i, first, last);
+    int count = std::max(0, last - first + 1);
+    if (count_[p] != (held.has_diagonal(i) ? count : ~count) || !std::equal(col, col + count, keys + start[i] + first))
+      return false;
+    col += count;
+  }
+  return true;
+}
+
 // The entries of each row's sum in the order of the places.
 bool sweep_plan::copy_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start,
                               const double* values, bool upper, bool check) {
+  if (check && !same_entries(rows, keys, start, upper)) return false;
   const held_span held{rows, keys, start, upper};
   const int n = rows_;
-  if (check) {
-    const int32_t* col = cols_;
-    for (int p = 0; p < n; ++p) {
-      int i = order_[p];
-      int first, last;
-      held.span(i, first, last);
-      int count = std::max(0, last - first + 1);
-      if (count_[p] != (held.has_diagonal(i) ? count : ~count) ||
-          !std::equal(col, col + count, keys + start[i] + first))
-        return false;
-      col += count;
-    }
-  }
   int32_t* col = cols_;
   double* val = vals_;
   for (int p = 0; p < n; ++p) {

@@ -55,6 +55,10 @@ class sweep_plan {
   // keeping the order and stages; false, the plan untouched, when the rows'
   // entries are not those the plan was built from.
   bool refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper);
+  // True when the held rows' entries are those the plan was built from.
+  bool matches(const sweep_row* rows, int n, const int32_t* keys, bool upper) const;
+  // Exchanges the two plans whole.
+  void swap(sweep_plan& other) noexcept;
   void release();
   bool built() const { return order_ != nullptr; }
   // The pool size the plan was built for (1 for one thread).
@@ -146,6 +150,7 @@ class sweep_plan {
   // with the plan's and copies nothing when they differ.
   bool copy_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, const double* values,
                     bool upper, bool check);
+  bool same_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, bool upper) const;
   // Dispatches share to every worker of the pool; false when the pool's size
   // is not the plan's.
   bool start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),

@@ -89,26 +89,37 @@ TEST(PooledFactor, FactorsToTheBitsOfOneThread) {
 
 // The sweeps of a hold after a pooled factor give the bits of a factor and hold
 // on one thread, also when the values or the pattern change between the factor
-// and the hold.
+// and the hold, and when the same matrix factors again, rows of the pattern of
+// its last hold (which take up that hold's plan) or of another.
 TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
-  SparseMx grid;
+  SparseMx grid, other;
   poisson7(grid, 40);
+  poisson7(other, 40);
   const int n = grid.nrows;
+  other.store_element(n, 1, 0.0, 0);
   dvector b(n, n);
   for (int i = 1; i <= n; ++i) b[i] = std::sin(0.01 * i);
   enum between { nothing, values, pattern };
-  for (between what : {nothing, values, pattern}) {
-    SCOPED_TRACE(testing::Message() << "change " << what);
-    ServiceThreadVector pool(4, stdout, stdout);
-    SparseMx one, shared;
-    laid_copy(one, grid);
-    laid_copy(shared, grid);
+  struct round {
+    const SparseMx* rows;
+    between what;
+  } rounds[] = {{&grid, nothing}, {&grid, values}, {&grid, nothing}, {&other, nothing},
+                {&other, pattern}, {&grid, nothing}, {&grid, nothing}};
+  ServiceThreadVector pool(4, stdout, stdout);
+  SparseMx shared;
+  int r = 0;
+  for (const round& at : rounds) {
+    SCOPED_TRACE(testing::Message() << "round " << r++);
+    SparseMx one;
+    laid_copy(one, *at.rows);
+    laid_copy(shared, *at.rows);
     ASSERT_TRUE(one.ic_factor(n));
     ASSERT_TRUE(shared.ic_factor(n, &pool));
+    ASSERT_TRUE(same_bits(shared, one));
     for (SparseMx* f : {&one, &shared}) {
-      if (what == values)
+      if (at.what == values)
         for (int i = 1; i <= n; ++i) f->row[i].values[1] *= 0.5;
-      if (what == pattern) f->store_element(n, 1, 0.0, 0);
+      if (at.what == pattern) f->store_element(n - 1, 2, 0.0, 0);
       f->hold_for_solve(true);
     }
     dvector x1, y1, x4, y4;
