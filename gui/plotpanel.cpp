@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QMetaObject>
 #include <QResizeEvent>
 
 #include "baselib/containers/nvector.h"
@@ -21,6 +22,7 @@
 #include "gui/guipage.h"
 #include "gui/plotpane.h"
 #include "gui/plotwindow.h"
+#include "gui/rotatewindow.h"
 
 namespace {
 // A stored pane read for another thread: a failure goes back to the reader, not into the task loop.
@@ -355,6 +357,26 @@ void PDEPanelFrame::post_setcaption(int k, const char* text) {
   if (on_gui()) return setcaption(k, text);
   // The caller's buffer may change before the task runs: the task frees this copy.
   push_task(36, this, k, charcopy(text ? text : ""), 0, false);
+}
+
+void PDEPanelFrame::forget_problem(pderec* p) {
+  if (!on_gui()) {
+    QMetaObject::invokeMethod(this, [this, p] { forget_problem(p); }, Qt::BlockingQueuedConnection);
+    return;
+  }
+  if (p != problem) return;
+  // A box turning one of its plots has nothing left to turn.
+  if (auto* run_page = dynamic_cast<PDEPage*>(page); run_page && run_page->rotation && run_page->rotation->is_open())
+    run_page->rotation->close_box();
+  problem = nullptr;
+  auto drop = [](PlotPane* pane) {
+    if (!pane) return;
+    pane->plot = nullptr;
+    pane->view = nullptr;
+    pane->rotatable = 0;
+  };
+  for (int i = 0; i <= count; ++i) drop(pane(i));
+  drop(blowup);
 }
 
 PlotWindow* PDEPanelFrame::window_of(int k) const {

@@ -47,6 +47,9 @@ class PDEPanelFrame : public QFrame, public PDEPanel {
 
   // Accessors of any thread: single words, no lock; out-of-range numbers are ignored.
   void set_problem(pderec* p) override { problem = p; }
+  // Runs on the GUI thread, the caller waiting: a pane menu or the rotation box reads the
+  // panes' records there.
+  void forget_problem(pderec* p) override;
   PlotWindow* window_of(int k) const;
   boundwindow* plotwindow(int k) override;
   void setplot(int k, plotrec* record) override;

@@ -1,5 +1,6 @@
 // The problem record's construction and destruction, its preset and small operations.
 #include "engine/record/pderec.h"
+#include "engine/record/pane_release.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,11 +86,20 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
   account_bytes(static_cast<int64_t>(sizeof(pderec)));
 }
 
+void release_panes(pderec& p) {
+  if (!p.plotpanel) return;
+  p.plotpanel->forget_problem(&p);
+  // A pane menu or the rotation box that took the plot lock before finishes with the plots.
+  MutexLock hold(&p.plot_lock, "pdedat::release_panes");
+  p.plotpanel = nullptr;
+}
+
 pderec::~pderec() {
   TRACE("pdedat::destructor");
   // The thread's engine record must not keep pointing into a record that is gone:
   // listings read its name lists through it.
   if (threadrec* r = thread_record(); r && r->engine && r->engine->problem == this) r->engine->bind(nullptr);
+  release_panes(*this);
   // Every object the record owns goes before its members; the mesh counts itself.
   if (domainspec) {
     delete domainspec;

@@ -89,6 +89,8 @@ class PDEPanel {
   virtual ~PDEPanel() = default;
   // The record whose plots the panes show.
   virtual void set_problem(pderec* problem) = 0;
+  // That record is going: the panes keep their pictures but no longer point into it; waits.
+  virtual void forget_problem(pderec* problem) { (void)problem; }
   // Empties the panes of the page; does not wait.
   virtual void post_clearplotpanel() {}
   // Shows every pane, or the listed ones, and lays them out; waits.

@@ -18,6 +18,7 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/mrvntls.h"
+#include "engine/record/pane_release.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/pdethread.h"
@@ -236,6 +237,9 @@ void PDEThread::close_state() {
     if (side_panel_) side_panel_->refresh_off();
   } catch (const std::bad_alloc&) {
   }
+  // Before the close lock: the record's end waits for the GUI thread, which may be waiting
+  // for that lock in the Stop menu.
+  if (problem_) release_panes(*problem_);
   MutexLock lock(&close_lock_, "PdeClose");
   try {
     if (pool_) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -309,6 +310,30 @@ TEST_F(Rotation, RotateIsOfferedForRotatablePanesAndCloseLetsAWaitingThreadGoOn)
   EXPECT_TRUE(serve_until([&] { return drew.load(); }, 10));
   engine.join();
   EXPECT_FALSE(box->holds_lock());
+}
+
+// A rerun replaces the record that the panes' plots belong to; until the new run draws, the
+// panes still show the old pictures. Rotate on such a pane turned the freed plot and killed
+// the program (a rerun stopped by a script error leaves them so for good).
+TEST_F(Rotation, APlotOfTheRunBeforeAFailedRerunIsNoLongerTurned) {
+  ASSERT_NE(surface, nullptr);
+  surface->GUIrotate();
+  ASSERT_TRUE(box->is_open());
+  dir.write("model.pde", "TITLE 'broken'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
+  answer_box("OK");
+  ASSERT_NO_FATAL_FAILURE(run());
+  EXPECT_NE(dir.read("model.log").find("Line 5"), std::string::npos) << dir.read("model.log");
+  stack->showbutton();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(pane_menu(surface, true));
+  surface->GUIrotate();
+  EXPECT_FALSE(box->is_open());
+  // Printing the picture left in the pane needs nothing of the record either.
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(dir.file("old.pdf")));
+  surface->print_to(printer);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("old.pdf")));
 }
 
 // While an engine thread draws under the plot lock the pane menu stays shut; once the lock
