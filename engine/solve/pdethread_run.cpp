@@ -175,6 +175,9 @@ void PDEThread::idle_state() {
 void PDEThread::start_run_state() {
   stage_number = 1;
   if (plot_panel_) plot_panel_->post_clearplotpanel();
+  // The last run's figures and its "--DONE--" go now: a rerun stopped by a script error
+  // builds no panel of its own, and the old one said done.
+  if (side_panel_) side_panel_->clear_from(0);
   if (names_script())
     throw rt_exception(format_text("%s is named like an output of its own run: it would be overwritten",
                                    full_path.c_str()).c_str(), 1);

@@ -191,6 +191,32 @@ TEST(StatusRun, ATwoDimensionalRunDrawsItsMeshOnTheMeshPaneAndNamesItsPictures) 
   stack->GUIcloseall();
 }
 
+// Mended fault: a rerun stopped by a script error builds no status of its own, and the page
+// went on showing the last run's figures under its "--DONE--".
+TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = stack->GUIcreatejob(bstring(dir.write("disk.pde", read_test_source("../examples/disk_source.pde")).c_str()),
+                                    RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEThread* thread = job->pdepage->thread;
+  SidePanelFrame& side = *job->pdepage->status;
+  auto run = [&] {
+    stack->runjob(job, 0);
+    EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 120));
+  };
+  run();
+  ASSERT_GT(side.line_count(), 0);
+  EXPECT_FALSE(side.text_of("Elapsed Time").empty());
+  dir.write("disk.pde", "TITLE 'broken'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
+  answer_box("OK");
+  run();
+  EXPECT_NE(dir.read("disk.log").find("Line 5"), std::string::npos) << dir.read("disk.log");
+  EXPECT_EQ(side.line_count(), 0);
+  stack->GUIcloseall();
+}
+
 // At a review's final mesh the status tells the mesh's size, and the enlarged Mesh pane shows
 // the disk round, as in the pane itself.
 TEST(StatusRun, TheReviewedFinalMeshIsCountedAndEnlargesWithoutStretching) {
