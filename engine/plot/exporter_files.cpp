@@ -112,14 +112,20 @@ int make_part(const std::string& target, std::string& temp) {
   return -1;
 }
 
+// The writer's own temporary for the name, open: -1 with `in_place` where the name is
+// written in place, -1 with errno (temp empty) where none can be made beside it.
+int open_part(const char* name, std::string& temp, bool& in_place) {
+  temp.clear();
+  const std::string target = replaced_file::link_target(name);
+  in_place = target.empty() || !replaced_file::by_rename(target);
+  return in_place ? -1 : make_part(target, temp);
+}
+
 }  // namespace
 
 std::string part_name(const char* name, bool& in_place) {
-  const std::string target = replaced_file::link_target(name);
-  in_place = target.empty() || !replaced_file::by_rename(target);
-  if (in_place) return {};
   std::string temp;
-  const int fd = make_part(target, temp);
+  const int fd = open_part(name, temp, in_place);
   if (fd >= 0) ::close(fd);
   return temp;
 }
@@ -127,9 +133,9 @@ std::string part_name(const char* name, bool& in_place) {
 FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
   temp.clear();
   if (mode[0] == 'a' || name.empty()) return std::fopen(name.c_str(), mode);
-  const std::string target = replaced_file::link_target(name.c_str());
-  if (target.empty() || !replaced_file::by_rename(target)) return std::fopen(name.c_str(), mode);
-  const int fd = make_part(target, temp);
+  bool in_place = false;
+  const int fd = open_part(name.c_str(), temp, in_place);
+  if (in_place) return std::fopen(name.c_str(), mode);
   // Where no file can be made beside it the name itself gives the reason.
   if (fd < 0) return nullptr;
   FILE* f = fdopen(fd, mode);

@@ -31,6 +31,17 @@
 
 namespace {
 
+// A run job of the script, saved under the name in the folder.
+jobrec* script_job(TempFolder& dir, const char* name, const std::string& script) {
+  return page_stack()->GUIcreatejob(bstring(dir.write(name, script).c_str()), RUNJOB, false);
+}
+
+// Serves the GUI until the job's run is over and its page idle.
+bool until_idle(jobrec* job, int seconds) {
+  PDEThread* thread = job->pdepage->thread;
+  return serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, seconds);
+}
+
 // Types the number into the next integer input dialog and accepts it.
 void answer_number(int value) {
   on_dialog([value](QWidget* w) {
@@ -47,10 +58,8 @@ TEST(StatusRun, ADomainReviewDrawsOnTheMeshPane) {
   gui_window();
   PageStack* stack = page_stack();
   TempFolder dir;
-  jobrec* job = stack->GUIcreatejob(bstring(dir.write("heat.pde", read_test_source("../examples/heat_history.pde")).c_str()),
-                                    RUNJOB, false);
+  jobrec* job = script_job(dir, "heat.pde", read_test_source("../examples/heat_history.pde"));
   ASSERT_NE(job, nullptr);
-  PDEThread* thread = job->pdepage->thread;
   bool paused = false, drawn = false;
   // At the first pause the pane shows what the review is about; Edit ends the review.
   on_dialog([&](QWidget* w) {
@@ -67,7 +76,7 @@ TEST(StatusRun, ADomainReviewDrawsOnTheMeshPane) {
   stack->runjob(job, 1);
   EXPECT_TRUE(serve_until([&] { return paused; }, 60));
   EXPECT_TRUE(drawn) << "the Mesh pane is blank";
-  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 60));
+  EXPECT_TRUE(until_idle(job, 60));
   stack->GUIcloseall();
 }
 
@@ -77,12 +86,11 @@ TEST(StatusRun, ATimeRunRestartsItsStatusPlotsAndItsPlotFilePlaysAsAMovie) {
   TempFolder dir;
   std::string script = read_test_source("../examples/heat_history.pde");
   script.replace(script.find("HISTORIES"), 0, "PLOTS\n  FOR t = 0 BY 0.05 TO 0.1\n    CONTOUR(u)\n");
-  jobrec* job = stack->GUIcreatejob(bstring(dir.write("heat.pde", script).c_str()), RUNJOB, false);
+  jobrec* job = script_job(dir, "heat.pde", script);
   ASSERT_NE(job, nullptr);
-  PDEThread* thread = job->pdepage->thread;
   stack->runjob(job, 0);
   EXPECT_TRUE(serve_until([&] { return job->pdepage->plots->count >= 1; }, 60));
-  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 120));
+  EXPECT_TRUE(until_idle(job, 120));
   stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
   QCoreApplication::processEvents();
 
@@ -166,12 +174,11 @@ TEST(StatusRun, ATwoDimensionalRunDrawsItsMeshOnTheMeshPaneAndNamesItsPictures) 
   TempFolder dir;
   std::string script = read_test_source("../examples/disk_source.pde");
   script.replace(script.find("PLOTS"), 0, "MONITORS\n  CONTOUR(temp)\n");
-  jobrec* job = stack->GUIcreatejob(bstring(dir.write("disk.pde", script).c_str()), RUNJOB, false);
+  jobrec* job = script_job(dir, "disk.pde", script);
   ASSERT_NE(job, nullptr);
-  PDEThread* thread = job->pdepage->thread;
   stack->runjob(job, 0);
   EXPECT_TRUE(serve_until([&] { return job->pdepage->plots->count >= 2; }, 60));
-  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 120));
+  EXPECT_TRUE(until_idle(job, 120));
   stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
   serve_until([] { return false; }, 1);
   PlotPane* mesh = job->pdepage->plots->pane(0);
@@ -197,14 +204,12 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
   gui_window();
   PageStack* stack = page_stack();
   TempFolder dir;
-  jobrec* job = stack->GUIcreatejob(bstring(dir.write("disk.pde", read_test_source("../examples/disk_source.pde")).c_str()),
-                                    RUNJOB, false);
+  jobrec* job = script_job(dir, "disk.pde", read_test_source("../examples/disk_source.pde"));
   ASSERT_NE(job, nullptr);
-  PDEThread* thread = job->pdepage->thread;
   SidePanelFrame& side = *job->pdepage->status;
   auto run = [&] {
     stack->runjob(job, 0);
-    EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 120));
+    EXPECT_TRUE(until_idle(job, 120));
   };
   run();
   ASSERT_GT(side.line_count(), 0);
@@ -223,10 +228,8 @@ TEST(StatusRun, TheReviewedFinalMeshIsCountedAndEnlargesWithoutStretching) {
   gui_window();
   PageStack* stack = page_stack();
   TempFolder dir;
-  jobrec* job = stack->GUIcreatejob(bstring(dir.write("disk.pde", read_test_source("../examples/disk_source.pde")).c_str()),
-                                    RUNJOB, false);
+  jobrec* job = script_job(dir, "disk.pde", read_test_source("../examples/disk_source.pde"));
   ASSERT_NE(job, nullptr);
-  PDEThread* thread = job->pdepage->thread;
   std::string nodes, cells;
   double pane_aspect = 0, enlarged_aspect = 0;
   bool final_seen = false;
@@ -262,7 +265,7 @@ TEST(StatusRun, TheReviewedFinalMeshIsCountedAndEnlargesWithoutStretching) {
   answer();
   stack->runjob(job, 1);
   EXPECT_TRUE(serve_until([&] { return final_seen; }, 60));
-  EXPECT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 60));
+  EXPECT_TRUE(until_idle(job, 60));
   ASSERT_TRUE(final_seen);
   EXPECT_GT(std::atoi(nodes.c_str()), 0) << nodes;
   EXPECT_GT(std::atoi(cells.c_str()), 0) << cells;
