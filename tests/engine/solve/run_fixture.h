@@ -12,6 +12,7 @@
 
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
+#include "engine/fem/basisfun.h"
 #include "engine/solve/pdethread.h"
 #include "engine/solve/square_script.h"
 #include "support/recording_frontend.h"
@@ -24,6 +25,8 @@ class RunLoopTest : public ::testing::Test {
  protected:
   RunLoopTest() {
     option_exit_when_done = option_parse_only = option_silent = dialog_silent = false;
+    // The programs fill the reference tables at start-up; a run's initial values read them.
+    basisfun::node_coords();
   }
   ~RunLoopTest() override {
     if (thread) {
