@@ -147,9 +147,10 @@ void PlotWindow::replay_page(QPainter& painter, int w, int h, int lw, bool print
 
 void PlotWindow::paintEvent(QPaintEvent*) {
   TRACE("plotwin::paintEvent");
-  if (!page_binding) return;
   int w = width(), h = height();
   if (w <= 0 || h <= 0) return;
+  // Without a page (its plot freed by a rerun) the window is a blank page, never the
+  // pixels left beneath it: it paints every pixel itself.
   if (buffer_.width() < w || buffer_.height() < h)
     buffer_ = QPixmap(std::max(buffer_.width(), w), std::max(buffer_.height(), h));
   buffer_.fill(Qt::white);

@@ -279,6 +279,21 @@ TEST_F(Panel, WindowPaintsItsPageAndKeepsWhatWasDrawnBeforeAFailure) {
   EXPECT_EQ(w->own->PlotList->busy, nullptr);
 }
 
+TEST_F(Panel, AWindowWhosePageIsGoneShowsABlankPage) {
+  // The canvas of a freed plot record unbinds the window, as a rerun stopped by a script
+  // error leaves it: what lay on the screen beneath must not show through.
+  panel->GUIcreateplotpanel(1, false);
+  panel->displayall();
+  PlotWindow* w = panel->pane(1)->window;
+  w->resize(200, 150);
+  w->page_binding = nullptr;
+  QImage image(w->size(), QImage::Format_RGB32);
+  image.fill(Qt::red);
+  w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  for (QPoint at : {QPoint(0, 0), QPoint(100, 75), QPoint(199, 149)})
+    EXPECT_EQ(image.pixel(at) & 0xFFFFFF, 0xFFFFFFu) << at.x() << "," << at.y();
+}
+
 TEST_F(Panel, ExportFromAnEngineThreadUsesThePanesPalette) {
   panel->GUIcreateplotpanel(1, true);
   PlotWindow* w = panel->pane(1)->window;
