@@ -90,12 +90,19 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
   v.resize(comps);
   locator& loc = P.work_locator;
   const bool on_surface = g.onsurface > 0 && p->dimension == 3;
-  // A scalar plot of the plane whose mesh lies where the domain does can read points
-  // its plot mesh misses from the computational mesh (not one kept to some regions).
+  // A scalar plot of the plane, or of a cut through a 3-D domain, whose mesh lies where
+  // the domain does can read points its plot mesh misses from the computational mesh
+  // (not one kept to some regions or layers).
+  const bool planar = p->dimension == 2 || (p->dimension == 3 && g.oncutplane && g.OnLayer.length() == 0);
   std::optional<point_probe> probe;
-  if (!pair && p->dimension == 2 && r.regiontrees.length() >= 1 && g.OnRegion.length() == 0 && !g.gonxtree &&
-      !g.arraygrid && !g.matrixgrid)
+  if (!pair && planar && r.regiontrees.length() >= 1 && g.OnRegion.length() == 0 && !g.gonxtree && !g.arraygrid &&
+      !g.matrixgrid)
     probe.emplace(p);
+  auto space_of = [&](const dpoint& at) {
+    dpoint3 space{at.x, at.y, 0};
+    if (g.oncutplane) g.unproject(space, at);
+    return space;
+  };
   dvector heights;
   if (on_surface && !plain) {
     heights.resize(P.NODES);
@@ -111,7 +118,7 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
         P.cell_element(P.work_element, cell < 0 ? -cell : cell);
         loc.locate(dpoint3{at.x, at.y, 0});
         for (int k = 1; k <= comps; ++k) v[k] = loc.value(values[rows_of[k - 1]]);
-      } else if (probe && probe->place(dpoint3{at.x, at.y, 0}, kDomainTolerance) > 0) {
+      } else if (probe && probe->place(space_of(at), kDomainTolerance) > 0) {
         // A ZOOM window's trim, or the chord of a curved edge, can leave a point of the
         // domain out of the plot mesh: it takes the plotted value where it lies.
         v[1] = probe->value(r.regiontrees[1]);
@@ -124,11 +131,8 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
         row.put(v[1]);
         continue;
       }
-      dpoint3 space{at.x, at.y, 0};
-      if (g.oncutplane)
-        g.unproject(space, at);
-      else if (on_surface)
-        space.z = loc.value(heights);
+      dpoint3 space = space_of(at);
+      if (!g.oncutplane && on_surface) space.z = loc.value(heights);
       print_point(r, f, at, space, 0, p->time, v, r.format, r.format_loc, cell < 0 && r.dropout);
     }
     if (plain) {

@@ -153,6 +153,30 @@ TEST_F(ProductionTest, AZoomedContourPrintHasTheFieldAtEveryPointOfItsWindow) {
   }
 }
 
+TEST_F(ProductionTest, AZoomedPrintOfACutPlaneHasTheFieldAtEveryPointOfItsWindow) {
+  // u = x + 2y + 3z in a 2 x 1 x 1 box; each window's corners lie inside it.
+  pderec& p = solve("box", "TITLE 'box'\nSELECT\n  ngrid = 3\n  regrid = off\nCOORDINATES\n  cartesian3\n"
+                           "VARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION\n  z = 0, 1\n"
+                           "BOUNDARIES\n  REGION 1\n    SURFACE 1 VALUE(u) = x + 2*y\n"
+                           "    SURFACE 2 VALUE(u) = x + 2*y + 3\n    START(0, 0) VALUE(u) = x + 2*y + 3*z\n"
+                           "    LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+                           "  CONTOUR(u) ON y = 0.5 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\n"
+                           "  SURFACE(u) ON x = 0.7 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\nEND\n");
+  EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  // The plane's own axes: (x, z) on y = 0.5, (y, z) on x = 0.7.
+  const auto field = [](int k, double a, double b) { return k == 1 ? a + 1 + 3 * b : 0.7 + 2 * a + 3 * b; };
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    const table_file t = read_table(folder.read("box.p0" + std::to_string(k)));
+    ASSERT_EQ(t.axes.size(), 2u);
+    ASSERT_EQ(t.data.size(), 1u);
+    ASSERT_EQ(t.data[0].size(), 25u);
+    for (size_t j = 0; j < 5; ++j)
+      for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(t.data[0][5 * j + i], field(k, t.axes[0][i], t.axes[1][j]), 1e-3) << i << "," << j;
+  }
+}
+
 TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n  SUMMARY('two')\n  TABLE(u)\n"));
   const std::string path = folder.file("plate.pg6");
