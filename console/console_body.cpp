@@ -2,6 +2,9 @@
 // main loop that serves the solver threads, and shutdown.
 #include "console/console_body.h"
 
+#include <cstdio>
+#include <new>
+
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
@@ -27,7 +30,15 @@ int open_named_file(bstring& name) {
       return console::kExitMissingFile;
     }
     if (platform::file_exists(name.c_str())) {
-      if (option_run) (new PDEThread(name, nullptr))->request_run(0);
+      if (option_run) {
+        try {
+          (new PDEThread(name, nullptr))->request_run(0);
+        } catch (const std::bad_alloc&) {
+          // No thread for the run: said as a run short of memory says it, and nothing runs.
+          std::fputs(PDEThread::kOutOfMemory, stdout);
+          std::fflush(stdout);
+        }
+      }
       return 0;
     }
   }

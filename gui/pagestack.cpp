@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <thread>
 
 #include <QAction>
@@ -151,7 +152,16 @@ jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
       break;
     }
     case RUNJOB: {
-      auto* thread = new PDEThread(path, job);
+      PDEThread* thread = nullptr;
+      try {
+        thread = new PDEThread(path, job);
+      } catch (const std::bad_alloc&) {
+        // No thread for the run: no page either, and the user is told why.
+        bar_->removetab(job->tabid);
+        delete job;
+        Dialog::errormsg("Error", PDEThread::kOutOfMemory);
+        return nullptr;
+      }
       job->pdepage = new PDEPage(job, thread, parent);
       job->name.assign(thread->base_name.c_str());
       job->editpage = new EditPage(this, path, job->tabid, parent);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "baselib/numerics/dmworkspace.h"
@@ -56,8 +58,39 @@ PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_s
       previous_ = last;
     }
   }
-  start();
+  try {
+    start();
+  } catch (const std::system_error&) {
+    // A thread the system cannot start (no room for its stack, no thread left) is a
+    // shortage of memory like any other; the thread that never ran leaves no trace.
+    unlist();
+    close_trace_log();
+    throw std::bad_alloc();
+  }
   started_.wait();
+}
+
+void PDEThread::unlist() {
+  MutexLock lock(&list_lock(), "PDEThread::list");
+  if (previous_)
+    previous_->next_ = next_;
+  else if (list_head == this)
+    list_head = next_;
+  if (next_) next_->previous_ = previous_;
+  previous_ = next_ = nullptr;
+}
+
+void PDEThread::close_trace_log() {
+  if (!trace_) return;
+  // A trace log that nothing was written to is not kept.
+  if (std::fflush(trace_) == 0) {
+    long written = std::ftell(trace_);
+    std::fclose(trace_);
+    if (written == 0) std::remove(trace_name.c_str());
+  } else {
+    std::fclose(trace_);
+  }
+  trace_ = nullptr;
 }
 
 void PDEThread::replace_problem(pderec* next) {
@@ -76,26 +109,12 @@ PDEThread::~PDEThread() {
   delete_pool();
   delete problem_;
   problem_ = nullptr;
-  if (trace_) {
-    // A trace log that nothing was written to is not kept.
-    if (std::fflush(trace_) == 0) {
-      long written = std::ftell(trace_);
-      std::fclose(trace_);
-      if (written == 0) std::remove(trace_name.c_str());
-    } else {
-      std::fclose(trace_);
-    }
-    trace_ = nullptr;
-  }
+  close_trace_log();
   if (log_ && !settings_.batch_child) std::fclose(log_);
   log_ = nullptr;
   settings_.remove_deleted(folder.c_str(), base_name.c_str());
+  unlist();
   MutexLock lock(&list_lock(), "PDEThread::list");
-  if (previous_)
-    previous_->next_ = next_;
-  else if (list_head == this)
-    list_head = next_;
-  if (next_) next_->previous_ = previous_;
   if (parent_ && parent_->child_ == this) parent_->child_ = nullptr;
 }
 
@@ -246,7 +265,19 @@ void PDEThread::start_batch_slave(PDEThread* parent, const char* script) {
     TaskList::sync_call(30, const_cast<char*>(script), 0, parent);
     return;
   }
-  (new PDEThread(bstring(script), nullptr))->start_as_batch_child(parent);
+  PDEThread* child = nullptr;
+  try {
+    child = new PDEThread(bstring(script), nullptr);
+  } catch (const std::bad_alloc&) {
+    // No child: the batch ends here, and its parent, waiting for the child's end, goes on.
+    std::fputs(kOutOfMemory, stdout);
+    std::fflush(stdout);
+    parent->log_report(kOutOfMemory);
+    parent->settings_.batch_stop = 1;
+    parent->release_command();
+    return;
+  }
+  child->start_as_batch_child(parent);
 }
 
 void PDEThread::start_as_batch_child(PDEThread* parent) {

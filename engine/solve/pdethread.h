@@ -59,6 +59,9 @@ class PDEThread : public BThread, public pdeowner {
   void setpdename(const char* path);
   void open_logfile();
   void log_report(const char* text);
+  // The line a run that ran out of memory ends with (said without taking memory).
+  static constexpr char kOutOfMemory[] =
+      "***** Out of memory: the problem needs more memory than this machine can give it\n";
 
   // pdeowner
   std::atomic<int>* control_word() override { return &control_; }
@@ -136,6 +139,9 @@ class PDEThread : public BThread, public pdeowner {
   void close_state();
   // The run has closed: said to the program, which then deletes the thread.
   void announce_closed();
+  // Out of the list of solver threads.
+  void unlist();
+  void close_trace_log();
   int batch_state();
   void run_pool_job(const char* name, int count);
   void delete_pool();

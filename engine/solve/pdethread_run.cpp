@@ -88,10 +88,9 @@ int PDEThread::run_pass(int s) {
       return state_closed;
     }
     // Said without taking memory: the problem still holds all it took.
-    static const char text[] = "***** Out of memory: the problem needs more memory than this machine can give it\n";
-    std::fputs(text, stdout);
+    std::fputs(kOutOfMemory, stdout);
     std::fflush(stdout);
-    log_report(text);
+    log_report(kOutOfMemory);
     return state_close;
   } catch (int value) {
     record()->recovery_armed = 0;

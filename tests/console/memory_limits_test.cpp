@@ -3,6 +3,7 @@
 // runs out of memory anyway says so once and does not end as done.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -121,4 +122,31 @@ TEST_F(MemoryLimits, MemoryThatRunsOutAtAnyPointIsSaidOnceAndTheProgramEnds) {
     EXPECT_EQ(r.output.find("STACK ERROR"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   }
+}
+
+// Mended: a solver thread the system could not start (no thread left, or no room for
+// its stack) aborted the program on an uncaught error; a batch child or a worker that
+// cannot start is the same shortage. Each is the out-of-memory line, and the program ends.
+TEST_F(MemoryLimits, AThreadThatCannotStartIsSaidAsOutOfMemoryAndTheProgramEnds) {
+  const std::string plate =
+      "VARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+      "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  work.write("f.pde", "TITLE 'f'\n" + plate);
+  work.write("w.pde", "TITLE 'w'\nSELECT\n  threads = 4\n" + plate);
+  work.write("b.pde", "BATCH 'f'\nEND\n");
+  const std::string said = "***** Out of memory: the problem needs more memory than this machine can give it\n";
+  struct row {
+    const char* script;
+    int threads;  // the threads the program may start
+    bool batch;  // the batch names its child first
+  };
+  for (const row& c : {row{"f", 0, false}, row{"w", 2, false}, row{"b", 1, true}}) {
+    SCOPED_TRACE(c.script);
+    const program_run r = run_program(MORVANE6C, {"-S", c.script}, home.path(), work.path(),
+                                      {std::string("LD_PRELOAD=") + ALLOC_BUDGET, "FAIL_THREADS=" + std::to_string(c.threads)},
+                                      true, 30);
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.output, (c.batch ? work.file("f.pde") + "\n" : "") + said);
+  }
+  EXPECT_FALSE(std::filesystem::exists(work.file("f.dbg")));
 }
