@@ -1,5 +1,6 @@
 // Print files of contour, vector and elevation plots: their values on a regular grid
 // of the plot box, or along the path, as a TABLE data file or one FORMAT line per point.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/finder.h"
+#include "engine/expr/tree_utils.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
 #include "engine/plot/exporter.h"
@@ -90,14 +92,35 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
   v.resize(comps);
   locator& loc = P.work_locator;
   const bool on_surface = g.onsurface > 0 && p->dimension == 3;
-  // A scalar plot of the plane, or of a cut through a 3-D domain, whose mesh lies where
-  // the domain does can read points its plot mesh misses from the computational mesh
-  // (not one kept to some regions or layers).
+  // A plot of the plane, or of a cut through a 3-D domain, whose mesh lies where the
+  // domain does can read points its plot mesh misses from the computational mesh (not
+  // one kept to some regions or layers).
   const bool planar = p->dimension == 2 || (p->dimension == 3 && g.oncutplane && g.OnLayer.length() == 0);
   std::optional<point_probe> probe;
-  if (!pair && planar && r.regiontrees.length() >= 1 && g.OnRegion.length() == 0 && !g.gonxtree && !g.arraygrid &&
-      !g.matrixgrid)
+  if (planar && r.regiontrees.length() >= (pair && !g.vectors ? 2 : 1) && g.OnRegion.length() == 0 && !g.gonxtree &&
+      !g.arraygrid && !g.matrixgrid)
     probe.emplace(p);
+  // Arrows of a 3-D vector lie in the cut plane, as the plot draws them.
+  int arrow_size = 0;
+  if (probe && g.vectors && p->dimension == 3)
+    for (int k = 1; k <= r.regiontrees[1].length(); ++k)
+      if (r.regiontrees[1][k]) arrow_size = std::max(arrow_size, trees::max_vector_size(r.regiontrees[1][k]));
+  auto probed = [&]() {
+    if (g.oncutplane) probe->loc.set_normal(g.cutplane.N);
+    if (!pair) {
+      v[1] = probe->value(r.regiontrees[1]);
+    } else if (!g.vectors) {
+      v[1] = probe->value(r.regiontrees[1]);
+      v[2] = probe->value(r.regiontrees[2]);
+    } else {
+      dpoint3 w;
+      probe->vector_value(w, r.regiontrees[1]);
+      dpoint in_plane{w.x, w.y};
+      if (g.oncutplane && arrow_size > 2) g.project(in_plane, w);
+      v[1] = in_plane.x;
+      v[2] = in_plane.y;
+    }
+  };
   auto space_of = [&](const dpoint& at) {
     dpoint3 space{at.x, at.y, 0};
     if (g.oncutplane) g.unproject(space, at);
@@ -121,7 +144,7 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
       } else if (probe && probe->place(space_of(at), kDomainTolerance) > 0) {
         // A ZOOM window's trim, or the chord of a curved edge, can leave a point of the
         // domain out of the plot mesh: it takes the plotted value where it lies.
-        v[1] = probe->value(r.regiontrees[1]);
+        probed();
       } else {
         // A plain table keeps its shape: the point reads 0, as TABLE exports write it.
         if (plain) row.put(0.0);

@@ -34,3 +34,10 @@ double point_probe::value(const treevector& region_trees) {
   tree* t = region_trees[r];
   return t ? ev.value(t) : 0;
 }
+
+void point_probe::vector_value(dpoint3& out, const treevector& region_trees) {
+  out = dpoint3{0, 0, 0};
+  const int r = elem.region;
+  if (r < 1 || r > region_trees.length() || !region_trees[r]) return;
+  ev.vector_value(out, region_trees[r]);
+}

@@ -20,6 +20,8 @@ class point_probe {
   int place(const dpoint3& p, double tolerance);
   // The expression of the region of the cell last placed in (one tree per region).
   double value(const treevector& region_trees);
+  // The vector expression of that region; (0, 0, 0) where it has none.
+  void vector_value(dpoint3& out, const treevector& region_trees);
 
   pderec* problem;
   evaluator& ev;

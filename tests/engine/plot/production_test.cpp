@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,8 +162,25 @@ TEST_F(ProductionTest, AZoomedPrintOfACutPlaneHasTheFieldAtEveryPointOfItsWindow
                            "    SURFACE 2 VALUE(u) = x + 2*y + 3\n    START(0, 0) VALUE(u) = x + 2*y + 3*z\n"
                            "    LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
                            "  CONTOUR(u) ON y = 0.5 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\n"
-                           "  SURFACE(u) ON x = 0.7 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\nEND\n");
+                           "  SURFACE(u) ON x = 0.7 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\n"
+                           "  VECTOR(grad(u)) ON y = 0.5 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\nEND\n");
   EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+  {
+    // One line per point, the arrow (1, 3) of grad(u) in the plane's (x, z) axes.
+    const std::string text = folder.read("box.p03");
+    std::istringstream lines(text.substr(text.find("}\n") + 2));
+    std::string line;
+    int points = 0;
+    while (std::getline(lines, line)) {
+      std::istringstream in(line);
+      double x, y, vx, vz;
+      if (!(in >> x >> y >> vx >> vz)) continue;
+      ++points;
+      EXPECT_NEAR(vx, 1, 1e-3) << line;
+      EXPECT_NEAR(vz, 3, 1e-3) << line;
+    }
+    EXPECT_EQ(points, 25);
+  }
   // The plane's own axes: (x, z) on y = 0.5, (y, z) on x = 0.7.
   const auto field = [](int k, double a, double b) { return k == 1 ? a + 1 + 3 * b : 0.7 + 2 * a + 3 * b; };
   for (int k = 1; k <= 2; ++k) {
