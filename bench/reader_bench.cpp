@@ -1,5 +1,6 @@
 // Throughput of the script reader on a generated script of about 10^5 lines: the lexer
-// alone, and the whole parse with its actions.
+// alone, and the whole parse with its actions; and the parse of one definition nested
+// 10^5 parentheses deep.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -89,6 +90,33 @@ void BM_ParseScript(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ParseScript)->Unit(benchmark::kMillisecond);
+
+// One definition inside 10^5 parentheses, a thousand to a line: the parser's stacks
+// grow to twice that depth.
+void BM_ParseDeepNesting(benchmark::State& state) {
+  const std::string path = "/tmp/mrvn_reader_deep_bench.pde";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f, "VARIABLES\n  u\nDEFINITIONS\n  k =\n");
+  const std::string open(1000, '('), close(1000, ')');
+  for (int i = 0; i < 100; ++i) std::fprintf(f, "%s\n", open.c_str());
+  std::fprintf(f, "1\n");
+  for (int i = 0; i < 100; ++i) std::fprintf(f, "%s\n", close.c_str());
+  std::fprintf(f, "EQUATIONS\n  div(k*grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+                  "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  std::fclose(f);
+  quiet_listing quiet;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto rec = new_record();
+    state.ResumeTiming();
+    control::parse_file(rec.get(), path.c_str());
+    state.PauseTiming();
+    rec.reset();
+    state.ResumeTiming();
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ParseDeepNesting)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

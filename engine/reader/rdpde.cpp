@@ -2,6 +2,7 @@
 // engine's stacks, the dispatch of reductions and the syntax-error report.
 #include "engine/reader/parse_pde.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -132,7 +133,12 @@ void parse_pde::enable_name(const char* name) {
 
 // ---- the value stack ----------------------------------------------------------
 
-void parse_pde::grow_stack(int capacity) { values.resize(capacity, capacity); }
+// The engine grows its stacks by a fixed step; the values, large and moved one by one,
+// grow by half again at least, so that deep nesting moves each value a few times only.
+void parse_pde::grow_stack(int capacity) {
+  const int room = values.capacity();
+  values.resize(capacity, capacity > room ? std::max(capacity, room + room / 2) : capacity);
+}
 void parse_pde::delete_stack() { values.release(); }
 void parse_pde::copy_stack(int to, int from) { values[to].move(values[from]); }
 void parse_pde::clear_value(int position) { values[position].clear(); }

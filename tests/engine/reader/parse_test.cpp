@@ -120,6 +120,20 @@ TEST_F(ReaderTest, DeepNestingGrowsTheStacks) {
   EXPECT_EQ(reader().values.capacity(), 0);
 }
 
+TEST_F(ReaderTest, TheValueStackOfADeepNestingMovesItsValuesAFewTimesOnly) {
+  // The engine asks for 200 more places at a time: a nesting 100000 deep took a
+  // thousand moves of the whole stack before.
+  int moves = 0;
+  for (int capacity = 200; capacity <= 200000; capacity += 200) {
+    const parsevalue* before = reader().values.items;
+    reader().grow_stack(capacity);
+    ASSERT_GE(reader().values.capacity(), capacity);
+    EXPECT_EQ(reader().values.length(), capacity);
+    moves += reader().values.items != before;
+  }
+  EXPECT_LT(moves, 25);
+}
+
 TEST_F(ReaderTest, AParseAfterAnErrorReusesTheObject) {
   parse_pde* first = rec->parser;
   EXPECT_EQ(parse("DEFINITIONS a = (1\nEND").kind, 100);
