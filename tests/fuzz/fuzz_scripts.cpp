@@ -1,9 +1,13 @@
 // Fuzz driver: the example scripts, mutated at random (numbers made extreme, lines
-// dropped, doubled or swapped, characters changed, the text cut short), run one by one
-// through the console program under a time limit each. A run is clean when the
-// program ends by itself without a sanitizer report, a signal or a trapped memory
-// fault; a script error is a clean answer. Built and run by scripts/sanitize.sh only.
+// dropped, doubled, swapped or cut short, characters and bytes changed, sections
+// repeated or moved, names and lines made long, nesting made deep, selectors pushed to
+// the edges of their ranges, dimensions mixed), and now and then the data files they
+// read damaged too, run one by one through the console program under a time limit
+// each. A run is clean when the program ends by itself without a sanitizer report, a
+// signal or a trapped memory fault, and a script error is told at its place, as a
+// script error, and not followed by "--DONE--". Built and run by scripts/sanitize.sh.
 //   fuzz_scripts PROGRAM EXAMPLES_FOLDER FINDINGS_FOLDER [INPUTS] [SECONDS] [SEED]
+// Every error a run ends with goes to FINDINGS_FOLDER/messages.txt, a line a run.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/mutator.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -33,93 +38,53 @@ std::string read_file(const fs::path& path) {
   return s.str();
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string join_lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
-
-// Values that have broken programs of this kind before.
-const char* const kExtremes[] = {"0",     "-1",       "1e308", "-1.797e308", "(0/0)", "1e400",   "65536",
-                                 "1e-300", "2147483648", "360000", "1e200",   "-0",    "1e-9",    "4"};
-const char* const kWords[] = {"SELECT ORDER=4", "SELECT ngrid=0", "ARC(CENTER=0,0) ANGLE=", "LINE TO (0, 0)",
-                              "TO CLOSE",       "REGION 2",       "VALUE(u) = 1/0",          "#INCLUDE '.'",
-                              "END",            "TIME 1 TO 0",    "ERRLIM = 0",              "FEATURE"};
-
-class mutator {
- public:
-  explicit mutator(unsigned seed) : random_(seed) {}
-
-  std::string mutate(const std::string& text) {
-    std::vector<std::string> lines = split_lines(text);
-    const int count = 1 + pick(3);
-    for (int k = 0; k < count && !lines.empty(); ++k) {
-      std::string& line = lines[static_cast<size_t>(pick(static_cast<int>(lines.size())))];
-      switch (pick(8)) {
-        case 0:
-          extreme_number(line);
-          break;
-        case 1:
-          lines.erase(lines.begin() + pick(static_cast<int>(lines.size())));
-          break;
-        case 2: {
-          const std::string copy = line;  // the insertion may move the line
-          lines.insert(lines.begin() + pick(static_cast<int>(lines.size())), copy);
-          break;
-        }
-        case 3: {
-          const size_t a = static_cast<size_t>(pick(static_cast<int>(lines.size())));
-          const size_t b = static_cast<size_t>(pick(static_cast<int>(lines.size())));
-          std::swap(lines[a], lines[b]);
-          break;
-        }
-        case 4:
-          if (!line.empty())
-            line[static_cast<size_t>(pick(static_cast<int>(line.size())))] = "(),=:'{}0-+*/^e."[pick(16)];
-          break;
-        case 5:
-          line += std::string(" ") + kWords[pick(static_cast<int>(std::size(kWords)))];
-          break;
-        case 6:
-          lines.resize(static_cast<size_t>(pick(static_cast<int>(lines.size())) + 1));
-          break;
-        default:
-          extreme_number(line);
-          extreme_number(line);
-          break;
-      }
-    }
-    return join_lines(lines);
-  }
-
- private:
-  int pick(int n) { return n <= 1 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(random_); }
-
-  // Replaces one number of the line by an extreme value.
-  void extreme_number(std::string& line) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < line.size(); ++i)
-      if (std::isdigit(static_cast<unsigned char>(line[i])) &&
-          (i == 0 || (!std::isalnum(static_cast<unsigned char>(line[i - 1])) && line[i - 1] != '.')))
-        starts.push_back(i);
-    if (starts.empty()) return;
-    const size_t at = starts[static_cast<size_t>(pick(static_cast<int>(starts.size())))];
-    size_t end = at;
-    while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '.')) ++end;
-    line.replace(at, end - at, kExtremes[pick(static_cast<int>(std::size(kExtremes)))]);
-  }
-
-  std::mt19937 random_;
-};
-
 bool has(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
+
+// The line of the first error a run told, or nothing.
+std::string first_error(const std::string& said) {
+  const size_t at = said.find("***** ");
+  if (at == std::string::npos) return "";
+  return said.substr(at, said.find('\n', at) - at);
+}
+
+// Why a run that ended by itself is still faulty, or null.
+const char* unsound_end(const std::string& said, const std::string& log) {
+  // A script error at no place: the reader had no position to give.
+  if (has(said, "***** Line 0 ") || has(said, " Col 0: ")) return "error without its place";
+  // The solver's own "no unique solution" is an internal error by design.
+  if (has(said, "An internal processing error") && !has(said, "Solver Failed.")) return "internal error";
+  if (has(said, "-----Called from control::do_parse")) return "program error while reading the script";
+  std::string failed = log;
+  for (size_t at; (at = failed.find("***** Solver Failed to Converge!")) != std::string::npos;)
+    failed.erase(at, 6);  // a time step the integrator retries
+  if (has(failed, "***** ") && has(log, "--DONE--")) return "failed run ended --DONE--";
+  return nullptr;
+}
+
+// Data files that example scripts write for others to read (TRANSFER files): made
+// once by the unchanged writers, so that the readers run and their files can be damaged.
+std::vector<fs::path> made_files(const std::string& program, const std::vector<fs::path>& scripts,
+                                 const std::vector<fs::path>& companions, const TempFolder& into) {
+  std::string all_text;
+  for (const fs::path& s : scripts) all_text += read_file(s);
+  std::vector<fs::path> made;
+  for (const fs::path& s : scripts) {
+    if (!has(read_file(s), "TRANSFER(")) continue;
+    TempFolder home, work;
+    for (const fs::path& c : companions) fs::copy_file(c, fs::path(work.path()) / c.filename());
+    fs::copy_file(s, fs::path(work.path()) / s.filename());
+    run_program(program, {"-S", s.stem().string()}, home.path(), work.path(), {}, false, 120);
+    for (const fs::directory_entry& e : fs::directory_iterator(work.path())) {
+      const std::string name = e.path().filename().string();
+      const bool given = std::any_of(companions.begin(), companions.end(),
+                                     [&](const fs::path& c) { return c.filename() == name; });
+      if (given || !has(all_text, ("'" + name + "'").c_str()) || fs::exists(fs::path(into.path()) / name)) continue;
+      fs::copy_file(e.path(), fs::path(into.path()) / name);
+      made.push_back(fs::path(into.path()) / name);
+    }
+  }
+  return made;
+}
 
 }  // namespace
 
@@ -152,8 +117,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::create_directories(findings);
+  TempFolder made;
+  for (const fs::path& m : made_files(program, scripts, companions, made)) companions.push_back(m);
+  std::ofstream messages(findings / "messages.txt", std::ios::binary | std::ios::app);
 
-  mutator mutate(seed);
+  fuzz::mutator mutate(seed);
   int clean = 0, faults = 0, timeouts = 0;
   // The limit the runs really get: a sanitized driver gives its sanitized program more.
   const int limit = sanitized_seconds(seconds);
@@ -161,23 +129,43 @@ int main(int argc, char** argv) {
     const fs::path& source = scripts[static_cast<size_t>(n - 1) % scripts.size()];
     const std::string text = mutate.mutate(read_file(source));
     TempFolder home, work;
-    // The files scripts include or read lie beside them.
-    for (const fs::path& c : companions) fs::copy_file(c, fs::path(work.path()) / c.filename());
+    // The files scripts include or read lie beside them; one the script names is damaged
+    // now and then (an included script as a script, a data file as data).
+    std::vector<std::pair<std::string, std::string>> damaged;
+    for (const fs::path& c : companions) {
+      const std::string name = c.filename().string();
+      if (has(text, name.c_str()) && mutate.pick(3) == 0) {
+        const std::string old = read_file(c);
+        damaged.emplace_back(name, c.extension() == ".inc" ? mutate.mutate(old) : mutate.mutate_data(old));
+        work.write(name, damaged.back().second);
+      } else {
+        fs::copy_file(c, fs::path(work.path()) / name);
+      }
+    }
     work.write("fuzz.pde", text);
     const auto start = std::chrono::steady_clock::now();
     program_run r = run_program(program, {"-S", "fuzz"}, home.path(), work.path(), {}, false, seconds);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string said = r.output + r.errors;
+    const std::string log = work.read("fuzz.log");
     const char* fault = nullptr;
     if (has(said, "Sanitizer") || has(said, "runtime error:")) fault = "sanitizer report";
     else if (has(said, "Memory Protection Fault")) fault = "memory fault";
     else if (has(said, "terminate called") || has(said, "Unknown Signal")) fault = "abnormal end";
     else if (r.exit_code < 0 && took < limit) fault = "killed by a signal";
     else if (r.exit_code == 126 || r.exit_code == 127) fault = "not started";
+    else if (r.exit_code >= 0) fault = unsound_end(said, log);
+    const std::string error = first_error(said);
+    // The script as run, with the data files damaged for it.
+    auto keep = [&](const std::string& name) {
+      std::ofstream(findings / (name + ".pde"), std::ios::binary) << text;
+      for (const auto& [file, bytes] : damaged) std::ofstream(findings / (name + "." + file), std::ios::binary) << bytes;
+    };
+    if (!error.empty()) messages << n << " " << source.filename().string() << ": " << error.substr(0, 300) << "\n";
     if (fault) {
       ++faults;
       const std::string name = "finding_" + std::to_string(n);
-      std::ofstream(findings / (name + ".pde"), std::ios::binary) << text;
+      keep(name);
       std::ofstream(findings / (name + ".txt"), std::ios::binary) << source.filename().string() << ": " << fault
                                                                   << "\n" << said;
       std::printf("input %d (%s): %s\n", n, source.filename().c_str(), fault);
@@ -185,8 +173,13 @@ int main(int argc, char** argv) {
       // Still running at the limit: slow, not faulty, but kept so a hang can be told
       // from a slow run by running it again without a limit.
       ++timeouts;
-      std::ofstream(findings / ("slow_" + std::to_string(n) + ".pde"), std::ios::binary) << text;
+      keep("slow_" + std::to_string(n));
       std::printf("input %d (%s): over %d s\n", n, source.filename().c_str(), limit);
+    } else if (!error.empty() && !has(error, "***** Line ")) {
+      // An error of the run rather than of the reading: sound or not, it is told at no
+      // line, so it is kept for a look whether the script could have been blamed.
+      ++clean;
+      keep("unplaced_" + std::to_string(n));
     } else {
       ++clean;
     }
