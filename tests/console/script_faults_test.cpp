@@ -71,6 +71,10 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       {"order huge", square("ORDER=1e308", kSquare, steady), 3, "SELECT ORDER value out of range (1e+299): 1 to 3"},
       {"time order", square("TORDER=9", kSquare, steady), 3, "SELECT TORDER value out of range (9): 1 to 3"},
       {"text", square("NGRID='ten'", kSquare, steady), 3, "SELECT NGRID requires a number, not a text"},
+      // The error norm's power of two: an "UNCLE" error at no place when the first
+      // residual was measured, or a shift by a negative count.
+      {"norm 5", square("ENORM=5", kSquare), 3, "SELECT ENORM value out of range (5): 0 to 4"},
+      {"norm negative", square("ENORM=-1", kSquare), 3, "SELECT ENORM value out of range (-1): 0 to 4"},
       {"time backwards", square("ngrid=1", kSquare, "TIME 1 TO 0\n"), 8,
        "End TIME 0 out of range: it must be a finite time after the start TIME 1"},
       {"time negative", square("ngrid=1", kSquare, "TIME 0 TO -1\n"), 8,
@@ -135,6 +139,7 @@ TEST_F(ScriptFaults, ValuesAtTheirLimitsStillRun) {
       square("ORDER=3", "LINE TO (1, 0) ARC(CENTER=0,0) ANGLE=90 LINE TO CLOSE"),
       // A radius of exactly half the distance: a half circle.
       square("TORDER=1", "LINE TO (1, 0) TO (1, 1) ARC(RADIUS=0.5) TO (0, 1) LINE TO CLOSE"),
+      square("ENORM=0\n  NGRID=1", kSquare),
   };
   for (const std::string& script : rows) {
     SCOPED_TRACE(script);
