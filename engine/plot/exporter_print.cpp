@@ -7,8 +7,10 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
 #include "engine/domain/finder.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/fem/compmesh.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
 #include "engine/plot/exporter.h"
@@ -93,13 +95,22 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
   locator& loc = P.work_locator;
   const bool on_surface = g.onsurface > 0 && p->dimension == 3;
   // A plot of the plane, or of a cut through a 3-D domain, whose mesh lies where the
-  // domain does can read points its plot mesh misses from the computational mesh (not
-  // one kept to some regions or layers).
-  const bool planar = p->dimension == 2 || (p->dimension == 3 && g.oncutplane && g.OnLayer.length() == 0);
+  // domain does can read points its plot mesh misses from the computational mesh, in
+  // the regions and layers the plot shows.
+  const bool planar = p->dimension == 2 || (p->dimension == 3 && g.oncutplane);
   std::optional<point_probe> probe;
-  if (planar && r.regiontrees.length() >= (pair && !g.vectors ? 2 : 1) && g.OnRegion.length() == 0 && !g.gonxtree &&
-      !g.arraygrid && !g.matrixgrid)
+  if (planar && r.regiontrees.length() >= (pair && !g.vectors ? 2 : 1) && !g.gonxtree && !g.arraygrid &&
+      !g.matrixgrid)
     probe.emplace(p);
+  const domain* D = g.refmesh ? g.refmesh->domain : nullptr;
+  auto shown = [&](int compartment) {
+    if (p->dimension == 2) return g.OnRegion.length() == 0 || g.OnRegion.find(compartment) > 0;
+    if (!D || compartment < 1 || compartment > D->regions.used)
+      return g.OnRegion.length() == 0 && g.OnLayer.length() == 0;
+    const regionrec& c = D->regions(compartment);
+    return (g.OnRegion.length() == 0 || g.OnRegion.find(c.base) > 0) &&
+           (g.OnLayer.length() == 0 || g.OnLayer.find(c.layer) > 0);
+  };
   // Arrows of a 3-D vector lie in the cut plane, as the plot draws them.
   int arrow_size = 0;
   if (probe && g.vectors && p->dimension == 3)
@@ -141,7 +152,7 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
         P.cell_element(P.work_element, cell < 0 ? -cell : cell);
         loc.locate(dpoint3{at.x, at.y, 0});
         for (int k = 1; k <= comps; ++k) v[k] = loc.value(values[rows_of[k - 1]]);
-      } else if (probe && probe->place(space_of(at), kDomainTolerance) > 0) {
+      } else if (probe && probe->place(space_of(at), kDomainTolerance) > 0 && shown(probe->elem.region)) {
         // A ZOOM window's trim, or the chord of a curved edge, can leave a point of the
         // domain out of the plot mesh: it takes the plotted value where it lies.
         probed();

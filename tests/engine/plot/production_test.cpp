@@ -195,6 +195,42 @@ TEST_F(ProductionTest, AZoomedPrintOfACutPlaneHasTheFieldAtEveryPointOfItsWindow
   }
 }
 
+TEST_F(ProductionTest, AZoomedPrintOfSomeRegionsOrLayersHasTheFieldAtEachOfItsPoints) {
+  // u = x + 2y + 3z in two regions side by side, or in 3-D in two layers; each window
+  // (the shown part's own extent) lies where the plot shows the field.
+  const struct {
+    const char* name;
+    const char* script;
+    double (*field)(double, double);  // at the plane's two axes
+  } cases[] = {
+      {"regions",
+       "TITLE 'regions'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n"
+       "  REGION 'a'\n    START(0, 0) VALUE(u) = x + 2*y\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+       "  REGION 'b'\n    START(1, 0) VALUE(u) = x + 2*y\n    LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE\n"
+       "PLOTS\n  CONTOUR(u) ON REGION 'a' ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\nEND\n",
+       [](double x, double y) { return x + 2 * y; }},
+      {"layers",
+       "TITLE 'layers'\nSELECT\n  ngrid = 3\n  regrid = off\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+       "EQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION\n  z = 0, 0.5, 1\nBOUNDARIES\n  REGION 1\n"
+       "    SURFACE 1 VALUE(u) = x + 2*y\n    SURFACE 3 VALUE(u) = x + 2*y + 3\n"
+       "    START(0, 0) VALUE(u) = x + 2*y + 3*z\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+       "PLOTS\n  CONTOUR(u) ON y = 0.5 ON LAYER 1 ZOOM(0.3, 0.1, 0.5, 0.35) PRINT(5, 5)\nEND\n",
+       [](double x, double z) { return x + 1 + 3 * z; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pderec& p = solve(c.name, c.script);
+    EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
+    const table_file t = read_table(folder.read(std::string(c.name) + ".p01"));
+    ASSERT_EQ(t.axes.size(), 2u);
+    ASSERT_EQ(t.data.size(), 1u);
+    ASSERT_EQ(t.data[0].size(), 25u);
+    for (size_t j = 0; j < 5; ++j)
+      for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(t.data[0][5 * j + i], c.field(t.axes[0][i], t.axes[1][j]), 2e-3) << i << "," << j;
+  }
+}
+
 TEST_F(ProductionTest, PlotFileGroupsHoldEachGraphicItemAndItsLists) {
   pderec& p = solve("plate", plate_script("  SUMMARY\n    REPORT 'one'\n  SUMMARY('two')\n  TABLE(u)\n"));
   const std::string path = folder.file("plate.pg6");
