@@ -129,12 +129,15 @@ bool bfilio::openget(int size, const char* path) {
   return true;
 }
 
-bool bfilio::openput(int size, const char* path) {
+bool bfilio::openput(int size, const char* path, bool anew) {
   TRACE("bfilio::openput");
   if (!begin_open(path)) {
     errno = ENOENT;
     system_error("Create");
   }
+  // A link or device stays what it is and is written through, as without `anew`.
+  struct stat st;
+  if (anew && ::lstat(path, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path);
   int d = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (d < 0) system_error("Create");
   fd = d;

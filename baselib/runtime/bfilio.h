@@ -24,7 +24,9 @@ class bfilio {
   ~bfilio();
 
   bool openget(int buffer_size, const char* path);
-  bool openput(int buffer_size, const char* path);
+  // Anew, a regular file of the name is unlinked first and a new one made: a reader that
+  // holds the old file open goes on reading it whole, not the new bytes at its places.
+  bool openput(int buffer_size, const char* path, bool anew = false);
   void closeget();
   void closeput();
   void flush();

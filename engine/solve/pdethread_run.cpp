@@ -183,7 +183,8 @@ void PDEThread::start_run_state() {
   open_logfile();
   failed_outputs.store(0);
   if (plot_.state != 0) plot_.closeput();
-  plot_.openput(32768, plot_name.c_str());
+  // A viewer may hold the last run's plot file open: this run's is a new file.
+  plot_.openput(32768, plot_name.c_str(), true);
   write_banner();
 }
 

@@ -222,6 +222,61 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
   stack->GUIcloseall();
 }
 
+// Mended fault: a rerun wrote its plot file over the bytes of the one a viewer had open, which
+// then read the new run's groups at the old one's places: "No More Plot Data" too early,
+// groups of both runs mixed, or "GARBLED PLOTFILE". The viewer keeps the file it opened.
+TEST(StatusRun, AViewerKeepsThePlotFileItOpenedWhileARerunWritesItsOwn) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  const std::string base = read_test_source("../examples/heat_history.pde");
+  auto with_plots = [&](const char* step) {
+    std::string script = base;
+    script.replace(script.find("HISTORIES"), 0, std::string("PLOTS\n  FOR t = 0 BY ") + step + " TO 0.1\n    CONTOUR(u)\n");
+    return script;
+  };
+  jobrec* job = script_job(dir, "heat.pde", with_plots("0.05"));
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  jobrec* view = stack->GUIcreatejob(bstring(dir.file("heat.pg6").c_str()), VIEWJOB, false);
+  ASSERT_NE(view, nullptr);
+  stack->showjobtab(view);
+  ViewThread& t = *static_cast<ViewPage*>(view->viewpage)->thread;
+  ASSERT_TRUE(serve_until([&] { return t.passes > 0 && t.command.available() == 0 && t.group_count >= 3; }));
+  const int groups = t.group_count;
+
+  dir.write("heat.pde", with_plots("0.02"));
+  stack->showjobtab(job);
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  stack->showjobtab(view);
+  // A box the viewer shows is taken down and its text kept.
+  std::string boxes;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QWidget* box = open_dialog()) {
+      for (QLabel* l : box->findChildren<QLabel*>()) boxes += l->text().toStdString() + " ";
+      static_cast<QDialog*>(box)->reject();
+    }
+  });
+  watch.start(20);
+  auto press = [&](void (PageStack::*slot)()) {
+    const int before = t.passes;
+    (stack->*slot)();
+    EXPECT_TRUE(serve_until([&] { return t.passes > before && t.command.available() == 0; }));
+  };
+  press(&PageStack::restartbutton);
+  press(&PageStack::nextbutton);
+  EXPECT_EQ(t.current, 2);
+  EXPECT_NEAR(t.time, 0.05, 1e-9);
+  press(&PageStack::endbutton);
+  EXPECT_EQ(t.current, groups);
+  EXPECT_NEAR(t.time, 0.1, 1e-9);
+  EXPECT_EQ(boxes, "");
+  stack->GUIcloseall();
+}
+
 // At a review's final mesh the status tells the mesh's size, and the enlarged Mesh pane shows
 // the disk round, as in the pane itself.
 TEST(StatusRun, TheReviewedFinalMeshIsCountedAndEnlargesWithoutStretching) {
