@@ -10,8 +10,10 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/domain_messages.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/node_ceiling.h"
@@ -19,6 +21,8 @@
 #include "engine/plot/doplot.h"
 #include "engine/plot/histsaves.h"
 #include "engine/plot/plot_display.h"
+#include "engine/plot/plotrec.h"
+#include "engine/plot/point_probe.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"
@@ -33,6 +37,34 @@
 #include "engine/solve/timsolve.h"
 
 namespace control {
+
+namespace {
+
+// A point this near a cell counts as in it, as the plots read such points.
+constexpr double kHistoryTolerance = 0.01;
+
+// The base domain holds a 3-D HISTORY point's x and y only: the extruded mesh must
+// hold the whole point, or the history would read 0 for good without a word.
+void check_history_points3(pderec* p) {
+  TRACE("control::check_history_points3");
+  const nvector& histories = p->plot_lists[pderec::kHistoryItems];
+  if (histories.length() == 0 || !p->mesh || p->mesh->cell_count() == 0) return;
+  point_probe probe(p);
+  for (int k = 1; k <= histories.length(); ++k) {
+    const plotrec& h = *p->plots[histories[k]];
+    const textlocator where = h.args.length() >= 1 && h.args[1] ? h.args[1]->loc : h.source;
+    for (int i = 1; i <= h.atpoints.length(); ++i) {
+      dpoint3 at{0, 0, 0};
+      probe.ev.eval_point(at, h.atpoints[i], 3);
+      if (probe.place(at, kHistoryTolerance) != 0) continue;
+      bstring extra(format_text("\n(%g,%g,%g)", at.x, at.y, at.z).c_str());
+      extra.append(domain_text(click_domain));
+      Thrower::parse_error(where, domain_text(history_outside), extra.c_str());
+    }
+  }
+}
+
+}  // namespace
 
 int do_gridgen(pderec* p) {
   TRACE("control::do_gridgen");
@@ -58,6 +90,7 @@ int do_gridgen(pderec* p) {
     case 3:
       if (p->domain) p->domain->check_closed_paths();
       state = mesher3::grid3d(p);
+      if (state == state_analyze) check_history_points3(p);
       break;
     default:
       Thrower::internal_error(format_text("ILLEGAL DIMENSION %d", p->dimension).c_str());

@@ -16,6 +16,7 @@
 
 #include "engine/domain/domain.h"
 #include "engine/domain/edges.h"
+#include "engine/fem/basisfun.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/celltables.h"
@@ -406,6 +407,30 @@ TEST_F(GridStage, APointOutsideTheDomainIsReportedAtItsJoint) {
   EXPECT_NE(std::string(s.error.text()).find("Outside Domain"), std::string::npos) << s.error.text();
   ASSERT_NE(s.error.location(), nullptr);
   EXPECT_EQ(s.error.location()->line, 8);
+}
+
+TEST_F(GridStage, AThreeDimensionalHistoryPointOutsideTheExtrusionStopsTheRun) {
+  // The base square holds (0.5, 0.5) at every height; the box only 0 <= z <= 1. The
+  // 3-D mesher reads the reference tables the programs fill at start-up.
+  basisfun::node_coords();
+  auto script = [](const char* point) {
+    return std::string("SELECT\n  ngrid = 2\n  stages = 2\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n"
+                       "  u: div(grad(u)) = 0\nEXTRUSION\n  z = 0, 1\nBOUNDARIES\n  REGION 1\n"
+                       "    START(0, 0) VALUE(u) = z\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                       "HISTORIES\n  HISTORY(u) AT (0.5, 0.5, 0.5) ") +
+           point + "\nEND\n";
+  };
+  // A point inside the box, or on its top, is in the domain.
+  for (const char* in : {"(0.25, 0.25, 0.75)", "(0.5, 0.5, 1)"}) {
+    const staged s = run(script(in));
+    EXPECT_EQ(s.error.kind, 0) << in << ": " << s.error.what();
+  }
+  const staged s = run(script("(0.5, 0.5, 5)"));
+  EXPECT_EQ(s.error.kind, 100);
+  EXPECT_EQ(std::string(s.error.text() ? s.error.text() : ""),
+            "History point is outside domain.\n(0.5,0.5,5)\nClick 'Domain'");
+  ASSERT_NE(s.error.location(), nullptr);
+  EXPECT_EQ(s.error.location()->line, 17);
 }
 
 TEST_F(GridStage, WithGridPrintingTheFinalReportGoesToTheLog) {
