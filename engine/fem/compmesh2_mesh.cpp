@@ -28,6 +28,9 @@ void material_and_bdids(compmesh& m, const domain& d) {
   }
 }
 
+// A traced call of its own: a failure that a pause left pending is raised here.
+void take_pending_failure() { TRACE("compmesh2::take_pending_failure"); }
+
 }  // namespace
 
 namespace compmesh2 {
@@ -43,7 +46,12 @@ bool newmesh(compmesh& m, bool midsides, const char* caption, int relax_value, i
     tablemesh(m);
   } else {
     nodefront2 front(&p, &m, &d, 1e36, 4.0);
-    if (!front.meshgen(caption, surface)) return false;
+    if (!front.meshgen(caption, surface)) {
+      // A pause that ended the run (a front that did not close, in a silent run) fails it
+      // here: raised at the front's destructor's traced calls, it ended the program.
+      take_pending_failure();
+      return false;
+    }
     material_and_bdids(m, d);
     m.fill_holes();
     if (p.BREAKS && p.dimension == 3) front.follow_breaks();
