@@ -142,12 +142,14 @@ const char* selector_name(const parsevalue& v, const char* fault) {
 }
 
 // Selectors the run can only use within these bounds (the orders of its bases and
-// of its time integration, and the power of two of its error norms).
+// of its time integration, the power of two of its error norms, and the modes that
+// a vector can hold with the 8 more vectors of their subspace).
 struct bounded {
   const char* name;
   int low, high;
 };
-constexpr bounded kBounded[] = {{"ORDER", 1, 3}, {"TORDER", 1, 3}, {"ENORM", 0, 4}};
+constexpr bounded kBounded[] = {
+    {"ORDER", 1, 3}, {"TORDER", 1, 3}, {"ENORM", 0, 4}, {"MODES", 0, vector_support::kMaxCapacity - 8}};
 
 void check_bounds(const parsevalue& v, const char* name, double x) {
   for (const bounded& b : kBounded)

@@ -75,6 +75,10 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       // residual was measured, or a shift by a negative count.
       {"norm 5", square("ENORM=5", kSquare), 3, "SELECT ENORM value out of range (5): 0 to 4"},
       {"norm negative", square("ENORM=-1", kSquare), 3, "SELECT ENORM value out of range (-1): 0 to 4"},
+      // Past what a vector holds, the history plots of the modes were refused as an
+      // "UNCLE" error of the reading at no place.
+      {"modes huge", square("MODES=2147483648", kSquare), 3,
+       "SELECT MODES value out of range (2.14748e+09): 0 to 134217719"},
       {"time backwards", square("ngrid=1", kSquare, "TIME 1 TO 0\n"), 8,
        "End TIME 0 out of range: it must be a finite time after the start TIME 1"},
       {"time negative", square("ngrid=1", kSquare, "TIME 0 TO -1\n"), 8,
