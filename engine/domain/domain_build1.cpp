@@ -67,6 +67,13 @@ int domain::build_1d_domain() {
       joints(j).regions.merge_unique(E.regions);
     }
   }
+  // A region that is only its START point has no length: its point, linked to no
+  // interval, stood alone in the matrix and the solver stopped at it.
+  for (int j = 1; j <= joints.used; ++j) {
+    const jointrec& J = joints(j);
+    if (J.live && J.edges.length() == 0 && J.kind != fixpoint && J.kind != fixpoint3)
+      Thrower::parse_error(J.source, "This point bounds no LINE: a 1-D region runs from its START point by LINE TO");
+  }
   fill_active_table();
   map_jumps1();
   get_transforms(1);

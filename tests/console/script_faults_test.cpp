@@ -178,6 +178,20 @@ TEST_F(ScriptFaults, AFrontThatDoesNotCloseEndsTheRunAndNotTheProgram) {
   EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Mended fault: a 1-D region that was only its START point left that point linked to
+// nothing, and the run ended in "UNCLE: UNLINKED NODE" while the matrix was numbered.
+TEST_F(ScriptFaults, AOneDimensionalRegionOfOnlyItsStartPointIsRefusedThere) {
+  program_run r = run(
+      "COORDINATES\n  cartesian1\nVARIABLES\n  u\nEQUATIONS\n  dx(dx(u)) = 0\nBOUNDARIES\n"
+      "  REGION 'left' START(0) POINT VALUE(u) = 0\n  REGION 'right' START(1) LINE TO (2) POINT VALUE(u) = 1\nEND\n");
+  EXPECT_EQ(r.output.rfind("***** Line 8 Col 25: This point bounds no LINE: a 1-D region runs from its START point "
+                           "by LINE TO",
+                           0),
+            0u)
+      << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+}
+
 // Parameter numbers are 16 bits wide: the definition past the last one ended in an
 // internal error or a memory fault in the analysis.
 TEST_F(ScriptFaults, DefinitionsPastTheLastNumberAreRefusedWhereTheyStand) {
