@@ -151,10 +151,17 @@ struct bounded {
 constexpr bounded kBounded[] = {
     {"ORDER", 1, 3}, {"TORDER", 1, 3}, {"ENORM", 0, 4}, {"MODES", 0, vector_support::kMaxCapacity - 8}};
 
+// The mesh's cell ratios: a negative one made negative cell sizes, which the mesher
+// met as an internal error or as a mesh past NODELIMIT.
+const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3"};
+
 void check_bounds(const parsevalue& v, const char* name, double x) {
   for (const bounded& b : kBounded)
     if (is(name, b.name) && !(x >= b.low && x <= b.high && x == std::floor(x)))
       fail(v, format_text("SELECT %s value out of range (%g): %d to %d", name, x, b.low, b.high).c_str());
+  for (const char* ratio : kNotNegative)
+    if (is(name, ratio) && !(x >= 0))
+      fail(v, format_text("SELECT %s value out of range (%g): it must be at least 0", name, x).c_str());
 }
 
 bool is_error_limit(const char* name) { return is(name, "ERRLIM") || is(name, "XERRLIM") || is(name, "TERRLIM"); }

@@ -75,6 +75,9 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       // residual was measured, or a shift by a negative count.
       {"norm 5", square("ENORM=5", kSquare), 3, "SELECT ENORM value out of range (5): 0 to 4"},
       {"norm negative", square("ENORM=-1", kSquare), 3, "SELECT ENORM value out of range (-1): 0 to 4"},
+      // A negative cell ratio: an internal error of the mesher, or a mesh past NODELIMIT.
+      {"growth", square("GROFAC=-0.1", kSquare), 3, "SELECT GROFAC value out of range (-0.1): it must be at least 0"},
+      {"aspect", square("ASPECT=-1", kSquare), 3, "SELECT ASPECT value out of range (-1): it must be at least 0"},
       // Past what a vector holds, the history plots of the modes were refused as an
       // "UNCLE" error of the reading at no place.
       {"modes huge", square("MODES=2147483648", kSquare), 3,
