@@ -1,5 +1,8 @@
 // The index heap sort shared by every family that offers sort_index.
 #pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace heap_sort_steps {
 // The steps both forms share: the heap a[l..r] is built from l = n/2 down, then its
@@ -163,4 +166,29 @@ void index_heap_sort(Perm& perm, int n, const Less& less) {
   if (perm.len != n || perm.capacity() < n) perm.resize(n, n);
   for (int k = 1; k <= n; ++k) perm.buf[k] = k;
   heap_sort_items(perm.buf, n, less);
+}
+
+// An index with its key beside it, moved through the heap as one item.
+struct keyed_index {
+  double key;
+  int32_t index;
+};
+
+// perm becomes exactly the order index_heap_sort gives for key[a] < key[b]
+// (key 1-based), ties included: each index moves with its key, so no comparison
+// looks a key up, and keys without NaN take the bottom-up sift. items is the
+// caller's work space, kept so that repeated calls allocate nothing.
+template <class Perm>
+void index_heap_sort_by_keys(Perm& perm, int n, const double* key, std::vector<keyed_index>& items) {
+  if (perm.len != n || perm.capacity() < n) perm.resize(n, n);
+  if (items.size() < static_cast<size_t>(n) + 1) items.resize(static_cast<size_t>(n) + 1);
+  bool ordered = true;  // no NaN: the keys form a strict weak order
+  for (int k = 1; k <= n; ++k) {
+    items[k] = {key[k], k};
+    ordered = ordered && !std::isnan(key[k]);
+  }
+  const auto less = [](const keyed_index& x, const keyed_index& y) { return x.key < y.key; };
+  if (ordered) heap_sort_items_bottom_up(items.data(), n, less);
+  else heap_sort_items(items.data(), n, less);
+  for (int k = 1; k <= n; ++k) perm.buf[k] = items[k].index;
 }

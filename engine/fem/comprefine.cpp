@@ -69,6 +69,7 @@ int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge, re
   dvector* W = p ? p->vecpool.get_work(mesh.NCELLS, mesh.NCELLS) : &local;
   // Kept on the thread: a time run asks after every step, mostly to change nothing.
   thread_local lvector perm;
+  thread_local std::vector<keyed_index> sorting;
   // A cell splits at most three times on its own account: 16.16 T, 4.04 T, 1.01 T.
   const double cap = T * 1.01 / (kSplitFraction * kSplitFraction);
   for (int c = 1; c <= mesh.NCELLS; ++c) {
@@ -81,7 +82,7 @@ int comprefine::refine(compmesh& mesh, double T, double M, int L, bool merge, re
     const int n = mesh.NCELLS;
     W->resize(n);
     for (int c = 1; c <= n; ++c) (*W)[c] = mesh.MEASURE[c];
-    index_heap_sort(perm, n, [W](int a, int b) { return (*W)[a] < (*W)[b]; });
+    index_heap_sort_by_keys(perm, n, W->buf, sorting);
     if (merge) {
       for (int k = 1; k <= n; ++k) {
         const int c = perm[k];

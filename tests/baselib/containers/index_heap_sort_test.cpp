@@ -2,10 +2,12 @@
 // defined, step by step, ties included.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "baselib/containers/index_heap_sort.h"
+#include "baselib/containers/lvector.h"
 
 namespace {
 
@@ -70,4 +72,29 @@ TEST(HeapSort, MakesTheDefinedMovesTiesIncluded) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+TEST(HeapSort, KeysMovedBesideTheirIndicesGiveTheIndexSortsOrder) {
+  // Double keys with many ties, signed zeros and, in some rounds, NaN (no strict
+  // weak order, where only the plain sift repeats the index sort's moves).
+  std::mt19937 gen(5);
+  const double nan = std::nan("");
+  std::vector<keyed_index> items;
+  for (int n : {0, 1, 2, 7, 64, 65, 1000, 4097}) {
+    for (int levels : {1, 3, 1 << 30}) {
+      for (bool with_nan : {false, true}) {
+        std::vector<double> key(n + 1, 0);
+        for (int i = 1; i <= n; ++i) {
+          const int v = static_cast<int>(gen() >> 1) % levels;
+          key[i] = v == 0 && (gen() & 1) ? -0.0 : v * 0.25;
+          if (with_nan && gen() % 7 == 0) key[i] = nan;
+        }
+        lvector expected, got;
+        index_heap_sort(expected, n, [&](int a, int b) { return key[a] < key[b]; });
+        index_heap_sort_by_keys(got, n, key.data(), items);
+        ASSERT_EQ(got.len, n);
+        for (int k = 1; k <= n; ++k) ASSERT_EQ(got[k], expected[k]) << "n " << n << " levels " << levels << " at " << k;
+      }
+    }
+  }
 }
