@@ -4,6 +4,7 @@
 
 class compmesh;
 class dmatrix;
+class dtensor;
 class dvector;
 class dvector2;
 class pderec;
@@ -16,6 +17,8 @@ void get_range(pderec* p, const dvector2& solution);
 void build_measure(pderec* p, dvector2& solution, double time);
 // The sum of the error-factor matrices of the cells around a node (n x n).
 void node_factors(pderec* p, dmatrix& out, int node);
+// The same over a mesh's cells and their factors, n the nodal variables.
+void node_factors(const compmesh& m, dtensor& factors, int n, dmatrix& out, int node);
 // The last residual as variable errors: one norm per variable into `norms`, and their total.
 double res_norm(pderec* p, dvector& norms, bool double_time);
 // MEASURE of every cell in use and the spatial error; NaN when some cell's error is

@@ -95,13 +95,14 @@ void build_measure(pderec* p, dvector2& solution, double time) {
 }
 
 void node_factors(pderec* p, dmatrix& out, int node) {
-  compmesh& m = problem_mesh(p);
-  const int n = nodal_count(p);
+  node_factors(problem_mesh(p), p->error_factors, nodal_count(p), out, node);
+}
+
+void node_factors(const compmesh& m, dtensor& T, int n, dmatrix& out, int node) {
   out.Resize(n, n, 0);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j) out(i, j) = 0;
   const lvector& cells = m.NODECELLS[node];
-  dtensor& T = p->error_factors;
   for (int k = 1; k <= cells.length(); ++k) {
     const int c = cells[k];
     if (c < 1 || c > T.slices) continue;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "baselib/numerics/dtensor.h"
 #include "baselib/runtime/bthread.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
@@ -116,4 +118,63 @@ TEST_F(Measures, TheSpatialErrorDoesNotDependOnTheWorkerCount) {
 TEST_F(Measures, ANonFiniteResidualGivesANonFiniteError) {
   square(std::nan(""));
   EXPECT_TRUE(std::isnan(measures::measure_ss(rec.get(), rec->solution, 1.0, false)));
+}
+
+TEST_F(Measures, TheResidualNormDoesNotDependOnTheWorkerCount) {
+  // Rows in a scrambled order, scaled residuals (some rows unscaled) and varied
+  // factor matrices: the same norms bit for bit; a node whose factors are all zero
+  // raises the same failure through the workers.
+  for (bool singular : {false, true}) {
+    std::vector<double> first;
+    for (int workers : {0, 2, 5}) {
+      SCOPED_TRACE(testing::Message() << "workers " << workers << " singular " << singular);
+      pool_owner owner(workers);
+      fresh();
+      square(1.0);
+      rec->owner = &owner;
+      rec->pool_least_cells = 0;
+      const int nodes = mesh->NODES;
+      ASSERT_EQ(measures::nodal_count(rec.get()), 1);
+      ASSERT_EQ(nodes % 7 == 0, false);
+      rec->eq_vars.resize(1);
+      rec->eq_vars[1] = 1;
+      rec->node_blocks.resize(nodes);
+      rec->node_vars.Resize(nodes, 1, -1);
+      rec->rowmap.resize(1);
+      rec->rowmap[1].resize(nodes);
+      rec->residual.resize(nodes);
+      rec->row_scale.resize(nodes);
+      rec->residual_scaled = true;
+      for (int k = 1; k <= nodes; ++k) {
+        rec->node_blocks[k] = 1;
+        rec->node_vars(k, 1) = 1;
+        rec->rowmap[1][k] = (k * 7) % nodes + 1;
+      }
+      for (int g = 1; g <= nodes; ++g) {
+        rec->residual[g] = std::sin(g * 1.7);
+        rec->row_scale[g] = g % 5 == 0 ? 0 : 1 + 0.1 * g;
+      }
+      dtensor& T = rec->error_factors;
+      T.resize(mesh->NCELLS, 1, 1, mesh->NCELLS);
+      for (int c = 1; c <= mesh->NCELLS; ++c) T.slice(c)(1, 1) = 2 + std::cos(c);
+      if (singular) {
+        // Every cell of some node zero.
+        const lvector& cells = mesh->NODECELLS[mesh->NODIX(mesh->NCELLS - 1, 1)];
+        for (int k = 1; k <= cells.length(); ++k) T.slice(cells[k])(1, 1) = 0;
+      }
+      dvector norms;
+      double total = 0;
+      const std::string text = raised_text([&] { total = measures::res_norm(rec.get(), norms, true); });
+      rec->owner = nullptr;
+      if (singular) {
+        EXPECT_THAT(text, testing::HasSubstr("Singular Matrix"));
+        continue;
+      }
+      ASSERT_EQ(text, "<none>");
+      std::vector<double> got = {total, norms[1]};
+      EXPECT_GT(total, 0);
+      if (workers == 0) first = got;
+      else EXPECT_EQ(got, first);
+    }
+  }
 }
