@@ -400,6 +400,12 @@ int evolve(pderec* p) {
   for (int v = 1; v <= p->udot.length(); ++v) p->udot[v].fill(0.0);
   dvector& critical = p->critical_times;
   if (critical.length() > 1) std::sort(critical.buf + 1, critical.buf + 1 + critical.length());
+  // A selector's times stand in the order the script lists them, but its cursor passes
+  // over them in time order: a time listed after a later one was passed over unplotted.
+  for (int i = 1; i <= p->timerecs.length(); ++i) {
+    dvector& times = p->timerecs[i].times;
+    if (times.length() > 1) std::sort(times.buf + 1, times.buf + 1 + times.length());
+  }
   s.cursors.resize(0);
   s.next_cycles.resize(0);
   s.dt_history.resize(0);

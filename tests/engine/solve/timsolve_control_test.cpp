@@ -264,6 +264,17 @@ TEST_F(TimeRun, PlotEventsFireAtTheirTimesAndCycles) {
   EXPECT_EQ(p.tstate.cursors[1] + p.tstate.cursors[2], 3);
 }
 
+TEST_F(TimeRun, PlotTimesListedOutOfOrderAreEachDrawnAtTheirTime) {
+  // A list out of time order, and a BY run whose end lies below its start, which adds
+  // only that end.
+  prepare(decay("errlim = 1e-3", "TIME 0 TO 1\nPLOTS\n  FOR t = 0.5, 0.25, 0.75 BY 0.25 TO 0.125\n"
+                                 "    ELEVATION(u) FROM (0) TO (1)"));
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  const double expected[] = {0.125, 0.25, 0.5, 0.75};
+  ASSERT_EQ(display.drawn.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(display.drawn[k].time, expected[k]) << k;
+}
+
 namespace {
 
 // A problem record with a mesh of the builders and the positions before and after a map.
