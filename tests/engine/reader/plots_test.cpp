@@ -392,6 +392,10 @@ TEST_F(PlotsTest, PlotTimes) {
       {"PLOTS FOR T = 0 BY 0 TO 1 CONTOUR(u)", "ZERO time interval"},
       {"PLOTS FOR T = 0 BY -1 TO 3 CONTOUR(u)", "NEGATIVE time interval"},
       {"PLOTS FOR T = 1e20 BY 1 TO 2e20 CONTOUR(u)", "ZERO time interval"},
+      // Every so many cycles: fewer than one would never come.
+      {"PLOTS FOR CYCLE = 0 CONTOUR(u)", "ZERO time interval"},
+      {"PLOTS FOR CYCLE = 0.5 CONTOUR(u)", "ZERO time interval"},
+      {"MONITORS FOR CYCLE = -3 CONTOUR(u)", "NEGATIVE time interval"},
   };
   for (const row& r : rows) EXPECT_EQ(msg(timed(r.sections)), r.text) << r.sections;
   // A run whose end lies below the last time appends only the end, whatever its step.
