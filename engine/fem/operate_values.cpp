@@ -87,7 +87,10 @@ void set_bvals(pderec* p, dvector2& values, double time, int order) {
         tree* t = slot >= 1 && slot <= b.value_trees.length() && b.value_trees[slot] ? b.value_trees[slot] : b.formula;
         const double c = ev->value(t);
         double& u = values[j][node];
-        u = b.kind == velocitybc || b.kind == velocitypt ? rate_value(p, c, u, j, node, order) : c;
+        // A frozen node keeps its place: its zero is the rate of its mover, not a place
+        // at the origin, where the node went before.
+        const bool rate = b.kind == velocitybc || b.kind == velocitypt || b.kind == freezebc;
+        u = rate ? rate_value(p, c, u, j, node, order) : c;
       }
     }
   }

@@ -111,4 +111,32 @@ TEST_F(MovingMesh, OnTheSquareEachNodeKeepsItsRowAndSlidesWhereTheMoverSays) {
   EXPECT_GT(moved, 0.04);
 }
 
+// A frozen edge keeps its place while the mover slides the nodes inside: here the
+// right edge at x = 2, where the mover's own speed vanishes too.
+TEST_F(MovingMesh, AFrozenEdgeStaysWhereItIs) {
+  const std::string script =
+      "TITLE 'frozen edge'\nSELECT\n  errlim = 1e-3\n  smoothinit = off\n  regrid = off\n"
+      "VARIABLES\n  u\n  xm = MOVE(x)\nINITIAL VALUES\n  u = 1\n  xm = x\n"
+      "EQUATIONS\n  u: dt(u) = div(grad(u))\n  xm: dt(xm) = 0.5*sin(pi*(x - 1))*sin(pi*y)\n"
+      "BOUNDARIES\n  REGION 1\n    START(1, 0)\n    NATURAL(u) = 0\n    LINE TO (2, 0)\n"
+      "    FREEZE(xm)\n    LINE TO (2, 1)\n    NOBC(xm)\n    LINE TO (1, 1) TO CLOSE\nTIME 0 TO 0.1\nEND\n";
+  prepare(script);
+  std::vector<double> start;
+  for (int k = 1; k <= mesh().NODES; ++k) start.push_back(mesh().POS[k].x);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  ASSERT_EQ(static_cast<size_t>(mesh().NODES), start.size());
+  int frozen = 0;
+  double moved = 0;
+  for (int k = 1; k <= mesh().NODES; ++k) {
+    const double x0 = start[static_cast<size_t>(k - 1)];
+    if (x0 == 2) {
+      EXPECT_NEAR(mesh().POS[k].x, 2.0, 1e-12) << "node " << k;
+      ++frozen;
+    }
+    moved = std::max(moved, mesh().POS[k].x - x0);
+  }
+  EXPECT_GT(frozen, 2);
+  EXPECT_GT(moved, 0.04);
+}
+
 }  // namespace
