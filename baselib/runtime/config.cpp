@@ -15,6 +15,7 @@
 #include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/unfinished_files.h"
 
 configrec program_settings;
 
@@ -96,9 +97,10 @@ bool write_file(const configrec& r) {
     FILE* f = std::fopen(target.c_str(), "w");
     return f && write_out(f);
   }
-  std::string temp = target + ".tmp";
-  unlink(temp.c_str());  // a leftover of an interrupted write
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  // Two programs closing at once (two consoles, or the GUI and a console) each write
+  // their own temporary; the last one renamed is the file, whole.
+  std::string temp;
+  int fd = replaced_file::make_temporary(target, temp);
   if (fd < 0) return false;
   if (exists) fchmod(fd, old.st_mode & 07777);
   FILE* f = fdopen(fd, "w");
@@ -109,6 +111,7 @@ bool write_file(const configrec& r) {
     close(fd);
   if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) std::remove(temp.c_str());
+  unfinished_files::done(temp.c_str());
   return ok;
 }
 

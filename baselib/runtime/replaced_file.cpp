@@ -1,8 +1,16 @@
-// Following an output's links to the file it names, and telling which files a rename may replace.
+// Following an output's links to the file it names, telling which files a rename may
+// replace, and making a writer's own temporary beside it.
 #include "baselib/runtime/replaced_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/unfinished_files.h"
 
 namespace replaced_file {
 
@@ -24,6 +32,24 @@ bool by_rename(const std::string& target) {
   struct stat st;
   if (stat(target.c_str(), &st) != 0) return true;
   return !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+}
+
+int make_temporary(const std::string& target, std::string& temp) {
+  static std::atomic<unsigned> serial{0};
+  for (int tries = 0; tries < 1000; ++tries) {
+    temp = format_text("%s.%ld.%u%s", target.c_str(), static_cast<long>(getpid()), serial.fetch_add(1),
+                       kTemporarySuffix);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      unfinished_files::add(temp.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int error = errno;
+  temp.clear();
+  errno = error;
+  return -1;
 }
 
 }  // namespace replaced_file

@@ -1,13 +1,11 @@
 // Export and print file names, the opening of print and table files with their
 // status lines, and the header block every text export starts with.
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "baselib/runtime/bstring.h"
@@ -90,35 +88,13 @@ FILE* get_print_file(plotrec& r, int kind, int counter, bool whole_run) {
 
 namespace {
 
-constexpr const char* kPartSuffix = ".part";
-
-// A temporary beside `target` that no other writer uses: two runs (or two items of one
-// run) writing one name at once each write their own, and the last one closed whole
-// takes the name. Made empty with the mode a new file gets; -1 and errno when it can't be.
-int make_part(const std::string& target, std::string& temp) {
-  static std::atomic<unsigned> serial{0};
-  for (int tries = 0; tries < 1000; ++tries) {
-    temp = format_text("%s.%ld.%u%s", target.c_str(), static_cast<long>(getpid()), serial.fetch_add(1), kPartSuffix);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      unfinished_files::add(temp.c_str());
-      return fd;
-    }
-    if (errno != EEXIST) break;
-  }
-  const int error = errno;
-  temp.clear();
-  errno = error;
-  return -1;
-}
-
 // The writer's own temporary for the name, open: -1 with `in_place` where the name is
 // written in place, -1 with errno (temp empty) where none can be made beside it.
 int open_part(const char* name, std::string& temp, bool& in_place) {
   temp.clear();
   const std::string target = replaced_file::link_target(name);
   in_place = target.empty() || !replaced_file::by_rename(target);
-  return in_place ? -1 : make_part(target, temp);
+  return in_place ? -1 : replaced_file::make_temporary(target, temp);
 }
 
 }  // namespace
@@ -151,7 +127,7 @@ FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
 
 bool replace_by_part(const std::string& temp) {
   // The temporary is the target's name with the writer's mark and the suffix added.
-  const size_t mark = temp.rfind('.', temp.size() - std::strlen(kPartSuffix) - 1);
+  const size_t mark = temp.rfind('.', temp.size() - std::strlen(replaced_file::kTemporarySuffix) - 1);
   const size_t pid = mark == std::string::npos ? mark : temp.rfind('.', mark - 1);
   if (pid == std::string::npos) {
     errno = EINVAL;

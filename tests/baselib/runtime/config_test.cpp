@@ -1,10 +1,12 @@
 // Settings file: round trip, corrupt and odd files, texts with quotes, failed writes, fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,6 +43,14 @@ class Settings : public ::testing::Test {
   const std::string file_ = home_ + "/morvane6user/morvane6.ini";
   RecordingFrontend front_;
 };
+
+// The files a folder holds, by name.
+std::vector<std::string> files_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 void fill(configrec& r) {
   r.eula_accepted = r.finish_notice_shown = r.scalar_notice_shown = 1;
@@ -223,8 +233,8 @@ TEST_F(Settings, RewriteGoesThroughTheLinkAndKeepsTheMode) {
   EXPECT_TRUE(fs::is_symlink(file_));
   EXPECT_NE(got().find("[THREADS] 5\n"), std::string::npos);
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_FALSE(fs::exists(target + ".tmp"));
-  EXPECT_FALSE(fs::exists(file_ + ".tmp"));
+  EXPECT_EQ(files_in(home_ + "/dotfiles"), std::vector<std::string>{"settings.ini"});
+  EXPECT_EQ(files_in(home_ + "/morvane6user"), std::vector<std::string>{"morvane6.ini"});
 }
 
 // Mended: a settings file that is a pipe (or a device) was replaced by a plain file,
@@ -244,7 +254,7 @@ TEST_F(Settings, APipeTakesTheSettingsAndStaysAPipe) {
   ASSERT_GT(n, 0);
   EXPECT_NE(std::string(text, static_cast<size_t>(n)).find("[THREADS] 7\n"), std::string::npos);
   EXPECT_TRUE(fs::is_fifo(file_));
-  EXPECT_FALSE(fs::exists(file_ + ".tmp"));
+  EXPECT_EQ(files_in(home_ + "/morvane6user"), std::vector<std::string>{"morvane6.ini"});
 }
 
 // Mended: a read-only settings file in a writable folder was silently replaced.
@@ -263,11 +273,41 @@ TEST_F(Settings, ReadOnlyFileIsLeftAloneAndReported) {
         r.threads = 5;
         config::write_config(r);
         bool reported = front_.messages.size() == 1 && front_.messages[0].text == "Create failed: " + file_ + "\n";
-        bool kept = got() == "[THREADS] 2\n" && !fs::exists(file_ + ".tmp") &&
+        bool kept = got() == "[THREADS] 2\n" && files_in(home_ + "/morvane6user") == std::vector<std::string>{"morvane6.ini"} &&
                     fs::status(file_).permissions() == (fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         _exit(reported && kept ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// Mended: every writer of the settings file wrote it under one temporary of one name,
+// so two programs closing at once (two consoles, the GUI and a console) removed or
+// renamed each other's half-written file: one said "Create failed", or the file was
+// left cut short. Each writer now has its own temporary.
+TEST_F(Settings, TwoWritersAtOnceLeaveAWholeFileAndNoTemporary) {
+  fs::create_directories(home_ + "/morvane6user");
+  configrec a, b;
+  fill(a);
+  a.path = b.path = file_.c_str();
+  b.threads = 3;
+  b.prelude = std::string(20000, 'x').c_str();  // a long write, so the two overlap
+  struct writer : BThread {
+    explicit writer(configrec& c) : BThread(stdout, stdout), rec(c) {}
+    void xrun() override {
+      for (int i = 0; i < 200; ++i) config::write_config(rec);
+    }
+    configrec& rec;
+  } wa(a), wb(b);
+  wa.start();
+  wb.start();
+  wa.wait();
+  wb.wait();
+  EXPECT_TRUE(front_.messages.empty()) << front_.messages[0].text;
+  EXPECT_EQ(files_in(home_ + "/morvane6user"), std::vector<std::string>{"morvane6.ini"});
+  configrec read;
+  config::read_config(read);
+  EXPECT_TRUE(front_.messages.empty());
+  EXPECT_TRUE(read.threads == 6 ? read.prelude == a.prelude : read.prelude == b.prelude);
 }
 
 // A front end that shows fonts: the file takes them from it and gives them back.
