@@ -23,9 +23,17 @@ BThread::BThread(FILE* out, FILE* err) {
   MutexLock lock(&bthread_lock(), "Bthread");
   TBtable* mine = thread_trace();
   int slot = thread_table::take_slot();
-  trace_ = mine ? new TBtable(*mine) : new TBtable();
+  try {
+    trace_ = mine ? new TBtable(*mine) : new TBtable();
+    record_ = new threadrec(out, err, trace_, slot);
+  } catch (...) {
+    // Short of memory the thread is not made, and its slot is free for the next.
+    delete trace_;
+    trace_ = nullptr;
+    thread_table::release(slot);
+    throw;
+  }
   slot_ = slot;
-  record_ = new threadrec(out, err, trace_, slot);
   thread_table::bind(slot, record_);
   trace_->set_slot(slot);
 }

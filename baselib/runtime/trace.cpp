@@ -11,19 +11,27 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace_pending.h"
 
-TBtable::TBtable() {
-  text_ = static_cast<char*>(std::calloc(kTextLimit, 1));
-  line_[0] = 0;
+namespace {
+// The text every traceback is built in: a table without it could report no failure.
+char* new_text() {
+  auto* text = static_cast<char*>(std::calloc(TBtable::kTextLimit, 1));
+  if (!text) throw std::bad_alloc();
+  return text;
 }
+}  // namespace
 
-TBtable::TBtable(const TBtable& other) : top_(other.top_), capacity_(other.capacity_) {
+TBtable::TBtable() : text_(new_text()) { line_[0] = 0; }
+
+TBtable::TBtable(const TBtable& other) : top_(other.top_), capacity_(other.capacity_), text_(new_text()) {
+  line_[0] = 0;
   if (capacity_ > 0) {
     items_ = static_cast<const char**>(std::calloc(capacity_, sizeof(const char*)));
-    if (!items_) throw std::bad_alloc();
+    if (!items_) {
+      std::free(text_);
+      throw std::bad_alloc();
+    }
     std::memcpy(items_, other.items_, sizeof(const char*) * capacity_);
   }
-  text_ = static_cast<char*>(std::calloc(kTextLimit, 1));
-  line_[0] = 0;
 }
 
 TBtable::~TBtable() {
