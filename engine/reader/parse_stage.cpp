@@ -1,6 +1,9 @@
 // The parse stage: one function the solver thread calls to read a script.
 #include "engine/reader/parse_stage.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "baselib/runtime/config.h"
@@ -18,9 +21,21 @@ int parse_file(pderec* problem, const char* path) {
   TRACE("control::parse_file");
   if (!problem->parser) problem->parser = new parse_pde(problem);
   parse_pde& p = *problem->parser;
+  errno = 0;
   if (!p.initialize(path)) {
-    if (!problem->batch && !option_silent)
-      frontend().errormsg("ERROR", (std::string("Can't Open File: ") + (path ? path : "")).c_str());
+    const int error = errno;
+    const std::string text = std::string("Can't Open File: ") + (path ? path : "");
+    if (!problem->batch && !option_silent) {
+      frontend().errormsg("ERROR", text.c_str());
+      return kStateCantOpen;
+    }
+    // With no box to show it in, the log and the console say it, with the reason (out of
+    // open files, say): the run would otherwise end without a word.
+    std::string said = "***** " + text + "\n";
+    if (error) said += std::string(std::strerror(error)) + "\n";
+    pdedat::log_message(problem, said.c_str(), nullptr);
+    std::fputs(said.c_str(), stdout);
+    std::fflush(stdout);
     return kStateCantOpen;
   }
   // The SELECT defaults; they also empty the scopes.

@@ -323,3 +323,26 @@ TEST_F(OutputFaults, ARunEndedByASignalLeavesNoHalfWrittenOutput) {
     EXPECT_EQ(work.read("t.log").find("--DONE--"), std::string::npos);
   }
 }
+
+// Mended: short of open files (ulimit -n), a silent run whose script could no longer
+// be opened ended without a word and without "--DONE--". Wherever the files run out,
+// the run is done or it says what it could not open, and why.
+TEST_F(OutputFaults, ARunShortOfOpenFilesIsDoneOrSaysWhatItCouldNotOpen) {
+  work.write("t.pde", script("TABLE(u) FILE 't.txt'"));
+  int said = 0, done = 0;
+  for (int files = 4; files <= 12; ++files) {
+    SCOPED_TRACE(files);
+    const program_run r = run_program("/bin/sh", {"-c", "ulimit -n " + std::to_string(files) + "; exec " + MORVANE6C + " -S t"},
+                                      home.path(), work.path(), {}, true);
+    // Too few to load the program's libraries: the program never ran.
+    if (r.exit_code == 127) continue;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const bool is_done = r.output.find("--DONE--") != std::string::npos;
+    const bool says = r.output.find("Too many open files\n") != std::string::npos;
+    EXPECT_NE(is_done, says) << r.output;
+    said += says;
+    done += is_done;
+  }
+  EXPECT_GE(said, 3);
+  EXPECT_GE(done, 1);
+}

@@ -1,6 +1,7 @@
 // The parse object and the top of the grammar: syntax errors with their allowable
 // symbols, END, the value stack, reuse after an error and the presets.
 #include "baselib/runtime/config.h"
+#include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
@@ -170,9 +171,18 @@ TEST_F(ReaderTest, AScriptThatCannotBeOpenedIsReportedAndNotParsed) {
   EXPECT_EQ(front.messages[0].kind, "error");
   EXPECT_EQ(front.messages[0].title, "ERROR");
   EXPECT_EQ(front.messages[0].text, "Can't Open File: " + path);
-  rec->batch = 1;
-  EXPECT_EQ(control::parse_file(rec.get(), path.c_str()), control::kStateCantOpen);
-  EXPECT_EQ(front.messages.size(), 1u);
+  // Mended: a batch child, or a silent run, that could not open its script ended
+  // without a word; it is said on the console (and in the log), with the reason.
+  for (int batch : {1, 0}) {
+    rec->batch = batch;
+    const bool silent = option_silent;
+    option_silent = batch == 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(control::parse_file(rec.get(), path.c_str()), control::kStateCantOpen);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "***** Can't Open File: " + path + "\nNo such file or directory\n");
+    option_silent = silent;
+    EXPECT_EQ(front.messages.size(), 1u);
+  }
 }
 
 }  // namespace
