@@ -1,11 +1,15 @@
 // BThread slot handling, the worker loop with signal recovery, and pool dispatch.
 #include "baselib/runtime/bthread.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -46,9 +50,30 @@ BThread::~BThread() {
   thread_table::release(slot_);
 }
 
+namespace {
+// Every thread gets a stack of a known size, whatever the shell's limit: under
+// "ulimit -s unlimited" the system gives a new thread 2 MB, under a small limit less,
+// and a script that ran with the usual 8 MB stopped at a memory fault.
+void size_thread_stacks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr size_t kLeast = size_t{8} << 20;
+    size_t size = kLeast;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > kLeast)
+      size = static_cast<size_t>(limit.rlim_cur);
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) != 0) return;
+    if (pthread_attr_setstacksize(&attr, size) == 0) pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  });
+}
+}  // namespace
+
 void BThread::start() {
   if (started_) return;
   started_ = true;
+  size_thread_stacks();
   thread_ = std::thread([this] { run(); });
 }
 

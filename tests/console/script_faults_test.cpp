@@ -263,3 +263,24 @@ TEST_F(ScriptFaults, AnElevationAlongATinyPieceOfALineEnds) {
       "  ELEVATION(u) FROM (1e-9) TO (0)\nEND\n");
   EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
 }
+
+// Mended: the solver thread's stack followed the shell's limit, so a deeply nested
+// definition that runs with the usual limit stopped at a memory fault under
+// "ulimit -s unlimited" (where a new thread gets 2 MB) or a small limit.
+TEST(ScriptDepth, ADeeplyNestedDefinitionRunsWhateverTheShellsStackLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's frames are several times larger";
+#endif
+  TempFolder home, work;
+  std::string nested = "x";
+  for (int i = 0; i < 12000; ++i) nested = "(1+" + nested + ")";
+  work.write("deep.pde", "TITLE 'deep'\nSELECT\n  ngrid = 5\nVARIABLES\n  u\nDEFINITIONS\n  k = " + nested +
+                             "\nEQUATIONS\n  div(grad(u)) + k = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+                             "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  for (const char* limit : {"unlimited", "1024"}) {
+    SCOPED_TRACE(limit);
+    const program_run r = run_program("/bin/sh", {"-c", std::string("ulimit -s ") + limit + "; exec " + MORVANE6C + " -S deep"},
+                                      home.path(), work.path(), {}, true, 120);
+    EXPECT_EQ(r.output.rfind("--DONE-- ", 0), 0u) << r.output.substr(0, 300);
+  }
+}
