@@ -39,11 +39,14 @@ int make_temporary(const std::string& target, std::string& temp) {
   for (int tries = 0; tries < 1000; ++tries) {
     temp = format_text("%s.%ld.%u%s", target.c_str(), static_cast<long>(getpid()), serial.fetch_add(1),
                        kTemporarySuffix);
+    // Noted before it exists: an interrupt between the making and the noting would
+    // leave it behind. The name is this process's own.
+    unfinished_files::add(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      unfinished_files::add(temp.c_str());
-      return fd;
-    }
+    if (fd >= 0) return fd;
+    const int error = errno;
+    unfinished_files::done(temp.c_str());
+    errno = error;
     if (errno != EEXIST) break;
   }
   const int error = errno;

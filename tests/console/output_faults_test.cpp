@@ -330,7 +330,9 @@ TEST_F(OutputFaults, ARunEndedByASignalLeavesNoHalfWrittenOutput) {
 TEST_F(OutputFaults, ARunShortOfOpenFilesIsDoneOrSaysWhatItCouldNotOpen) {
   work.write("t.pde", script("TABLE(u) FILE 't.txt'"));
   int said = 0, done = 0;
-  for (int files = 4; files <= 12; ++files) {
+  // Descriptors the test's own caller left open count too: the top of the range runs
+  // whole wherever the suite is started from.
+  for (int files = 4; files <= 24; ++files) {
     SCOPED_TRACE(files);
     const program_run r = run_program("/bin/sh", {"-c", "ulimit -n " + std::to_string(files) + "; exec " + MORVANE6C + " -S t"},
                                       home.path(), work.path(), {}, true);
