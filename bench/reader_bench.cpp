@@ -1,4 +1,4 @@
-// Throughput of the script reader on a generated script of about 10^5 lines: the lexer
+// Throughput of the script reader on a generated script of 6*10^4 lines: the lexer
 // alone, and the whole parse with its actions; and the parse of one definition nested
 // 10^5 parentheses deep.
 #include <benchmark/benchmark.h>
@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr int kDefinitions = 100000;
+// Below the reader's limit of definitions, past which the parse stops.
+constexpr int kDefinitions = 60000;
 
 // Definitions of several forms between a short head and tail; returns the path.
 std::string generated_script() {
