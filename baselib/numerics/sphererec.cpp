@@ -77,7 +77,7 @@ dspherevector::dspherevector(int n, int reserve) {
 }
 
 dspherevector::~dspherevector() {
-  TRACE("dspherevector::destructor");
+  TRACE_DESTRUCTOR("dspherevector::destructor");
   release();
 }
 

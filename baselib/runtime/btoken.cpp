@@ -27,7 +27,7 @@ btoken::btoken() {
 }
 
 btoken::~btoken() {
-  TRACE("btoken::destructor");
+  TRACE_DESTRUCTOR("btoken::destructor");
   token.release();
   string.release();
 }

@@ -63,9 +63,9 @@ void TBtable::grow() {
 }
 
 void TBtable::enter_slow(const char* name) {
-  // While an exception unwinds, a destructor's traced call must not throw (that would
-  // terminate the program): the code waits for the first call after the handler.
-  if (pending_ > 0 && std::uncaught_exceptions() == 0) {
+  // While an exception unwinds, or in a destructor, a traced call must not throw (that
+  // would terminate the program): the code waits for the first call after them.
+  if (pending_ > 0 && holds_ == 0 && std::uncaught_exceptions() == 0) {
     int code = pending_;
     pending_ = 0;
     std::string text;

@@ -52,6 +52,10 @@ class TBtable {
   int depth() const { return capacity_ - top_; }
   int pending() const { return pending_; }
   void set_pending(int code) { pending_ = code; }
+  // While held (the traced calls of a destructor and those it makes), a pending
+  // failure waits for the first traced call after the hold: a throw out of a
+  // destructor would end the program.
+  void hold_pending(bool on) { holds_ += on ? 1 : -1; }
   int slot() const { return slot_; }
   void set_slot(int s) { slot_ = s; }
 
@@ -68,6 +72,7 @@ class TBtable {
   char line_[kLineSize];
   char* text_ = nullptr;
   volatile int32_t pending_ = 0;
+  int32_t holds_ = 0;
   int32_t slot_ = 0;
 };
 
@@ -104,7 +109,37 @@ class TraceGuard {
   const char* name_;
 };
 
+// The guard of a destructor: it never throws, and while it is entered no traced call
+// raises a pending failure (that waits for the next traced call after it).
+class DestructorTraceGuard {
+ public:
+  explicit DestructorTraceGuard(const char* name) noexcept : table_(thread_trace()), name_(name) {
+    if (!table_) return;
+    table_->hold_pending(true);
+    try {
+      table_->enter(name);
+      entered_ = true;
+    } catch (...) {
+      // No room on the stack: the destructor runs untraced.
+    }
+  }
+  ~DestructorTraceGuard() {
+    if (!table_) return;
+    if (entered_) table_->leave_unwinding(name_);
+    table_->hold_pending(false);
+  }
+  DestructorTraceGuard(const DestructorTraceGuard&) = delete;
+  DestructorTraceGuard& operator=(const DestructorTraceGuard&) = delete;
+
+ private:
+  TBtable* table_;
+  const char* name_;
+  bool entered_ = false;
+};
+
 #define MRVN_TRACE_CAT2(a, b) a##b
 #define MRVN_TRACE_CAT(a, b) MRVN_TRACE_CAT2(a, b)
 // Marks the enclosing function as traced under the given literal.
 #define TRACE(name) TraceGuard MRVN_TRACE_CAT(trace_guard_, __LINE__)(name)
+// The same in a destructor.
+#define TRACE_DESTRUCTOR(name) DestructorTraceGuard MRVN_TRACE_CAT(trace_guard_, __LINE__)(name)

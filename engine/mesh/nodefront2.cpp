@@ -18,6 +18,7 @@ nodefront2::nodefront2(pderec* p, compmesh* target, ::domain* d, double default_
 }
 
 nodefront2::~nodefront2() {
+  TRACE_DESTRUCTOR("nodefront2::~nodefront2");
   surface_normal.release();
   advance_dir.release();
   vertex_size.release();

@@ -43,7 +43,7 @@ nodefront3::nodefront3(pderec* p, compmesh* target, ::domain* d, double default_
 }
 
 nodefront3::~nodefront3() {
-  TRACE("nodefront3::~nodefront3");
+  TRACE_DESTRUCTOR("nodefront3::~nodefront3");
   // A picture left up by an answer that ended the run must not draw a front that is gone.
   clear_front_mark(problem, this);
   hit_ratio.release();

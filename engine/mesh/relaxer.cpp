@@ -37,7 +37,7 @@ relaxer::relaxer(double v) : ratio(v) {
 }
 
 relaxer::~relaxer() {
-  TRACE("relaxer::~relaxer");
+  TRACE_DESTRUCTOR("relaxer::~relaxer");
   drop_pool();
 }
 

@@ -45,7 +45,7 @@ parse_table::parse_table(pderec* p, Tablevec* l, const textlocator& where) : own
 }
 
 parse_table::~parse_table() {
-  TRACE("tables::destruct");
+  TRACE_DESTRUCTOR("tables::destruct");
   delete_stack();
   account_bytes(-(static_cast<int64_t>(sizeof(parse_table)) + table_bytes_));
 }

@@ -50,7 +50,7 @@ parse_pde::parse_pde(pderec* p) {
 }
 
 parse_pde::~parse_pde() {
-  TRACE("rdpde::destruct");
+  TRACE_DESTRUCTOR("rdpde::destruct");
   values.release();
   files.destruct();
   delete mod;

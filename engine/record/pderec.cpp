@@ -95,7 +95,7 @@ void release_panes(pderec& p) {
 }
 
 pderec::~pderec() {
-  TRACE("pdedat::destructor");
+  TRACE_DESTRUCTOR("pdedat::destructor");
   // The thread's engine record must not keep pointing into a record that is gone:
   // listings read its name lists through it.
   if (threadrec* r = thread_record(); r && r->engine && r->engine->problem == this) r->engine->bind(nullptr);

@@ -147,6 +147,30 @@ TEST(TraceStack, APendingCodeWaitsWhileAnExceptionUnwinds) {
   }
 }
 
+// A destructor's traced calls, and those it makes, leave a pending code for the
+// first traced call after it; its guard also mends a mismatch without a throw.
+TEST(TraceGuard, ADestructorsTracedCallsLeaveAPendingCodeForTheNextCall) {
+  TBtable* t = thread_trace();
+  const int before = t->depth();
+  struct traced_destructor {
+    ~traced_destructor() {
+      TRACE_DESTRUCTOR("test::~traced_destructor");
+      { TRACE("test::called_from_destructor"); }
+      thread_trace()->enter(kB);  // left on the stack by mistake
+    }
+  };
+  { traced_destructor d; t->set_pending(7); }
+  EXPECT_EQ(t->pending(), 7);
+  EXPECT_EQ(t->depth(), before);
+  try {
+    TRACE("test::next");
+    FAIL();
+  } catch (const rt_exception& e) {
+    EXPECT_EQ(e.kind, 7);
+  }
+  EXPECT_EQ(t->depth(), before);
+}
+
 TEST(TraceStack, APendingFailureCarriesItsMessageWithoutTheLineFeeds) {
   TBtable t;
   set_pending_failure(t, 1, "Frontal Mesh not Closed!\n");

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/relaxer.h"
 #include "engine/record/pderec.h"
@@ -19,6 +22,27 @@ class Relaxer : public testing::Test {
   void SetUp() override { meshes::startup_tables(); }
   dvector S;
 };
+
+// Mended fault: a failure a pause left pending (a front that did not close, in a
+// silent run) was raised by the traced call of the next destructor, and a throw out
+// of a destructor ended the program. It now waits for the next traced call after it.
+TEST_F(Relaxer, GoneWhileAFailureIsPendingItLeavesTheFailureToTheNextTracedCall) {
+  EXPECT_EXIT(
+      {
+        auto* r = new relaxer(4);
+        TBtable* t = thread_trace();
+        t->set_pending(1);
+        delete r;
+        bool raised = false;
+        try {
+          TRACE("test::next");
+        } catch (const rt_exception& e) {
+          raised = e.kind == 1;
+        }
+        std::exit(raised && t->pending() == 0 ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
 
 TEST_F(Relaxer, BarrierConstantsOfRatioFour) {
   relaxer r(4);
