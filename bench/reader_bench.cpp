@@ -55,6 +55,17 @@ void report(benchmark::State& state, int64_t tokens) {
       benchmark::Counter(static_cast<double>(state.iterations()) * (kDefinitions + 16), benchmark::Counter::kIsRate);
 }
 
+// One parse of the script into a fresh record; only the parse is timed.
+void timed_parse(benchmark::State& state, const std::string& path) {
+  state.PauseTiming();
+  auto rec = new_record();
+  state.ResumeTiming();
+  control::parse_file(rec.get(), path.c_str());
+  state.PauseTiming();
+  rec.reset();
+  state.ResumeTiming();
+}
+
 void BM_LexScript(benchmark::State& state) {
   std::string path = generated_script();
   quiet_listing quiet;
@@ -80,12 +91,8 @@ void BM_ParseScript(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     tokens += lex_all(*new_record()->parser, path);
-    auto rec = new_record();
     state.ResumeTiming();
-    control::parse_file(rec.get(), path.c_str());
-    state.PauseTiming();
-    rec.reset();
-    state.ResumeTiming();
+    timed_parse(state, path);
   }
   report(state, tokens);
   std::remove(path.c_str());
@@ -106,15 +113,7 @@ void BM_ParseDeepNesting(benchmark::State& state) {
                   "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
   std::fclose(f);
   quiet_listing quiet;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto rec = new_record();
-    state.ResumeTiming();
-    control::parse_file(rec.get(), path.c_str());
-    state.PauseTiming();
-    rec.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) timed_parse(state, path);
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ParseDeepNesting)->Unit(benchmark::kMillisecond);

@@ -398,14 +398,14 @@ int evolve(pderec* p) {
   size_time(p);
   for (dvector2& u : p->old_levels) copy_levels(u, p->solution);
   for (int v = 1; v <= p->udot.length(); ++v) p->udot[v].fill(0.0);
+  const auto in_time_order = [](dvector& times) {
+    if (times.length() > 1) std::sort(times.buf + 1, times.buf + 1 + times.length());
+  };
   dvector& critical = p->critical_times;
-  if (critical.length() > 1) std::sort(critical.buf + 1, critical.buf + 1 + critical.length());
+  in_time_order(critical);
   // A selector's times stand in the order the script lists them, but its cursor passes
   // over them in time order: a time listed after a later one was passed over unplotted.
-  for (int i = 1; i <= p->timerecs.length(); ++i) {
-    dvector& times = p->timerecs[i].times;
-    if (times.length() > 1) std::sort(times.buf + 1, times.buf + 1 + times.length());
-  }
+  for (int i = 1; i <= p->timerecs.length(); ++i) in_time_order(p->timerecs[i].times);
   s.cursors.resize(0);
   s.next_cycles.resize(0);
   s.dt_history.resize(0);

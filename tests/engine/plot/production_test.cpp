@@ -32,6 +32,18 @@ std::string plate_script(const std::string& plots) {
          plots + "END\n";
 }
 
+// A 5 x 5 print table holds field(a, b) at each of its points (a, b).
+template <class Field>
+void expect_grid_of(const std::string& text, const Field& field) {
+  const table_file t = read_table(text);
+  ASSERT_EQ(t.axes.size(), 2u);
+  ASSERT_EQ(t.data.size(), 1u);
+  ASSERT_EQ(t.data[0].size(), 25u);
+  for (size_t j = 0; j < 5; ++j)
+    for (size_t i = 0; i < 5; ++i)
+      EXPECT_NEAR(t.data[0][5 * j + i], field(t.axes[0][i], t.axes[1][j]), 1e-3) << i << "," << j;
+}
+
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -144,13 +156,7 @@ TEST_F(ProductionTest, AZoomedContourPrintHasTheFieldAtEveryPointOfItsWindow) {
   EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE(k);
-    const table_file t = read_table(folder.read("strip.p0" + std::to_string(k)));
-    ASSERT_EQ(t.axes.size(), 2u);
-    ASSERT_EQ(t.data.size(), 1u);
-    ASSERT_EQ(t.data[0].size(), 25u);
-    for (size_t j = 0; j < 5; ++j)
-      for (size_t i = 0; i < 5; ++i)
-        EXPECT_NEAR(t.data[0][5 * j + i], t.axes[0][i] + 2 * t.axes[1][j], 1e-3) << i << "," << j;
+    expect_grid_of(folder.read("strip.p0" + std::to_string(k)), [](double a, double b) { return a + 2 * b; });
   }
 }
 
@@ -185,13 +191,7 @@ TEST_F(ProductionTest, AZoomedPrintOfACutPlaneHasTheFieldAtEveryPointOfItsWindow
   const auto field = [](int k, double a, double b) { return k == 1 ? a + 1 + 3 * b : 0.7 + 2 * a + 3 * b; };
   for (int k = 1; k <= 2; ++k) {
     SCOPED_TRACE(k);
-    const table_file t = read_table(folder.read("box.p0" + std::to_string(k)));
-    ASSERT_EQ(t.axes.size(), 2u);
-    ASSERT_EQ(t.data.size(), 1u);
-    ASSERT_EQ(t.data[0].size(), 25u);
-    for (size_t j = 0; j < 5; ++j)
-      for (size_t i = 0; i < 5; ++i)
-        EXPECT_NEAR(t.data[0][5 * j + i], field(k, t.axes[0][i], t.axes[1][j]), 1e-3) << i << "," << j;
+    expect_grid_of(folder.read("box.p0" + std::to_string(k)), [&](double a, double b) { return field(k, a, b); });
   }
 }
 
