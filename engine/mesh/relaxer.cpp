@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/mesh/relax_shares.h"
 #include "engine/mesh/relax_stars.h"
 #include "engine/record/pderec.h"
+#include "engine/record/pool_workers.h"
 
 namespace {
 
@@ -55,48 +59,97 @@ void relaxer::drop_pool() {
   pool_capacity = 0;
 }
 
-template <class Min, class Poll>
-int relaxer::sweeps(coremesh* m, double tolerance, int region, const dvector& S, Min min, Poll poll) {
-  int sweep = 0;
-  while (sweep < kSweeps) {
-    ++sweep;
-    double sum = 0;
+template <class Sweep, class Poll>
+int relaxer::sweeps(double tolerance, Sweep sweep, Poll poll) {
+  int s = 0;
+  while (s < kSweeps) {
+    ++s;
     int count = 0;
-    for (int k = 1; k <= m->NODES; ++k) {
-      if (!relax_stars::moves(*m, k, region)) continue;
-      ++count;
-      const dpoint3 old = m->POS[k];
-      min(k);
-      sum += distance2(m->POS[k], old) / (S[k] * S[k]);
-    }
+    const double sum = sweep(s, count);
     const double rms = sum > 0 ? std::sqrt(sum / count) : 0;
     poll();
     if (rms <= tolerance) break;
   }
-  return sweep;
+  return s;
+}
+
+template <class Min>
+double relaxer::node_sweep(coremesh* m, int region, const dvector& S, Min min, int& count) {
+  double sum = 0;
+  for (int k = 1; k <= m->NODES; ++k) {
+    if (!relax_stars::moves(*m, k, region)) continue;
+    ++count;
+    const dpoint3 old = m->POS[k];
+    min(k);
+    sum += distance2(m->POS[k], old) / (S[k] * S[k]);
+  }
+  return sum;
 }
 
 int relaxer::relax2(coremesh* m, double tolerance, int region, const dvector& S) {
   TRACE("relaxer::relax2");
   relaxer r(4);
   r.mesh = m;
-  return sweeps(m, tolerance, region, S, [&](int k) { r.meshmin2(k, S); }, [&] { m->test_interrupt(); });
+  return sweeps(
+      tolerance, [&](int, int& count) { return node_sweep(m, region, S, [&](int k) { r.meshmin2(k, S); }, count); },
+      [&] { m->test_interrupt(); });
 }
 
 int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S, pderec* problem,
                     relax_stars* kept) {
   TRACE("relaxer::relax3");
-  relaxer r(4);
-  r.mesh = m;
   // Nodes only move while a mesh is relaxed: one build of the stars serves every sweep.
   relax_stars own;
   relax_stars& stars = kept ? *kept : own;
   stars.build(*m, region);
+  const auto poll = [&] {
+    if (problem) pdedat::check_interrupt(problem);
+  };
+  if (problem && pdedat::pool_workers(problem, m->NODES) > 0)
+    return shared_relax3(m, tolerance, region, S, stars, *problem->owner->pool(), poll);
+  relaxer r(4);
+  r.mesh = m;
   const auto min = [&](int k) { r.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k)); };
-  return sweeps(m, tolerance, region, S, min,
-                [&] {
-                  if (problem) pdedat::check_interrupt(problem);
-                });
+  return sweeps(tolerance, [&](int, int& count) { return node_sweep(m, region, S, min, count); }, poll);
+}
+
+template <class Poll>
+int relaxer::shared_relax3(coremesh* m, double tolerance, int region, const dvector& S, const relax_stars& stars,
+                           ServiceThreadVector& pool, Poll poll) {
+  const int W = pool.count();
+  relax_shares shares;
+  shares.plan(*m, stars, region, W);
+  const std::vector<int32_t>& nodes = shares.nodes();
+  // Each worker moves nodes with a relaxer of its own, its work space grown beforehand
+  // to the largest star: a move allocates nothing.
+  int most_ring = 0, most_faces = 0;
+  for (const int32_t k : nodes) {
+    most_ring = std::max(most_ring, stars.ring_length(k));
+    most_faces = std::max(most_faces, stars.faces(k));
+  }
+  std::vector<std::unique_ptr<relaxer>> movers;
+  for (int w = 0; w < W; ++w) {
+    movers.push_back(std::make_unique<relaxer>(4));
+    movers.back()->mesh = m;
+    movers.back()->fit_star(most_ring, most_faces);
+  }
+  // Each node's move, summed in node order after the sweep as the one-thread sweep sums.
+  std::vector<double> moved(static_cast<size_t>(m->NODES) + 1, 0);
+  const auto sweep = [&](int s, int& count) {
+    pool.for_ranges(W, "Relax", [&](int, int, int worker) {
+      relaxer& r = *movers[static_cast<size_t>(worker - 1)];
+      shares.run_share(worker - 1, s, [&](int k) {
+        const dpoint3 old = m->POS[k];
+        r.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k));
+        moved[static_cast<size_t>(k)] = distance2(m->POS[k], old) / (S[k] * S[k]);
+      });
+    });
+    double sum = 0;
+    for (const int32_t k : nodes) sum += moved[static_cast<size_t>(k)];
+    count = static_cast<int>(nodes.size());
+    return sum;
+  };
+  return sweeps(tolerance, sweep, poll);
 }
 
 int relaxer::relax3(compmesh* m, double tolerance, int region, relax_stars* kept) {

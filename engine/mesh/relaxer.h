@@ -13,6 +13,7 @@ class compmesh;
 class coremesh;
 class pderec;
 class relax_stars;
+class ServiceThreadVector;
 
 // The potential of one opposite side or face at scaled distance u is e^(-t u) + c u^2,
 // smallest at u = 1: each term keeps the node one scale away from that side.
@@ -76,6 +77,8 @@ class relaxer {
   // ring of n nodes.
   bool min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m);
 
+  // Grows the work space to a star of n ring nodes and m faces.
+  void fit_star(int n, int m);
   void make_pool(int capacity);
   void drop_pool();
   // The ring's positions and sizes gathered once per node, and the star of a lone node.
@@ -85,7 +88,16 @@ class relaxer {
   std::vector<double> face_work;
   std::vector<int32_t> star_ring;
   std::vector<int32_t> star_corners;
-  // Sweeps with one node minimiser; poll runs after each sweep.
-  template <class Min, class Poll>
-  static int sweeps(coremesh* mesh, double tolerance, int region, const dvector& S, Min min, Poll poll);
+  // Sweeps until the rms move in node sizes is at most the tolerance, at most kSweeps:
+  // sweep(s, count) runs sweep s and returns the sum of the squared moves of its count
+  // nodes; poll runs after each sweep.
+  template <class Sweep, class Poll>
+  static int sweeps(double tolerance, Sweep sweep, Poll poll);
+  // One sweep of the moving nodes in node order with one node minimiser.
+  template <class Min>
+  static double node_sweep(coremesh* mesh, int region, const dvector& S, Min min, int& count);
+  // The tetrahedron sweeps shared among the pool's workers, to the one-thread sweeps' bits.
+  template <class Poll>
+  static int shared_relax3(coremesh* mesh, double tolerance, int region, const dvector& S, const relax_stars& stars,
+                           ServiceThreadVector& pool, Poll poll);
 };

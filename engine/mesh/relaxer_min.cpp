@@ -464,9 +464,7 @@ bool relaxer::meshmin3(int a, const dvector& S) {
               static_cast<int>(star_corners.size() / 3));
 }
 
-bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m) {
-  coremesh& M = *mesh;
-  if (m == 0) return true;
+void relaxer::fit_star(int n, int m) {
   if (m > pool_capacity) {
     drop_pool();
     make_pool(m + 20);
@@ -477,6 +475,13 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   const int stride = (m + kLanes - 1) / kLanes * kLanes;
   const size_t room = static_cast<size_t>(kFaceFields) * static_cast<size_t>(stride);
   if (face_work.size() < room) face_work.resize(room + room / 2);
+}
+
+bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, const int32_t* corners, int m) {
+  coremesh& M = *mesh;
+  if (m == 0) return true;
+  fit_star(n, m);
+  const int stride = (m + kLanes - 1) / kLanes * kLanes;
   const star_faces F{face_work.data(), stride};
   for (int j = 0; j < n; ++j) {
     ring_pos[j + 1] = M.POS[ring_nodes[j]];

@@ -11,6 +11,7 @@
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/relaxer.h"
 #include "engine/record/pderec.h"
+#include "engine/solve/pool_owner.h"
 #include "support/problem_stand_ins.h"
 #include "support/tree_build.h"
 #include "tests/engine/mesh/lattices.h"
@@ -229,6 +230,49 @@ TEST_F(Relaxer, SweepsMoveNodesExactlyAsTheNodeMinimiserDoes) {
       EXPECT_EQ(swept.POS[n].z, single.POS[n].z) << n;
     }
   }
+}
+
+// A pool's workers share the sweeps and move every node to the one-thread sweeps' bits,
+// sweep for sweep, on any number of workers: also where a node's own cell list lacks
+// cells its ring nodes list (their rings then name it, its ring not them).
+TEST_F(Relaxer, SharedSweepsMoveNodesToTheOneThreadBits) {
+  auto jittered = [&](recording_mesh& m, bool trim) {
+    meshes::tet_grid(m, 7, 6, 5);
+    S.resize(m.NODES, m.NODES);
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3 p = m.POS[n];
+      S[n] = 0.15 + 0.05 * std::sin(3.0 * n);
+      const bool edge = p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1;
+      if (edge) {
+        m.NODEKIND[n] = edge_node;
+        continue;
+      }
+      m.POS[n] = p + 0.03 * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
+      m.KINDEX[n] = p.z < 0.5 ? 1 : 2;
+      if (trim && n % 3 == 0) m.remove_nodecell(n, m.NODECELLS[n][1]);
+    }
+  };
+  for (const bool trim : {false, true})
+    for (const int region : {0, 2}) {
+      recording_mesh plain(tet4);
+      jittered(plain, trim);
+      const int sweeps = relaxer::relax3(&plain, 1e-9, region, S, nullptr);
+      ASSERT_GT(sweeps, 2);
+      for (const int workers : {1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << "trim " << trim << " region " << region << " workers " << workers);
+        pool_owner owner(workers);
+        pderec rec(&owner, bstring("relax"), bstring("."), 1, false);
+        rec.pool_least_cells = 0;
+        recording_mesh shared(tet4);
+        jittered(shared, trim);
+        EXPECT_EQ(relaxer::relax3(&shared, 1e-9, region, S, &rec), sweeps);
+        for (int n = 1; n <= plain.NODES; ++n) {
+          ASSERT_EQ(shared.POS[n].x, plain.POS[n].x) << n;
+          ASSERT_EQ(shared.POS[n].y, plain.POS[n].y) << n;
+          ASSERT_EQ(shared.POS[n].z, plain.POS[n].z) << n;
+        }
+      }
+    }
 }
 
 // The Newton terms in wide lanes, and the ring sums skipped for faces whose ring lies
