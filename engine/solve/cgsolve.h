@@ -26,6 +26,8 @@ bool checked_solve(pderec* p, SparseMx& A, dvector& x, dvector& b);
 sparsecg& ready_solver(pderec* p, double tol, double atol, int divisor);
 // Solves A increment = residual; true, or the solver-failure error.
 bool solve(pderec* p, double tol, double atol, int divisor);
+// The same solve, false on failure for a caller that says what the failure means.
+bool try_solve(pderec* p, double tol, double atol, int divisor);
 // residual = (source - operator) x row scale.
 void residual(pderec* p);
 // Ends the run with "Solution is not finite" when the residual holds a value that is not:

@@ -77,8 +77,11 @@ sparsecg& ready_solver(pderec* p, double tol, double atol, int divisor) {
   return s;
 }
 
-bool solve(pderec* p, double tol, double atol, int divisor) {
-  TRACE("cgsolve::solve");
+namespace {
+
+// One solve of A increment = residual by the record's method, then by the fallback
+// method after a first method that failed; true when the increment is accepted.
+bool attempt(pderec* p, double tol, double atol, int divisor) {
   const int L = p->residual.length();
   if (p->ITERATE == 0) {
     const int root = static_cast<int>(std::sqrt(static_cast<double>(L)));
@@ -88,8 +91,7 @@ bool solve(pderec* p, double tol, double atol, int divisor) {
   if (p->DIRECT) {
     p->increment.resize(L);
     p->bandprecon.solve(p->increment, p->residual);
-    if (!accepted(p)) Thrower::internal_error(steady::kSolverFailed);
-    return true;
+    return accepted(p);
   }
   bool ok = run_cg(p);
   if (!ok && p->method == 2) {
@@ -97,8 +99,20 @@ bool solve(pderec* p, double tol, double atol, int divisor) {
     s.iteration = 0;
     ok = run_cg(p);
   }
-  if (!ok) Thrower::internal_error(steady::kSolverFailed);
+  return ok;
+}
+
+}  // namespace
+
+bool solve(pderec* p, double tol, double atol, int divisor) {
+  TRACE("cgsolve::solve");
+  if (!attempt(p, tol, atol, divisor)) Thrower::internal_error(steady::kSolverFailed);
   return true;
+}
+
+bool try_solve(pderec* p, double tol, double atol, int divisor) {
+  TRACE("cgsolve::solve");
+  return attempt(p, tol, atol, divisor);
 }
 
 void residual(pderec* p) {

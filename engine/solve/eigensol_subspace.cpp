@@ -62,6 +62,22 @@ textlocator equation_at_row(pderec* p, int r) {
   return textlocator{};
 }
 
+// The equation of the first variable: where the pencil as a whole is written.
+textlocator first_equation(pderec* p) {
+  const formulas& f = *p->formulas;
+  for (int v = 1; v <= f.equations.used; ++v)
+    if (f.equations.items[v]->equation) return f.equations.items[v]->equation->loc;
+  return textlocator{};
+}
+
+// K x = M u without a solution: K is singular, so 0 is an eigenvalue, which inverse
+// iteration cannot reach. Said at the equation, with the shift that moves it off 0.
+constexpr const char* kSingularPencil =
+    "Solver Failed: with lambda = 0 this eigenvalue problem appears to have no unique solution,\n"
+    "so 0 is an eigenvalue, which the eigenvalue solver cannot reach.\n"
+    "(One common cause is all natural boundary conditions:\n"
+    "write (lambda - 1) for lambda, and every eigenvalue comes out larger by 1)";
+
 }  // namespace
 
 void refuse_inhomogeneous(pderec* p) {
@@ -121,7 +137,7 @@ void e_solve(pderec* p) {
     b.resize(p->source.length());
     for (int r = 1; r <= b.length(); ++r) b[r] = p->source[r] * p->row_scale[r];
     p->residual_scaled = 1;
-    cgsolve::solve(p, tol, 0, 1);
+    if (!cgsolve::try_solve(p, tol, 0, 1)) Thrower::parse_error(first_equation(p), kSingularPencil);
     pdedat::elapsed_status(p, 0);
     for (int v = 1; v <= n && v <= u.length(); ++v) {
       const lvector& rows = p->rowmap[v];

@@ -246,6 +246,30 @@ TEST_F(EigenRun, AnInhomogeneousEquationOrBoundaryValueIsAScriptErrorAtItsPlace)
   }
 }
 
+// Mended fault: with natural conditions on every wall the operator is singular (0 is an
+// eigenvalue) and the first inverse-iteration solve failed as an internal error asking
+// the user to contact us. It is now a script error at the equation that names the
+// cause and the shift that avoids it; the shifted equation gives 1 + {0, pi^2, pi^2}.
+TEST_F(EigenRun, AllNaturalWallsAreAScriptErrorAtTheEquationAndTheShiftedEquationRuns) {
+  const char* const script =
+      "TITLE 'drum'\nSELECT\n  modes = 3\n  errlim = 1e-3\nVARIABLES\n  u\nEQUATIONS\n"
+      "  u: del2(u) + %s*u = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    NATURAL(u) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  std::unique_ptr<pderec> rec;
+  const rt_exception error = run(format_text(script, "lambda"), rec);
+  EXPECT_EQ(error.kind, 100) << error.what();
+  EXPECT_THAT(error.what(), testing::HasSubstr("0 is an eigenvalue"));
+  EXPECT_THAT(error.what(), testing::HasSubstr("all natural boundary conditions"));
+  EXPECT_THAT(error.what(), testing::Not(testing::HasSubstr("internal")));
+  ASSERT_NE(error.location(), nullptr);
+  EXPECT_EQ(error.location()->line, 8);
+
+  const rt_exception shifted = run(format_text(script, "(lambda - 1)"), rec);
+  ASSERT_EQ(shifted.kind, 0) << shifted.what();
+  const double known[] = {1, 1 + kPi2, 1 + kPi2};
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(rec->eigvalues[i], known[i - 1], 2e-3 * known[i - 1]) << i;
+}
+
 // The status plots of an eigenvalue run: convergence and error start over with two traces,
 // the convergence gets each pass's change itself (its axis takes the logarithm), the error
 // plot the largest cell error and the global error side by side, one grid a step.
