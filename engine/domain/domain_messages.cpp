@@ -19,6 +19,7 @@ const char* domain_text(int message) {
       "Periodic top and bottom surfaces don't match!",
       "Periodic faces don't match!",
       "Periodic edges don't match!",
+      "Periodic Boundaries Don't Match\nThe Boundary is its own Image",
   };
-  return message >= 0 && message <= periodic_edges_differ ? kTexts[message] : "";
+  return message >= 0 && message <= periodic_own_image ? kTexts[message] : "";
 }

@@ -18,6 +18,7 @@ enum domain_message : int {
   periodic_surfaces_differ,
   periodic_faces_differ,
   periodic_edges_differ,
+  periodic_own_image,
 };
 
 const char* domain_text(int message);

@@ -122,6 +122,13 @@ void domain::periodic_edges() {
         bool joined = (K.from_joint == images[0] && K.to_joint == images[1]) ||
                       (K.from_joint == images[1] && K.to_joint == images[0]);
         if (!joined || K.type != D.type) continue;
+        // A map that moves the boundary less than the fuzz finds the boundary itself:
+        // tied to itself it would leave the mesher and the solver nothing they can use.
+        if (k == map.ToEdge[j]) {
+          const dpoint3& at = joints(D.from_joint).position;
+          std::snprintf(point, sizeof point, " at (%g,%g)", at.x, at.y);
+          Thrower::parse_error(where, domain_text(periodic_own_image), point, domain_text(click_domain));
+        }
         if (D.is_arc()) {
           dpoint3 c{0, 0, 0};
           map.warp_to.apply(c, dpoint3{D.arc.center.x, D.arc.center.y, 0});

@@ -91,7 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "Periodic Boundary Transformation is not Affine"},
                     map_row{"no_image", [] { return tb::sub(tb::coord(1), tb::num(9)); },
                             [] { return tb::coord(2); },
-                            "Periodic Boundaries Don't Match\nNo Image of Point(10,0)\nClick 'Domain'"}),
+                            "Periodic Boundaries Don't Match\nNo Image of Point(10,0)\nClick 'Domain'"},
+                    // A shift below the fuzz: the side found itself as its image, and the
+                    // run ended as an internal error of the mesher or as no unique solution.
+                    map_row{"own_image", [] { return tb::sub(tb::coord(1), tb::num(1e-9)); },
+                            [] { return tb::coord(2); },
+                            "Periodic Boundaries Don't Match\nThe Boundary is its own Image at (10,0)\nClick 'Domain'"}),
     [](const testing::TestParamInfo<map_row>& info) { return std::string(info.param.name); });
 
 // A unit square whose right side maps onto the left one (x - 1) and whose top side maps
