@@ -42,6 +42,12 @@ class pdeowner {
   virtual void restart_clock() {}
   // The plot-file stream, null when none is open.
   virtual bfilio* plot_stream() = 0;
+  // A run writes its plot file under a temporary of its name until its first group of
+  // plots, or its end as done: a run stopped before either leaves the last run's file.
+  // Puts the temporary in the file's place; false with errno where it cannot.
+  virtual bool place_plot_file() { return true; }
+  // Removes a temporary that never took the file's place; false when there is none.
+  virtual bool discard_plot_file() { return false; }
   // Shared by the thread and its workers; its draws are serialised.
   virtual ranfgen& random() = 0;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/record/failed_output.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 
 namespace plot_file {
@@ -33,8 +34,27 @@ void check(pderec* p) {
   // Said once: the record lets go of the stream, and the thread offers a closed one to no one.
   p->pg_stream = nullptr;
   const std::string text = format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error));
-  std::remove(s->name.c_str());
+  // Cut before it took its name, the file is its temporary: the last run's stays.
+  if (!(p->owner && p->owner->discard_plot_file())) std::remove(s->name.c_str());
   failed_output::say(p, text.c_str());
+}
+
+void place(pderec* p) {
+  bfilio* s = stream(p);
+  if (!s || !p->owner || p->owner->place_plot_file()) return;
+  const int error = errno ? errno : EIO;
+  try {
+    s->closeput();
+  } catch (const rt_exception&) {
+    // Said below, with the reason the file could not take its name.
+  }
+  p->owner->discard_plot_file();
+  p->pg_stream = nullptr;
+  failed_output::say(p, format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error)).c_str());
+}
+
+void discard(pderec* p) {
+  if (p && p->owner) p->owner->discard_plot_file();
 }
 
 }  // namespace plot_file

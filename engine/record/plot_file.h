@@ -16,6 +16,13 @@ bfilio* stream(pderec* p);
 // failed output counted.
 void check(pderec* p);
 
+// The run reached its first group of plots, or its end as done: its plot file takes
+// the last run's place. A file that cannot is said once, as a failed write is.
+void place(pderec* p);
+
+// The run ends: a plot file that never took its place is removed, the last run's kept.
+void discard(pderec* p);
+
 // Runs the writes on the open stream; a write of the plot file that fails ends them and
 // is said by `check`, the run going on without its plot file.
 template <class Writes>

@@ -70,6 +70,8 @@ int do_nextstage(pderec* p) {
 
   if (p->eigen) eig_write(p);
   exporter::close_exports(p);
+  // A run done without a plot still replaces the last run's file with its own.
+  plot_file::place(p);
   close_plot_file(p);
   if (const int error = p->owner ? p->owner->log_write_error() : 0) {
     bstring log;
@@ -111,6 +113,7 @@ void do_close(pderec* p) {
   if (p->owner) p->owner->log_text(stamped("END %s\n").c_str());
   flush_logs();
   if (!option_parse_only) close_plot_file(p);
+  plot_file::discard(p);
 }
 
 }  // namespace control

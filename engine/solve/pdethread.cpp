@@ -110,6 +110,7 @@ PDEThread::~PDEThread() {
   delete problem_;
   problem_ = nullptr;
   close_trace_log();
+  discard_plot_file();
   if (log_ && !settings_.batch_child) std::fclose(log_);
   log_ = nullptr;
   settings_.remove_deleted(folder.c_str(), base_name.c_str());

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/bstring.h"
@@ -74,6 +75,8 @@ class PDEThread : public BThread, public pdeowner {
   int log_write_error() override;
   void restart_clock() override;
   bfilio* plot_stream() override { return plot_.state == 2 ? &plot_ : nullptr; }
+  bool place_plot_file() override;
+  bool discard_plot_file() override;
   ranfgen& random() override { return settings_.random; }
   run_settings* settings() override { return &settings_; }
   void* page() override { return page_; }
@@ -148,6 +151,9 @@ class PDEThread : public BThread, public pdeowner {
   void close_logfile();
   void ask_end_of_batch();
   void write_banner();
+  // Closes the last run's plot file and opens this run's, under its temporary where the
+  // name is a file a rename can replace.
+  void open_plot_file();
 
   PDEThread* next_ = nullptr;
   PDEThread* previous_ = nullptr;
@@ -170,6 +176,8 @@ class PDEThread : public BThread, public pdeowner {
   int64_t run_wall_start_ = 0;
   int32_t run_companion_ = 0;
   bfilio plot_;
+  // The temporary the plot file is written under until it takes its name; else empty.
+  std::string plot_part_;
   FILE* trace_ = nullptr;
   FILE* log_ = nullptr;
   Mutex log_lock_;

@@ -182,9 +182,8 @@ void PDEThread::start_run_state() {
                                    full_path.c_str()).c_str(), 1);
   open_logfile();
   failed_outputs.store(0);
-  if (plot_.state != 0) plot_.closeput();
   // A viewer may hold the last run's plot file open: this run's is a new file.
-  plot_.openput(32768, plot_name.c_str(), true);
+  open_plot_file();
   write_banner();
 }
 

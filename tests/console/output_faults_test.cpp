@@ -191,6 +191,49 @@ TEST_F(OutputFaults, APlotFileTheRunCannotMakeIsSaidFirst) {
   EXPECT_TRUE(std::filesystem::is_directory(work.file("t.pg6")));
 }
 
+// A run that ends before its first plot (a script error, a run that only reads, a
+// failure while the source is assembled, a batch list) leaves the last run's plot file
+// as it was; a run done without plots still replaces it with its own.
+TEST_F(OutputFaults, ARunThatEndsBeforeItsFirstPlotLeavesTheLastRunsPlotFile) {
+  work.write("t.pde", script("CONTOUR(u)\n  SURFACE(u)"));
+  ASSERT_NE(run({"-S", "t"}).output.find("--DONE--"), std::string::npos);
+  const std::string last = work.read("t.pg6");
+  ASSERT_GT(last.size(), 100u);
+  work.write("c.pde", script("CONTOUR(u)"));
+  struct row {
+    const char* name;
+    std::string script;
+    const char* option;
+    bool replaced;
+  };
+  const row rows[] = {
+      {"script error", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n", "-S", false},
+      {"parse only", script("CONTOUR(u)"), "-P", false},
+      {"assembly", "TITLE 'e'\nCOORDINATES cartesian1\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + exp(1000) = 0\n"
+       "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\n"
+       "PLOTS\n  ELEVATION(u) FROM (0) TO (1)\nEND\n", "-S", false},
+      {"batch", "BATCH 'c'\nEND\n", "-S", false},
+      {"done without plots", "TITLE 'n'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n"
+       "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       "-S", true},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    work.write("t.pg6", last);
+    work.write("t.pde", c.script);
+    program_run r = run({c.option, "t"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    const std::string now = work.read("t.pg6");
+    if (c.replaced) {
+      EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+      EXPECT_TRUE(now != last && !now.empty()) << now.size() << " bytes";
+    } else {
+      EXPECT_TRUE(now == last) << now.size() << " bytes where " << last.size() << " were";
+    }
+    EXPECT_FALSE(has_temporary(work, "t.pg6"));
+  }
+}
+
 // A log the file system cannot hold: the run says so on the console and is not done.
 TEST_F(OutputFaults, ALogTheFileSystemCannotHoldIsSaidAndTheRunIsNotDone) {
   // The log names its script twice: a long name takes it past 512 bytes a file.

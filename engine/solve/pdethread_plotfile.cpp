@@ -1,0 +1,50 @@
+// The solver thread's plot file: made under a temporary beside its name as a run
+// starts, so that a run stopped before its first plot leaves the last run's file whole.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "baselib/runtime/trace.h"
+#include "engine/plot/exporter.h"
+#include "engine/solve/pdethread.h"
+
+void PDEThread::open_plot_file() {
+  TRACE("PDEThread::open_plot_file");
+  // The last run's temporary goes first: it stopped before its first plot.
+  discard_plot_file();
+  if (plot_.state != 0) plot_.closeput();
+  bool in_place = false;
+  struct stat st;
+  // A folder in the name's place is refused by the open, with its reason, as the run starts.
+  const bool folder_there = ::stat(plot_name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!folder_there) plot_part_ = exporter::part_name(plot_name.c_str(), in_place);
+  if (plot_part_.empty()) {
+    // Written in place (a device, a link to one), or no file can be made beside it: the
+    // name itself is opened, and its failure says why.
+    plot_.openput(32768, plot_name.c_str(), true);
+    return;
+  }
+  try {
+    plot_.openput(32768, plot_part_.c_str());
+  } catch (...) {
+    discard_plot_file();
+    throw;
+  }
+  // What the run says of its plot file names the file the user knows.
+  plot_.name.assign(plot_name);
+}
+
+bool PDEThread::place_plot_file() {
+  if (plot_part_.empty()) return true;
+  if (!exporter::replace_by_part(plot_part_)) return false;
+  plot_part_.clear();
+  return true;
+}
+
+bool PDEThread::discard_plot_file() {
+  if (plot_part_.empty()) return false;
+  exporter::discard_part(plot_part_);
+  plot_part_.clear();
+  return true;
+}
