@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "baselib/runtime/rtutil.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/formulas_support.h"
@@ -109,6 +110,22 @@ void formulas::print_bcdb(FILE* file) {
   }
 }
 
+namespace {
+
+// The pencil is taken from the equations alone: an eigenvalue in a condition would
+// stand at 0 in the matrix and drop out of the mass, and the run would give the modes
+// of another problem as if they were these.
+void refuse_eigenvalue(modifier& m, tree* F, const bcrec& bc) {
+  const tree* found = treemods::find_op(m, F, lambda);
+  if (!found) return;
+  const textlocator at = found->loc.file ? found->loc : bc.formula ? bc.formula->loc : textlocator{};
+  Thrower::parse_error(at,
+                       "LAMBDA cannot stand in a boundary condition:\n"
+                       "the eigenvalue of an Eigenvalue problem is taken from its EQUATIONS only");
+}
+
+}  // namespace
+
 void formulas::build_bcs() {
   TRACE("formulas::build_bcs");
   pderec* p = problem;
@@ -137,6 +154,7 @@ void formulas::build_bcs() {
       tree_in_work held(treemods::copy_params(m, trees::copy(bc.formula)));
       tree*& F = held.slot();
       treesimp::simplify_in_place(m, F);
+      if (p->eigen) refuse_eigenvalue(m, F, bc);
       F = treemods::expand_vecops(m, F);
       if (p->MOVING) treemods::motion_convert(m, F, p->movers, p->var_names);
       F = treemods::complex_branch(m, F);

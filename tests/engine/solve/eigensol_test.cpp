@@ -270,6 +270,31 @@ TEST_F(EigenRun, AllNaturalWallsAreAScriptErrorAtTheEquationAndTheShiftedEquatio
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(rec->eigvalues[i], known[i - 1], 2e-3 * known[i - 1]) << i;
 }
 
+// Mended fault: an eigenvalue written in a boundary condition stood at 0 in the matrix
+// and dropped out of the mass, and the run gave the modes of the insulated wall as if
+// they were these (the drum with u' = lambda u on one edge ran to 5 pi^2 / 4). It is now
+// a script error at the condition, written there or through a definition.
+TEST_F(EigenRun, AnEigenvalueInABoundaryConditionIsAScriptErrorAtTheCondition) {
+  const char* const script =
+      "TITLE 'drum'\nSELECT\n  modes = 2\nDEFINITIONS\n  g = lambda\nVARIABLES\n  u\nEQUATIONS\n"
+      "  u: del2(u) + lambda*u = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1)\n    NATURAL(u) = %s\n    LINE TO (0, 1)\n    VALUE(u) = 0\n"
+      "    LINE TO CLOSE\nEND\n";
+  const struct {
+    const char* flux;
+    int line;
+  } cases[] = {{"lambda*u", 15}, {"g*u", 15}};
+  for (const auto& c : cases) {
+    std::unique_ptr<pderec> rec;
+    const rt_exception error = run(format_text(script, c.flux), rec);
+    EXPECT_EQ(error.kind, 100) << c.flux << ": " << error.what();
+    EXPECT_THAT(error.what(), testing::HasSubstr("LAMBDA cannot stand in a boundary condition")) << c.flux;
+    ASSERT_NE(error.location(), nullptr) << c.flux;
+    EXPECT_EQ(error.location()->line, c.line) << c.flux;
+    EXPECT_EQ(passes(quiet.text()), 0) << c.flux;
+  }
+}
+
 // The status plots of an eigenvalue run: convergence and error start over with two traces,
 // the convergence gets each pass's change itself (its axis takes the logarithm), the error
 // plot the largest cell error and the global error side by side, one grid a step.
