@@ -95,7 +95,9 @@ void evaluator::face_weights(locator& loc, int f, double w) {
   double A[3] = {0, 0, 0};
   int d = cur_elem->dim;
   if (d == 1) {
-    A[0] = w;
+    // An end's normal points away from the cell: face f lies at the vertex other than f,
+    // and the first local coordinate runs towards vertex 1.
+    A[0] = (f == 1) == (J[0][0] > 0) ? -w : w;
   } else if (d == 2) {
     double c1x = J[0][0], c1y = J[1][0], c2x = J[0][1], c2y = J[1][1];
     if (f == 1) {

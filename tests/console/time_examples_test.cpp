@@ -1,7 +1,8 @@
 // Time-dependent examples run by the console program to their end: the history of the
 // heat plate's middle, printed at every step, follows its closed form, also when the run
 // goes on from a TRANSFER file written halfway; travelling and spreading pulses follow
-// theirs while the mesh joins the cells they no longer need.
+// theirs while the mesh joins the cells they no longer need; a standing wave keeps its
+// phase and its energy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -305,6 +306,28 @@ TEST(TimeExamples, AWarmPlateCooledAtItsEdgesFollowsTheSineSeries) {
   EXPECT_NEAR(series, 0.22514, 1e-5);
   // The smoothing takes some of the heat at the edges: a few percent.
   EXPECT_NEAR(middle, series, 0.03 * series);
+}
+
+// A wave as a pair of first-order equations: the middle of the string follows cos(pi t)
+// and the energy stays near pi^2/4 without ever growing. The smoothed start once lost
+// the held value at the string's lower end, and the jump put a fifth more energy in.
+TEST(TimeExamples, AStandingWaveKeepsItsPhaseAndItsEnergy) {
+  TempFolder home, work;
+  run_example(home, work, "standing_wave");
+  double last = kPi * kPi / 4;
+  for (int k = 1; k <= 4; ++k) {
+    SCOPED_TRACE(testing::Message() << "t = " << k);
+    const std::string print = work.read("standing_wave_" + std::to_string(k) + ".p01");
+    const size_t middle = print.find(" middle=");
+    const size_t energy = print.find(" energy=");
+    ASSERT_NE(middle, std::string::npos) << print;
+    ASSERT_NE(energy, std::string::npos) << print;
+    EXPECT_NEAR(std::stod(print.substr(middle + 8)), k % 2 ? -1 : 1, 0.015);
+    const double e = std::stod(print.substr(energy + 8));
+    EXPECT_NEAR(e, kPi * kPi / 4, 0.03 * kPi * kPi / 4);
+    EXPECT_LE(e, last);
+    last = e;
+  }
 }
 
 TEST(TimeExamples, AFormattedHistoryNamesEachColumnByTheValuesUnderIt) {

@@ -92,6 +92,24 @@ TEST_F(ElementIntegration, FaceWeightsPointOutwardOnEveryFace) {
   }
 }
 
+// The end of a line cell faces away from its other end, whichever way the cell runs: a
+// normal of +1 at both ends gave the smoothing fit's boundary flux the wrong sign at the
+// lower end, where a smoothed start then lost its held value.
+TEST_F(ElementIntegration, TheEndsOfALineCellFaceAwayFromEachOther) {
+  for (int basis : {lin2, lin3})
+    for (const double from : {0.0, 3.0}) {
+      SCOPED_TRACE(testing::Message() << "basis " << basis << " from x = " << from);
+      element& e = cell(basis, {{from, 0, 0}, {3 - from, 0, 0}});
+      ev->surface_points(e);
+      for (int f = 1; f <= 2; ++f) {
+        double nx = 0;
+        for (int k = 1; k <= ev->nsurf; ++k) nx += ev->face_locs[f][k].area_vector[0];
+        const double at = ev->face_locs[f][1].point.x;
+        EXPECT_NEAR(nx, at > 1.5 ? 1 : -1, 1e-12) << "end at x = " << at;
+      }
+    }
+}
+
 TEST_F(ElementIntegration, MassMatricesOfLinearCellsHaveTheirClosedForms) {
   // integral(2 febasis): M[i][j] = integral of N_i 2 N_j = 2 measure (1 + delta_ij) / 12 or / 20.
   owned t(op1(integral, mul(num(2), febasis_leaf())));
