@@ -1,6 +1,6 @@
 // Steady scripts run through the grid, analysis and solution stages, their nodal
 // values compared with the closed form the script was written for, and what the
-// driver shows per grid.
+// driver shows and solves per grid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/solve/cgsolve.h"
 #include "engine/solve/steady_display.h"
 #include "steady_run.h"
 #include "support/problem_stand_ins.h"
@@ -162,6 +163,81 @@ TEST_F(SteadyRun, AResidualThatIsNotFiniteEndsTheRun) {
           " = 0\nBOUNDARIES\n  REGION 1 START(0) POINT VALUE(u) = 0 LINE TO (1) POINT VALUE(u) = 0\nEND\n");
     ASSERT_NE(failure.text(), nullptr);
     EXPECT_NE(std::string(failure.text()).find("Solution is not finite"), std::string::npos) << failure.text();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What each linear solve of a run was given, and the solution it started from.
+struct solve_seen {
+  int grid;
+  double tolerance;
+  int limit;
+  int size;
+  bool from_zero;
+  double carried;    // largest change of a node's value since the grid before was solved
+  double new_nodes;  // largest distance of a new node's value from the closed form
+};
+std::vector<solve_seen> solves_seen;
+std::vector<double> last_grid;  // the solution as the last grid left it
+
+double plate(double x, double y) { return x * (1 - x) * y * (1 - y); }
+
+bool seen_solve(pderec* p, SparseMx& A, dvector& x, dvector& b) {
+  const compmesh& m = mesh_of(*p);
+  solve_seen s{p->grid, p->solver.rel_tol, p->solver.max_iterations, b.length(), true, 0, 0};
+  for (int i = 1; i <= x.length(); ++i) s.from_zero = s.from_zero && x[i] == 0;
+  const dvector& u = p->solution[1];
+  for (int k = 1; k <= m.NODES; ++k) {
+    if (k <= static_cast<int>(last_grid.size())) s.carried = std::max(s.carried, std::fabs(u[k] - last_grid[k - 1]));
+    else s.new_nodes = std::max(s.new_nodes, std::fabs(u[k] - plate(m.POS[k].x, m.POS[k].y)));
+  }
+  solves_seen.push_back(s);
+  return p->solver.cg(A, x, b);
+}
+
+// The monitors of a grid are shown once its groups are solved.
+class grid_ends : public steady_display {
+ public:
+  void show_monitors(pderec* p, int interval) override {
+    if (interval == 0) last_grid.assign(p->solution[1].buf + 1, p->solution[1].buf + 1 + mesh_of(*p).NODES);
+  }
+};
+
+// Each grid solves for the correction of the solution carried onto it, from zero, to
+// OVERSHOOT x XERRLIM; the first grid's solve takes ten times that and a quarter of the
+// iterations, whose limit is chosen once from the first system. With LINUPDATE 1 every
+// grid solves once.
+TEST_F(SteadyRun, EachGridSolvesFromTheSolutionCarriedOntoItToTheLimitsTolerance) {
+  solves_seen.clear();
+  last_grid.clear();
+  grid_ends ends;
+  steady_display* before = set_display(&ends);
+  const cgsolve::linear_solve solver = cgsolve::set_linear_solve(seen_solve);
+  auto rec = solve(
+      "TITLE 'Poisson'\nSELECT\n  errlim = 1e-4\n  linupdate = 1\nVARIABLES\n  u\nEQUATIONS\n"
+      "  div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0)\n"
+      "    VALUE(u) = 0\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
+  cgsolve::set_linear_solve(solver);
+  set_display(before);
+  ASSERT_GE(rec->grid, 3);
+  ASSERT_EQ(static_cast<int>(solves_seen.size()), rec->grid);
+  const double tol = 0.0005 * 1e-4;
+  const int limit = static_cast<int>(std::sqrt(static_cast<double>(solves_seen[0].size))) + 1000;
+  EXPECT_EQ(rec->ITERATE, limit);
+  for (const solve_seen& s : solves_seen) {
+    SCOPED_TRACE(s.grid);
+    EXPECT_EQ(s.grid, &s - solves_seen.data() + 1);
+    EXPECT_DOUBLE_EQ(s.tolerance, s.grid == 1 ? 10 * tol : tol);
+    EXPECT_EQ(s.limit, s.grid == 1 ? limit / 4 : limit);
+    EXPECT_TRUE(s.from_zero);
+    if (s.grid == 1) continue;
+    // The nodes of the grid before keep their values, the new ones take the values
+    // interpolated there: near the answer (largest 1/16), not zero.
+    EXPECT_LE(s.carried, 1e-12);
+    EXPECT_LE(s.new_nodes, 1e-4);
   }
 }
 
