@@ -146,6 +146,10 @@ int ss_shell(pderec* p) {
     push(p, SidePanel::nodes_plot, 0, p->grid, m.NODES);
     push(p, SidePanel::nodes_plot, 1, p->grid, m.NCELLS);
     fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
+    // A regrid's nodes on sides with prescribed values hold what the old cells
+    // interpolate there, and the value rows keep what the solution holds: the tables
+    // of this grid must list them before the values are put in.
+    if (!first) operate::tabulate_bcs(p);
     operate::set_bvals(p, p->solution, p->time, 0);
     const int groups = p->eq_groups.length();
     if (groups > 1) p->current_group = 1;

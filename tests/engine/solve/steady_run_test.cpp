@@ -166,6 +166,36 @@ TEST_F(SteadyRun, AResidualThatIsNotFiniteEndsTheRun) {
   }
 }
 
+
+// Nodes a regrid put on a side with a prescribed value kept what the old cells
+// interpolate there: the values were put in by the last grid's tables, and the value
+// rows keep what the solution holds. Linear cells missed sin(3x) by up to 5e-3, so
+// their error stayed above 4e-3 however fine the grid (quadratic ones by 6e-5).
+TEST_F(SteadyRun, NodesARegridPutsOnAValueSideHoldTheSidesValue) {
+  for (const char* order : {"1", "2"}) {
+    SCOPED_TRACE(order);
+    int first_grid_nodes = 0;
+    auto on_side = [](const compmesh& m, int k) { return std::fabs(m.POS[k].y) < 1e-12; };
+    auto rec = solve(std::string("TITLE 'side values'\nSELECT\n  order = ") + order +
+                         "\n  errlim = 1e-4\n  gridlimit = 2\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
+                         "BOUNDARIES\n  REGION 1\n    START(0,0)\n    VALUE(u) = sin(3*x)\n    LINE TO (1,0)\n"
+                         "    VALUE(u) = 0\n    LINE TO (1,1) TO (0,1) TO CLOSE\nEND\n",
+                     nullptr, [&](compmesh& m) {
+                       for (int k = 1; k <= m.NODES; ++k) first_grid_nodes += on_side(m, k);
+                     });
+    ASSERT_EQ(rec->grid, 2);
+    const compmesh& m = mesh_of(*rec);
+    int nodes = 0;
+    double worst = 0;
+    for (int k = 1; k <= m.NODES; ++k) {
+      if (!on_side(m, k)) continue;
+      ++nodes;
+      worst = std::max(worst, std::fabs(rec->solution[1][k] - std::sin(3 * m.POS[k].x)));
+    }
+    EXPECT_GT(nodes, first_grid_nodes);
+    EXPECT_LT(worst, 1e-12);
+  }
+}
 }  // namespace
 
 namespace {
