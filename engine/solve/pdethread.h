@@ -154,6 +154,9 @@ class PDEThread : public BThread, public pdeowner {
   // Closes the last run's plot file and opens this run's, under its temporary where the
   // name is a file a rename can replace.
   void open_plot_file();
+  // A run over before its first plot (a script error, a stop): its temporary goes now,
+  // not at the next run, and the last run's file stays.
+  void drop_unplaced_plot_file();
 
   PDEThread* next_ = nullptr;
   PDEThread* previous_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/solve/pdethread.h"
@@ -40,6 +41,15 @@ bool PDEThread::place_plot_file() {
   if (!exporter::replace_by_part(plot_part_)) return false;
   plot_part_.clear();
   return true;
+}
+
+void PDEThread::drop_unplaced_plot_file() {
+  if (!discard_plot_file()) return;
+  try {
+    plot_.closeput();
+  } catch (const rt_exception&) {
+    // The file is gone: what could not be written of it no longer matters.
+  }
 }
 
 bool PDEThread::discard_plot_file() {

@@ -164,6 +164,7 @@ int PDEThread::dispatch(int s) {
 void PDEThread::barrier() { TaskList::barrier(); }
 
 void PDEThread::idle_state() {
+  drop_unplaced_plot_file();
   frontend().post_editmode(job_, mode_idle);
   frontend().post_settabicon(job_, 0);
   if (side_panel_) side_panel_->refresh_off();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/solve/pdethread.h"
 #include "gui/guipage.h"
@@ -219,6 +220,31 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
   run();
   EXPECT_NE(dir.read("disk.log").find("Line 5"), std::string::npos) << dir.read("disk.log");
   EXPECT_EQ(side.line_count(), 0);
+  stack->GUIcloseall();
+}
+
+// Mended fault: a rerun stopped by a script error left its plot file empty, the last run's
+// gone (the viewer then called it an unsupported file). The last run's file stays, and the
+// idle page leaves no temporary of the new one in the folder.
+TEST(StatusRun, ARerunStoppedByAScriptErrorKeepsTheLastRunsPlotFile) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "disk.pde", read_test_source("../examples/disk_source.pde"));
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  const std::string last = dir.read("disk.pg6");
+  ASSERT_GT(last.size(), 100u);
+  dir.write("disk.pde", "TITLE 'broken'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
+  answer_box("OK");
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  EXPECT_TRUE(dir.read("disk.pg6") == last) << dir.read("disk.pg6").size() << " bytes where " << last.size() << " were";
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().extension() == ".part") left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
   stack->GUIcloseall();
 }
 
