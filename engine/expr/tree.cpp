@@ -2,9 +2,11 @@
 #include "engine/expr/tree.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/stack_room.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
@@ -159,6 +161,7 @@ tree* wrap_value(tree* t, treeops o, int value) {
 }
 
 tree* copy(const tree* t) {
+  trees::check_stack_room(t);
   if (!t) return nullptr;
   tree* c = new tree(static_cast<treeops>(t->op), 0);
   static_cast<tree_fields&>(*c) = *t;
@@ -182,17 +185,45 @@ tree* shallow_copy(const tree* t) {
   return c;
 }
 
+namespace {
+
+// A node that no constructor made: it and what hangs below it are left alone.
+bool freeable(const tree* t) {
+  if (legal_op(t->op)) return true;
+  std::printf("DESTRUCT TREE %p ILLEGAL OP=%d\n", static_cast<const void*>(t), t->op);
+  std::fputs(thread_traceback(), stdout);
+  return false;
+}
+
+}  // namespace
+
 void destruct(tree*& t) {
   if (!t) return;
-  if (!legal_op(t->op)) {
-    // A node that no constructor made: leave it and what hangs below it alone.
-    std::printf("DESTRUCT TREE %p ILLEGAL OP=%d\n", static_cast<void*>(t), t->op);
-    std::fputs(thread_traceback(), stdout);
-    return;
+  if (!freeable(t)) return;
+  // Freed from a list, not by recursion: a tree as deep as a script can nest it would
+  // run off the stack, and a destruction cannot stop with an error. The list keeps its
+  // room between trees; a node's destructor frees no children, so nothing re-enters.
+  thread_local std::vector<tree*> pending;
+  const size_t base = pending.size();
+  pending.push_back(t);
+  while (pending.size() > base) {
+    tree* n = pending.back();
+    pending.pop_back();
+    tree* children[3] = {n->arity >= 1 ? n->child1 : nullptr, n->arity >= 2 ? n->child2 : nullptr,
+                         n->arity >= 3 ? n->child3 : nullptr};
+    for (tree* c : children)
+      if (c && freeable(c)) pending.push_back(c);
+    delete n;
   }
-  free_children(t);
-  delete t;
   t = nullptr;
+}
+
+void check_stack_room(const tree* t) {
+  if (!stack_room::low()) return;
+  // Not a tree error: that prints the tree, as deep as the walk that ran out.
+  static const char* const kTooDeep = "Expression nested too deeply";
+  if (t && t->has_location()) Thrower::parse_error(t->loc, kTooDeep);
+  Thrower::error(kTooDeep);
 }
 
 tree* free_node(tree* t) {

@@ -92,6 +92,9 @@ tree* copy(const tree* t);
 tree* shallow_copy(const tree* t);
 
 void destruct(tree*& t);
+// Stops a walk over t with an error at t's place in the script when the thread's
+// stack is nearly used up: a user may nest an expression as deep as he likes.
+void check_stack_room(const tree* t);
 tree* free_node(tree* t);
 void uncount_node(tree* t);
 void free_children(tree* t);
@@ -102,9 +105,11 @@ tree* sum_children(tree* t);
 tree* distribute_left(tree* t);
 tree* distribute_right(tree* t);
 
-// Calls fn on each child the node owns that is not null, first to last.
+// Calls fn on each child the node owns that is not null, first to last. The walks
+// that recurse through it stop where the stack runs out.
 template <class Node, class Fn>
 void each_child(Node* t, Fn&& fn) {
+  check_stack_room(t);
   tree* const children[3] = {t->child1, t->child2, t->child3};
   for (int i = 0; i < t->arity && i < 3; ++i)
     if (children[i]) fn(children[i]);

@@ -49,6 +49,7 @@ void cse_mark(tree* root, tree* node) {
 }
 
 void cse_number(tree* t, pvector& table) {
+  trees::check_stack_room(t);
   if (!t) return;
   each_child(t, [&table](tree* c) { cse_number(c, table); });
   if (t->op != subref) return;

@@ -89,6 +89,7 @@ bool searched_inside(const tree* r) {
 }  // namespace
 
 bool equal(const tree* a, const tree* b) {
+  trees::check_stack_room(a);
   if (!a || !b) return false;
   if (a->op != b->op) {
     if (a->op == subref) return a->child1 == b;
@@ -121,6 +122,7 @@ bool equal(const tree* a, const tree* b) {
 }
 
 tree* find_subtree(tree* r, tree* n) {
+  trees::check_stack_room(r);
   if (r == n) return n;
   if (!r) return nullptr;
   if (searched_inside(r)) {

@@ -26,6 +26,7 @@ double& coefficient(plane_sums& s, int op) { return op == xcoord ? s.x : op == y
 }  // namespace
 
 int count_nodes(const tree* t) {
+  trees::check_stack_room(t);
   if (!t) return 0;
   int n = 1;
   each_child(t, [&](const tree* c) { n += count_nodes(c); });
@@ -40,6 +41,7 @@ int max_vector_size(const tree* t) {
 }
 
 tree* find_varref(tree* t, const nvector& vars) {
+  trees::check_stack_room(t);
   if (!t) return nullptr;
   if (is_variable_ref(t->op) && vars.find(static_cast<uint16_t>(t->ivalue))) return t;
   tree* found = nullptr;

@@ -171,6 +171,7 @@ int weird_rhs(modifier& m, tree* t) {
 }
 
 int rhs_of(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return NoRHSclass;
   int c;
   switch (t->opclass) {
@@ -218,6 +219,7 @@ int children_time(modifier& m, tree* t) {
 }
 
 int time_of(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return NoTIMEclass;
   int c;
   switch (t->opclass) {
@@ -294,6 +296,7 @@ int derivative_order(modifier& m, tree* t) {
 }
 
 int order_of(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return NoORDERclass;
   int c;
   switch (t->opclass) {

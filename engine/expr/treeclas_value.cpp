@@ -194,6 +194,7 @@ int leaf_value(modifier& m, tree* t) {
 }
 
 int value_of(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return BADVALUE;
   int c;
   switch (t->opclass) {

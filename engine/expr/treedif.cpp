@@ -431,6 +431,7 @@ tree* derivative_times(modifier& m, tree* t, int op, int direction) {
 }
 
 tree* d(modifier& m, tree* t, int direction) {
+  trees::check_stack_room(t);
   if (!t) return nullptr;
   switch (t->opclass) {
     case leafop: return leaf(m, t, direction);
@@ -469,6 +470,7 @@ void mark_derivative(tree* node, int direction) {
 }
 
 tree* differ_tree(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return nullptr;
   if (t->op == deriv && !is_op(t->child1, fargop)) t = expand_operator(m, t);
   for (int i = 1; i <= t->arity && i <= 3; ++i) {

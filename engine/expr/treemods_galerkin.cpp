@@ -111,6 +111,7 @@ void add_to(tree*& slot, tree* t, int sign_op) {
 }  // namespace
 
 tree* pullup(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return t;
   switch (t->opclass) {
     case leafop:

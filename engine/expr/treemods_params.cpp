@@ -196,6 +196,7 @@ void expand_children(expansion& x, tree* t, std::initializer_list<int> order) {
 }
 
 tree* expand(expansion& x, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return t;
   switch (t->opclass) {
     case leafop: return leaf(x, t);
@@ -307,6 +308,7 @@ tree* substitute(modifier& m, tree* t, int op, double value) { return replace_op
 tree* substitute(modifier& m, tree* t, int op, int new_op) { return replace_op(m, t, op, false, 0, new_op); }
 
 tree* substitute(modifier& m, tree* t, int op, int new_op, int ivalue, bstring* name) {
+  trees::check_stack_room(t);
   if (!t) return t;
   if (t->op == op) {
     t->set_op(static_cast<treeops>(new_op));

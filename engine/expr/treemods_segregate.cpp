@@ -154,6 +154,7 @@ const kind& rhs_kind();
 const kind& time_kind();
 
 tree* rhs(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return t;
   const int K = kkkrhs;
   switch (t->opclass) {
@@ -194,6 +195,7 @@ tree* rhs(modifier& m, tree* t) {
 }
 
 tree* time(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return t;
   const int K = kkktime;
   switch (t->opclass) {
@@ -270,6 +272,7 @@ void add_into(tree* k, tree* operand, bool operand_left) {
 }
 
 tree* order(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return t;
   const int K = kkkord;
   switch (t->opclass) {

@@ -33,6 +33,7 @@ tree* new_vector(const tree* at) {
 }  // namespace
 
 tree* expand_vecops(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t || t->opclass == leafop) return t;
   switch (t->opclass) {
     case derivop: {
@@ -318,6 +319,7 @@ tree* dervec_shell(modifier& m, tree* t, int k) {
 }
 
 void check_vectors(modifier& m, tree* t) {
+  trees::check_stack_room(t);
   if (!t) return;
   if (t->op == vector) {
     trees::each_child(t, [&](tree* c) {

@@ -422,6 +422,7 @@ tree* rule(modifier& m, tree* n, bool* changed) {
 // node a rule has freed.
 void simplify_slot(modifier& m, tree*& slot, bool* changed) {
   if (!slot) return;
+  trees::check_stack_room(slot);
   bool local;
   do {
     local = false;

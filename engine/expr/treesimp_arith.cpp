@@ -238,6 +238,7 @@ tree* mult_signs(modifier&, tree* n, bool* changed) {
 }
 
 tree* negations(modifier& m, tree* n, bool* changed) {
+  trees::check_stack_room(n);
   tree* x = n->child1;
   switch (x->op) {
     case realzero: return fold(n, 0, changed);

@@ -2,6 +2,9 @@
 // at its line and column, and the run never ends as done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -282,5 +285,47 @@ TEST(ScriptDepth, ADeeplyNestedDefinitionRunsWhateverTheShellsStackLimit) {
     const program_run r = run_program("/bin/sh", {"-c", std::string("ulimit -s ") + limit + "; exec " + MORVANE6C + " -S deep"},
                                       home.path(), work.path(), {}, true, 120);
     EXPECT_EQ(r.output.rfind("--DONE-- ", 0), 0u) << r.output.substr(0, 300);
+  }
+}
+
+// Mended fault: a definition or equation nested deeper than the stack holds (a chain
+// of sums, nested IFs, a chain of terms in the equation) ended in a memory fault while
+// the script was analysed. It is now a script error inside the expression.
+TEST(ScriptDepth, AnExpressionNestedPastTheStackIsAnErrorInsideIt) {
+  TempFolder home, work;
+  // `count` times `item` on lines of their own, as many to a line as fit.
+  auto lines = [](const std::string& item, int count) {
+    const int per_line = 60000 / static_cast<int>(item.size());
+    std::string text = "\n";
+    for (int i = 0; i < count; ++i) text += (i > 0 && i % per_line == 0 ? "\n" : "") + item;
+    return text + "\n";
+  };
+  struct row {
+    const char* what;
+    std::string definition, equation;
+  };
+  const row rows[] = {
+      {"nested sums", lines("(1+", 200000) + "x" + lines(")", 200000), "div(grad(u)) + k = 0"},
+      {"chain of sums", "x" + lines("+1", 400000), "div(grad(u)) + k = 0"},
+      {"nested conditions", lines("IF x>0 THEN ", 120000) + "1" + lines(" ELSE 0", 120000), "div(grad(u)) + k = 0"},
+      {"chain in the equation", "1", "div(grad(u)) + u" + lines("+u", 400000) + " = k"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    const std::string script = "TITLE 'deep'\nSELECT\n  ngrid = 1\nVARIABLES\n  u\nDEFINITIONS\n  k = " + c.definition +
+                               "\nEQUATIONS\n  " + c.equation +
+                               "\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+                               "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+    work.write("deep.pde", script);
+    const program_run r = run_program(MORVANE6C, {"-S", "deep"}, home.path(), work.path(), {}, true, 120);
+    EXPECT_EQ(r.output.rfind("***** Line ", 0), 0u) << r.output.substr(0, 300);
+    EXPECT_NE(r.output.find(": Expression nested too deeply\n"), std::string::npos) << r.output.substr(0, 300);
+    // The place lies within the expression's lines, past the definitions' heading.
+    const int line = std::atoi(r.output.c_str() + std::strlen("***** Line "));
+    EXPECT_GE(line, 7);
+    EXPECT_LT(line, static_cast<int>(std::count(script.begin(), script.end(), '\n')) - 5);
+    EXPECT_EQ(r.output.find("Memory Protection Fault"), std::string::npos) << r.output.substr(0, 300);
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output.substr(0, 300);
+    EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
   }
 }
