@@ -1,5 +1,6 @@
 // The analysis run and the field equations: per region and variable the residual and
 // Jacobian trees in volume and surface form, nonlinearity, listings and the summary.
+#include <algorithm>
 #include <cstdio>
 
 #include "baselib/runtime/rtutil.h"
@@ -34,6 +35,61 @@ const char* const kPreamble[] = {
     "Vector components are listed top to bottom as Z,Y,X, so that turning\n",
     "the tree sideways produces X,Y,Z left to right.\n\n\n",
 };
+
+// The degree of t in the leaves that `unit` takes: 0 or 1 where every term of t is at
+// most linear in them, -1 where they stand squared, multiplied together, in a function,
+// a divisor or a condition.
+template <class Unit>
+int degree(const tree* t, const Unit& unit) {
+  if (!t) return 0;
+  if (unit(t)) return 1;
+  const auto below = [&](const tree* c) { return degree(c, unit); };
+  switch (t->op) {
+    case addop:
+    case subop: {
+      const int a = below(t->child1), b = below(t->child2);
+      return a < 0 || b < 0 ? -1 : std::max(a, b);
+    }
+    case negateop:
+      return below(t->child1);
+    case mulop: {
+      const int a = below(t->child1), b = below(t->child2);
+      return a < 0 || b < 0 || a + b > 1 ? -1 : a + b;
+    }
+    case divop: {
+      const int a = below(t->child1);
+      return a < 0 || below(t->child2) != 0 ? -1 : a;
+    }
+    case ifthen:
+    case swageif:
+    case rampif: {
+      const int a = below(t->child1), b = below(t->child2);
+      return a < 0 || b < 0 || below(t->child3) != 0 ? -1 : std::max(a, b);
+    }
+    default: {
+      bool held = false;
+      trees::each_child(t, [&](const tree* c) { held = held || below(c) != 0; });
+      return held ? -1 : 0;
+    }
+  }
+}
+
+// The pencil K u = lambda M u takes lambda times terms linear in the variables; setting
+// lambda to 1 in any other form solves another problem. The fault in the source of an
+// eigenvalue equation, or null.
+const char* eigen_form_fault(const tree* S, const nvector* group) {
+  if (degree(S, [](const tree* t) { return t->op == lambda; }) < 0)
+    return "LAMBDA must stand linearly in an Eigenvalue equation:\n"
+           "as lambda times terms of the variables (not squared, nor in a function or a divisor)";
+  const auto variable = [group](const tree* t) {
+    return (t->op == varble || t->op == vardot || t->op == jump || t->op == eigvec) && group &&
+           group->find(static_cast<uint16_t>(t->ivalue));
+  };
+  if (degree(S, variable) < 0)
+    return "Morvane cannot solve nonlinear Eigenvalue problems.\n"
+           "(the eigenvalue multiplies terms that are not linear in the eigenfunctions)";
+  return nullptr;
+}
 
 // The first group that holds the equation: INITIAL EQUATIONS, the THEN groups, FINALLY.
 const nvector* group_of(const pderec* p, int i) {
@@ -245,7 +301,14 @@ void formulas::build_equations() {
       S = treemods::expand_vecops(m, S);
       treeclas::classify_rhs(m, S);
       S = treedif::differ_tree(m, S);
-      if (p->eigen) trees::set_lambda(S);
+      if (p->eigen) {
+        if (const char* fault = eigen_form_fault(S, group_of(p, i))) {
+          trees::destruct(S);
+          trees::destruct(L);
+          Thrower::parse_error(e.equation ? e.equation->loc : textlocator{}, fault);
+        }
+        trees::set_lambda(S);
+      }
       S = treesimp::simplify(m, S);
       treeclas::classify_value(m, S);
       e.source_counts[c] = trees::count_nodes(S);

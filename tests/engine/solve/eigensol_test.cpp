@@ -295,6 +295,32 @@ TEST_F(EigenRun, AnEigenvalueInABoundaryConditionIsAScriptErrorAtTheCondition) {
   }
 }
 
+// Mended fault: the eigenvalue was set to 1 in the source whatever its form, so an
+// equation with lambda squared or in a function, or lambda times a term not linear in
+// the variables, ran to its end with the eigenvalues of another problem (lambda*lambda*u
+// gave 2 pi^2 for lambda, sin(lambda)*u 2 pi^2 / sin(1), where no real one exists).
+// Each is now a script error at its equation, before the first pass.
+TEST_F(EigenRun, AnEquationThatIsNotALinearPencilIsAScriptErrorAtTheEquation) {
+  const char* const script =
+      "TITLE 'drum'\nSELECT\n  modes = 2\nVARIABLES\n  u\nEQUATIONS\n  u: del2(u) + %s = 0\nBOUNDARIES\n"
+      "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  const struct {
+    const char *term, *message;
+  } cases[] = {{"lambda*lambda*u", "LAMBDA must stand linearly in an Eigenvalue equation"},
+               {"sin(lambda)*u", "LAMBDA must stand linearly in an Eigenvalue equation"},
+               {"lambda*u^2", "cannot solve nonlinear Eigenvalue problems"},
+               {"lambda*u*dx(u)", "cannot solve nonlinear Eigenvalue problems"}};
+  for (const auto& c : cases) {
+    std::unique_ptr<pderec> rec;
+    const rt_exception error = run(format_text(script, c.term), rec);
+    EXPECT_EQ(error.kind, 100) << c.term << ": " << error.what();
+    EXPECT_THAT(error.what(), testing::HasSubstr(c.message)) << c.term;
+    ASSERT_NE(error.location(), nullptr) << c.term;
+    EXPECT_EQ(error.location()->line, 7) << c.term;
+    EXPECT_EQ(passes(quiet.text()), 0) << c.term;
+  }
+}
+
 // The status plots of an eigenvalue run: convergence and error start over with two traces,
 // the convergence gets each pass's change itself (its axis takes the logarithm), the error
 // plot the largest cell error and the global error side by side, one grid a step.
