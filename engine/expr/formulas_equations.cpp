@@ -222,6 +222,8 @@ void formulas::build_equations() {
     p->upwind_values.fill(-1);
   }
   const int nreg = p->n_regions;
+  // Whether some equation takes the eigenvalue: without it the mass is zero.
+  bool pencil = false;
   progress_start(p, "Analyze Equations", p->n_fieldvars * nreg);
   for (int i = 1; i <= p->n_fieldvars && i <= equations.used; ++i) {
     equationrec& e = *equations[i];
@@ -302,6 +304,7 @@ void formulas::build_equations() {
       treeclas::classify_rhs(m, S);
       S = treedif::differ_tree(m, S);
       if (p->eigen) {
+        if (degree(S, [](const tree* t) { return t->op == lambda; }) > 0) pencil = true;
         if (const char* fault = eigen_form_fault(S, group_of(p, i))) {
           trees::destruct(S);
           trees::destruct(L);
@@ -361,6 +364,12 @@ void formulas::build_equations() {
   for (int v = 1; v <= p->n_fieldvars && v <= p->variables.used; ++v) count += p->variables[v]->point_eqs ? 1 : 0;
   p->point_eq_count = count;
   pass_on.release(true);
+  if (p->eigen && !pencil) {
+    const equationrec* first = equations.used >= 1 ? equations[1] : nullptr;
+    Thrower::parse_error(first && first->equation ? first->equation->loc : textlocator{},
+                         "An Eigenvalue problem needs LAMBDA in its EQUATIONS:\n"
+                         "without a term lambda times the variables it has no eigenvalue to find");
+  }
 }
 
 void formulas::field_equation(equationrec& e, tree* T, int i, int c, treevector& pass_on) {

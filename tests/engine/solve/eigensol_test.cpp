@@ -298,8 +298,9 @@ TEST_F(EigenRun, AnEigenvalueInABoundaryConditionIsAScriptErrorAtTheCondition) {
 // Mended fault: the eigenvalue was set to 1 in the source whatever its form, so an
 // equation with lambda squared or in a function, or lambda times a term not linear in
 // the variables, ran to its end with the eigenvalues of another problem (lambda*lambda*u
-// gave 2 pi^2 for lambda, sin(lambda)*u 2 pi^2 / sin(1), where no real one exists).
-// Each is now a script error at its equation, before the first pass.
+// gave 2 pi^2 for lambda, sin(lambda)*u 2 pi^2 / sin(1), where no real one exists), and
+// an equation without the eigenvalue was told to raise NGRID. Each is now a script error
+// at its equation, before the first pass.
 TEST_F(EigenRun, AnEquationThatIsNotALinearPencilIsAScriptErrorAtTheEquation) {
   const char* const script =
       "TITLE 'drum'\nSELECT\n  modes = 2\nVARIABLES\n  u\nEQUATIONS\n  u: del2(u) + %s = 0\nBOUNDARIES\n"
@@ -309,7 +310,8 @@ TEST_F(EigenRun, AnEquationThatIsNotALinearPencilIsAScriptErrorAtTheEquation) {
   } cases[] = {{"lambda*lambda*u", "LAMBDA must stand linearly in an Eigenvalue equation"},
                {"sin(lambda)*u", "LAMBDA must stand linearly in an Eigenvalue equation"},
                {"lambda*u^2", "cannot solve nonlinear Eigenvalue problems"},
-               {"lambda*u*dx(u)", "cannot solve nonlinear Eigenvalue problems"}};
+               {"lambda*u*dx(u)", "cannot solve nonlinear Eigenvalue problems"},
+               {"0*lambda*u", "An Eigenvalue problem needs LAMBDA in its EQUATIONS"}};
   for (const auto& c : cases) {
     std::unique_ptr<pderec> rec;
     const rt_exception error = run(format_text(script, c.term), rec);
