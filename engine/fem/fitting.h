@@ -1,6 +1,8 @@
 // The fit table: one record per FIT, SAVE, LUMP, integral, extremum, VAL or boundary
 // position operator of a script, with the trees the analysis builds for it.
 #pragma once
+
+#include <cmath>
 #include <cstdint>
 
 #include "baselib/containers/bitvector.h"
@@ -149,9 +151,11 @@ class fitting : public record_table<fitrec, 16> {
   // FIT's own fit over every cell with the smoothing tree (null for none), the boundary
   // flux free; where that system has no stable solution, with the normal slope held at
   // zero on the boundary and the held nodes at their values. "FIT Solve Failed" only
-  // when neither holds.
+  // when neither holds. Given the range [lo, hi] of the data, a free-flux fit that
+  // strays far outside it is no stable solution either.
   static void smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
-                           const lvector& held, const dvector& held_values);
+                           const lvector& held, const dvector& held_values, double lo = -HUGE_VAL,
+                           double hi = HUGE_VAL);
   // The fit evaluator set to the time and the current solution.
   static evaluator& fit_evaluator_at(pderec* p, double time);
   // The same on the fit evaluator set to the time and the current solution.

@@ -1,6 +1,7 @@
 // FIT: the smoothed least-squares projection of an expression onto the mesh's basis,
 // its matrix u - 4 t^2 div grad u with the boundary flux kept, its solve (checked by
 // the true residual), and the validation and invalidation of fit results.
+#include <algorithm>
 #include <cmath>
 
 #include "baselib/runtime/thrower.h"
@@ -185,13 +186,32 @@ bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev
 // there, as a time run's first grids are), no solve holds. The fit then takes the
 // field's normal slope as zero on the boundary, with the held nodes at their values:
 // u - 4 t^2 div grad u with those conditions always has its solution.
+//
+// A solve can also hold and still be no smoothing: in 1-D a step at a held end gave -51
+// for data between 0 and 1. Smoothing keeps to the data's range, give or take a tenth of
+// its width, so a fit beyond that is taken as no stable solution.
 void fitting::smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
-                           const lvector& held, const dvector& held_values) {
+                           const lvector& held, const dvector& held_values, double lo, double hi) {
   const lvector none;
   const bitvector all;
   const dvector no_values;
   mass_matrix(p, ev, 0, smooth, none, all, true);
-  if (fit_solves(p, result, 0, ev, trees, none, no_values)) return;
+  const bool bounded = std::isfinite(lo) && std::isfinite(hi);
+  if (!bounded) {
+    if (fit_solves(p, result, 0, ev, trees, none, no_values)) return;
+  } else {
+    // The data may be the result itself: the trial keeps it for the fit below.
+    dvector trial;
+    if (fit_solves(p, trial, 0, ev, trees, none, no_values)) {
+      const double slack = std::max(0.1 * (hi - lo), 1e-6 * std::max(std::fabs(lo), std::fabs(hi)));
+      bool within = true;
+      for (int i = 1; i <= trial.length() && within; ++i) within = trial[i] >= lo - slack && trial[i] <= hi + slack;
+      if (within) {
+        result.copy(trial);
+        return;
+      }
+    }
+  }
   if (!smooth) Thrower::tree_error(first_tree(trees), "FIT Solve Failed");
   mass_matrix(p, ev, 0, smooth, held, all, false);
   fit(p, result, 0, ev, trees, held, held_values);

@@ -1,5 +1,6 @@
 // The smoothing of initial values by a fit with a smoothing length, and the trial
 // vectors that start an eigenvalue run (sine products or random deviates).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -55,8 +56,13 @@ void smoothinit(pderec* p, dvector2& solution, double t) {
     const lvector& held = v <= p->value_nodes.length() ? p->value_nodes[v] : none;
     dvector held_values(held.length(), held.length());
     for (int k = 1; k <= held.length(); ++k) held_values[k] = solution[v][held[k]];
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int k = 1; k <= solution[v].length(); ++k) {
+      lo = std::min(lo, solution[v][k]);
+      hi = std::max(hi, solution[v][k]);
+    }
     fitting::smoothed_fit(p, solution[v], fitting::fit_evaluator_at(p, timsolve::start_time(p)), &length, trees, held,
-                          held_values);
+                          held_values, lo, hi);
     trees.release(true);
   }
 }

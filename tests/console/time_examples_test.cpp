@@ -2,7 +2,7 @@
 // heat plate's middle, printed at every step, follows its closed form, also when the run
 // goes on from a TRANSFER file written halfway; travelling and spreading pulses follow
 // theirs while the mesh joins the cells they no longer need; a standing wave keeps its
-// phase and its energy.
+// phase and its energy, and a rod cooled at one end follows its Fourier series.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -327,6 +327,33 @@ TEST(TimeExamples, AStandingWaveKeepsItsPhaseAndItsEnergy) {
     EXPECT_NEAR(e, kPi * kPi / 4, 0.03 * kPi * kPi / 4);
     EXPECT_LE(e, last);
     last = e;
+  }
+}
+
+// A start that jumps at a held end of a rod: the smoothing fit with the end's flux free
+// "solved" to -51 beside it (data between 0 and 1), and the run lost a fifth of its
+// heat. The rod's insulated end and middle follow the Fourier series.
+TEST(TimeExamples, ARodCooledAtOneEndFollowsItsFourierSeries) {
+  TempFolder home, work;
+  run_example(home, work, "insulated_rod");
+  auto series = [](double x, double t) {
+    double u = 0;
+    for (int k = 1; k < 400; k += 2)
+      u += 4 / (k * kPi) * std::sin(k * kPi * x / 2) * std::exp(-(k * kPi / 2) * (k * kPi / 2) * t);
+    return u;
+  };
+  EXPECT_NEAR(series(1, 0.5), 0.370777, 1e-6);
+  const double times[] = {0.1, 0.5};
+  for (int k = 1; k <= 2; ++k) {
+    const double t = times[k - 1];
+    SCOPED_TRACE(testing::Message() << "t = " << t);
+    const std::string print = work.read("insulated_rod_" + std::to_string(k) + ".p01");
+    const size_t end = print.find(" end=");
+    const size_t middle = print.find(" middle=");
+    ASSERT_NE(end, std::string::npos) << print;
+    ASSERT_NE(middle, std::string::npos) << print;
+    EXPECT_NEAR(std::stod(print.substr(end + 5)), series(1, t), 0.005 * series(1, t));
+    EXPECT_NEAR(std::stod(print.substr(middle + 8)), series(0.5, t), 0.005 * series(0.5, t));
   }
 }
 
