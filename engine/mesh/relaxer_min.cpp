@@ -509,6 +509,8 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     F[kScale2][j] = v * v;
   }
 
+  // The node is written once, where it ends: the workers sharing a sweep read the
+  // positions of the nodes next to theirs, and each write takes the line from them.
   const dpoint3 start = M.POS[a];
   dpoint3 X = start;
   const double t = rate, c2 = 2 * quad;
@@ -537,12 +539,9 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
     }
     dpoint3 D;
     if (!solve_3x3(D.x, D.y, D.z, hxx, hxy, hxz, hxy, hyy, hyz, hxz, hyz, hzz, g.x, g.y, g.z) ||
-        !finite(D.x, D.y, D.z) || !finite(X.x + D.x, X.y + D.y, X.z + D.z)) {
-      M.POS[a] = start;
+        !finite(D.x, D.y, D.z) || !finite(X.x + D.x, X.y + D.y, X.z + D.z))
       return false;
-    }
     X = X + D;
-    M.POS[a] = X;
     if (D.magnitude() <= stop) break;
   }
   // The barrier is finite on the faces: in a thin layer the minimum can lie beyond one,
@@ -561,15 +560,15 @@ bool relaxer::min3(int a, const dvector& S, const int32_t* ring_nodes, int n, co
   bool before_known = false;
   for (int half = 0; half <= kFoldBacks; ++half) {
     const double after = worst(X);
-    if (after > 0) return true;
-    if (!before_known) {
+    if (!before_known && after <= 0) {
       before = worst(start);
       before_known = true;
     }
-    if (after > before) return true;
+    if (after > 0 || after > before) {
+      M.POS[a] = X;
+      return true;
+    }
     X = start + 0.5 * (X - start);
-    M.POS[a] = X;
   }
-  M.POS[a] = start;
   return false;
 }
