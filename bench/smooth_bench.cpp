@@ -8,6 +8,8 @@
 
 #include "engine/expr/treevector.h"
 #include "engine/mesh/relaxer.h"
+#include "engine/record/pderec.h"
+#include "tests/engine/solve/pool_owner.h"
 #include "tests/support/mesh_builders.h"
 #include "tests/support/recording_mesh.h"
 
@@ -82,10 +84,15 @@ void BM_StretchMesh3(benchmark::State& state) {
   state.counters["nodes/s"] =
       benchmark::Counter(static_cast<double>(m->NODES) * sweeps, benchmark::Counter::kIsIterationInvariantRate);
 }
+// Arg: the workers sharing the sweep (0: the plain sweep, no problem).
 void BM_Relax3(benchmark::State& state) {
   auto m = make(tet4);
   dvector& S = sizes(*m);
-  for (auto _ : state) relaxer::relax3(m.get(), kOneSweep, 0, S, nullptr);
+  const int workers = static_cast<int>(state.range(0));
+  pool_owner owner(workers);
+  pderec rec(&owner, bstring("relax"), bstring("."), 1, false);
+  pderec* problem = workers > 0 ? &rec : nullptr;
+  for (auto _ : state) relaxer::relax3(m.get(), kOneSweep, 0, S, problem);
   state.counters["nodes/s"] = benchmark::Counter(m->NODES, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -93,7 +100,7 @@ BENCHMARK(BM_StretchMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelaxMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relax2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchMesh3)->Args({1, 1})->Args({101, 1})->Args({101, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Relax3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Relax3)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -11,95 +11,102 @@
 void relax_shares::plan(const coremesh& m, const relax_stars& stars, int region, int workers) {
   const int N = m.NODES;
   const size_t end = static_cast<size_t>(N) + 2;
-  workers = std::max(workers, 1);
+  const size_t W = static_cast<size_t>(std::max(workers, 1));
   nodes_.clear();
-  std::vector<uint8_t> moving(static_cast<size_t>(N) + 1, 0);
+  // 0 for a node that stays, else one more than its worker.
+  std::vector<int32_t> owner(static_cast<size_t>(N) + 1, 0);
   for (int k = 1; k <= N; ++k)
-    if (relax_stars::moves(m, k, region)) {
-      nodes_.push_back(k);
-      moving[static_cast<size_t>(k)] = 1;
+    if (relax_stars::moves(m, k, region)) nodes_.push_back(k);
+
+  // Each worker takes the nodes of one slab across the mesh's longest extent, an equal
+  // count of them: its nodes' rings lie mostly in its own slab.
+  if (!nodes_.empty()) {
+    dpoint3 lo = m.POS[nodes_[0]], hi = lo;
+    for (const int32_t k : nodes_) {
+      const dpoint3& p = m.POS[k];
+      lo = dpoint3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = dpoint3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
-  // A node reads its ring; the later of the two waits for the earlier either way.
+    const dpoint3 span = hi - lo;
+    const int axis = span.x >= span.y && span.x >= span.z ? 0 : span.y >= span.z ? 1 : 2;
+    auto along = [&](int32_t k) { return axis == 0 ? m.POS[k].x : axis == 1 ? m.POS[k].y : m.POS[k].z; };
+    std::vector<int32_t> sorted(nodes_);
+    std::sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) {
+      const double pa = along(a), pb = along(b);
+      return pa < pb || (pa == pb && a < b);
+    });
+    for (size_t i = 0; i < sorted.size(); ++i)
+      owner[static_cast<size_t>(sorted[i])] = static_cast<int32_t>(i * W / sorted.size()) + 1;
+  }
+  // Each worker's nodes ascending, as the one-thread sweep takes them.
+  share_start_.assign(W + 1, 0);
+  for (const int32_t k : nodes_) ++share_start_[static_cast<size_t>(owner[static_cast<size_t>(k)])];
+  for (size_t w = 1; w <= W; ++w) share_start_[w] += share_start_[w - 1];
+  order_.resize(nodes_.size());
+  {
+    std::vector<int32_t> at(share_start_.begin(), share_start_.end() - 1);
+    for (const int32_t k : nodes_) order_[static_cast<size_t>(at[static_cast<size_t>(owner[static_cast<size_t>(k)] - 1)]++)] = k;
+  }
+
+  // A node reads its ring: of two moving nodes one reads the other, the later waits
+  // for the earlier. A worker's own earlier nodes are done before it: only the other
+  // workers' are waited for, each worker's latest once.
+  place_.assign(static_cast<size_t>(N) + 1, -1);
+  for (size_t p = 0; p < order_.size(); ++p) place_[static_cast<size_t>(order_[p])] = static_cast<int32_t>(p);
+  // Per node, the earlier nodes of other workers: its own ring's and those whose ring
+  // holds it, gathered by the later node of each pair.
+  std::vector<int32_t> from(end, 0), earlier;
   auto each_pair = [&](auto pair) {
     for (const int32_t k : nodes_) {
       const int32_t* ring = stars.ring(k);
+      const int32_t ok = owner[static_cast<size_t>(k)];
       for (int j = 0, n = stars.ring_length(k); j < n; ++j) {
-        const int32_t q = ring[j];
-        if (q != k && moving[static_cast<size_t>(q)]) pair(std::max(q, k), std::min(q, k));
+        const int32_t q = ring[j], oq = owner[static_cast<size_t>(q)];
+        if (q != k && oq != 0 && oq != ok) pair(std::max(q, k), std::min(q, k));
       }
     }
   };
-  wait_start_.assign(end, 0);
-  each_pair([&](int32_t later, int32_t) { ++wait_start_[static_cast<size_t>(later) + 1]; });
-  for (size_t k = 1; k < end; ++k) wait_start_[k] += wait_start_[k - 1];
-  waits_.resize(static_cast<size_t>(wait_start_[end - 1]));
-  std::vector<int32_t> fill(wait_start_.begin(), wait_start_.end() - 1);
-  each_pair([&](int32_t later, int32_t earlier) { waits_[static_cast<size_t>(fill[static_cast<size_t>(later)]++)] = earlier; });
-
-  // Each pair is met from both rings: a node keeps each earlier node once. Its level
-  // follows from theirs, all set before it.
-  std::vector<int32_t> seen(static_cast<size_t>(N) + 1, 0), level(static_cast<size_t>(N) + 1, 0);
-  int32_t kept = 0;
-  levels_ = 0;
-  for (int k = 1; k <= N; ++k) {
-    const size_t K = static_cast<size_t>(k);
-    const int32_t first = wait_start_[K], last = wait_start_[K + 1];
-    wait_start_[K] = kept;
-    int32_t top = 0;
-    for (int32_t q = first; q < last; ++q) {
-      const int32_t j = waits_[static_cast<size_t>(q)];
-      if (seen[static_cast<size_t>(j)] == k) continue;
-      seen[static_cast<size_t>(j)] = k;
-      waits_[static_cast<size_t>(kept++)] = j;
-      top = std::max(top, level[static_cast<size_t>(j)]);
-    }
-    if (moving[K]) {
-      level[K] = top + 1;
-      levels_ = std::max(levels_, top + 1);
-    }
-  }
-  wait_start_[static_cast<size_t>(N) + 1] = kept;
-  waits_.resize(static_cast<size_t>(kept));
-
-  // The nodes by level, ascending in each; each level in equal runs, one per worker.
-  std::vector<int32_t> level_start(static_cast<size_t>(levels_) + 2, 0);
-  for (const int32_t k : nodes_) ++level_start[static_cast<size_t>(level[static_cast<size_t>(k)]) + 1];
-  for (size_t l = 1; l < level_start.size(); ++l) level_start[l] += level_start[l - 1];
-  std::vector<int32_t> by_level(nodes_.size());
+  each_pair([&](int32_t later, int32_t) { ++from[static_cast<size_t>(later) + 1]; });
+  for (size_t k = 1; k < end; ++k) from[k] += from[k - 1];
+  earlier.resize(static_cast<size_t>(from[end - 1]));
   {
-    std::vector<int32_t> at(level_start.begin(), level_start.end() - 1);
-    for (const int32_t k : nodes_) by_level[static_cast<size_t>(at[static_cast<size_t>(level[static_cast<size_t>(k)])]++)] = k;
+    std::vector<int32_t> at(from.begin(), from.end() - 1);
+    each_pair([&](int32_t later, int32_t e) { earlier[static_cast<size_t>(at[static_cast<size_t>(later)]++)] = e; });
   }
-  const size_t W = static_cast<size_t>(workers);
-  share_start_.assign(W + 1, 0);
-  order_.resize(nodes_.size());
-  auto run = [&](int l, size_t w, int32_t& first, int32_t& last) {
-    const int64_t a = level_start[static_cast<size_t>(l)], n = level_start[static_cast<size_t>(l) + 1] - a;
-    first = static_cast<int32_t>(a + n * static_cast<int64_t>(w) / workers);
-    last = static_cast<int32_t>(a + n * static_cast<int64_t>(w + 1) / workers);
-  };
-  size_t p = 0;
-  for (size_t w = 0; w < W; ++w) {
-    share_start_[w] = static_cast<int32_t>(p);
-    for (int l = 1; l <= levels_; ++l) {
-      int32_t first = 0, last = 0;
-      run(l, w, first, last);
-      for (int32_t i = first; i < last; ++i) order_[p++] = by_level[static_cast<size_t>(i)];
+  wait_start_.assign(order_.size() + 1, 0);
+  waits_.clear();
+  std::vector<int32_t> most(W, -1);
+  for (size_t p = 0; p < order_.size(); ++p) {
+    const size_t K = static_cast<size_t>(order_[p]);
+    wait_start_[p] = static_cast<int32_t>(waits_.size());
+    std::fill(most.begin(), most.end(), -1);
+    for (int32_t q = from[K]; q < from[K + 1]; ++q) {
+      const int32_t e = earlier[static_cast<size_t>(q)];
+      const size_t v = static_cast<size_t>(owner[static_cast<size_t>(e)] - 1);
+      most[v] = std::max(most[v], place_[static_cast<size_t>(e)] - share_start_[v]);
     }
+    for (size_t v = 0; v < W; ++v)
+      if (most[v] >= 0) waits_.push_back(share_wait{static_cast<int32_t>(v), most[v] + 1});
   }
-  share_start_[W] = static_cast<int32_t>(p);
-  done_.reset(new std::atomic<int32_t>[static_cast<size_t>(N) + 1]());
+  wait_start_[order_.size()] = static_cast<int32_t>(waits_.size());
+  workers_ = static_cast<int>(W);
+  progress_.reset(new progress[W]);
   failed_.store(false, std::memory_order_relaxed);
+}
+
+void relax_shares::restart() const {
+  for (int w = 0; w < workers_; ++w) progress_[w].moved.store(0, std::memory_order_relaxed);
 }
 
 // Spins briefly, as a node usually waits for a few microseconds, then yields, so that a
 // loaded machine runs the worker being waited for.
-bool relax_shares::wait_for(int32_t node, int32_t sweep) const {
-  const std::atomic<int32_t>& done = done_[static_cast<size_t>(node)];
-  for (int spin = 0; done.load(std::memory_order_acquire) < sweep; ++spin) {
-    if (failed_.load(std::memory_order_acquire)) return false;
+int32_t relax_shares::wait_for(int32_t worker, int32_t moved) const {
+  const std::atomic<int32_t>& count = progress_[worker].moved;
+  int32_t now;
+  for (int spin = 0; (now = count.load(std::memory_order_acquire)) < moved; ++spin) {
+    if (failed_.load(std::memory_order_acquire)) return -1;
     if (spin < 64) cpu_relax();
     else std::this_thread::yield();
   }
-  return true;
+  return now;
 }

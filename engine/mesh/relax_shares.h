@@ -11,33 +11,66 @@
 class coremesh;
 class relax_stars;
 
+// The wall time of a sweep on the calling thread alone and shared among a pool's
+// workers, as last measured: a sweep goes the cheaper way and every kRetry-th the
+// other, as the machine's load changes what sharing saves.
+class relax_pace {
+ public:
+  static constexpr int kRetry = 8;
+  // Whether the next sweep goes to the pool.
+  bool pooled() {
+    if (alone_ == 0) return false;
+    if (shared_ == 0) return true;
+    const bool cheaper = shared_ < alone_;
+    if (++since_ < kRetry) return cheaper;
+    since_ = 0;
+    return !cheaper;
+  }
+  void note(bool pooled, double seconds) { (pooled ? shared_ : alone_) = seconds > 0 ? seconds : 1e-9; }
+
+ private:
+  double alone_ = 0, shared_ = 0;
+  int since_ = 0;
+};
+
 class relax_shares {
  public:
   // Plans a sweep of the stars' moving nodes (region 0: all) for `workers` workers:
-  // the nodes in levels (one more than the highest level of the earlier nodes they
-  // wait for), each level split into equal runs, one per worker. Every node shows no
-  // sweep finished.
+  // each takes the nodes of one slab of the mesh in node order, waiting only for the
+  // earlier nodes of other slabs next to its own.
   void plan(const coremesh& m, const relax_stars& stars, int region, int workers);
 
-  // The moving nodes, ascending.
+  // The moving nodes, ascending, and each one's place in the workers' shares.
   const std::vector<int32_t>& nodes() const { return nodes_; }
-  int levels() const { return levels_; }
+  int32_t place(int32_t node) const { return place_[static_cast<size_t>(node)]; }
+  int workers() const { return workers_; }
 
-  // Worker w's part of sweep `sweep` (1, 2, ... within one plan): move(k) for each of
-  // its nodes k in level order, each once the nodes it waits for show the sweep done.
-  // A move that throws stops the other workers' waits, so that none waits for a node
-  // that will not move.
+  // Makes every share show no node moved: before each sweep, ahead of its dispatch.
+  void restart() const;
+
+  // Worker w's share of a sweep: move(k, place) for each of its nodes k in node order,
+  // each once the nodes it waits for have moved. A move that throws stops the other
+  // workers' waits, so that none waits for a node that will not move.
   template <class Move>
-  void run_share(int w, int32_t sweep, const Move& move) const {
+  void run_share(int w, const Move& move) const {
+    // The counts last seen of the first kSeen workers: a wait they already cover
+    // reads no other worker's line.
+    constexpr int kSeen = 64;
+    int32_t seen[kSeen] = {};
     const size_t W = static_cast<size_t>(w);
+    const int32_t first = share_start_[W];
     try {
-      for (int32_t p = share_start_[W]; p < share_start_[W + 1]; ++p) {
+      for (int32_t p = first; p < share_start_[W + 1]; ++p) {
         const int32_t k = order_[static_cast<size_t>(p)];
-        const size_t K = static_cast<size_t>(k);
-        for (int32_t q = wait_start_[K]; q < wait_start_[K + 1]; ++q)
-          if (!wait_for(waits_[static_cast<size_t>(q)], sweep)) return;
-        move(k);
-        done_[K].store(sweep, std::memory_order_release);
+        for (int32_t q = wait_start_[static_cast<size_t>(p)]; q < wait_start_[static_cast<size_t>(p) + 1]; ++q) {
+          const share_wait& at = waits_[static_cast<size_t>(q)];
+          if (at.worker < kSeen && seen[at.worker] >= at.moved) continue;
+          const int32_t now = wait_for(at.worker, at.moved);
+          if (now < 0) return;
+          if (at.worker < kSeen) seen[at.worker] = now;
+        }
+        move(k, p);
+        progress_[W].moved.store(p + 1 - first, std::memory_order_release);
       }
     } catch (...) {
       failed_.store(true, std::memory_order_release);
@@ -46,17 +79,30 @@ class relax_shares {
   }
 
  private:
-  // False when another worker failed instead.
-  bool wait_for(int32_t node, int32_t sweep) const;
+  // Waits until the worker shows at least `moved` nodes moved; returns its count then,
+  // or -1 when another worker failed instead.
+  int32_t wait_for(int32_t worker, int32_t moved) const;
 
+  struct share_wait {
+    int32_t worker;
+    int32_t moved;  // the nodes of its share that must have moved
+  };
+  // Each worker's count of nodes moved in the sweep, on a cache line of its own.
+  struct alignas(64) progress {
+    std::atomic<int32_t> moved{0};
+  };
+
+  int workers_ = 1;
   std::vector<int32_t> nodes_;
-  int levels_ = 0;
-  // Per node (1-based): the earlier moving nodes it waits for, those whose position it
-  // reads or that read its own, at waits_[wait_start_[k] .. wait_start_[k + 1] - 1].
-  std::vector<int32_t> wait_start_, waits_;
-  // Worker w's nodes, in level order: order_[share_start_[w] .. share_start_[w + 1] - 1].
+  // Per node (1-based): its place in order_.
+  std::vector<int32_t> place_;
+  // Worker w's nodes, ascending: order_[share_start_[w] .. share_start_[w + 1] - 1].
   std::vector<int32_t> share_start_, order_;
-  // Per node: the last sweep it finished.
-  std::unique_ptr<std::atomic<int32_t>[]> done_;
+  // Per place: the other workers' counts its node waits for, the latest per worker of
+  // the earlier nodes whose positions it reads or that read its own, at
+  // waits_[wait_start_[p] .. wait_start_[p + 1] - 1].
+  std::vector<int32_t> wait_start_;
+  std::vector<share_wait> waits_;
+  std::unique_ptr<progress[]> progress_;
   mutable std::atomic<bool> failed_{false};
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/mesh/relax_shares.h"
+
 class coremesh;
 
 // A star is the ring of nodes of the faces opposite a node, each once in the order its
@@ -27,6 +29,9 @@ class relax_stars {
   }
   // Stars built afresh by the last build (for the tests).
   int rebuilt() const { return rebuilt_; }
+
+  // Where the sweeps of the relaxations using these stars ran cheaper.
+  relax_pace pace;
 
   // The nodes the relaxer moves: the free interior nodes of the region (0: all).
   static bool moves(const coremesh& m, int k, int region);

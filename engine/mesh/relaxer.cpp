@@ -2,6 +2,7 @@
 #include "engine/mesh/relaxer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -114,39 +115,55 @@ int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S,
 }
 
 template <class Poll>
-int relaxer::shared_relax3(coremesh* m, double tolerance, int region, const dvector& S, const relax_stars& stars,
+int relaxer::shared_relax3(coremesh* m, double tolerance, int region, const dvector& S, relax_stars& stars,
                            ServiceThreadVector& pool, Poll poll) {
+  relaxer own(4);
+  own.mesh = m;
+  const auto min = [&](int k) { own.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k)); };
   const int W = pool.count();
   relax_shares shares;
-  shares.plan(*m, stars, region, W);
-  const std::vector<int32_t>& nodes = shares.nodes();
-  // Each worker moves nodes with a relaxer of its own, its work space grown beforehand
-  // to the largest star: a move allocates nothing.
-  int most_ring = 0, most_faces = 0;
-  for (const int32_t k : nodes) {
-    most_ring = std::max(most_ring, stars.ring_length(k));
-    most_faces = std::max(most_faces, stars.faces(k));
-  }
   std::vector<std::unique_ptr<relaxer>> movers;
-  for (int w = 0; w < W; ++w) {
-    movers.push_back(std::make_unique<relaxer>(4));
-    movers.back()->mesh = m;
-    movers.back()->fit_star(most_ring, most_faces);
-  }
-  // Each node's move, summed in node order after the sweep as the one-thread sweep sums.
-  std::vector<double> moved(static_cast<size_t>(m->NODES) + 1, 0);
-  const auto sweep = [&](int s, int& count) {
+  // Each node's move, at its place in the shares (each worker writes its own run),
+  // summed in node order after the sweep as the one-thread sweep sums.
+  std::vector<double> moved;
+  // The shares are planned for the first sweep that goes to the pool. Each worker moves
+  // nodes with a relaxer of its own, its work space grown beforehand to the largest
+  // star: a move allocates nothing.
+  const auto share = [&]() {
+    shares.plan(*m, stars, region, W);
+    int most_ring = 0, most_faces = 0;
+    for (const int32_t k : shares.nodes()) {
+      most_ring = std::max(most_ring, stars.ring_length(k));
+      most_faces = std::max(most_faces, stars.faces(k));
+    }
+    for (int w = 0; w < W; ++w) {
+      movers.push_back(std::make_unique<relaxer>(4));
+      movers.back()->mesh = m;
+      movers.back()->fit_star(most_ring, most_faces);
+    }
+    moved.assign(shares.nodes().size(), 0);
+  };
+  const auto shared_sweep = [&](int& count) {
+    if (movers.empty()) share();
+    shares.restart();
     pool.for_ranges(W, "Relax", [&](int, int, int worker) {
       relaxer& r = *movers[static_cast<size_t>(worker - 1)];
-      shares.run_share(worker - 1, s, [&](int k) {
+      shares.run_share(worker - 1, [&](int k, int32_t place) {
         const dpoint3 old = m->POS[k];
         r.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k));
-        moved[static_cast<size_t>(k)] = distance2(m->POS[k], old) / (S[k] * S[k]);
+        moved[static_cast<size_t>(place)] = distance2(m->POS[k], old) / (S[k] * S[k]);
       });
     });
     double sum = 0;
-    for (const int32_t k : nodes) sum += moved[static_cast<size_t>(k)];
-    count = static_cast<int>(nodes.size());
+    for (const int32_t k : shares.nodes()) sum += moved[static_cast<size_t>(shares.place(k))];
+    count = static_cast<int>(shares.nodes().size());
+    return sum;
+  };
+  const auto sweep = [&](int, int& count) {
+    const bool pooled = stars.pace.pooled();
+    const auto start = std::chrono::steady_clock::now();
+    const double sum = pooled ? shared_sweep(count) : node_sweep(m, region, S, min, count);
+    stars.pace.note(pooled, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return sum;
   };
   return sweeps(tolerance, sweep, poll);

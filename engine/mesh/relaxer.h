@@ -96,8 +96,9 @@ class relaxer {
   // One sweep of the moving nodes in node order with one node minimiser.
   template <class Min>
   static double node_sweep(coremesh* mesh, int region, const dvector& S, Min min, int& count);
-  // The tetrahedron sweeps shared among the pool's workers, to the one-thread sweeps' bits.
+  // The tetrahedron sweeps where a pool can share them: each on the calling thread or
+  // shared among the workers, as the stars' pace finds cheaper; the same bits either way.
   template <class Poll>
-  static int shared_relax3(coremesh* mesh, double tolerance, int region, const dvector& S, const relax_stars& stars,
+  static int shared_relax3(coremesh* mesh, double tolerance, int region, const dvector& S, relax_stars& stars,
                            ServiceThreadVector& pool, Poll poll);
 };

@@ -232,9 +232,10 @@ TEST_F(Relaxer, SweepsMoveNodesExactlyAsTheNodeMinimiserDoes) {
   }
 }
 
-// A pool's workers share the sweeps and move every node to the one-thread sweeps' bits,
-// sweep for sweep, on any number of workers: also where a node's own cell list lacks
-// cells its ring nodes list (their rings then name it, its ring not them).
+// A pool's workers share the sweeps (the first runs on the caller, the second on the
+// pool, the rest where they ran cheaper) and move every node to the one-thread sweeps'
+// bits on any number of workers: also where a node's own cell list lacks cells its ring
+// nodes list (their rings then name it, its ring not them).
 TEST_F(Relaxer, SharedSweepsMoveNodesToTheOneThreadBits) {
   auto jittered = [&](recording_mesh& m, bool trim) {
     meshes::tet_grid(m, 7, 6, 5);
