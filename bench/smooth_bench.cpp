@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/expr/treevector.h"
+#include "engine/mesh/relax_stars.h"
 #include "engine/mesh/relaxer.h"
 #include "engine/record/pderec.h"
 #include "tests/engine/solve/pool_owner.h"
@@ -84,7 +85,9 @@ void BM_StretchMesh3(benchmark::State& state) {
   state.counters["nodes/s"] =
       benchmark::Counter(static_cast<double>(m->NODES) * sweeps, benchmark::Counter::kIsIterationInvariantRate);
 }
-// Arg: the workers sharing the sweep (0: the plain sweep, no problem).
+// Arg: the workers sharing the sweep (0: the plain sweep, no problem). The stars are
+// kept from sweep to sweep, as the smoothing hooks keep them, and with them where the
+// sweeps ran cheaper.
 void BM_Relax3(benchmark::State& state) {
   auto m = make(tet4);
   dvector& S = sizes(*m);
@@ -92,7 +95,8 @@ void BM_Relax3(benchmark::State& state) {
   pool_owner owner(workers);
   pderec rec(&owner, bstring("relax"), bstring("."), 1, false);
   pderec* problem = workers > 0 ? &rec : nullptr;
-  for (auto _ : state) relaxer::relax3(m.get(), kOneSweep, 0, S, problem);
+  relax_stars stars;
+  for (auto _ : state) relaxer::relax3(m.get(), kOneSweep, 0, S, problem, &stars);
   state.counters["nodes/s"] = benchmark::Counter(m->NODES, benchmark::Counter::kIsIterationInvariantRate);
 }
 

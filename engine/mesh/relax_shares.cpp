@@ -8,27 +8,70 @@
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/relax_stars.h"
 
-void relax_shares::plan(const coremesh& m, const relax_stars& stars, int region, int workers) {
+int relax_shares::plan(const coremesh& m, const relax_stars& stars, int region, int workers, int axis) {
+  nodes_.clear();
+  for (int k = 1; k <= m.NODES; ++k)
+    if (relax_stars::moves(m, k, region)) nodes_.push_back(k);
+  if (axis >= 0 && axis <= 2) {
+    lay(m, stars, workers, axis);
+    return axis;
+  }
+  // The slabs across each axis in turn: the one whose sweep waits least.
+  int best = 0;
+  int64_t least = 0;
+  for (int a = 0; a <= 2; ++a) {
+    lay(m, stars, workers, a);
+    const int64_t steps = span();
+    if (a == 0 || steps < least) {
+      best = a;
+      least = steps;
+    }
+  }
+  if (best != 2) lay(m, stars, workers, best);
+  return best;
+}
+
+int64_t relax_shares::span() const {
+  // Each node takes one step once its worker's last node and the nodes it waits for
+  // are done; the workers take turns as far as each can go.
+  const size_t W = static_cast<size_t>(workers_);
+  std::vector<int64_t> done_at(order_.size(), 0), clock(W, 0);
+  std::vector<size_t> next(W);
+  for (size_t w = 0; w < W; ++w) next[w] = static_cast<size_t>(share_start_[w]);
+  int64_t last = 0;
+  for (bool went = true; went;) {
+    went = false;
+    for (size_t w = 0; w < W; ++w)
+      for (; next[w] < static_cast<size_t>(share_start_[w + 1]); ++next[w]) {
+        const size_t p = next[w];
+        int64_t at = clock[w];
+        bool ready = true;
+        for (int32_t q = wait_start_[p]; ready && q < wait_start_[p + 1]; ++q) {
+          const share_wait& e = waits_[static_cast<size_t>(q)];
+          const size_t v = static_cast<size_t>(e.worker);
+          const size_t needed = static_cast<size_t>(share_start_[v] + e.moved) - 1;
+          ready = next[v] > needed;
+          if (ready) at = std::max(at, done_at[needed]);
+        }
+        if (!ready) break;
+        done_at[p] = clock[w] = at + 1;
+        last = std::max(last, at + 1);
+        went = true;
+      }
+  }
+  return last;
+}
+
+void relax_shares::lay(const coremesh& m, const relax_stars& stars, int workers, int axis) {
   const int N = m.NODES;
   const size_t end = static_cast<size_t>(N) + 2;
   const size_t W = static_cast<size_t>(std::max(workers, 1));
-  nodes_.clear();
   // 0 for a node that stays, else one more than its worker.
   std::vector<int32_t> owner(static_cast<size_t>(N) + 1, 0);
-  for (int k = 1; k <= N; ++k)
-    if (relax_stars::moves(m, k, region)) nodes_.push_back(k);
 
-  // Each worker takes the nodes of one slab across the mesh's longest extent, an equal
-  // count of them: its nodes' rings lie mostly in its own slab.
+  // Each worker takes the nodes of one slab across the axis, an equal count of them:
+  // its nodes' rings lie mostly in its own slab.
   if (!nodes_.empty()) {
-    dpoint3 lo = m.POS[nodes_[0]], hi = lo;
-    for (const int32_t k : nodes_) {
-      const dpoint3& p = m.POS[k];
-      lo = dpoint3{std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = dpoint3{std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    const dpoint3 span = hi - lo;
-    const int axis = span.x >= span.y && span.x >= span.z ? 0 : span.y >= span.z ? 1 : 2;
     auto along = [&](int32_t k) { return axis == 0 ? m.POS[k].x : axis == 1 ? m.POS[k].y : m.POS[k].z; };
     std::vector<int32_t> sorted(nodes_);
     std::sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) {

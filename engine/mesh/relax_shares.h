@@ -27,6 +27,8 @@ class relax_pace {
     return !cheaper;
   }
   void note(bool pooled, double seconds) { (pooled ? shared_ : alone_) = seconds > 0 ? seconds : 1e-9; }
+  // The axis of the slabs, chosen at the first plan (-1 until then).
+  int axis = -1;
 
  private:
   double alone_ = 0, shared_ = 0;
@@ -36,9 +38,14 @@ class relax_pace {
 class relax_shares {
  public:
   // Plans a sweep of the stars' moving nodes (region 0: all) for `workers` workers:
-  // each takes the nodes of one slab of the mesh in node order, waiting only for the
-  // earlier nodes of other slabs next to its own.
-  void plan(const coremesh& m, const relax_stars& stars, int region, int workers);
+  // each takes the nodes of one slab of the mesh across the axis (0, 1, 2 for x, y, z;
+  // any other: the axis whose slabs wait least) in node order, waiting only for the
+  // earlier nodes of other slabs next to its own. Returns the axis.
+  int plan(const coremesh& m, const relax_stars& stars, int region, int workers, int axis = -1);
+
+  // The steps of a sweep where every node takes one: the nodes, over the workers, where
+  // none waits.
+  int64_t span() const;
 
   // The moving nodes, ascending, and each one's place in the workers' shares.
   const std::vector<int32_t>& nodes() const { return nodes_; }
@@ -79,6 +86,7 @@ class relax_shares {
   }
 
  private:
+  void lay(const coremesh& m, const relax_stars& stars, int workers, int axis);
   // Waits until the worker shows at least `moved` nodes moved; returns its count then,
   // or -1 when another worker failed instead.
   int32_t wait_for(int32_t worker, int32_t moved) const;

@@ -130,7 +130,7 @@ int relaxer::shared_relax3(coremesh* m, double tolerance, int region, const dvec
   // nodes with a relaxer of its own, its work space grown beforehand to the largest
   // star: a move allocates nothing.
   const auto share = [&]() {
-    shares.plan(*m, stars, region, W);
+    stars.pace.axis = shares.plan(*m, stars, region, W, stars.pace.axis);
     int most_ring = 0, most_faces = 0;
     for (const int32_t k : shares.nodes()) {
       most_ring = std::max(most_ring, stars.ring_length(k));
