@@ -100,14 +100,19 @@ void compmesh::split2_hook(int a, const uint8_t* R, int d, const uint8_t* Rd, in
   const int M = NODIX(a, R[3]);
   const int g = NODIX(a, R[2]), h = NODIX(n, R[3]);
   const int side_id = BDID(a, R[1]);
+  const int edge = d < 1 && side_id > 0 ? common_edge(g, h) : 0;
+  // New nodes of a side on a curved boundary go onto the boundary, as the first grid's
+  // did: placed by the old cell's map they would keep its geometry on every later grid.
+  const bool curved = edge > 0 && CURVEGRID && domain && edge <= domain->edges.used &&
+                      (domain->edges(edge).flags & edge_curved);
+  auto onto_boundary = [&](int node) {
+    if (curved) edges::push_to_bdry(domain->edges(edge), POS[node]);
+  };
   if (basis == tri3) {
-    if (d < 1 && side_id > 0) {
-      if (const int edge = common_edge(g, h)) {
-        NODEKIND[M] = edge_node;
-        KINDEX[M] = edge;
-        if (CURVEGRID && domain && edge <= domain->edges.used && (domain->edges(edge).flags & edge_curved))
-          edges::push_to_bdry(domain->edges(edge), POS[M]);
-      }
+    if (edge > 0) {
+      NODEKIND[M] = edge_node;
+      KINDEX[M] = edge;
+      onto_boundary(M);
     }
     if (scale_on) SCALE[M] = 0.5 * (SCALE[g] + SCALE[h]);
     if (surface_trees && surface_gradients && problem && problem->evals[0]) {
@@ -117,20 +122,29 @@ void compmesh::split2_hook(int a, const uint8_t* R, int d, const uint8_t* Rd, in
                         *problem->evals[0]);
     }
     if (values) new_node_values(M, loc);
-  } else if (values && basis == tri6) {
-    new_node_values(NODIX(a, R[4]), loc);
-    new_node_values(NODIX(a, R[5]), loc);
-    new_node_values(NODIX(n, R[4]), loc);
-    if (d > 0) new_node_values(NODIX(d, Rd[6]), loc2);
-  } else if (values && basis == tri9) {
-    new_node_values(M, loc);
-    new_node_values(NODIX(a, R[4]), loc);
-    new_node_values(NODIX(a, R[5]), loc);
-    new_node_values(NODIX(a, R[8]), loc);
-    new_node_values(NODIX(n, R[7]), loc);
-    if (d > 0) {
-      new_node_values(NODIX(d, Rd[6]), loc2);
-      new_node_values(NODIX(d, Rd[9]), loc2);
+  } else if (basis == tri6) {
+    onto_boundary(NODIX(a, R[4]));
+    onto_boundary(NODIX(n, R[4]));
+    if (values) {
+      new_node_values(NODIX(a, R[4]), loc);
+      new_node_values(NODIX(a, R[5]), loc);
+      new_node_values(NODIX(n, R[4]), loc);
+      if (d > 0) new_node_values(NODIX(d, Rd[6]), loc2);
+    }
+  } else if (basis == tri9) {
+    onto_boundary(M);
+    onto_boundary(NODIX(a, R[4]));
+    onto_boundary(NODIX(n, R[7]));
+    if (values) {
+      new_node_values(M, loc);
+      new_node_values(NODIX(a, R[4]), loc);
+      new_node_values(NODIX(a, R[5]), loc);
+      new_node_values(NODIX(a, R[8]), loc);
+      new_node_values(NODIX(n, R[7]), loc);
+      if (d > 0) {
+        new_node_values(NODIX(d, Rd[6]), loc2);
+        new_node_values(NODIX(d, Rd[9]), loc2);
+      }
     }
   }
   // A side on a periodic boundary: the image side's split is matched to this one.

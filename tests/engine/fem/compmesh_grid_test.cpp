@@ -188,4 +188,35 @@ TEST_F(Grid2, ANodeMovedOffItsImageIsAnImageListMismatch) {
   EXPECT_NE(log.text().find("DON'T IMAGE: DISTANCE="), std::string::npos);
 }
 
+
+// A split of a side on an arc put the new side nodes of quadratic and cubic cells where
+// the old cell's map has them, a few 1e-6 inside the circle of radius 1 on this grid:
+// every later grid kept the first grid's boundary, and a ring's solution stopped near
+// 1.8e-5 of its closed form at any ERRLIM. They go onto the arc, as a new vertex does.
+TEST_F(Grid2, SplitsOfSidesOnAnArcPutTheirNewNodesOnTheArc) {
+  for (int basis : {tri3, tri6, tri9}) {
+    SCOPED_TRACE(basis);
+    fresh();
+    ASSERT_EQ(grid2(with_u("REGION 1 START(1,0) ARC(CENTER=0,0) ANGLE=360"), 8, basis).kind, 0);
+    compmesh& m = *mesh;
+    const int first_nodes = m.NODES, cells = m.NCELLS;
+    for (int c = 1; c <= cells; ++c)
+      for (int s = 1; s <= 3; ++s)
+        if (m.BDID(c, s) > 0 && m.NABOR(c, s) == 0) {
+          if (basis == tri3) m.split_tri3(c, s, 0, 0);
+          if (basis == tri6) m.split_tri6(c, s, 0, 0);
+          if (basis == tri9) m.split_tri9(c, s, 0, 0);
+          break;
+        }
+    int made = 0;
+    double worst = 0;
+    for (int n = first_nodes + 1; n <= m.NODES; ++n) {
+      if (m.NODEKIND[n] != edge_node) continue;
+      ++made;
+      worst = std::max(worst, std::fabs(std::hypot(m.POS[n].x, m.POS[n].y) - 1));
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_LT(worst, 1e-12);
+  }
+}
 }  // namespace

@@ -118,6 +118,26 @@ TEST_F(Examples, SmallClosedFormsHoldAtEveryNode) {
   }
 }
 
+// Every node a regrid makes on the ring's arcs lies on them, so the answer follows
+// ERRLIM down (when the arcs kept the first grid's shape, the nodes made on them lay
+// up to 7e-6 inside and the error stayed near 1.8e-5 whatever ERRLIM asked).
+TEST_F(Examples, ARingAroundAHoleComesAsCloseAsItsErrorLimitAsks) {
+  auto rec = solve(example("ring_flux.pde"));
+  EXPECT_GE(rec->grid, 3);
+  const compmesh& m = mesh_of(*rec);
+  double off = 0;
+  for (int k = 1; k <= m.NODES; ++k) {
+    if (m.NODEKIND[k] == interior_node) continue;
+    const double r = std::hypot(m.POS[k].x, m.POS[k].y);
+    off = std::max(off, std::min(std::fabs(r - 1), std::fabs(r - 2)));
+  }
+  EXPECT_LT(off, 1e-12);
+  // The estimate is no bound: the largest nodal error over the range 2 ln 2 stays
+  // within twice ERRLIM.
+  const double error = worst(*rec, 1, [](const dpoint3& q) { return std::log(q.x * q.x + q.y * q.y); });
+  EXPECT_LE(error, 2 * errlim(*rec) * 2 * std::log(2.0));
+}
+
 TEST_F(Examples, TheUnitCubeHoldsItsClosedForms) {
   {
     SCOPED_TRACE("quadratic");
