@@ -41,6 +41,7 @@ const char* const kPreamble[] = {
 // a divisor or a condition.
 template <class Unit>
 int degree(const tree* t, const Unit& unit) {
+  trees::check_stack_room(t);
   if (!t) return 0;
   if (unit(t)) return 1;
   const auto below = [&](const tree* c) { return degree(c, unit); };
@@ -74,11 +75,13 @@ int degree(const tree* t, const Unit& unit) {
   }
 }
 
+bool is_eigenvalue(const tree* t) { return t->op == lambda; }
+
 // The pencil K u = lambda M u takes lambda times terms linear in the variables; setting
 // lambda to 1 in any other form solves another problem. The fault in the source of an
 // eigenvalue equation, or null.
 const char* eigen_form_fault(const tree* S, const nvector* group) {
-  if (degree(S, [](const tree* t) { return t->op == lambda; }) < 0)
+  if (degree(S, is_eigenvalue) < 0)
     return "LAMBDA must stand linearly in an Eigenvalue equation:\n"
            "as lambda times terms of the variables (not squared, nor in a function or a divisor)";
   const auto variable = [group](const tree* t) {
@@ -304,7 +307,7 @@ void formulas::build_equations() {
       treeclas::classify_rhs(m, S);
       S = treedif::differ_tree(m, S);
       if (p->eigen) {
-        if (degree(S, [](const tree* t) { return t->op == lambda; }) > 0) pencil = true;
+        if (degree(S, is_eigenvalue) > 0) pencil = true;
         if (const char* fault = eigen_form_fault(S, group_of(p, i))) {
           trees::destruct(S);
           trees::destruct(L);

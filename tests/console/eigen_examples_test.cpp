@@ -57,6 +57,7 @@ TEST(EigenExamples, TheSquareDrumAndTheStringGiveTheirKnownEigenvalues) {
       {"drum_modes", {2 * kPi2, 5 * kPi2, 5 * kPi2, 8 * kPi2}, 1e-3},
       {"drum_mode_plots", {2 * kPi2, 5 * kPi2, 5 * kPi2, 8 * kPi2}, 1e-3},
       {"string_modes", {kPi2, 4 * kPi2, 9 * kPi2, 16 * kPi2, 25 * kPi2}, 1e-5},
+      {"insulated_drum", {1, 1 + kPi2, 1 + kPi2, 1 + 2 * kPi2}, 1e-4},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.script);
