@@ -206,10 +206,16 @@ void formulas::build_bcs() {
           treevector& vrow = bc.velocity_jacobians[k];
           vrow.resize(nv, 0);
           trees::strip_time_deriv(U);
-          if (var >= 1 && var <= nv)
+          if (var >= 1 && var <= nv) {
             vrow.set(var, treedif::differ(m, U, -var));
-          else
+            // The residual is the rate less the condition: the condition's own
+            // dependence on the mover enters with its sign changed, as every other does.
+            tree* old = row[var];
+            row[var] = nullptr;
+            row[var] = old ? trees::wrap(old, negateop) : zero();
+          } else {
             trees::destruct(U);
+          }
         } else if (var >= 1 && var <= nv) {
           tree* old = row[var];
           row[var] = nullptr;

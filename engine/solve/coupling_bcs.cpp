@@ -140,6 +140,22 @@ void vbc_matrix(pderec* p) {
             if (col > 0 && array[n] != 0) A.add_element(r, col, array[n] * S, 0);
           }
         }
+        // A velocity's row is an equation of the mover's rate: its derivative by the
+        // rate belongs in the time matrix, or the row had no diagonal of its own.
+        if (!p->timedep || !p->variables[g]->time_deriv || slot > bc.velocity_jacobians.length()) continue;
+        tree* J = tree_at(bc.velocity_jacobians[slot], g);
+        if (zero_tree(J)) continue;
+        ev.eval_basis_array(array, J);
+        if (array.length() == 1) {
+          const int col = p->rowmap[g][o];
+          if (col > 0 && array[1] != 0) T.add_element(r, col, array[1] * S, 0);
+          continue;
+        }
+        if (array.length() != e.nodes) continue;
+        for (int n = 1; n <= e.nodes; ++n) {
+          const int col = p->rowmap[g][e.nodix[n]];
+          if (col > 0 && array[n] != 0) T.add_element(r, col, array[n] * S, 0);
+        }
       }
     }
   }

@@ -143,6 +143,22 @@ TEST_F(MovingExamples, AStretchedBarTablesItsClosedFormUpToTheMovedEnd) {
   }
 }
 
+// The moving end given its rate by a VELOCITY condition instead: a rate that depends on
+// the place or the solution made the end's row an equation with no diagonal of its own
+// (its derivative by the rate was never put in the time matrix), and the run fell below
+// the halt threshold in its first step. The end moves at 1 whichever form says so.
+TEST_F(MovingExamples, AnEndMovedAtARateThatDependsOnTheSolutionStretchesTheBarAlike) {
+  for (const std::string rate : {"1", "x/(1 + t)", "xm/(1 + t)", "(u - 2*t)/(x*(1 + t))"}) {
+    SCOPED_TRACE(rate);
+    std::string text = read_test_source("../examples/stretched_bar.pde");
+    const std::string end = "POINT NATURAL(u) = -2*x";
+    const size_t at = text.find(end);
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + end.size(), " POINT VELOCITY(xm) = " + rate);
+    stretched_bar(text);
+  }
+}
+
 void MovingExamples::stretched_bar(const std::string& text) {
   run("stretched_bar", text);
   const std::string table = work.read("stretched_bar_1.tbl");
