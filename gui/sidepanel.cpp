@@ -241,9 +241,12 @@ void SidePanelFrame::paintpanel() {
   for (size_t i = 1; i <= labels_.size(); ++i) {
     const int y = static_cast<int>(i) * line_height + header;
     const QString label = metrics.elidedText(QString::fromLocal8Bit(labels_[i - 1].c_str()), Qt::ElideRight, label_width);
-    painter.drawText(QRect(left, y, label_width, line_height), Qt::AlignLeft | Qt::AlignVCenter, label);
+    // A font as tall as the line reaches past it: cut there, an underscore vanished.
+    painter.drawText(QRect(left, y, label_width, line_height), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     label);
     if (column > 0)
-      painter.drawText(QRect(left + inner - column, y, column, line_height), Qt::AlignRight | Qt::AlignVCenter,
+      painter.drawText(QRect(left + inner - column, y, column, line_height),
+                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
                        QString::fromLocal8Bit(values_[i - 1].c_str()));
   }
 }

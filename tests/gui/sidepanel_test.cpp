@@ -131,6 +131,24 @@ TEST_F(Side, LabelsNeverRunIntoTheirValues) {
   EXPECT_GE(gap, 3) << "label and value run together";
 }
 
+// Mended fault: a line's text was cut at the line's height, so that the underscores of a
+// file name being written vanished ("big_12.vtk" read "big 12.vtk") and descenders were cut.
+TEST_F(Side, AnUnderscoreInALineIsDrawn) {
+  side->max_lines = 2;
+  page->resize(400, 500);
+  page->show();
+  side->resize(150, 400);
+  side->GUIresize();
+  side->report(0, "Writing:", "");
+  const int line = side->report(0, nullptr, "");
+  auto shown = [&](const char* value) {
+    side->report(line, nullptr, value);
+    return side->grab().toImage();
+  };
+  // Alone, so that nothing else on the line moves: the underscore is drawn or nothing is.
+  EXPECT_NE(shown("_"), shown(""));
+}
+
 TEST_F(Side, WithoutLinesNothingOfThePanelsOwnIsPainted) {
   side->progress->start("Build Matrix", 10, 0);
   side->show_threads(2);
