@@ -198,6 +198,9 @@ int PDEThread::parse_state() {
   stage_cpu_start_ = clock_ms(0);
   problem_->pg_stream = plot_stream();
   int next = stages.parse(problem_);
+  // A script that could not be opened (gone from the disk, say) ends the run, not its page:
+  // the editor's text may be the only copy left, and the page waits for it to be saved.
+  if (next == state_close && page_ && !settings_.batch_child && !option_exit_when_done) next = state_idle;
   // Only a run that goes on needs workers, and only then is their count capped.
   if (next == state_grid) {
     if (!pool_) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/solve/pdethread.h"
+#include "gui/editpage.h"
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/plotpane.h"
@@ -26,6 +27,7 @@
 #include "gui/progress.h"
 #include "gui/sidepanel.h"
 #include "gui/statusplot.h"
+#include "gui/textwindow.h"
 #include "gui/viewthread.h"
 #include "support/test_source.h"
 #include "tests/gui/gui_fixture.h"
@@ -245,6 +247,34 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorKeepsTheLastRunsPlotFile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path()))
     if (e.path().extension() == ".part") left.push_back(e.path().filename().string());
   EXPECT_TRUE(left.empty()) << left.front();
+  stack->GUIcloseall();
+}
+
+// Mended fault: a run whose script was gone from the disk closed its page, and the editor's
+// text, then the only copy, with it. The page stays, its text whole, to be saved again.
+TEST(StatusRun, ARunWhoseScriptIsGoneFromTheDiskKeepsItsPageAndText) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  const std::string script = "TITLE 'gone'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n"
+                             "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+                             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  jobrec* job = script_job(dir, "gone.pde", script);
+  ASSERT_NE(job, nullptr);
+  const std::string path = dir.file("gone.pde");
+  std::filesystem::remove(path);
+  answer_box("OK");
+  stack->runjob(job, 0);
+  // Over when the page is gone or idle again.
+  ASSERT_TRUE(serve_until([&] {
+    jobrec* j = stack->jobforfile(path.c_str());
+    return !j || j->pdepage->thread->state() == control::state_idle;
+  }, 60));
+  jobrec* kept = stack->jobforfile(path.c_str());
+  ASSERT_NE(kept, nullptr) << "the page closed, and its text with it";
+  EXPECT_EQ(kept->editpage->text()->toPlainText().toStdString(), script);
+  ASSERT_TRUE(kept->editpage->save());
+  EXPECT_EQ(dir.read("gone.pde"), script);
   stack->GUIcloseall();
 }
 
