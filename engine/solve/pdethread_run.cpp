@@ -306,6 +306,8 @@ int PDEThread::handle(const rt_exception& e) {
     case 2:
       return handle_system_error(e);
     case 100:
+      // The run is over before its first plot: its temporary goes before the box is up.
+      drop_unplaced_plot_file();
       // Without an editor to show it in, the run ends.
       return frontend().post_catch_parserror(page_, e) ? state_idle : state_close;
     case 101:
