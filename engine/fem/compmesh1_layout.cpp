@@ -86,8 +86,9 @@ void joint_nodes(compmesh& m) {
 namespace {
 
 // The cumulative count of cells along the layout points of the edge, in the mesh's
-// layout counts; returns the edge's whole count.
-double layout_count(compmesh& m, int edge) {
+// layout counts; returns the edge's whole count, and adds to `at_largest` the count
+// the edge would have with every size the largest, the domain's extent over NGRID.
+double layout_count(compmesh& m, int edge, double* at_largest = nullptr) {
   domain& d = *m.domain;
   const edgerec& E = d.edges(edge);
   const int r = checked_region(E, edge);
@@ -102,6 +103,7 @@ double layout_count(compmesh& m, int edge) {
     const double h = 0.5 * (E.feature_sizes[j - 1] + E.feature_sizes[j]);
     const double f = d.threed_feature(0.5 * (p + q), q - p, r);
     N[j] = N[j - 1] + ds / (f * h);
+    if (at_largest && d.domain_size > 0) *at_largest += ds / (f * d.domain_size);
   }
   return n > 0 ? N[n] : 0;
 }
@@ -114,13 +116,15 @@ void grid_edges(compmesh& m, int surface) {
   m.blist.resize(d.edges.used);
   for (int e = 1; e <= d.edges.used; ++e) m.blist[e].resize(0);
   // The boundary's count first, as a double: past the node ceiling it is refused before
-  // a node is laid, and a count past an int's range never reaches a cast.
+  // a node is laid, and a count past an int's range never reaches a cast. Past it even
+  // at the largest size, the NGRID the script set is what asks too much.
   if (!d.tabled_sheets) {
-    double count = m.NODES;
+    double count = m.NODES, at_largest = m.NODES;
     for (int e = 1; e <= d.edges.used; ++e) {
       const edgerec& E = d.edges(e);
-      if (E.live() && E.below_edge <= 0 && E.pimage <= 0) count += layout_count(m, e);
+      if (E.live() && E.below_edge <= 0 && E.pimage <= 0) count += layout_count(m, e, &at_largest);
     }
+    if (m.problem) node_ceiling::check(at_largest, m.problem->ngrid_loc);
     node_ceiling::check(count);
   }
   for (int e = 1; e <= d.edges.used; ++e) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
 
 namespace node_ceiling {
 
@@ -11,8 +12,11 @@ namespace {
 thread_local std::string message;
 }  // namespace
 
-// A fault of the problem, not of a place in the script: no line and column.
-void reached() { throw rt_exception(message.c_str(), "", 1); }
+// A fault of the problem, not of a place in the script, unless the caller names one.
+void reached(const textlocator& where) {
+  if (where.file) Thrower::parse_error(where, message.c_str());
+  throw rt_exception(message.c_str(), "", 1);
+}
 
 scope::scope(int32_t most, std::string text) : saved_nodes_(nodes), saved_message_(std::move(message)) {
   nodes = most;

@@ -6,18 +6,21 @@
 #include <limits>
 #include <string>
 
+#include "baselib/runtime/textlocator.h"
+
 namespace node_ceiling {
 
 // No ceiling outside a grid stage.
 constinit inline thread_local int32_t nodes = std::numeric_limits<int32_t>::max();
 
-// The error that ends the stage: the text the stage gave with its ceiling.
-[[noreturn]] void reached();
+// The error that ends the stage: the text the stage gave with its ceiling, at the
+// place of the script that asked for the mesh when the caller knows it.
+[[noreturn]] void reached(const textlocator& where = textlocator{});
 
 // A mesh that is to hold `count` nodes (a double: a layout's count may not fit an int)
 // may not take more than the ceiling.
-inline void check(double count) {
-  if (count > nodes) reached();
+inline void check(double count, const textlocator& where = textlocator{}) {
+  if (count > nodes) reached(where);
 }
 
 // Sets the ceiling and the error text while it lives.

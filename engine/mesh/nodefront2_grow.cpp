@@ -66,9 +66,11 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
     expected_area();
     // Cells no larger than max_size need some nodes for every max_size squared of area:
     // a domain that needs far more nodes than the limit allows is refused before its
-    // front grows towards it for hours.
+    // front grows towards it for hours. The largest size is the domain's extent over
+    // NGRID: a count past the limit is the NGRID's the script set.
     if (max_size > 0)
-      node_ceiling::check(t.NODES + kLeastNodesPerCellArea * std::fabs(t.expected_measure) / (max_size * max_size));
+      node_ceiling::check(t.NODES + kLeastNodesPerCellArea * std::fabs(t.expected_measure) / (max_size * max_size),
+                          p.ngrid_loc);
   }
 
   std::vector<char> listed;

@@ -277,6 +277,7 @@ void selectvalue(parse_pde& p, parsevalue& v, double x) {
   int n = rdexpr::truncate_to<int32_t>(x);
   if (int32_t* s = find(r, kIntegers, name)) {
     *s = n;
+    if (is(name, "NGRID")) r.ngrid_loc = v.loc;
   } else if (double* s = find(r, kReals, name)) {
     *s = x;
     if (is(name, "ENDTIME")) p.to_time_given = 1;

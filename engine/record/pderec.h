@@ -225,6 +225,8 @@ class pderec {
   idrec* terrlim_name = nullptr;
   // Where COORDINATES named the coordinate system.
   textlocator coordinates_loc;
+  // Where the script set NGRID: a grid it cannot have is blamed there.
+  textlocator ngrid_loc;
   parse_pde* parser = nullptr;
   uint8_t batch = 0;
   uint8_t domain_only = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "baselib/runtime/config.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
@@ -46,6 +48,10 @@ void sizes(pderec* p) {
   if (p->GROW3 == 0) p->GROW3 = 0.25;
   if (p->GROFAC == 0) p->GROFAC = p->dimension == 3 ? p->GROW3 : 0.3;
   if (p->GRIDARC == 0) p->GRIDARC = 30;
+  // A negative count made negative cell sizes, and the mesh ended past NODELIMIT.
+  if (p->NGRID < 0)
+    Thrower::parse_error(p->ngrid_loc,
+                         format_text("SELECT NGRID value out of range (%d): it must be at least 0", p->NGRID).c_str());
   if (p->NGRID == 0) p->NGRID = p->dimension == 1 ? 100 : p->dimension == 2 ? 15 : 10;
   if (p->MERGERR < 0) p->MERGERR = 0.01;
   if (p->CURVATURE < 0) p->CURVATURE = p->GRIDARC;

@@ -88,11 +88,11 @@ TEST_F(MemoryLimits, RunningOutOfMemoryIsSaidOnceAndTheRunIsNotDone) {
 }
 
 // Mended fault: a first mesh the memory can never hold grew its boundary until the
-// memory ran out; its size is refused before, with the limit named.
+// memory ran out; its size is refused before, with the limit named at its NGRID.
 TEST_F(MemoryLimits, AFirstMeshPastTheMemoryIsRefusedWithTheLimitNamed) {
   program_run r = run("ngrid = 2000000", 80000);
   static const std::regex said(
-      R"(\*\*\*\*\* The mesh needs more than \d+ nodes, all that the data-size limit holds: ask for a coarser )"
+      R"(\*\*\*\*\* Line 3 Col 8: The mesh needs more than \d+ nodes, all that the data-size limit holds: ask for a coarser )"
       R"(mesh \(NGRID, MESH_SPACING, MESH_DENSITY\)\n)");
   EXPECT_TRUE(std::regex_match(r.output, said)) << r.output;
   EXPECT_EQ(work.read("f.log").find("--DONE--"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/run_program.h"
 #include "support/temp_folder.h"
@@ -34,27 +35,30 @@ std::string cube(const std::string& select) {
 }  // namespace
 
 // Mended fault: the meshers grew their nodes past any limit, for minutes, before a
-// run past the memory could even tell.
+// run past the memory could even tell. A count past the limit even with every cell at
+// the largest size is the NGRID's, and is said at its line (the NGRID's of the rows).
 TEST(MeshNodeLimit, AFirstMeshPastNodelimitEndsTheRunWithTheLimitNamed) {
   struct row {
     const char* where;
     std::string script;
     int limit;
+    int ngrid_line;  // 0: the mesh came to the limit with cells smaller than the largest
   };
   const row rows[] = {
-      {"line", rod("ngrid = 10000 nodelimit = 500"), 500},
-      {"boundary", square("ngrid = 20000 nodelimit = 5000"), 5000},
-      {"plane front", square("ngrid = 200 nodelimit = 5000"), 5000},
-      {"surface front", cube("ngrid = 40 nodelimit = 1000"), 1000},
-      {"volume front", cube("ngrid = 12 nodelimit = 1000"), 1000},
-      {"midside nodes", cube("ngrid = 12 nodelimit = 5000"), 5000},
+      {"line", rod("ngrid = 10000 nodelimit = 500"), 500, 5},
+      {"boundary", square("ngrid = 20000 nodelimit = 5000"), 5000, 3},
+      {"plane front", square("ngrid = 200 nodelimit = 5000"), 5000, 0},
+      {"surface front", cube("ngrid = 40 nodelimit = 1000"), 1000, 0},
+      {"volume front", cube("ngrid = 12 nodelimit = 1000"), 1000, 0},
+      {"midside nodes", cube("ngrid = 12 nodelimit = 5000"), 5000, 0},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.where);
     TempFolder home, work;
     work.write("f.pde", c.script);
     program_run r = run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path());
-    const std::string said = "***** The mesh needs more than NODELIMIT = " + std::to_string(c.limit) +
+    const std::string place = c.ngrid_line ? "Line " + std::to_string(c.ngrid_line) + " Col 8: " : "";
+    const std::string said = "***** " + place + "The mesh needs more than NODELIMIT = " + std::to_string(c.limit) +
                              " nodes: raise NODELIMIT or " + kCoarser + "\n";
     EXPECT_EQ(r.output, said) << r.errors;
     const std::string log = work.read("f.log");
@@ -70,14 +74,17 @@ TEST(MeshNodeLimit, AFirstMeshPastNodelimitEndsTheRunWithTheLimitNamed) {
 // whose boundary fits, before the front grows inside it.
 TEST(MeshNodeLimit, AGridCountNoMeshCanHoldIsRefusedAtOnce) {
   // At 65536 the boundary fits but the cells inside do not: the front grew for hours.
-  const std::string rows[] = {rod("ngrid = 1e200"),   square("ngrid = 1e200"), square("ngrid = 2e7"),
-                              square("ngrid = 65536"), cube("ngrid = 1e200"),   cube("ngrid = 65536")};
-  for (const std::string& script : rows) {
+  // Each is the NGRID's, said at its line.
+  const std::pair<std::string, int> rows[] = {{rod("ngrid = 1e200"), 5},   {square("ngrid = 1e200"), 3},
+                                              {square("ngrid = 2e7"), 3},   {square("ngrid = 65536"), 3},
+                                              {cube("ngrid = 1e200"), 3},   {cube("ngrid = 65536"), 3}};
+  for (const auto& [script, line] : rows) {
     SCOPED_TRACE(script);
     TempFolder home, work;
     work.write("f.pde", script);
     program_run r = run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path(), {}, false, 20);
-    EXPECT_EQ(r.output.rfind("***** The mesh needs more than ", 0), 0u) << r.output;
+    EXPECT_EQ(r.output.rfind("***** Line " + std::to_string(line) + " Col 8: The mesh needs more than ", 0), 0u)
+        << r.output;
     EXPECT_NE(r.output.find(std::string(kCoarser) + "\n"), std::string::npos) << r.output;
     EXPECT_EQ(work.read("f.log").find("--DONE--"), std::string::npos);
     EXPECT_EQ(r.exit_code, 0) << r.errors;

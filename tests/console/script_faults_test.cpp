@@ -83,6 +83,11 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       {"aspect", square("ASPECT=-1", kSquare), 3, "SELECT ASPECT value out of range (-1): it must be at least 0"},
       // Past what a vector holds, the history plots of the modes were refused as an
       // "UNCLE" error of the reading at no place.
+      // A negative count made negative cell sizes; a huge one a mesh past the limit,
+      // said at no place.
+      {"ngrid negative", square("NGRID=-1", kSquare), 3, "SELECT NGRID value out of range (-1): it must be at least 0"},
+      {"ngrid past the boundary", square("NGRID=1e9", kSquare), 3, "The mesh needs more than "},
+      {"ngrid past the area", square("NGRID=1e6", kSquare), 3, "The mesh needs more than "},
       {"modes huge", square("MODES=2147483648", kSquare), 3,
        "SELECT MODES value out of range (2.14748e+09): 0 to 134217719"},
       {"time backwards", square("ngrid=1", kSquare, "TIME 1 TO 0\n"), 8,
