@@ -1,6 +1,9 @@
 // Free functions of the runtime core.
 #include "baselib/runtime/rtutil.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
 #include <cstring>
@@ -8,8 +11,18 @@
 #include "baselib/runtime/exception.h"
 
 FILE* open_output_file(const char* path) {
-  FILE* f = path ? std::fopen(path, "w") : nullptr;
-  return f ? f : stdout;
+  if (!path) return stdout;
+  // Emptied as it opens, then only added to: a second program that opens the same log
+  // empties it too, and each then writes at the end, never over the other's lines or
+  // past the end into a gap of zeros. Whole lines go out at once, so lines stay whole.
+  const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  FILE* f = fd >= 0 ? fdopen(fd, "a") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    return stdout;
+  }
+  std::setvbuf(f, nullptr, _IOLBF, BUFSIZ);
+  return f;
 }
 
 void close_output_file(FILE* stream) {
