@@ -1,7 +1,8 @@
 // Fuzz driver: the example scripts, mutated at random (numbers made extreme, lines
 // dropped, doubled, swapped or cut short, characters and bytes changed, sections
 // repeated or moved, names and lines made long, nesting made deep, selectors pushed to
-// the edges of their ranges, dimensions mixed), and now and then the data files they
+// the edges of their ranges, dimensions mixed, words misspelt, numbers written with
+// commas or units, quotes and comments left open), and now and then the data files they
 // read damaged too, run one by one through the console program under a time limit
 // each. A run is clean when the program ends by itself without a sanitizer report, a
 // signal or a trapped memory fault, and a script error is told at its place, as a

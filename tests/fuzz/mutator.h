@@ -1,6 +1,8 @@
 // Mutators of the fuzz driver: damage a script (its numbers, lines, sections, names,
-// nesting, bytes and dimension words) or a data file it reads (TABLE and TRANSFER
-// files: their numbers, counts, order and length), at random but repeatably by seed.
+// nesting, bytes and dimension words, and a user's slips: typos, numbers written with
+// commas or units, quotes and comments left open) or a data file it reads (TABLE and
+// TRANSFER files: their numbers, counts, order and length), at random but repeatably
+// by seed.
 #pragma once
 #include <algorithm>
 #include <cctype>
@@ -96,7 +98,7 @@ class mutator {
     std::string bytes_at_end;  // byte edits apply to the joined text
     for (int k = 0; k < count && !lines.empty(); ++k) {
       std::string& line = lines[static_cast<size_t>(pick(static_cast<int>(lines.size())))];
-      switch (pick(15)) {
+      switch (pick(20)) {
         case 0:
           extreme_number(line);
           break;
@@ -146,8 +148,25 @@ class mutator {
         case 13:
           move_section(lines);
           break;
-        default:
+        case 14:
           other_dimension(lines);
+          break;
+        case 15: {  // a line swapped with the one after it
+          const size_t a = static_cast<size_t>(pick(static_cast<int>(lines.size())));
+          if (a + 1 < lines.size()) std::swap(lines[a], lines[a + 1]);
+          break;
+        }
+        case 16:  // a line cut at a column, the rest of it gone
+          line.resize(static_cast<size_t>(pick(static_cast<int>(line.size()) + 1)));
+          break;
+        case 17:
+          misspell(line);
+          break;
+        case 18:
+          written_number(line);
+          break;
+        default:
+          unbalanced(line);
           break;
       }
     }
@@ -227,6 +246,54 @@ class mutator {
     end = at;
     while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '.')) ++end;
     return true;
+  }
+
+  // A user's typo in one word of the line: a letter changed, dropped, doubled or
+  // two letters swapped.
+  void misspell(std::string& line) {
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t i = 0; i < line.size();) {
+      if (!std::isalpha(static_cast<unsigned char>(line[i]))) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < line.size() && word_char(line[j])) ++j;
+      if (j - i >= 2) words.emplace_back(i, j - i);
+      i = j;
+    }
+    if (words.empty()) return;
+    const auto [at, length] = words[static_cast<size_t>(pick(static_cast<int>(words.size())))];
+    const size_t k = at + static_cast<size_t>(pick(static_cast<int>(length)));
+    switch (pick(4)) {
+      case 0:
+        line[k] = static_cast<char>('a' + pick(26));
+        break;
+      case 1:
+        line.erase(k, 1);
+        break;
+      case 2:
+        line.insert(k, 1, line[k]);
+        break;
+      default:
+        if (k + 1 < at + length) std::swap(line[k], line[k + 1]);
+        break;
+    }
+  }
+
+  // A number as people write it on paper: with a decimal comma, a unit, a percent
+  // sign, a thousands separator or a second point.
+  void written_number(std::string& line) {
+    size_t at = 0, end = 0;
+    if (!find_number(line, at, end)) return;
+    static const char* const kForms[] = {",5", " m", "mm", "%", ",000", ".5.1", " 1/2", "e", "d0", "_0"};
+    line.insert(end, one_of(kForms));
+  }
+
+  // A quote, a comment opening or closing, or a bracket with no partner.
+  void unbalanced(std::string& line) {
+    static const char* const kMarks[] = {"'", "\"", "{", "}", "/*", "*/", "(", ")", "!", "'{", "{'"};
+    line.insert(static_cast<size_t>(pick(static_cast<int>(line.size()) + 1)), one_of(kMarks));
   }
 
   // A selector with a count at the edge of its range, ahead of the first section
