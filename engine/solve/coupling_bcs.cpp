@@ -142,7 +142,7 @@ void vbc_matrix(pderec* p) {
         }
         // A velocity's row is an equation of the mover's rate: its derivative by the
         // rate belongs in the time matrix, or the row had no diagonal of its own.
-        if (!p->timedep || !p->variables[g]->time_deriv || slot > bc.velocity_jacobians.length()) continue;
+        if (!p->timedep || slot > bc.velocity_jacobians.length()) continue;
         tree* J = tree_at(bc.velocity_jacobians[slot], g);
         if (zero_tree(J)) continue;
         ev.eval_basis_array(array, J);

@@ -1,6 +1,7 @@
 // Moving-mesh examples run by the console program to their end: the motion of the nodes
 // leaves the physics as it was, transport rides with the nodes, and a bar stretched at
-// a constant rate keeps its closed form up to its moving end, where its table reaches.
+// a constant rate keeps its closed form up to its moving end, where its table reaches;
+// a melting front moved by the solution follows its similarity solution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,24 @@ TEST_F(MovingExamples, AnEndMovedAtARateThatDependsOnTheSolutionStretchesTheBarA
     text.insert(at + end.size(), " POINT VELOCITY(xm) = " + rate);
     stretched_bar(text);
   }
+}
+
+// A front moved by the flux that reaches it, through a mover whose equation has no time
+// derivative: the singular block of the VELOCITY row stopped the run before its first
+// step. The front and the melt follow the similarity solution.
+TEST_F(MovingExamples, AMeltingFrontFollowsTheSimilaritySolution) {
+  run("stefan_front", read_test_source("../examples/stefan_front.pde"));
+  const std::string print = work.read("stefan_front_1.p01");
+  const size_t front = print.find(" front=");
+  const size_t inside = print.find(" inside=");
+  ASSERT_NE(front, std::string::npos) << print;
+  ASSERT_NE(inside, std::string::npos) << print;
+  const double lambda = 0.6200626333135955;
+  EXPECT_NEAR(lambda * std::exp(lambda * lambda) * std::erf(lambda), 1 / std::sqrt(kPi), 1e-12);
+  const double s = 2 * lambda * std::sqrt(2.0);
+  const double u = 1 - std::erf(0.8 / (2 * std::sqrt(2.0))) / std::erf(lambda);
+  EXPECT_NEAR(std::stod(print.substr(front + 7)), s, 1e-3 * s);
+  EXPECT_NEAR(std::stod(print.substr(inside + 8)), u, 1e-3);
 }
 
 void MovingExamples::stretched_bar(const std::string& text) {
