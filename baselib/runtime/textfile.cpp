@@ -180,12 +180,14 @@ void textfile::extract_line(bstring& out, int at_line) const {
 void textfile::extract(bstring& out, int line1, int column1, int line2, int column2) const {
   out.resize(0);
   if (!in_window(line1) || !in_window(line2)) raise_uncle("EXTRACT outside buffer.");
-  for (int l = line1; l <= line2; ++l) {
+  // A phrase of many long lines is cut at what a text holds: it only labels a plot, and
+  // a plot of a long expression is no error.
+  for (int l = line1; l <= line2 && out.len < bstring::kMaxText; ++l) {
     const bstring& text = lines[l - first];
     int from = l == line1 ? std::max(column1, 1) : 1;
     int to = l == line2 ? std::min(column2, text.len + 1) : text.len + 1;
-    if (to > from) out.append(text.buf + from - 1, to - from);
-    if (l < line2) out.push(' ');
+    if (to > from) out.append(text.buf + from - 1, std::min(to - from, bstring::kMaxText - out.len));
+    if (l < line2 && out.len < bstring::kMaxText) out.push(' ');
   }
 }
 

@@ -179,3 +179,14 @@ TEST_F(TextFile, LoadFromLinesAndWriteBack) {
   f.set_name(dir.file("no/such/folder.pde").c_str());
   EXPECT_THROW(f.write(), rt_exception);
 }
+
+// Mended fault: a phrase of lines longer together than a text holds (a plot of a long
+// expression, for its caption) ended the reading in "String Length Overflow".
+TEST_F(TextFile, APhraseLongerThanATextHoldsIsCutShort) {
+  const std::string wide(40000, 'w');
+  f.load_text((wide + "\n" + wide + "\nlast").c_str());
+  bstring out;
+  f.extract(out, 1, 1, 2, 40001);
+  EXPECT_EQ(out.length(), bstring::kMaxText);
+  EXPECT_EQ(std::string(out.c_str(), 40001), wide + " ");
+}
