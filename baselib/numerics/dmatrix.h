@@ -106,6 +106,8 @@ class dmatrix : public matrix_model<dmatrix, double> {
   double max_eigenvalue(double spread, double start, double tolerance) const;
   // The same with the caller's two work vectors, which it sizes (no allocation once grown).
   double max_eigenvalue(double spread, double start, double tolerance, dvector& x, dvector& y) const;
+  // The power of two the power iteration scales by: 0 for entries of ordinary size.
+  int eigen_scale_exponent() const;
 
   // ---- generalized real eigenproblem by QZ (dmatrix_qz.cpp) ----
   // This is A; both A and B are overwritten. Eigenvalues (alfr + i alfi) / beta.

@@ -1,4 +1,5 @@
 // Cholesky factor, symmetric-definite pencil, Householder and QL, Jacobi, inverse root and power iteration.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -324,23 +325,45 @@ double dmatrix::max_eigenvalue(double spread, double start, double tolerance) co
   return max_eigenvalue(spread, start, tolerance, x, y);
 }
 
+// The power of two that brings the largest entry near 1, or 0 while the iteration's
+// products stay far from overflow and underflow (then the plain iteration runs).
+int dmatrix::eigen_scale_exponent() const {
+  double largest = 0;
+  for (int i = 1; i <= rows; ++i)
+    for (int j = 1; j <= cols; ++j) largest = std::max(largest, std::fabs((*this)(i, j)));
+  if (largest == 0 || !std::isfinite(largest)) return 0;
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  return exponent >= -256 && exponent <= 256 ? 0 : exponent;
+}
+
 double dmatrix::max_eigenvalue(double spread, double start, double tolerance, dvector& x, dvector& y) const {
   int n = rows;
   if (x.len != n) x.resize(n);
   if (y.len != n) y.resize(n);
   for (int i = 1; i <= n; ++i)
     x[i] = spread != 0 ? ranf() * spread + start : (i % 2 == 1 ? start : -start);
-  double previous = 1;
+  // The Rayleigh numerator grows as the cube of the entries: with entries past about
+  // 1e100 (or below 1e-100) it overflows (or falls below the floor) and the estimate is
+  // nonsense. The iteration then runs on the matrix times 2^-k, which scales every
+  // quantity by an exact power of two, and its estimate is scaled back.
+  const int k = eigen_scale_exponent();
+  const double down = std::ldexp(1.0, -k);
+  double previous = down;
   for (int step = 1; step <= 101; ++step) {
     double s = x.selfdot();
     if (s < 1e-300) return 0;
+    if (k != 0)
+      for (int i = 1; i <= n; ++i) x[i] *= down;
     mv(y, x);
+    if (k != 0)
+      for (int i = 1; i <= n; ++i) x[i] = std::ldexp(x[i], k);
     double e = x.dot(y);
     if (std::fabs(e) < 1e-300) return 0;
     double lambda = e / s;
     double norm = std::sqrt(s);
     for (int i = 1; i <= n; ++i) x[i] = y[i] / norm;
-    if (std::fabs(lambda - previous) <= std::fabs(lambda) * tolerance || step == 101) return lambda;
+    if (std::fabs(lambda - previous) <= std::fabs(lambda) * tolerance || step == 101) return std::ldexp(lambda, k);
     previous = lambda;
   }
   return 0;

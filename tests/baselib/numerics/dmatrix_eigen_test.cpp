@@ -158,6 +158,21 @@ TEST(PowerIteration, DominantEigenvalue) {
   EXPECT_NEAR(a.max_eigenvalue(0.5, 1, 1e-12), 3, 1e-9);
 }
 
+// The Rayleigh numerator goes as the cube of the entries: a matrix of huge or tiny
+// entries (an equation's coefficient of 1e150) gave inf or 0 for its largest eigenvalue.
+TEST(PowerIteration, EntriesFarFromOneGiveTheirEigenvalueAndOrdinaryOnesTheSameBits) {
+  dmatrix a;
+  for (const double scale : {1e150, 1e-150, 1e250, 1e-250}) {
+    set_rows(a, {{2 * scale, 0}, {0, scale}});
+    EXPECT_NEAR(a.max_eigenvalue(0, 1, 0.001) / scale, 2, 0.002) << scale;
+  }
+  // Within the ordinary range the scaled iteration is the plain one to the bit.
+  set_rows(a, {{2.5, 1.25}, {1.25, 0.75}});
+  const double plain = a.max_eigenvalue(0, 1, 1e-9);
+  set_rows(a, {{2.5 * 0x1p-300, 1.25 * 0x1p-300}, {1.25 * 0x1p-300, 0.75 * 0x1p-300}});
+  EXPECT_EQ(a.max_eigenvalue(0, 0x1p-300, 1e-9), plain * 0x1p-300);
+}
+
 TEST(EigenOrder, ExchangeSortsMoveColumnsAlong) {
   dmatrix v;
   set_rows(v, {{1, 2, 3}, {4, 5, 6}});
