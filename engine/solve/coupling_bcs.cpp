@@ -99,6 +99,20 @@ void vbc_matrix(pderec* p) {
   locator& loc = *p->locators[0];
   ev.bind(p);
   dvector array;
+  // The row's terms of the basis array just evaluated for variable v into matrix M: one
+  // value is a coefficient of v at the node itself, else one per node of the cell.
+  auto add_terms = [&](auto& M, int r, int v, int o, double S) {
+    if (array.length() == 1) {
+      const int col = p->rowmap[v][o];
+      if (col > 0 && array[1] != 0) M.add_element(r, col, array[1] * S, 0);
+      return;
+    }
+    if (array.length() != e.nodes) return;
+    for (int n = 1; n <= e.nodes; ++n) {
+      const int col = p->rowmap[v][e.nodix[n]];
+      if (col > 0 && array[n] != 0) M.add_element(r, col, array[n] * S, 0);
+    }
+  };
   for (int a = 1; a <= active.length(); ++a) {
     const int g = active[a];
     if (g > p->value_nodes.length()) continue;
@@ -128,17 +142,7 @@ void vbc_matrix(pderec* p) {
             if (col > 0 && array.length() == 1) A.add_element(r, col, array[1] * S, 0);
             continue;
           }
-          if (array.length() == 1) {
-            // No basis in the tree: a coefficient of the variable's value at the node itself.
-            const int col = p->rowmap[v][o];
-            if (col > 0 && array[1] != 0) A.add_element(r, col, array[1] * S, 0);
-            continue;
-          }
-          if (array.length() != e.nodes) continue;
-          for (int n = 1; n <= e.nodes; ++n) {
-            const int col = p->rowmap[v][e.nodix[n]];
-            if (col > 0 && array[n] != 0) A.add_element(r, col, array[n] * S, 0);
-          }
+          add_terms(A, r, v, o, S);
         }
         // A velocity's row is an equation of the mover's rate: its derivative by the
         // rate belongs in the time matrix, or the row had no diagonal of its own.
@@ -146,16 +150,7 @@ void vbc_matrix(pderec* p) {
         tree* J = tree_at(bc.velocity_jacobians[slot], g);
         if (zero_tree(J)) continue;
         ev.eval_basis_array(array, J);
-        if (array.length() == 1) {
-          const int col = p->rowmap[g][o];
-          if (col > 0 && array[1] != 0) T.add_element(r, col, array[1] * S, 0);
-          continue;
-        }
-        if (array.length() != e.nodes) continue;
-        for (int n = 1; n <= e.nodes; ++n) {
-          const int col = p->rowmap[g][e.nodix[n]];
-          if (col > 0 && array[n] != 0) T.add_element(r, col, array[n] * S, 0);
-        }
+        add_terms(T, r, g, o, S);
       }
     }
   }
