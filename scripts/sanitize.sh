@@ -35,6 +35,10 @@ run() {
 # they run apart, with the handler allowed, since elsewhere the sanitizer keeps
 # SIGSEGV for itself.
 HANDLER_CASES='PlatformDeathTest|WorkerPool\.(FatalSignals|StackOverflowInATask|SameSignalTwice)'
+# The undefined-behaviour checker tests an object's readability through a pipe: under
+# the few file descriptors this case leaves a run it cannot make one and reports every
+# object it checks as invalid, whatever the program does.
+FD_STARVED_CASES='OutputFaults\.ARunShortOfOpenFilesIsDoneOrSaysWhatItCouldNotOpen'
 
 
 for config in ${SANITIZERS:-asan tsan}; do
@@ -47,7 +51,7 @@ for config in ${SANITIZERS:-asan tsan}; do
       # under the sanitizer the fault must be reported as one.
       export ASAN_OPTIONS="detect_leaks=1:allow_user_segv_handler=0"
       export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-      SKIP="$HANDLER_CASES"
+      SKIP="$HANDLER_CASES|$FD_STARVED_CASES"
       run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
       SKIP=""
       if [ -z "$PATTERN" ]; then
