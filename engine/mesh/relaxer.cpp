@@ -106,20 +106,17 @@ int relaxer::relax3(coremesh* m, double tolerance, int region, const dvector& S,
   const auto poll = [&] {
     if (problem) pdedat::check_interrupt(problem);
   };
-  if (problem && pdedat::pool_workers(problem, m->NODES) > 0)
-    return shared_relax3(m, tolerance, region, S, stars, *problem->owner->pool(), poll);
   relaxer r(4);
   r.mesh = m;
   const auto min = [&](int k) { r.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k)); };
+  if (problem && pdedat::pool_workers(problem, m->NODES) > 0)
+    return shared_relax3(m, tolerance, region, S, stars, min, *problem->owner->pool(), poll);
   return sweeps(tolerance, [&](int, int& count) { return node_sweep(m, region, S, min, count); }, poll);
 }
 
-template <class Poll>
-int relaxer::shared_relax3(coremesh* m, double tolerance, int region, const dvector& S, relax_stars& stars,
+template <class Min, class Poll>
+int relaxer::shared_relax3(coremesh* m, double tolerance, int region, const dvector& S, relax_stars& stars, Min min,
                            ServiceThreadVector& pool, Poll poll) {
-  relaxer own(4);
-  own.mesh = m;
-  const auto min = [&](int k) { own.min3(k, S, stars.ring(k), stars.ring_length(k), stars.corners(k), stars.faces(k)); };
   const int W = pool.count();
   relax_shares shares;
   std::vector<std::unique_ptr<relaxer>> movers;

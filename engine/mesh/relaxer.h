@@ -98,7 +98,8 @@ class relaxer {
   static double node_sweep(coremesh* mesh, int region, const dvector& S, Min min, int& count);
   // The tetrahedron sweeps where a pool can share them: each on the calling thread or
   // shared among the workers, as the stars' pace finds cheaper; the same bits either way.
-  template <class Poll>
-  static int shared_relax3(coremesh* mesh, double tolerance, int region, const dvector& S, relax_stars& stars,
+  // min moves one node on the calling thread.
+  template <class Min, class Poll>
+  static int shared_relax3(coremesh* mesh, double tolerance, int region, const dvector& S, relax_stars& stars, Min min,
                            ServiceThreadVector& pool, Poll poll);
 };
