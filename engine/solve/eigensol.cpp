@@ -117,8 +117,9 @@ int do_eigen(pderec* p) {
       reduced_eigen(lambda, Q, K, M, s, p->EISPACK != 0, modes);
       eig_expand(p, Q);
       const double err = change_error(p->eigvalues, lambda, modes);
-      // The plot's log axis takes the logarithm.
-      push(p, SidePanel::conv_plot, 0, pass, err);
+      // The change goes on after the pass's solver steps, on the trace of its own; the log
+      // axis takes the logarithm.
+      if (StatusPlot* sp = status_plot(p, SidePanel::conv_plot)) push(p, SidePanel::conv_plot, 1, sp->last_x() + 1, err);
       pdedat::elapsed_status(p, 0);
       pdedat::log_message(p, format_text(" Pass %d Lambda Err=%g\n", pass, err).c_str(), "");
       for (int i = 1; i <= s; ++i) p->eigvalues[i] = lambda[i];

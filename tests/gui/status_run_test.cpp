@@ -385,6 +385,29 @@ TEST(StatusRun, TheReviewedFinalMeshIsCountedAndEnlargesWithoutStretching) {
   stack->GUIcloseall();
 }
 
+// Mended fault: an eigenvalue run put each pass's eigenvalue change on the solver's own
+// trace at the pass number, so that trace ran back to the left after every solve and the
+// plot showed lines drawn back across it. The change has the second trace, step by step on.
+TEST(StatusRun, AnEigenvalueRunsPassesGoOnAlongItsConvergencePlot) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "string.pde", read_test_source("../examples/string_modes.pde"));
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  ASSERT_NE(dir.read("string.log").find("--DONE--"), std::string::npos) << dir.read("string.log");
+  const StatusPlotBox& conv = *job->pdepage->status->conv;
+  ASSERT_EQ(conv.traces, 2);
+  for (int i = 0; i < conv.traces; ++i)
+    for (int j = 1; j < conv.xs[i].len; ++j)
+      EXPECT_LE(conv.xs[i].buf[j], conv.xs[i].buf[j + 1]) << "trace " << i << " point " << j;
+  // The last grid's passes after the start point: the last change is below the start's 1.
+  ASSERT_GE(conv.xs[1].len, 2);
+  EXPECT_LT(conv.ys[1].buf[conv.ys[1].len], 0.0f);
+  stack->GUIcloseall();
+}
+
 TEST(StatusRun, FrameCommandsWithoutAViewerDoNothing) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();
