@@ -1,6 +1,8 @@
 // Tokenizer base: integers in any base up to 16, hexadecimal "0x", and reals.
 #include "baselib/runtime/btoken.h"
 
+#include <cmath>
+
 #include "baselib/runtime/rtutil.h"
 
 namespace {
@@ -106,4 +108,7 @@ void btoken::scan_real(int c, bool fraction) {
   }
   int e = negative ? -x : x;
   real_value = r * pow10(static_cast<int16_t>(e)) + f * pow10(static_cast<int16_t>(e - k));
+  // Many digits before a large exponent overflow the double: such a number is held at
+  // the same bound as one of too large an exponent, never read as infinite.
+  if (!std::isfinite(real_value)) real_value = 1e299;
 }

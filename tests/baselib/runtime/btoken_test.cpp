@@ -128,6 +128,28 @@ TEST(Tokenizer, VeryLongFractionsStayFinite) {
   EXPECT_NEAR(t.real_value, 1.5555555555555556, 1e-15);
 }
 
+// Many digits before the largest exponent overflowed the double: the number was read as
+// infinite, where a larger exponent is held at 1e299.
+TEST(Tokenizer, ManyDigitsBeforeALargeExponentAreHeldAtTheBound) {
+  struct row {
+    const char* text;
+    double value;
+  };
+  const row rows[] = {
+      {"9223372036854775807e299", 1e299},
+      {"99999999999e299", 1e299},
+      {"1234567890123456789.5e299", 1e299},
+      {"17976931348623157e292", 1.7976931348623157e308},  // the largest double stays itself
+      {"5e299", 5e299},
+  };
+  for (const row& r : rows) {
+    text_token t(r.text);
+    ASSERT_EQ(t.gettoken(), btoken::kReal) << r.text;
+    EXPECT_NEAR(t.real_value / r.value, 1.0, 1e-12) << r.text;
+    EXPECT_EQ(t.error, 0) << r.text;
+  }
+}
+
 TEST(Tokenizer, StringsEndAtTheirQuoteOrTheLineEnd) {
   text_token t("'say \"hi\"' \"open\nnext");
   t.set_quote('\'');

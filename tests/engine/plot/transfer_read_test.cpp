@@ -235,7 +235,8 @@ TEST_F(TransferFiles, ANodeTooFarOffForTheMeshIsRefusedAtItsPlace) {
        6},
       {&kPlates, "2 1 4 : 6", "2 1.5e151 4 : 6", "Coordinate 1.5e+151 is out of range: at most 1e+150 in size", 33,
        10},
-      {&kTet, "0 0 1 3 : 4", "0 0 99999999999e299 3 : 4", "Coordinate is not a finite number (inf)", 17, 20},
+      {&kTet, "0 0 1 3 : 4", "0 0 99999999999e299 3 : 4", "Coordinate 1e+299 is out of range: at most 1e+150 in size", 17,
+       20},
   };
   for (bool mesh_wanted : {false, true})
     for (const refused& c : cases) {
