@@ -9,6 +9,7 @@
 #include "baselib/runtime/config.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/textfile.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/reader/parse_pde.h"
@@ -22,9 +23,13 @@ int parse_file(pderec* problem, const char* path) {
   if (!problem->parser) problem->parser = new parse_pde(problem);
   parse_pde& p = *problem->parser;
   errno = 0;
-  if (!p.initialize(path)) {
+  // A folder, a pipe or a device named as the script is no text to read: it would be
+  // told as an include file's fault at no place, or a pipe would wait for a writer.
+  const char* no_text = path ? not_a_text_file(path) : nullptr;
+  if (no_text || !p.initialize(path)) {
     const int error = errno;
-    const std::string text = std::string("Can't Open File: ") + (path ? path : "");
+    std::string text = std::string("Can't Open File: ") + (path ? path : "");
+    if (no_text) text += std::string("\nThe file ") + no_text;
     if (!problem->batch && !option_silent) {
       frontend().errormsg("ERROR", text.c_str());
       return kStateCantOpen;
@@ -32,7 +37,7 @@ int parse_file(pderec* problem, const char* path) {
     // With no box to show it in, the log and the console say it, with the reason (out of
     // open files, say): the run would otherwise end without a word.
     std::string said = "***** " + text + "\n";
-    if (error) said += std::string(std::strerror(error)) + "\n";
+    if (error && !no_text) said += std::string(std::strerror(error)) + "\n";
     pdedat::log_message(problem, said.c_str(), nullptr);
     std::fputs(said.c_str(), stdout);
     std::fflush(stdout);

@@ -1,6 +1,7 @@
 // The console program as the user runs it: command lines, logs, script errors and
 // how far a run goes, each in a folder and HOME of its own.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -227,6 +228,24 @@ TEST_F(ConsoleProgram, APlotFileIsNeverRunAndLeftAsItWas) {
     EXPECT_EQ(r.exit_code, 99);
     EXPECT_EQ(work.read(name), "a stored plot\n");
     EXPECT_FALSE(std::filesystem::exists(work.file("plate.log")));
+  }
+}
+
+// Mended: a pipe or a device named as the script was told as an include file's fault
+// at line 0, column 0.
+TEST_F(ConsoleProgram, AScriptThatIsNoTextFileCannotBeOpened) {
+  ASSERT_EQ(mkfifo(work.file("pipe.pde").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", work.file("zero.pde"));
+  for (const char* name : {"pipe", "zero"}) {
+    SCOPED_TRACE(name);
+    program_run r = run({"-S", name});
+    const std::string said = "***** Can't Open File: " + work.path() + "/" + name +
+                             ".pde\nThe file is not a regular file\n";
+    EXPECT_EQ(r.output, said);
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string log = work.read(std::string(name) + ".log");
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
   }
 }
 
