@@ -24,8 +24,9 @@ int open_named_file(bstring& name) {
     program_steps::complete_extension(name);
     // A run writes its plot file and log beside the script: run on a plot file, it
     // would destroy the very file named. The console draws nothing, so it has no
-    // use for one.
-    if (option_view && !option_dxf) {
+    // use for one; nor does it convert drawings: run as a script, a drawing was a
+    // script error whose log replaced the one of the script of the same name.
+    if (option_view || option_dxf) {
       program_steps::report_not_script(name);
       return console::kExitMissingFile;
     }

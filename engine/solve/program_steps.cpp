@@ -94,8 +94,8 @@ void report_missing(const bstring& name) {
 
 void report_not_script(const bstring& name) {
   char* message = thread_record()->message;
-  std::snprintf(message, threadrec::kMessageSize, "File '%s' is a plot file, not a script: nothing was run",
-                name.c_str());
+  std::snprintf(message, threadrec::kMessageSize, "File '%s' is %s, not a script: nothing was run", name.c_str(),
+                option_dxf ? "a drawing" : "a plot file");
   frontend().errormsg("Error", message);
 }
 

@@ -18,7 +18,8 @@ void read_command_line(bstring& file, int argc, char** argv);
 void complete_extension(bstring& name);
 // The name named no file: "File '%s' Does not exist!" through the front end.
 void report_missing(const bstring& name);
-// "File '%s' is a plot file, not a script ...": the console runs scripts only.
+// "File '%s' is a plot file (or, with -D, a drawing), not a script ...": the console
+// runs scripts only.
 void report_not_script(const bstring& name);
 // An exception reached the main loop: the traceback on standard output and an error box.
 void report_main_loop_exception();

@@ -231,6 +231,22 @@ TEST_F(ConsoleProgram, APlotFileIsNeverRunAndLeftAsItWas) {
   }
 }
 
+// Mended: the console converts no drawings, yet ran the drawing named with -D as a
+// script, a script error whose log replaced the log of the script of the same name.
+TEST_F(ConsoleProgram, ADrawingIsNeverRunAndLeftAsItWas) {
+  const std::vector<std::string> rows[] = {{"-D", "room"}, {"-S", "-D", "room.dxf"}};
+  for (const auto& args : rows) {
+    SCOPED_TRACE(args.back());
+    work.write("room.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    work.write("room.log", "the log of room.pde\n");
+    program_run r = run(args);
+    EXPECT_EQ(r.output, "Error: File 'room.dxf' is a drawing, not a script: nothing was run\n");
+    EXPECT_EQ(r.exit_code, 99);
+    EXPECT_EQ(work.read("room.log"), "the log of room.pde\n");
+    EXPECT_FALSE(std::filesystem::exists(work.file("room.dbg")));
+  }
+}
+
 // Mended: a pipe or a device named as the script was told as an include file's fault
 // at line 0, column 0.
 TEST_F(ConsoleProgram, AScriptThatIsNoTextFileCannotBeOpened) {
