@@ -166,7 +166,11 @@ void formulas::build_bcs() {
       treemods::find_fits(m, p->phase_lists[pderec::kOwnFits], F);
       if (value_kind(bc.kind) && (p->COUPLEVBC || treemods::find_op(m, F, varble))) bc.coupled = 1;
       if (natural_kind(bc.kind)) {
-        tree* w = p->metric.geomkind != ::cartesian && p->metric.vfactor
+        // A flux along a boundary takes the coordinates' weight; a load is the whole
+        // amount put in at its point, as INTEGRAL counts it, and takes none: the weight
+        // is 0 on the axis of a cylinder or at the centre of a sphere, where a source
+        // at a point is most often put.
+        tree* w = bc.kind != loadpt && p->metric.geomkind != ::cartesian && p->metric.vfactor
                       ? compose(mulop, F, trees::copy(p->metric.vfactor))
                       : F;
         F = compose(bintegral, w);

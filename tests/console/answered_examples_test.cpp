@@ -1,7 +1,8 @@
 // Examples whose summaries print known answers, run by the console program: vector
 // conditions of plane stress, a complex amplitude fixed at points, a constraint on a
 // boundary integral, where a field is largest and smallest, integrals and extremes over
-// time, the printed spectrum of a string, a spherical shell of two materials, a node at
+// time, the printed spectrum of a string, a spherical shell of two materials, a point
+// source on the axis of a ball and loads at points in curved coordinates, a node at
 // the centre of a disk and a field handed on in a TRANSFER file; and what a run shows
 // when it stops early.
 #include <gtest/gtest.h>
@@ -163,6 +164,56 @@ TEST_F(AnsweredExamples, ASphericalShellOfTwoMaterialsPassesOneHeatThroughEveryS
   EXPECT_NEAR(value(print, "heat inside"), 18.0 / 7, 1e-4) << print;
   EXPECT_NEAR(value(print, "heat beyond"), 18.0 / 7, 1e-4) << print;
   EXPECT_NEAR(value(print, "volume"), 7.0 / 3, 1e-6) << print;
+}
+
+// Mended fault: a load at a point took the coordinates' weight, which is 0 on the axis,
+// so a source at the centre of the ball changed nothing and u stayed 0.
+TEST_F(AnsweredExamples, APointSourceOnTheAxisIsOneWholePoint) {
+  example("axis_source.pde", "axis");
+  const program_run r = run("axis");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("axis.p03");
+  // u = (1/r - 1)/(4 pi) is singular at the source: the nodes away from it come within
+  // a few parts in a thousand, the flux through the surface within one in a hundred.
+  EXPECT_NEAR(value(print, "at r = 1/2"), 1 / (4 * M_PI), 3e-3 / (4 * M_PI)) << print;
+  EXPECT_NEAR(value(print, "at r = 1/4 on the axis"), 3 / (4 * M_PI), 9e-3 / (4 * M_PI)) << print;
+  EXPECT_NEAR(value(print, "leaving the ball"), 1, 0.01) << print;
+}
+
+// A POINT LOAD is the whole amount put in at its point, as INTEGRAL counts it, in every
+// coordinate system: at a centre, where the weight of the coordinates is 0, and at the
+// end of a spherical shell, where it is R^2 = 4.
+TEST_F(AnsweredExamples, APointLoadIsItsWholeAmountInEveryCoordinateSystem) {
+  struct row {
+    const char* coordinates;
+    const char* path;
+    const char* at;
+    double value, tolerance;
+  };
+  const row rows[] = {
+      // R^2 u' = -1: u = 1/R - 1.
+      {"sphere1", "START(0) POINT LOAD(u) = 1 LINE TO (1) POINT VALUE(u) = 0", "0.5", 1, 1e-5},
+      // R u' = -1: u = -ln R.
+      {"cylinder1", "START(0) POINT LOAD(u) = 1 LINE TO (1) POINT VALUE(u) = 0", "0.5", std::log(2.0), 1e-5},
+      // R^2 u' = 1 through every sphere: u = 1 - 1/R.
+      {"sphere1", "START(1) POINT VALUE(u) = 0 LINE TO (2) POINT LOAD(u) = 1", "2", 0.5, 1e-5},
+      // The axis along x: u = (1/r - 1)/(4 pi).
+      {"xcylinder",
+       "START(-1, 0) NATURAL(u) = 0 LINE TO (0, 0) POINT LOAD(u) = 1 LINE TO (1, 0) VALUE(u) = 0 "
+       "ARC(CENTER = 0, 0) ANGLE = 180",
+       "0.5, 0", 1 / (4 * M_PI), 3e-3 / (4 * M_PI)},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(std::string(w.coordinates) + ": " + w.path);
+    work.write("load.pde", std::string("TITLE 'load'\nCOORDINATES\n  ") + w.coordinates +
+                               "\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n    " +
+                               w.path + "\nPLOTS\n  SUMMARY PRINT\n    REPORT val(u, " + w.at +
+                               ") AS 'there'\nEND\n");
+    const program_run r = run("load");
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read("load.p01");
+    EXPECT_NEAR(value(print, "there"), w.value, w.tolerance) << print;
+  }
 }
 
 TEST_F(AnsweredExamples, ANodeAtTheCentreOfADiskDrawnFromTheAxis) {

@@ -121,6 +121,13 @@ TEST_F(Jacobian, ColumnsAreTheDifferencesOfTheOperator) {
               "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=0 LINE TO (1,1) POINT LOAD(u)=u^2 LINE TO "
               "(0,1) TO CLOSE"),
        tri6},
+      // Loads are whole amounts, the coordinates' weight in neither the operator nor its columns.
+      {"load points in a cylinder",
+       "COORDINATES\nycylinder\n" +
+           script("u", "u: div(grad(u)) + 1 = 0",
+                  "REGION 1 START(0,0) VALUE(u)=0 LINE TO (1,0) NATURAL(u)=0 LINE TO (1,1) POINT LOAD(u)=u^2 LINE "
+                  "TO (0,1) POINT LOAD(u)=u^3 LINE TO CLOSE"),
+       tri6},
       {"simplex variable", script("u(SIMPLEX)", "u: div(grad(u)) + u^2 = 0", kSquare), tri6},
       {"point equation", script("u w", "u: div(grad(u)) + w = 0\nw: w - u^2 = 0", kSquare, "POINTEQS"), tri6},
       {"global variable", "VARIABLES u\nGLOBAL VARIABLES s\nEQUATIONS\nu: div(grad(u)) + s*u = 0\ns: s*s - 2 = 0\n"
