@@ -227,7 +227,9 @@ void SidePanelFrame::paintpanel() {
   set_legacy_weight(bold, 75);
   painter.setFont(bold);
   painter.setPen(Qt::black);
-  painter.drawText(left, margin + header, QString::fromLocal8Bit(page ? page->name.c_str() : ""));
+  // A name wider than the panel is cut short with an ellipsis, as the labels are.
+  const QString name = QString::fromLocal8Bit(page ? page->name.c_str() : "");
+  painter.drawText(left, margin + header, QFontMetrics(bold).elidedText(name, Qt::ElideRight, inner));
   const QFont font = status_font();
   painter.setFont(font);
   // A value column as wide as the widest value, right-aligned; the labels take what is

@@ -149,6 +149,26 @@ TEST_F(Side, AnUnderscoreInALineIsDrawn) {
   EXPECT_NE(shown("_"), shown(""));
 }
 
+// Mended fault: a name wider than the panel ran on to the panel's edge and was cut there
+// ("drum_mode_plot"); it now ends short of the margin, cut short with an ellipsis.
+TEST_F(Side, ALongScriptNameStaysWithinTheMargins) {
+  side->max_lines = 2;
+  page->resize(400, 500);
+  page->show();
+  side->resize(150, 400);
+  side->GUIresize();
+  side->report(0, "Grid", "3");
+  page->name.assign("a_rather_long_script_name");
+  const QImage image = side->grab().toImage();
+  screenshot(side, "sidepanel_long_name");
+  int rightmost = -1;
+  for (int y = side->margin; y < side->margin + side->header + 4; ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 160) rightmost = std::max(rightmost, x);
+  EXPECT_GT(rightmost, side->left + side->inner / 2) << "no name drawn";
+  EXPECT_LT(rightmost, side->left + side->inner) << "the name runs past the margin";
+}
+
 TEST_F(Side, WithoutLinesNothingOfThePanelsOwnIsPainted) {
   side->progress->start("Build Matrix", 10, 0);
   side->show_threads(2);
