@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
 #include <QThread>
@@ -274,8 +275,21 @@ void StatusPlotBox::paint(QPainter& painter) {
     k = static_cast<int>(std::log10(lowest));
     r = std::pow(10.0, k);
   }
+  // Labels keep a label's height apart: on a log axis every stride-th decade (the
+  // multiples of the stride, so 0 stays labelled), on a linear one each label that clears
+  // the last drawn.
+  const int height = QFontMetrics(f).ascent() + 1;
+  const double decade = ln10 * sy;
+  const int stride = log && decade > 0 && decade < height ? static_cast<int>(std::ceil(height / decade)) : 1;
+  int last = 0;
+  bool drawn = false;
   for (int guard = 0; r <= ymax && guard < 400; ++guard) {
-    painter.drawText(left, py(r) + 4, QString::number(k));
+    const int y = py(r);
+    if (log ? k % stride == 0 : !drawn || last - y >= height) {
+      painter.drawText(left, y + 4, QString::number(k));
+      last = y;
+      drawn = true;
+    }
     ++k;
     r = log ? r + ln10 : 10 * r;
   }

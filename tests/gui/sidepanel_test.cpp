@@ -257,6 +257,37 @@ TEST_F(Side, PushStepsEachTraceFromItsLastX) {
   page->show();
   EXPECT_TRUE(screenshot(&plot, "status_timestep"));
 }
+// Mended fault: a log axis spanning more decades than its height holds labels wrote each
+// decade over the last (a convergence plot down to 1e-10 showed a black smear). The labels
+// now keep a line apart: each row of ink in the label column ends before the next label's
+// starts, so no run of ink is taller than one label.
+TEST_F(Side, DecadeLabelsOfATallRangeDoNotRunTogether) {
+  side->resize(200, 600);
+  side->GUIresize();
+  page->show();
+  ConvStatus& plot = *side->conv;
+  plot.restart(0, 1e-10);  // no trace drawn: only the labels are ink
+  plot.push_xy(0, 2, 1e-3);
+  const QImage image = plot.grab().toImage();
+  screenshot(&plot, "status_decade_labels");
+  QFont f = plot.font();
+  f.setPixelSize(8);
+  const int label = QFontMetrics(f).ascent();
+  int runs = 0, tallest = 0, run = 0;
+  for (int y = plot.top; y <= plot.bottom + label; ++y) {
+    bool ink = false;
+    for (int x = plot.left; x < plot.left + 12 && !ink; ++x) ink = qGray(image.pixel(x, y)) < 160;
+    if (ink) {
+      if (run == 0) ++runs;
+      tallest = std::max(tallest, ++run);
+    } else {
+      run = 0;
+    }
+  }
+  EXPECT_LE(tallest, label) << runs << " labels";
+  EXPECT_GE(runs, 3);
+}
+
 // The visible legend lines of a popup, the target line last.
 std::vector<std::string> legend_lines(const StatusHelp& help) {
   std::vector<std::string> out;
