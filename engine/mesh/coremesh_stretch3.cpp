@@ -1,4 +1,5 @@
 // The centroid pull of tetrahedron meshes, weighted by the node sizes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -59,16 +60,65 @@ struct node_cells {
   return dot(dpoint3{p4.x - p1.x, p4.y - p1.y, p4.z - p1.z}, cross(a, b)) > 0x1.8p-1073;
 }
 
+// Whether the cell, not positive now, was positive with the node at `from`.
+bool was_positive(point4* Q, int node, const point4& from, const int32_t* v) {
+  const point4 to = Q[node];
+  Q[node] = from;
+  const bool was = positive(Q, v);
+  Q[node] = to;
+  return was;
+}
+
 // Whether one of the node's cells (corners first .. last) that was positive with the node
 // at `from` is not now.
 bool turns_a_cell(point4* Q, int node, const point4& from, const int32_t* first, const int32_t* last) {
-  for (const int32_t* v = first; v != last; v += 4) {
-    if (positive(Q, v)) continue;
-    const point4 to = Q[node];
-    Q[node] = from;
-    const bool was_positive = positive(Q, v);
-    Q[node] = to;
-    if (was_positive) return true;
+  for (const int32_t* v = first; v != last; v += 4)
+    if (!positive(Q, v) && was_positive(Q, node, from, v)) return true;
+  return false;
+}
+
+// The coordinates of corner c of four cells in three lanes each, from their padded points.
+[[gnu::target("avx2"), gnu::always_inline]] inline void corner_lanes(const double* q, const int32_t* const* v, int c,
+                                                                     __m256d& x, __m256d& y, __m256d& z) {
+  const __m256d p0 = _mm256_load_pd(q + 4 * v[0][c]), p1 = _mm256_load_pd(q + 4 * v[1][c]),
+                p2 = _mm256_load_pd(q + 4 * v[2][c]), p3 = _mm256_load_pd(q + 4 * v[3][c]);
+  const __m256d xz01 = _mm256_unpacklo_pd(p0, p1), y01 = _mm256_unpackhi_pd(p0, p1);
+  const __m256d xz23 = _mm256_unpacklo_pd(p2, p3), y23 = _mm256_unpackhi_pd(p2, p3);
+  x = _mm256_permute2f128_pd(xz01, xz23, 0x20);
+  y = _mm256_permute2f128_pd(y01, y23, 0x20);
+  z = _mm256_permute2f128_pd(xz01, xz23, 0x31);
+}
+
+// positive for four cells at once, a lane per cell, as a mask of the lanes that pass:
+// each lane forms positive's operations in its order, so the same answers.
+[[gnu::target("avx2")]] unsigned wide_positive(const point4* Q, const int32_t* const* v) {
+  const double* q = &Q[0].x;
+  __m256d x1, y1, z1, x2, y2, z2, x3, y3, z3, x4, y4, z4;
+  corner_lanes(q, v, 0, x1, y1, z1);
+  corner_lanes(q, v, 1, x2, y2, z2);
+  corner_lanes(q, v, 2, x3, y3, z3);
+  corner_lanes(q, v, 3, x4, y4, z4);
+  const __m256d ax = _mm256_sub_pd(x2, x1), ay = _mm256_sub_pd(y2, y1), az = _mm256_sub_pd(z2, z1);
+  const __m256d bx = _mm256_sub_pd(x3, x1), by = _mm256_sub_pd(y3, y1), bz = _mm256_sub_pd(z3, z1);
+  const __m256d dx = _mm256_sub_pd(x4, x1), dy = _mm256_sub_pd(y4, y1), dz = _mm256_sub_pd(z4, z1);
+  const __m256d cx = _mm256_sub_pd(_mm256_mul_pd(ay, bz), _mm256_mul_pd(az, by));
+  const __m256d cy = _mm256_sub_pd(_mm256_mul_pd(az, bx), _mm256_mul_pd(ax, bz));
+  const __m256d cz = _mm256_sub_pd(_mm256_mul_pd(ax, by), _mm256_mul_pd(ay, bx));
+  const __m256d det =
+      _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, cx), _mm256_mul_pd(dy, cy)), _mm256_mul_pd(dz, cz));
+  return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(det, _mm256_set1_pd(0x1.8p-1073), _CMP_GT_OQ)));
+}
+
+// turns_a_cell with four cells' products at a time; the lanes past the last cell repeat it.
+[[gnu::target("avx2")]] bool wide_turns_a_cell(point4* Q, int node, const point4& from, const int32_t* first,
+                                               const int32_t* last) {
+  const int cells = static_cast<int>(last - first) / 4;
+  for (int i = 0; i < cells; i += 4) {
+    const int32_t* v[4];
+    for (int w = 0; w < 4; ++w) v[w] = first + 4 * std::min(i + w, cells - 1);
+    const unsigned lanes = cells - i >= 4 ? 0xFu : (1u << (cells - i)) - 1;
+    for (unsigned bad = ~wide_positive(Q, v) & lanes; bad != 0; bad &= bad - 1)
+      if (was_positive(Q, node, from, v[__builtin_ctz(bad)])) return true;
   }
   return false;
 }
@@ -78,7 +128,8 @@ bool turns_a_cell(point4* Q, int node, const point4& from, const int32_t* first,
 void plain_pull(const std::vector<pull_cell>& cells, const point4* Q, double* T) {
   for (const pull_cell& p : cells) {
     const point4 &a = Q[p.v[0]], &b = Q[p.v[1]], &c = Q[p.v[2]], &d = Q[p.v[3]];
-    const dpoint3 C = dpoint3{((a.x + b.x) + c.x) + d.x, ((a.y + b.y) + c.y) + d.y, ((a.z + b.z) + c.z) + d.z} / 4;
+    // A quarter is exact: the product and the quotient by 4 round the same number.
+    const dpoint3 C = 0.25 * dpoint3{((a.x + b.x) + c.x) + d.x, ((a.y + b.y) + c.y) + d.y, ((a.z + b.z) + c.z) + d.z};
     for (int k : p.v) {
       const point4& P = Q[k];
       const double w = distance2(C, dpoint3{P.x, P.y, P.z}) / p.s2;
@@ -96,11 +147,11 @@ void plain_pull(const std::vector<pull_cell>& cells, const point4* Q, double* T)
 // its order, so the same bits.
 [[gnu::target("avx2")]] void wide_pull(const std::vector<pull_cell>& cells, const point4* Q, double* T) {
   const double* q = &Q[0].x;
-  const __m256d four = _mm256_set1_pd(4), one = _mm256_setr_pd(0, 0, 0, 1);
+  const __m256d quarter = _mm256_set1_pd(0.25), one = _mm256_setr_pd(0, 0, 0, 1);
   for (const pull_cell& p : cells) {
     const __m256d a = _mm256_load_pd(q + 4 * p.v[0]), b = _mm256_load_pd(q + 4 * p.v[1]),
                   c = _mm256_load_pd(q + 4 * p.v[2]), d = _mm256_load_pd(q + 4 * p.v[3]);
-    const __m256d C = _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), d), four);
+    const __m256d C = _mm256_mul_pd(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), d), quarter);
     const __m256d da = _mm256_sub_pd(C, a), db = _mm256_sub_pd(C, b), dc = _mm256_sub_pd(C, c),
                   dd = _mm256_sub_pd(C, d);
     const __m256d sa = _mm256_mul_pd(da, da), sb = _mm256_mul_pd(db, db), sc = _mm256_mul_pd(dc, dc),
@@ -171,7 +222,8 @@ int coremesh::stretch_mesh3(double tolerance, int region, const dvector& S, bool
       dpoint3 step = 0.5 * d;
       for (int tries = 0;; ++tries, step = 0.5 * step) {
         Q[static_cast<size_t>(k)] = point4{from.x + step.x, from.y + step.y, from.z + step.z, 0};
-        if (!turns_a_cell(Q.data(), k, from, first, last)) break;
+        if (!(wide ? wide_turns_a_cell(Q.data(), k, from, first, last) : turns_a_cell(Q.data(), k, from, first, last)))
+          break;
         if (tries == kHalvings) {
           Q[static_cast<size_t>(k)] = from;
           step = dpoint3{};

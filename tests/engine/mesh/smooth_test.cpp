@@ -247,4 +247,35 @@ TEST_F(Smoothing, Stretch3InLanesMovesNodesToThePlainFormsBits) {
   }
 }
 
+// A tangled mesh (nodes thrown up to most of a cell's width, so that cells start turned
+// over and pulls are blocked and halved) moves to the same bits in lanes as in the plain
+// form, whichever cells of a node's list block it.
+TEST_F(Smoothing, Stretch3InLanesBlocksAndHalvesStepsAsThePlainForm) {
+  auto tangled = [&](recording_mesh& m, double throw_by) {
+    meshes::tet_grid(m, 5, 5, 5);
+    S.resize(m.NODES, m.NODES);
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3 p = m.POS[n];
+      S[n] = 0.2 + 0.03 * std::cos(2.0 * n);
+      if (p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1) m.NODEKIND[n] = edge_node;
+      else m.POS[n] = p + throw_by * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
+    }
+  };
+  for (const double throw_by : {0.08, 0.15}) {
+    recording_mesh wide(tet4), plain(tet4);
+    tangled(wide, throw_by);
+    tangled(plain, throw_by);
+    int turned = 0;
+    for (int c = 1; c <= plain.NCELLS; ++c) turned += plain.cell_volume(c) <= 0;
+    EXPECT_GT(turned, 0) << throw_by;
+    CaptureLog log;
+    EXPECT_EQ(wide.stretch_mesh3(0, 0, S, true), plain.stretch_mesh3(0, 0, S, false)) << throw_by;
+    for (int n = 1; n <= plain.NODES; ++n) {
+      EXPECT_EQ(wide.POS[n].x, plain.POS[n].x) << throw_by << " " << n;
+      EXPECT_EQ(wide.POS[n].y, plain.POS[n].y) << throw_by << " " << n;
+      EXPECT_EQ(wide.POS[n].z, plain.POS[n].z) << throw_by << " " << n;
+    }
+  }
+}
+
 }  // namespace
