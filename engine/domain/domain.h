@@ -138,6 +138,9 @@ class domain {
 
   // ---- mesh size features ----
   void build_features(int ngrid);
+  // The cell size the mesh takes where nothing asks for smaller: the extent over NGRID;
+  // in 3-D never below SELECT MIN_FEATURE, which floors the edges' sizes as well.
+  static double general_size(const pderec* p, double extent, int ngrid);
   void resolve_features();
   double user_feature(const dpoint3& p, int region, int edge);
   double threed_feature(const dpoint3& p, const dpoint3& t, int region);

@@ -52,6 +52,15 @@ void open_sample(edgerec& e, int k) {
 }  // namespace
 
 
+double domain::general_size(const pderec* p, double extent, int ngrid) {
+  const double size = extent / (ngrid > 0 ? ngrid : 1);
+  // The floor lifts every joint and edge size. A solid meshed finer inside than along
+  // its edges put surfaces of long boundary sides around small triangles next to side
+  // walls cut finely, and the volume front could not close: there the floor is the
+  // least size everywhere.
+  return p && p->dimension == 3 ? std::max(size, p->MIN_FEATURE) : size;
+}
+
 void domain::build_features(int ngrid) {
   TRACE("domain::build_features");
   pderec* p = problem;
@@ -59,7 +68,7 @@ void domain::build_features(int ngrid) {
   grid_arc = p->GRIDARC;
   aspect = ASPECT;
   smallest_size = bounds.shortseg;
-  domain_size = bounds.gridrange / ngrid;
+  domain_size = general_size(p, bounds.gridrange, ngrid);
   const double A = std::min(p->GRIDARC * kPi / 180, kPi / 2);
   const double fuzz = bounds.fuzz;
   const dpoint3 q = bounds.quanta;

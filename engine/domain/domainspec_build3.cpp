@@ -68,12 +68,12 @@ void domainspec::build_3d_domain() {
   for (lvector2* m : {&joint_map, &edge_map, &loop_map, &face_map, &brick_map, &sidewall_map}) m->resize(nS, -1);
   const int ngrid = p->NGRID > 0 ? p->NGRID : 1;
   smallest_size = bounds.shortseg;
-  domain_size = bounds.gridrange / ngrid;
+  domain_size = general_size(p, bounds.gridrange, ngrid);
 
   domain& d3 = *domain3d;
   d3.aspect = p->ASPECT;
   d3.smallest_size = d3.bounds.shortseg;
-  d3.domain_size = d3.bounds.gridrange / ngrid;
+  d3.domain_size = general_size(p, d3.bounds.gridrange, ngrid);
   nvector identity(edges.used, edges.used);
   for (int e = 1; e <= edges.used; ++e) identity[e] = static_cast<uint16_t>(e);
   periodic::copy(d3.periodics, periodics, false, identity);

@@ -167,7 +167,7 @@ bool domainspec::newmesh3() {
   }
   compmesh2::order_bnodes(M, M.blist);
   d3.bounds = bounds;
-  const double size = bounds.gridrange / (p->NGRID > 0 ? p->NGRID : 1);
+  const double size = general_size(p, bounds.gridrange, p->NGRID);
   domain_size = size;
   d3.domain_size = size;
 

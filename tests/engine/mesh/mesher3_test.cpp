@@ -764,3 +764,40 @@ TEST_F(Grid3, PlainSolidsKeepTheirDihedralFloors) {
     EXPECT_EQ(q.below_5, 0) << "worst " << q.worst;
   }
 }
+
+namespace {
+
+// Mended fault: a MIN_FEATURE near the solid's size lifted only the sizes along its
+// edges; the inside kept the finer NGRID size, and the volume front could not close
+// ("Mesh Construction Has Failed", "Too Many Neighbors"). No cell is now laid finer
+// than the floor, as far as the solid allows: a unit cube under a floor of 0.8 or more
+// is its eight corners and a node at its centre.
+TEST_F(Grid3, AFloorOnTheCellSizeMeshesTheSolidAtThatSize) {
+  struct floor_case {
+    const char* name;
+    const char* extrusion;
+    std::string boundaries;
+    double floor, volume, tolerance;
+    int most_corners;
+  };
+  const floor_case cases[] = {
+      {"cube, floor 0.8", "z = 0, 1", std::string("  REGION 1\n    ") + kSquare, 0.8, 1, 1e-9, 9},
+      {"cube, floor 5", "z = 0, 1", std::string("  REGION 1\n    ") + kSquare, 5, 1, 1e-9, 9},
+      {"cube, floor 0.3", "z = 0, 1", std::string("  REGION 1\n    ") + kSquare, 0.3, 1, 1e-9, 200},
+      // A thin disk below a thick one: long rim sides over a thin layer.
+      {"two disks, floor 0.8", "z = 0, 0.3, 2", "  REGION 1\n    START(1, 0) ARC(CENTER = 0, 0) ANGLE = 360", 0.8,
+       2 * kPi, 0.15 * 2 * kPi, 70},
+  };
+  for (const floor_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    staged s = run(script(c.extrusion, c.boundaries, "  ngrid = 10\n  min_feature = " + std::to_string(c.floor) + "\n"));
+    ASSERT_EQ(s.error.kind, 0) << s.error.text();
+    ASSERT_NE(s.mesh, nullptr);
+    EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), c.volume, c.tolerance);
+    int corners = 0;
+    for (int n = 1; n <= s.mesh->NODES; ++n) corners += s.mesh->node_in_use(n) && is_vertex(*s.mesh, n) ? 1 : 0;
+    EXPECT_LE(corners, c.most_corners);
+  }
+}
+
+}  // namespace
