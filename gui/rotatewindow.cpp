@@ -1,6 +1,7 @@
 // The rotation box: its layout, the orientation preview and the redraw of the bound pane.
 #include "gui/rotatewindow.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QLabel>
@@ -77,8 +78,11 @@ void RotateWindow::resizeEvent(QResizeEvent* event) {
     w->setGeometry(left, top, width, height);
     w->show();
   };
-  place(preview, x, y, W - 4, W - 4);
-  const int y1 = y + W + 1 + m;
+  // The controls below the preview take 88 + 3m pixels; a box too short for them and a
+  // preview as wide as itself gives the preview less, so that none is cut at the bottom.
+  const int side = std::max(std::min(W - 4, c.bottom() + 1 - y - 88 - 3 * m), 0);
+  place(preview, x, y, side, side);
+  const int y1 = y + side + 5 + m;
   place(azylabel, x, y1, 21, 21);
   place(azyslider, x + 21, y1, W - 20, 21);
   place(polarlabel, x, y1 + 21, 21, 21);

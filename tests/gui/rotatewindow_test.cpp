@@ -73,7 +73,10 @@ TEST(RotateBox, BuildsItsControlsAndItsModeButtonTogglesBack) {
   EXPECT_GT(box->polarslider->y(), box->azyslider->y());
   EXPECT_EQ(box->redraw_button->y(), box->close_button->y());
   const QRect c = box->contentsRect();
-  EXPECT_EQ(box->preview->geometry(), QRect(c.left(), c.top(), c.right() - c.left() - 4, c.right() - c.left() - 4));
+  // At the contents' corner; as wide as the box when the box is tall enough for it and the
+  // controls (EveryControlLiesInsideTheBoxTheRunPageGivesIt).
+  EXPECT_EQ(box->preview->geometry().topLeft(), c.topLeft());
+  EXPECT_LE(box->preview->width(), c.right() - c.left() - 4);
   EXPECT_GT(box->close_button->x(), box->redraw_button->x() + box->redraw_button->width() / 2);
   EXPECT_GT(box->mode_button->y(), box->redraw_button->y());
   EXPECT_EQ(box->mode_button->width(), c.right() - c.left() - 1);
@@ -100,6 +103,40 @@ TEST(RotateBox, BuildsItsControlsAndItsModeButtonTogglesBack) {
   EXPECT_FALSE(box->isVisible());
   EXPECT_FALSE(box->is_open());
   EXPECT_TRUE(mesh->isVisible());
+}
+
+// Mended fault: in the box a run page gives it (its side width wide, 101 pixels taller)
+// the preview took the whole width, and the mode button below it ended past the box's
+// bottom, its text cut. The preview gives way to the controls when the box is too short
+// for both; a box tall enough keeps it as wide as the box.
+TEST(RotateBox, EveryControlLiesInsideTheBoxTheRunPageGivesIt) {
+  gui_app();
+  struct {
+    int height;
+    bool full_preview;
+  } cases[] = {{251, false}, {400, true}};
+  for (const auto& c : cases) {
+    QWidget page;
+    auto* box = new RotateWindow("Rotate", &page, 3);
+    box->setGeometry(0, 0, 150, c.height);
+    page.resize(150, 500);
+    page.show();
+    box->show();
+    QCoreApplication::processEvents();
+    const QRect inside = box->contentsRect();
+    for (QWidget* w : {static_cast<QWidget*>(box->preview), static_cast<QWidget*>(box->azyslider),
+                       static_cast<QWidget*>(box->polarslider), static_cast<QWidget*>(box->redraw_button),
+                       static_cast<QWidget*>(box->close_button), static_cast<QWidget*>(box->mode_button)})
+      EXPECT_TRUE(inside.contains(w->geometry())) << c.height << " " << w->objectName().toStdString();
+    EXPECT_EQ(box->preview->width(), box->preview->height());
+    EXPECT_GT(box->azyslider->y(), box->preview->geometry().bottom());
+    const int wide = inside.right() - inside.left() - 4;
+    if (c.full_preview) {
+      EXPECT_EQ(box->preview->width(), wide);
+    }
+    EXPECT_GE(box->preview->width(), wide * 3 / 4) << c.height;
+    screenshot(box, "rotate_box_" + std::to_string(c.height));
+  }
 }
 
 // A finished steady run on a run page of the main window: by default a plate with a
