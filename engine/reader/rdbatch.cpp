@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/reader/pde_symbols.h"
@@ -27,7 +28,11 @@ run_settings& thread_settings(parse_pde& p) {
   return *s;
 }
 
-bool readable(const bstring& path) {
+// A folder, a pipe or a device of the name is refused at the name: opened to be
+// checked, a pipe waited for a writer for ever.
+bool readable(const bstring& path, const textlocator& where) {
+  if (const char* fault = not_a_text_file(path.c_str()))
+    Thrower::parse_error(where, format_text("Batch File %s\n%s", fault, path.c_str()).c_str());
   FILE* f = std::fopen(path.c_str(), "r");
   if (!f) return false;
   std::fclose(f);
@@ -35,7 +40,7 @@ bool readable(const bstring& path) {
 }
 
 // The file of the folder whose name equals `name` but for letter case.
-bool find_any_case(const bstring& folder, const bstring& name, bstring& found) {
+bool find_any_case(const bstring& folder, const bstring& name, bstring& found, const textlocator& where) {
   DIR* d = opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return false;
   bool hit = false;
@@ -43,7 +48,7 @@ bool find_any_case(const bstring& folder, const bstring& name, bstring& found) {
     if (strcasecmp(e->d_name, name.c_str()) != 0) continue;
     found.assign(folder);
     found.append(e->d_name);
-    hit = readable(found);
+    hit = readable(found, where);
     if (hit) break;
   }
   closedir(d);
@@ -67,9 +72,9 @@ void check_entry(parse_pde& p, bstring& entry, const textlocator& where) {
   bstring found;
   // A plain word comes upper-cased: where the exact name is missing, the name is
   // matched in its folder without regard to case.
-  if (readable(in_folder)) found.assign(in_folder);
-  else if (readable(candidate)) found.assign(candidate);
-  else if (!find_any_case(folder_dir, file_name, found) && !find_any_case(dir, file_name, found))
+  if (readable(in_folder, where)) found.assign(in_folder);
+  else if (readable(candidate, where)) found.assign(candidate);
+  else if (!find_any_case(folder_dir, file_name, found, where) && !find_any_case(dir, file_name, found, where))
     Thrower::parse_error(where, format_text("Missing File: %s", candidate.c_str()).c_str());
   entry.assign(found);
 }

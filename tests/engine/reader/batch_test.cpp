@@ -1,4 +1,6 @@
 // BATCH scripts: the list of scripts found, the delay, and the refused lists.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "engine/record/run_settings.h"
@@ -52,6 +54,18 @@ TEST_F(BatchTest, RefusedLists) {
   EXPECT_EQ(e.text, "Missing File: nothere.pde");
   EXPECT_EQ(e.line, 2);
   EXPECT_EQ(e.column, 12);
+  // Mended: a pipe named in the list was opened to be checked, and the reading waited for
+  // a writer for ever; a folder or a device is refused alike.
+  ASSERT_EQ(mkfifo(in_dir("pipe.pde").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", in_dir("zero.pde"));
+  std::filesystem::create_directory(in_dir("folder.pde"));
+  for (const char* name : {"pipe", "zero", "folder"}) {
+    e = error_of(std::string("BATCH 'heat'\n  '") + name + "'\nEND");
+    const char* fault = std::string(name) == "folder" ? "is a folder" : "is not a regular file";
+    EXPECT_EQ(e.text, std::string("Batch File ") + fault + "\n" + in_dir(name) + ".pde") << name;
+    EXPECT_EQ(e.line, 2) << name;
+    EXPECT_EQ(e.column, 5 + static_cast<int>(std::string(name).size())) << name;
+  }
   owner.run.batch_child = 1;
   e = error_of("BATCH 'heat'\nEND");
   EXPECT_EQ(e.text, "A BATCH list may not reference another Batch file");
