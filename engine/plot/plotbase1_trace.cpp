@@ -6,7 +6,6 @@
 
 #include "baselib/containers/dvector.h"
 #include "baselib/numerics/segment3.h"
-#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
 #include "engine/plot/plotbase.h"
@@ -116,7 +115,10 @@ int plotbase::line_start(int a) {
       for (int i = 1; i <= before; ++i)
         for (int k = 1; k <= P.dim + 1; ++k)
           if (P.NABOR(list[i], k) > 0) list.push_unique(P.NABOR(list[i], k));
-      if (list.length() == before) Thrower::internal_error("Can't find start point!");
+      // In no cell: the path left the cut mesh again between the crossing behind its
+      // start and the start, where straight cell sides follow a curved boundary. The
+      // walk begins at the next crossing ahead instead.
+      if (list.length() == before) return 0;
     }
     d = found;
   }

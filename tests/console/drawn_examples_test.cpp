@@ -64,6 +64,24 @@ TEST_F(DrawnExamples, ElevationsFollowTheirClosedForms) {
   }
 }
 
+// Mended: a path from a point of a curved boundary, where the straight sides of the
+// cells along it left the start in no cell, ended in the internal error "Can't find
+// start point!". The disk of radius sqrt(26) about (0, 5) passes through (-1, 0) and
+// (1, 0); along that chord temp = 26 - x^2 - (0 - 5)^2 = 1 - x^2.
+TEST_F(DrawnExamples, AnElevationFromAPointOfACurvedBoundaryRunsAlongItsWholePath) {
+  const std::string plot = "PLOTS\n  CONTOUR(temp)\n  ELEVATION(temp, 1 - x^2) FROM (-1, 0) TO (1, 0)";
+  run_example("disk_source", "ARC(CENTER = 0, 0) ANGLE = 360\n" + plot,
+              "ARC(CENTER = 0, 5) ANGLE = 360\n" + plot + " PRINT");
+  const table_file t = read_table(work.read("disk_source.p02"));
+  ASSERT_EQ(t.axes.size(), 1u);
+  ASSERT_GE(t.data.size(), 1u);
+  const std::vector<double>& x = t.axes[0];
+  ASSERT_GE(x.size(), 5u);
+  EXPECT_NEAR(x.front(), -1, 1e-3);
+  EXPECT_NEAR(x.back(), 1, 1e-3);
+  for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(t.data[0][i], 1 - x[i] * x[i], 0.01) << "at " << x[i];
+}
+
 TEST_F(DrawnExamples, TheHeatedPlateCentreHasItsSeriesValue) {
   // temp = 0.0736713 at the centre of the unit square with unit source.
   run_example("heated_plate", "ELEVATION(temp) FROM (0, 0.5) TO (1, 0.5)",
