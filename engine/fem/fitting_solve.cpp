@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kFitContext = pderec::kEngineContexts - 1;
+// Loads up to this size are solved as they stand: their squares sum far below overflow.
+constexpr double kLargestUnscaledLoad = 1e100;
 
 dvector& work(pderec* p, int n) { return *p->vecpool.get_work(n, n); }
 
@@ -144,6 +146,14 @@ bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev
     const int row = fixed[k] >= 1 && fixed[k] <= position.length() ? position[fixed[k]] : 0;
     if (row >= 1) rhs[row] = k <= values.length() ? values[k] : 0;
   }
+  // Data past about 1e150 overflow the solver's sums of squares, and no fit of them
+  // would hold: such loads are solved scaled by an exact power of two, and the fit
+  // scaled back; smaller ones as they stand.
+  double largest = 0;
+  for (int i = 1; i <= n; ++i) largest = std::max(largest, std::fabs(rhs[i]));
+  const double scale = std::isfinite(largest) && largest > kLargestUnscaledLoad ? std::exp2(std::ilogb(largest)) : 1;
+  if (scale != 1)
+    for (int i = 1; i <= n; ++i) rhs[i] /= scale;
   const bool symmetric = A.probe_symmetry(p->vecpool, 1e-6, 0, nullptr, nullptr, nullptr);
   sparsecg& s = p->solver;
   s.method = symmetric ? sparsecg::kOrthomin : sparsecg::kLanczos;
@@ -172,7 +182,7 @@ bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev
   const bool solved = finite && (bb == 0 ? rr == 0 : rr < bb);
   if (solved) {
     result.resize(m.NODES);
-    for (int i = 1; i <= n; ++i) result[nodes[i]] = bb == 0 ? 0 : x[i];
+    for (int i = 1; i <= n; ++i) result[nodes[i]] = bb == 0 ? 0 : x[i] * scale;
   }
   p->vecpool.put_work(&rhs);
   p->vecpool.put_work(&x);

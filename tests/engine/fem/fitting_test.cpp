@@ -78,6 +78,21 @@ TEST_F(Fits, FitOfAFieldInTheBasisSpaceReturnsIt) {
   }
 }
 
+// Mended: values past about 1e150 overflowed the solver's sums of squares, so a FIT of
+// them, or SMOOTHINIT of initial values so large, ended in "FIT Solve Failed".
+TEST_F(Fits, AFieldOfHugeValuesIsFitAsASmallOneIs) {
+  for (double scale : {1e160, 1e250, -1e300}) {
+    SCOPED_TRACE(scale);
+    fresh();
+    fitrec& f = square(tri3, compose(mulop, num(scale), field(tri3)), fitfun);
+    rec->fit_tolerance = 1e-10;
+    fitting::validate_fit(rec.get(), f.index, ev());
+    ASSERT_EQ(rec->fit_cache.valid[f.index], 1);
+    const dvector& u = rec->fit_cache.nodal[f.index];
+    for (int n = 1; n <= mesh->NODES; ++n) EXPECT_NEAR(u[n] / scale, field_at(tri3, mesh->POS[n]), 1e-7) << n;
+  }
+}
+
 TEST_F(Fits, SaveLumpAndGlobalExtremes) {
   fitrec& save = square(tri3, field(tri3), SAVE);
   fitting::validate_fit(rec.get(), save.index, ev());
