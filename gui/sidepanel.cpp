@@ -192,7 +192,8 @@ void SidePanelFrame::GUIresize() {
   }
   for (StatusPlotBox* plot : {static_cast<StatusPlotBox*>(nodes), static_cast<StatusPlotBox*>(conv),
                               static_cast<StatusPlotBox*>(errors), static_cast<StatusPlotBox*>(steps)}) {
-    if (plot->shown) {
+    // A plot that would end past the panel's bottom, cut there, is left out.
+    if (plot->shown && y + a + h <= H) {
       plot->setGeometry(a, y + a, b, h);
       plot->setFont(status_font());
       plot->show();

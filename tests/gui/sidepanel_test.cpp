@@ -55,6 +55,27 @@ TEST_F(Side, LayoutShrinksLinesAndPlotsUntilTheyFit) {
   EXPECT_EQ(size, 10);
 }
 
+// Mended fault: a panel too short for its lines and plots even after the layout shrank
+// them laid the plots out past its bottom, and the last one showed cut in half above the
+// Mesh pane (a time run on a small screen). A plot that does not fit whole is not shown.
+TEST_F(Side, APlotThatDoesNotFitWholeIsNotShown) {
+  side->max_lines = 12;
+  side->progress->active = 1;
+  side->resize(150, 330);
+  side->GUIresize();
+  page->resize(400, 500);
+  page->show();
+  int shown = 0;
+  for (StatusPlotBox* plot : {static_cast<StatusPlotBox*>(side->nodes), static_cast<StatusPlotBox*>(side->conv),
+                              static_cast<StatusPlotBox*>(side->errors), static_cast<StatusPlotBox*>(side->steps)}) {
+    if (plot->isHidden()) continue;
+    ++shown;
+    EXPECT_LE(plot->geometry().bottom(), side->height() - 1) << plot->objectName().toStdString();
+  }
+  EXPECT_GE(shown, 1);
+  EXPECT_LT(shown, 4);
+}
+
 TEST_F(Side, ReportsAppendReplaceAndRemoveLines) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(side->report(0, "Stage", "1"), i + 1);
   EXPECT_EQ(side->report(0, "Nodes", "120"), 5);
