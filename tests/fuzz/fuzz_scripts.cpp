@@ -3,10 +3,11 @@
 // repeated or moved, names and lines made long, nesting made deep, selectors pushed to
 // the edges of their ranges, dimensions mixed, words misspelt, numbers written with
 // commas or units, quotes and comments left open), and now and then the data files they
-// read damaged too, run one by one through the console program under a time limit
-// each. A run is clean when the program ends by itself without a sanitizer report, a
-// signal or a trapped memory fault, and a script error is told at its place, as a
-// script error, and not followed by "--DONE--". Built and run by scripts/sanitize.sh.
+// read, or the settings file, damaged too, run one by one through the console program
+// under a time limit each. A run is clean when the program ends by itself without a
+// sanitizer report, a signal or a trapped memory fault, a script error is told at its
+// place, as a script error, and not followed by "--DONE--", and the settings file is
+// left whole. Built and run by scripts/sanitize.sh.
 //   fuzz_scripts PROGRAM EXAMPLES_FOLDER FINDINGS_FOLDER [INPUTS] [SECONDS] [SEED]
 // Every error a run ends with goes to FINDINGS_FOLDER/messages.txt, a line a run.
 #include <unistd.h>
@@ -87,6 +88,17 @@ std::vector<fs::path> made_files(const std::string& program, const std::vector<f
   return made;
 }
 
+// A user's settings file with every chapter that holds numbers, to be damaged.
+const char* const kSettings =
+    "[EULA]\n[STATUSFONT] 12 75 0 \"Helvetica\"\n[EDITFONT] 11 50 0 \"Courier\"\n"
+    "[EDITCOLORS]\n  0 0 255\n  0 128 0\n  128 0 0\n  64 64 64\n[THREADS] 2\n[WINDOW] 10 20 800 600\n"
+    "[COLORS] 2 1 2 3 4 5 6\n[OLD] 1 \"kept\"\n[DIR] \"/tmp\"\n";
+
+// The settings file the run leaves is one the program wrote whole: chapters, one a line.
+bool settings_whole(const std::string& text) {
+  return text.empty() || (text[0] == '[' && text.back() == '\n');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +156,12 @@ int main(int argc, char** argv) {
       }
     }
     work.write("fuzz.pde", text);
+    std::string settings;
+    if (mutate.pick(6) == 0) {
+      settings = mutate.mutate_data(kSettings);
+      fs::create_directories(fs::path(home.path()) / "morvane6user");
+      home.write("morvane6user/morvane6.ini", settings);
+    }
     const auto start = std::chrono::steady_clock::now();
     program_run r = run_program(program, {"-S", "fuzz"}, home.path(), work.path(), {}, false, seconds);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -156,11 +174,14 @@ int main(int argc, char** argv) {
     else if (r.exit_code < 0 && took < limit) fault = "killed by a signal";
     else if (r.exit_code == 126 || r.exit_code == 127) fault = "not started";
     else if (r.exit_code >= 0) fault = unsound_end(said, log);
+    if (!fault && r.exit_code >= 0 && !settings_whole(home.read("morvane6user/morvane6.ini")))
+      fault = "settings file left damaged";
     const std::string error = first_error(said);
     // The script as run, with the data files damaged for it.
     auto keep = [&](const std::string& name) {
       std::ofstream(findings / (name + ".pde"), std::ios::binary) << text;
       for (const auto& [file, bytes] : damaged) std::ofstream(findings / (name + "." + file), std::ios::binary) << bytes;
+      if (!settings.empty()) std::ofstream(findings / (name + ".morvane6.ini"), std::ios::binary) << settings;
     };
     if (!error.empty()) messages << n << " " << source.filename().string() << ": " << error.substr(0, 300) << "\n";
     if (fault) {

@@ -1,8 +1,8 @@
 // Mutators of the fuzz driver: damage a script (its numbers, lines, sections, names,
 // nesting, bytes and dimension words, and a user's slips: typos, numbers written with
 // commas or units, quotes and comments left open) or a data file it reads (TABLE and
-// TRANSFER files: their numbers, counts, order and length), at random but repeatably
-// by seed.
+// TRANSFER files, the settings file: their numbers, counts, order and length), at
+// random but repeatably by seed.
 #pragma once
 #include <algorithm>
 #include <cctype>
@@ -48,7 +48,8 @@ const char* const kExtremes[] = {"0",          "-1",          "1e308",      "-1.
                                  "-2147483648", "4294967296", "4294967297", "9223372036854775807",
                                  "18446744073709551615",      "99999999999999999999",     "4.9e-324",
                                  "2.2250738585072014e-308",   "0x7FFFFFFF", "0xFFFFFFFFFFFFFFFF",
-                                 "1e299",      "1e-400",      "32767",      "32768",      "65535"};
+                                 "1e299",      "1e-400",      "32767",      "32768",      "65535",
+                                 "9223372036854775807e299"};
 // Words that belong elsewhere, among them those of the other dimensions.
 const char* const kWords[] = {"SELECT ORDER=4", "SELECT ngrid=0", "ARC(CENTER=0,0) ANGLE=", "LINE TO (0, 0)",
                               "TO CLOSE",       "REGION 2",       "VALUE(u) = 1/0",          "#INCLUDE '.'",
@@ -80,7 +81,8 @@ const char* const kOddBytes[] = {"\x01", "\x1a", "\x7f", "\x80", "\xff", "\xc3\x
 const char* const kDataNumbers[] = {"nan",        "NaN",       "inf",        "-inf",  "1e400",       "-1e400",
                                     "1e-400",     "-0",        "0",          "1",     "2",           "2147483647",
                                     "2147483648", "4294967297", "99999999999", "1e308", "-1e308",     "4.9e-324",
-                                    "-1",         "1.0.0",     "1e",         "--1",   "0x10",        "100000000"};
+                                    "-1",         "1.0.0",     "1e",         "--1",   "0x10",        "100000000",
+                                    "9223372036854775807e299"};
 
 class mutator {
  public:
