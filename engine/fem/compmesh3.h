@@ -27,6 +27,12 @@ struct boundary_trace {
 void trace_edge(compmesh& mesh, int a, int b, int kind, int index, boundary_trace& trace);
 // Every boundary midside node moved to the middle (the thirds) of its traced boundary.
 void push_nodes(compmesh& mesh);
+// A domain face that bends the cells touching it: a side wall over a curved layout
+// edge, or a surface face that is not flat.
+bool face_bends(const compmesh& mesh, int face);
+// A new edge or face node moved onto its domain edge or face when that one is curved
+// and CURVEGRID is on.
+void onto_curved_boundary(compmesh& mesh, int node, double step);
 int edge_node(compmesh& mesh, int p, int q, int cell, int position, double fraction, int c, int d);
 int face_node(compmesh& mesh, int a, int b, int c, int cell, int position, int face);
 // The domain face holding three boundary nodes of a cell: 0 none, -1 ambiguous.

@@ -64,15 +64,6 @@ bool base_edge_curved(const compmesh& m, const facerec& f) {
   return e >= 1 && e <= layout->edges.used && layout->edges(e).type != line_curve;
 }
 
-// A domain face that bends the cells touching it: a side wall over a curved layout
-// edge, or a surface face that is not flat.
-bool face_bends(const compmesh& m, int face) {
-  if (face < 1 || face > m.domain->faces.used) return false;
-  const facerec& f = m.domain->faces(face);
-  if (f.kind == sidewall_face) return base_edge_curved(m, f);
-  return f.kind == surface_face && f.curved != 0;
-}
-
 // Curved by an edge of the cell lying on a curved domain edge or face.
 bool edges_bend(compmesh& m, int cell, bool line_edges_by_faces) {
   const domain& d = *m.domain;
@@ -91,7 +82,7 @@ bool edges_bend(compmesh& m, int cell, bool line_edges_by_faces) {
         }
       continue;
     }
-    if (face_bends(m, m.common_face(p, q))) return true;
+    if (compmesh3::face_bends(m, m.common_face(p, q))) return true;
   }
   return false;
 }
@@ -216,6 +207,16 @@ bool no_edge_nodes(const compmesh& m) {
 }  // namespace
 
 namespace compmesh3 {
+
+// A domain face that bends the cells touching it: a side wall over a curved layout
+// edge, or a surface face that is not flat.
+bool face_bends(const compmesh& m, int face) {
+  if (face < 1 || face > m.domain->faces.used) return false;
+  const facerec& f = m.domain->faces(face);
+  if (f.kind == sidewall_face) return base_edge_curved(m, f);
+  return f.kind == surface_face && f.curved != 0;
+}
+
 
 int edge_node(compmesh& m, int p, int q, int cell, int position, double x, int c, int d) {
   if (m.NODIX(cell, position) > 0) return m.NODIX(cell, position);

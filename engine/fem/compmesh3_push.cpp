@@ -65,6 +65,27 @@ void trace_edge(compmesh& m, int a, int b, int kind, int index, boundary_trace& 
   measure();
 }
 
+void onto_curved_boundary(compmesh& m, int node, double step) {
+  if (!m.CURVEGRID || !m.domain) return;
+  const domain& d = *m.domain;
+  const int kind = m.NODEKIND[node], k = m.KINDEX[node];
+  if (kind == ::edge_node) {
+    if (k < 1 || k > d.edges.used) return;
+    const edgerec& E = d.edges(k);
+    if (E.type == vline_curve) return;
+    // A layout line is curved in the solid where it runs over a curved surface.
+    bool curved = E.type != line_curve;
+    for (int i = 1; i <= E.faces.length() && !curved; ++i) {
+      const int f = std::abs(E.faces[i]);
+      curved = f >= 1 && f <= d.faces.used && d.faces(f).curved;
+    }
+    if (!curved) return;
+  } else if (kind != ::face_node || !face_bends(m, k)) {
+    return;
+  }
+  onto_boundary(m, kind, k, step, m.POS[node]);
+}
+
 void push_nodes(compmesh& m) {
   TRACE("compmesh3::push_nodes");
   if (!m.domain) return;

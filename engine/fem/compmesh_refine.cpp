@@ -9,6 +9,7 @@
 #include "engine/domain/domain.h"
 #include "engine/domain/surface_push.h"
 #include "engine/fem/compmesh.h"
+#include "engine/fem/compmesh3.h"
 #include "engine/mesh/celltables.h"
 #include "engine/record/pderec.h"
 
@@ -240,6 +241,9 @@ void compmesh::edge_node_hook(int i, int j, int node, locator& loc) {
       NODEKIND[node] = face_node;
       KINDEX[node] = face;
     }
+    // Placed by the old cell's map, a node on a curved edge or face lies inside it, and
+    // every later grid would keep the first grid's boundary: it goes onto the boundary.
+    compmesh3::onto_curved_boundary(*this, node, std::sqrt(distance2(POS[i], POS[j])));
   }
   if (interpolates(*this)) new_node_values(node, loc);
 }
@@ -283,7 +287,9 @@ int compmesh::new_split_node(int cell, locator& loc, double a, double b, double 
     KINDEX[node] = id;
     if (id > 0) {
       NODEKIND[node] = face_node;
-      if (CURVEGRID && scale_on) SCALE[node] = std::cbrt(std::fabs(cell_volume(cell)));
+      const double size = std::cbrt(std::fabs(cell_volume(cell)));
+      if (CURVEGRID && scale_on) SCALE[node] = size;
+      compmesh3::onto_curved_boundary(*this, node, size);
     }
   }
   if (interpolates(*this)) new_node_values(node, loc);

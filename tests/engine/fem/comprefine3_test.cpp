@@ -4,12 +4,14 @@
 // for face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "engine/domain/domain.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/comprefine.h"
 #include "engine/mesh/celltables.h"
@@ -177,3 +179,68 @@ TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
     }
   }
 }
+
+namespace {
+
+// A cylinder of radius 1 under a dome z = 1 + (1 - x^2 - y^2) / 4: its wall, its dome and
+// the rim where they meet are curved, the floor is flat.
+const char* const kDomedCylinder =
+    "TITLE 'domed cylinder'\nSELECT\n  ngrid = 3\n  order = %d\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+    "EQUATIONS\n  div(grad(u)) + 1 = 0\nEXTRUSION\n  z = 0, 1 + (1 - x^2 - y^2)/4\nBOUNDARIES\n"
+    "  SURFACE 1 VALUE(u) = 0\n  REGION 1\n    START(1, 0) ARC(CENTER = 0, 0) ANGLE = 360\nEND\n";
+
+// How far a node lies from the closed form of a face of the domed cylinder.
+double off_domed_face(const facerec& F, const dpoint3& q) {
+  if (F.kind == sidewall_face) return std::fabs(std::hypot(q.x, q.y) - 1);
+  if (F.level == 1) return std::fabs(q.z);
+  return std::fabs(q.z - (1 + (1 - q.x * q.x - q.y * q.y) / 4));
+}
+
+// The worst distance of a boundary node from the faces it lies on, and how many there are.
+double worst_off_faces(const compmesh& m, int first_node, int& counted) {
+  const domain& d = *m.domain;
+  double worst = 0;
+  counted = 0;
+  for (int n = first_node; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n) || m.NODEKIND[n] == interior_node) continue;
+    lvector own;
+    own.push(m.KINDEX[n]);
+    const lvector& faces = m.NODEKIND[n] == edge_node    ? d.edges(m.KINDEX[n]).faces
+                           : m.NODEKIND[n] == joint_node ? d.joints(m.KINDEX[n]).faces
+                                                         : own;
+    ++counted;
+    for (int i = 1; i <= faces.length(); ++i) {
+      const int f = std::abs(faces[i]);
+      if (f >= 1 && f <= d.faces.used && d.faces(f).live) worst = std::max(worst, off_domed_face(d.faces(f), m.POS[n]));
+    }
+  }
+  return worst;
+}
+
+// Mended fault: a cut of a boundary edge or face of a curved tetrahedron placed its new
+// nodes by the cell's map, up to 1e-3 inside the wall and the dome of this solid: every
+// later grid kept the first grid's boundary. They go onto the wall, the dome or the rim,
+// as the first grid's nodes do, in every basis.
+TEST_F(LinkedRefine, CutsOfCurvedBoundariesPutTheirNewNodesOnThem) {
+  for (int order = 1; order <= 3; ++order) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    char text[1024];
+    std::snprintf(text, sizeof text, kDomedCylinder, order);
+    auto rec = grid(text);
+    compmesh& m = mesh_of(*rec);
+    ASSERT_EQ(m.dim, 3);
+    // The first grid's boundary nodes lie within the projections' tolerance.
+    int counted = 0;
+    EXPECT_LT(worst_off_faces(m, 1, counted), 1e-7);
+    const int first_nodes = m.NODES;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int c = 1; c <= m.NCELLS; ++c) m.MEASURE[c] = (m.CELLFLAGS[c] & 2) ? 3.0 : 0;
+      CaptureLog log;
+      ASSERT_EQ(raised_text([&] { EXPECT_GT(comprefine::refine(m, 1.0, 0.0, 1000000, false), 0); }), "<none>");
+    }
+    EXPECT_LT(worst_off_faces(m, first_nodes + 1, counted), 1e-7);
+    EXPECT_GT(counted, 30);
+  }
+}
+
+}  // namespace
