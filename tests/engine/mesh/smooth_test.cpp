@@ -26,6 +26,27 @@ void expect_boundary_kept(const coremesh& m, const std::vector<dpoint3>& before)
     }
 }
 
+// A grid of side^3 cubes cut into tetrahedra, its boundary nodes fixed and its interior
+// nodes thrown by up to throw_by along each axis; sizes about `size`.
+void jittered_grid(coremesh& m, dvector& S, int side, double throw_by, double size) {
+  meshes::tet_grid(m, side, side, side);
+  S.resize(m.NODES, m.NODES);
+  for (int n = 1; n <= m.NODES; ++n) {
+    const dpoint3 p = m.POS[n];
+    S[n] = size * (1 + 0.2 * std::sin(3.0 * n));
+    if (p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1) m.NODEKIND[n] = edge_node;
+    else m.POS[n] = p + throw_by * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
+  }
+}
+
+void expect_same_positions(const coremesh& a, const coremesh& b) {
+  for (int n = 1; n <= b.NODES; ++n) {
+    EXPECT_EQ(a.POS[n].x, b.POS[n].x) << n;
+    EXPECT_EQ(a.POS[n].y, b.POS[n].y) << n;
+    EXPECT_EQ(a.POS[n].z, b.POS[n].z) << n;
+  }
+}
+
 double largest_move(const coremesh& m, const std::vector<dpoint3>& before) {
   double d = 0;
   for (int n = 1; n <= m.NODES; ++n) d = std::fmax(d, distance(m.POS[n], before[n - 1]));
@@ -223,58 +244,31 @@ TEST_F(Smoothing, Stretch3NeverTurnsACellOver) {
 
 // The pull in 256-bit lanes moves every node to the plain form's bits, sweep after sweep.
 TEST_F(Smoothing, Stretch3InLanesMovesNodesToThePlainFormsBits) {
-  auto jittered = [&](recording_mesh& m) {
-    meshes::tet_grid(m, 4, 4, 4);
-    S.resize(m.NODES, m.NODES);
-    for (int n = 1; n <= m.NODES; ++n) {
-      const dpoint3 p = m.POS[n];
-      S[n] = 0.25 + 0.05 * std::sin(3.0 * n);
-      if (p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1) m.NODEKIND[n] = edge_node;
-      else m.POS[n] = p + 0.04 * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
-    }
-  };
   recording_mesh wide(tet4), plain(tet4);
-  jittered(wide);
-  jittered(plain);
+  jittered_grid(wide, S, 4, 0.04, 0.25);
+  jittered_grid(plain, S, 4, 0.04, 0.25);
   auto before = positions(plain);
   CaptureLog log;
   EXPECT_EQ(wide.stretch_mesh3(0, 0, S, true), plain.stretch_mesh3(0, 0, S, false));
   EXPECT_GT(largest_move(plain, before), 0.01);
-  for (int n = 1; n <= plain.NODES; ++n) {
-    EXPECT_EQ(wide.POS[n].x, plain.POS[n].x) << n;
-    EXPECT_EQ(wide.POS[n].y, plain.POS[n].y) << n;
-    EXPECT_EQ(wide.POS[n].z, plain.POS[n].z) << n;
-  }
+  expect_same_positions(wide, plain);
 }
 
 // A tangled mesh (nodes thrown up to most of a cell's width, so that cells start turned
 // over and pulls are blocked and halved) moves to the same bits in lanes as in the plain
 // form, whichever cells of a node's list block it.
 TEST_F(Smoothing, Stretch3InLanesBlocksAndHalvesStepsAsThePlainForm) {
-  auto tangled = [&](recording_mesh& m, double throw_by) {
-    meshes::tet_grid(m, 5, 5, 5);
-    S.resize(m.NODES, m.NODES);
-    for (int n = 1; n <= m.NODES; ++n) {
-      const dpoint3 p = m.POS[n];
-      S[n] = 0.2 + 0.03 * std::cos(2.0 * n);
-      if (p.x == 0 || p.y == 0 || p.z == 0 || p.x == 1 || p.y == 1 || p.z == 1) m.NODEKIND[n] = edge_node;
-      else m.POS[n] = p + throw_by * dpoint3{std::sin(7.0 * n), std::cos(5.0 * n), std::sin(11.0 * n)};
-    }
-  };
   for (const double throw_by : {0.08, 0.15}) {
+    SCOPED_TRACE(throw_by);
     recording_mesh wide(tet4), plain(tet4);
-    tangled(wide, throw_by);
-    tangled(plain, throw_by);
+    jittered_grid(wide, S, 5, throw_by, 0.2);
+    jittered_grid(plain, S, 5, throw_by, 0.2);
     int turned = 0;
     for (int c = 1; c <= plain.NCELLS; ++c) turned += plain.cell_volume(c) <= 0;
-    EXPECT_GT(turned, 0) << throw_by;
+    EXPECT_GT(turned, 0);
     CaptureLog log;
-    EXPECT_EQ(wide.stretch_mesh3(0, 0, S, true), plain.stretch_mesh3(0, 0, S, false)) << throw_by;
-    for (int n = 1; n <= plain.NODES; ++n) {
-      EXPECT_EQ(wide.POS[n].x, plain.POS[n].x) << throw_by << " " << n;
-      EXPECT_EQ(wide.POS[n].y, plain.POS[n].y) << throw_by << " " << n;
-      EXPECT_EQ(wide.POS[n].z, plain.POS[n].z) << throw_by << " " << n;
-    }
+    EXPECT_EQ(wide.stretch_mesh3(0, 0, S, true), plain.stretch_mesh3(0, 0, S, false));
+    expect_same_positions(wide, plain);
   }
 }
 
