@@ -17,7 +17,8 @@
 
 namespace {
 
-// Hands the named script to a solver thread; the exit code when the name names no file.
+// Hands the named script to a solver thread; the exit code when the name names no file
+// or no thread could be made for the run.
 int open_named_file(bstring& name) {
   if (!option_open && !option_run && !option_view) return 0;
   if (!name.empty()) {
@@ -38,6 +39,7 @@ int open_named_file(bstring& name) {
           // No thread for the run: said as a run short of memory says it, and nothing runs.
           std::fputs(PDEThread::kOutOfMemory, stdout);
           std::fflush(stdout);
+          return console::kExitRunFailed;
         }
       }
       return 0;
@@ -74,6 +76,8 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   } catch (...) {
     program_steps::report_main_loop_exception();
     console.running.store(false);
+    return shutdown(console::kExitRunFailed);
   }
-  return shutdown(0);
+  // A calling script learns from the code whether the runs came to their end.
+  return shutdown(console.failed_runs > 0 ? console::kExitRunFailed : 0);
 }

@@ -49,6 +49,9 @@ class ConsoleFrontend : public Frontend {
   // Set while the main loop runs; cleared when the last solver thread is gone.
   std::atomic<bool> running{false};
 
+  // Runs (batch entries among them) that ended short of what was asked; main thread only.
+  int failed_runs = 0;
+
   // A key press is seen within this time; 0 looks at every poll.
   int key_interval_ms = 100;
 

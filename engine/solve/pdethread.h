@@ -97,6 +97,9 @@ class PDEThread : public BThread, public pdeowner {
   int state() const { return state_.load(); }
   void set_state(int s) { state_.store(s); }
   int system_errors() const { return system_errors_; }
+  // Whether the last run ended as asked: "--DONE--", a script read under -P, or a batch
+  // list gone through; read once the thread has finished.
+  bool run_completed() const { return run_completed_; }
   FILE* logfile() const { return log_; }
   PDEThread* batch_parent() const { return parent_; }
   // The batch child running now, or null.
@@ -191,4 +194,5 @@ class PDEThread : public BThread, public pdeowner {
   run_settings settings_;
   Mutex close_lock_;
   int32_t system_errors_ = 0;
+  bool run_completed_ = false;
 };

@@ -78,9 +78,11 @@ int PDEThread::run_pass(int s) {
     return next;
   } catch (const rt_exception& e) {
     record()->recovery_armed = 0;
+    run_completed_ = false;
     return handle(e);
   } catch (const std::bad_alloc&) {
     record()->recovery_armed = 0;
+    run_completed_ = false;
     // Said once: the close frees the problem, and a close that runs short too ends at
     // once, still with the word the program waits for.
     if (s == state_close) {
@@ -94,10 +96,12 @@ int PDEThread::run_pass(int s) {
     return state_close;
   } catch (int value) {
     record()->recovery_armed = 0;
+    run_completed_ = false;
     return handle_unknown(format_text("PDEThread has caught an INT=%d exception.\nProblem will terminate.", value).c_str(),
                           false);
   } catch (...) {
     record()->recovery_armed = 0;
+    run_completed_ = false;
     return handle_unknown("PDEThread has caught an unknown exception.\nProblem will terminate.", true);
   }
 }
@@ -141,6 +145,7 @@ int PDEThread::dispatch(int s) {
       barrier();
       int next = stages.nextstage(problem_);
       stage_number = problem_->stage;
+      if (next == state_stopped) run_completed_ = true;
       return next;
     }
     case state_stopped:
@@ -174,6 +179,7 @@ void PDEThread::idle_state() {
 
 void PDEThread::start_run_state() {
   stage_number = 1;
+  run_completed_ = false;
   if (plot_panel_) plot_panel_->post_clearplotpanel();
   // The last run's figures and its "--DONE--" go now: a rerun stopped by a script error
   // builds no panel of its own, and the old one said done.
@@ -198,6 +204,7 @@ int PDEThread::parse_state() {
   stage_cpu_start_ = clock_ms(0);
   problem_->pg_stream = plot_stream();
   int next = stages.parse(problem_);
+  if (next == state_stopped && option_parse_only) run_completed_ = true;
   // A script that could not be opened (gone from the disk, say) ends the run, not its page:
   // the editor's text may be the only copy left, and the page waits for it to be saved.
   if (next == state_close && page_ && !settings_.batch_child && !option_exit_when_done) next = state_idle;
@@ -289,6 +296,7 @@ void PDEThread::announce_closed() {
 int PDEThread::batch_state() {
   if (option_parse_only) settings_.delay = 0;
   if (settings_.batch_list.length() == 0 || settings_.batch_stop) {
+    run_completed_ = !settings_.batch_stop;
     if (option_exit_when_done) return state_close;
     frontend().infomsg(product_name.c_str(), "Batch Done.");
     frontend().post_editmode(job_, mode_edit);

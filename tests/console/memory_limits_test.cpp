@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -115,7 +116,7 @@ TEST_F(MemoryLimits, MemoryThatRunsOutAtAnyPointIsSaidOnceAndTheProgramEnds) {
     const program_run r = run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path(),
                                       {std::string("LD_PRELOAD=") + ALLOC_BUDGET, "FAIL_BYTES=" + std::to_string(kb * 1000)},
                                       true, 30);
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output;
     const size_t at = r.output.find(said);
     EXPECT_NE(at, std::string::npos) << r.output;
     EXPECT_EQ(r.output.find(said, at + 1), std::string::npos) << r.output;
@@ -145,7 +146,7 @@ TEST_F(MemoryLimits, AThreadThatCannotStartIsSaidAsOutOfMemoryAndTheProgramEnds)
     const program_run r = run_program(MORVANE6C, {"-S", c.script}, home.path(), work.path(),
                                       {std::string("LD_PRELOAD=") + ALLOC_BUDGET, "FAIL_THREADS=" + std::to_string(c.threads)},
                                       true, 30);
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output;
     EXPECT_EQ(r.output, (c.batch ? work.file("f.pde") + "\n" : "") + said);
   }
   EXPECT_FALSE(std::filesystem::exists(work.file("f.dbg")));

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -64,7 +65,7 @@ TEST(MeshNodeLimit, AFirstMeshPastNodelimitEndsTheRunWithTheLimitNamed) {
     const std::string log = work.read("f.log");
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
-    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.errors;
   }
 }
 
@@ -87,6 +88,6 @@ TEST(MeshNodeLimit, AGridCountNoMeshCanHoldIsRefusedAtOnce) {
         << r.output;
     EXPECT_NE(r.output.find(std::string(kCoarser) + "\n"), std::string::npos) << r.output;
     EXPECT_EQ(work.read("f.log").find("--DONE--"), std::string::npos);
-    EXPECT_EQ(r.exit_code, 0) << r.errors;
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.errors;
   }
 }

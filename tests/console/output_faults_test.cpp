@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -205,24 +206,26 @@ TEST_F(OutputFaults, ARunThatEndsBeforeItsFirstPlotLeavesTheLastRunsPlotFile) {
     std::string script;
     const char* option;
     bool replaced;
+    int exit_code;
   };
   const row rows[] = {
-      {"script error", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n", "-S", false},
-      {"parse only", script("CONTOUR(u)"), "-P", false},
+      {"script error", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n", "-S", false,
+       console::kExitRunFailed},
+      {"parse only", script("CONTOUR(u)"), "-P", false, 0},
       {"assembly", "TITLE 'e'\nCOORDINATES cartesian1\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + exp(1000) = 0\n"
        "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\n"
-       "PLOTS\n  ELEVATION(u) FROM (0) TO (1)\nEND\n", "-S", false},
-      {"batch", "BATCH 'c'\nEND\n", "-S", false},
+       "PLOTS\n  ELEVATION(u) FROM (0) TO (1)\nEND\n", "-S", false, console::kExitRunFailed},
+      {"batch", "BATCH 'c'\nEND\n", "-S", false, 0},
       {"done without plots", "TITLE 'n'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n"
        "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
-       "-S", true},
+       "-S", true, 0},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.name);
     work.write("t.pg6", last);
     work.write("t.pde", c.script);
     program_run r = run({c.option, "t"});
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     const std::string now = work.read("t.pg6");
     if (c.replaced) {
       EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
@@ -381,8 +384,8 @@ TEST_F(OutputFaults, ARunShortOfOpenFilesIsDoneOrSaysWhatItCouldNotOpen) {
                                       home.path(), work.path(), {}, true);
     // Too few to load the program's libraries: the program never ran.
     if (r.exit_code == 127) continue;
-    EXPECT_EQ(r.exit_code, 0) << r.output;
     const bool is_done = r.output.find("--DONE--") != std::string::npos;
+    EXPECT_EQ(r.exit_code, is_done ? 0 : console::kExitRunFailed) << r.output;
     const bool says = r.output.find("Too many open files\n") != std::string::npos;
     EXPECT_NE(is_done, says) << r.output;
     said += says;

@@ -124,11 +124,49 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
     work.write(std::string(r.name) + ".pde", r.script);
     program_run result = run({r.name});
     EXPECT_EQ(result.output, r.output);
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, console::kExitRunFailed);
     std::string log = work.read(std::string(r.name) + ".log");
     EXPECT_NE(log.find(r.output), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex(std::string("\nEND ") + kDate + "\n$"))) << log;
   }
+}
+
+TEST_F(ConsoleProgram, TheExitCodeTellsACallerWhetherEveryRunCameToItsEnd) {
+  const char* const square = "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+                             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  work.write("good.pde", std::string("TITLE 'good'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\n") + square);
+  work.write("typo.pde", std::string("TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + = 0\n") + square);
+  // Read whole, but no mesh can be made: the domain is no region.
+  work.write("flat.pde", "TITLE 'flat'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n"
+                         "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (2, 0) TO CLOSE\nEND\n");
+  work.write("both.pde", "BATCH 'good' 'good'\nEND\n");
+  work.write("mixed.pde", "BATCH 'good' 'typo' 'good'\nEND\n");
+  struct row {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const row rows[] = {
+      {{"good"}, 0},
+      {{"-S", "good"}, 0},
+      {{"typo"}, console::kExitRunFailed},
+      {{"-S", "typo"}, console::kExitRunFailed},
+      {{"-S", "flat"}, console::kExitRunFailed},
+      {{"-P", "good"}, 0},
+      {{"-P", "typo"}, console::kExitRunFailed},
+      {{"-S", "both"}, 0},
+      // One failed entry fails the batch, though the others still run.
+      {{"-S", "mixed"}, console::kExitRunFailed},
+      {{"nosuch"}, console::kExitMissingFile},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.back() + (r.args.size() > 1 ? " " + r.args[0] : ""));
+    program_run result = run(r.args);
+    EXPECT_EQ(result.exit_code, r.exit_code) << result.output;
+  }
+  // Both good entries of the mixed batch ran to their end, beside the one that failed.
+  const std::string log = work.read("mixed.log");
+  const std::regex done("\n--DONE-- ");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), done), std::sregex_iterator()), 2) << log;
 }
 
 TEST_F(ConsoleProgram, ASteadyScriptSolvesToTheEndOrStopsAtWhatThisVersionLacks) {
@@ -258,7 +296,7 @@ TEST_F(ConsoleProgram, AScriptThatIsNoTextFileCannotBeOpened) {
     const std::string said = "***** Can't Open File: " + work.path() + "/" + name +
                              ".pde\nThe file is not a regular file\n";
     EXPECT_EQ(r.output, said);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed);
     const std::string log = work.read(std::string(name) + ".log");
     EXPECT_NE(log.find(said), std::string::npos) << log;
     EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -139,7 +140,7 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
     // A sanitized program that found a leak or a fault ends otherwise.
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output << r.errors;
   }
 }
 
@@ -186,7 +187,7 @@ TEST_F(ScriptFaults, AFrontThatDoesNotCloseEndsTheRunAndNotTheProgram) {
   EXPECT_EQ(r.output.find("Unknown Signal"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   EXPECT_EQ(r.errors.find("terminate called"), std::string::npos) << r.errors;
-  EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+  EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output << r.errors;
 }
 
 // Mended fault: a 1-D region that was only its START point left that point linked to
@@ -331,6 +332,6 @@ TEST(ScriptDepth, AnExpressionNestedPastTheStackIsAnErrorInsideIt) {
     EXPECT_LT(line, static_cast<int>(std::count(script.begin(), script.end(), '\n')) - 5);
     EXPECT_EQ(r.output.find("Memory Protection Fault"), std::string::npos) << r.output.substr(0, 300);
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output.substr(0, 300);
-    EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 300);
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output.substr(0, 300);
   }
 }
