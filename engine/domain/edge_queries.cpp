@@ -1,4 +1,4 @@
-// Curve queries on one edge: distance along it, projection, arc-length moves, nearest points.
+// Curve queries on one edge: distance along it, projection, arc-length moves, nearest points, direction.
 #include <cmath>
 
 #include "baselib/runtime/thrower.h"
@@ -79,6 +79,23 @@ double edges::get_dist(const edgerec& e, const jointvec& joints, const dpoint3& 
       return spline_parameter(e.spline, plane(p));
     default:
       Thrower::internal_error("BAD EDGE SHAPE");
+  }
+}
+
+dpoint edges::direction_at(const edgerec& e, const jointvec& joints, const dpoint3& p) {
+  const arc_spec& arc = e.arc;
+  switch (e.type) {
+    case arc_curve:
+    case erc_curve: {
+      // The curve's derivative by its parametric angle, which grows with a positive sweep.
+      const double t = arc.param_angle(p);
+      const dpoint d = arc.from_frame(dpoint{-arc.rad[0] * std::sin(t), arc.rad[1] * std::cos(t)});
+      return arc.dang < 0 ? dpoint{-d.x, -d.y} : d;
+    }
+    case cubic_curve:
+      return spline_tangent(e.spline, spline_parameter(e.spline, plane(p)));
+    default:
+      return plane(joints(e.to_joint).position) - plane(joints(e.from_joint).position);
   }
 }
 

@@ -124,6 +124,9 @@ class edges : public record_table<edgerec, 32> {
   static double edge_distance(const edgerec& e, const jointvec& joints, const dpoint3& p, dpoint3& out,
                               double tol);
   static double erc_rad(const edgerec& e, const dpoint3& p);
+  // The way the edge runs (from its start joint toward its end) at the curve point
+  // nearest p; not of unit length.
+  static dpoint direction_at(const edgerec& e, const jointvec& joints, const dpoint3& p);
   int find_edge(const jointvec& joints, const dpoint3& p, dpoint3& out, double tol) const;
 
   // --- crossings ---

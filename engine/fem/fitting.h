@@ -61,6 +61,7 @@ class fitrec : counted<fitrec> {
   bitvector regions;
   bitvector faces;
   bitvector edges;
+  // The edges of a line integral's path with one region on both sides (FEATURE lines).
   bitvector edges2;
   // The argument holds a function argument: never validated in bulk.
   uint8_t uses_arguments = 0;

@@ -32,11 +32,26 @@ void poll(pderec* p, int cell) {
   if ((cell & 0xff) == 0 && p) pdedat::test_interrupt(p);
 }
 
+// Whether the cell lies to the left of the domain edge along its side (2-D).
+bool left_of_edge(const compmesh& m, int cell, int side, int edge) {
+  const dpoint3& a = m.POS[m.NODIX(cell, tri_rotation[side][2])];
+  const dpoint3& b = m.POS[m.NODIX(cell, tri_rotation[side][3])];
+  const dpoint3 middle{(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
+  dpoint3 centre{0, 0, 0};
+  for (int v = 1; v <= 3; ++v) centre = centre + m.POS[m.NODIX(cell, v)] / 3.0;
+  const dpoint t = edges::direction_at(m.domain->edges(edge), m.domain->joints, middle);
+  return t.x * (centre.y - middle.y) - t.y * (centre.x - middle.x) > 0;
+}
+
 // The sum over the selected cells of the side integrals over the sides whose boundary
 // id is in `ids`; a side between two selected cells counts half from each. A side on a
 // JUMP or CONTACT interface has its points paired with the cell across, where a JUMP in
-// the argument reads its far value.
-double side_integral(const fitrec& f, evaluator& ev, const bitvector& ids, bool periodic_halves) {
+// the argument reads its far value. A side whose id is in `once` (a FEATURE line, one
+// region on both sides) counts whole from the cell on the left of its edge alone, as
+// a boundary between two regions counts from the first of them: the halves from both
+// sides, their normals opposed, would cancel any flux through it.
+double side_integral(const fitrec& f, evaluator& ev, const bitvector& ids, bool periodic_halves,
+                     const bitvector* once) {
   pderec* p = f.problem;
   compmesh& m = problem_mesh(p);
   element& e = *ev.cur_elem;
@@ -51,16 +66,19 @@ double side_integral(const fitrec& f, evaluator& ev, const bitvector& ids, bool 
     for (int k = 1; k <= sides; ++k) {
       const int id = m.BDID(c, k);
       if (id <= 0 || !in_set(ids, id)) continue;
+      const int link = m.NABOR(c, k);
+      const int nb = periodic_halves ? std::abs(link) : link;
+      const bool shared = nb > 0 && m.cell_in_use(nb) && in_set(f.regions, m.CELLREG[nb]);
+      const bool whole = shared && once && m.domain && in_set(*once, id);
+      if (whole && !left_of_edge(m, c, k, id)) continue;
       if (!ready) {
         m.cell_element(e, c);
         ev.surface_points(e);
         ready = true;
       }
-      const int link = m.NABOR(c, k);
       if (link < 0 && operate::jump_across(p, c, k) > 0) operate::pair_interface(p, ev, far, far_cell, c, k);
       double v = ev.surface_integral(region_tree(f, m.CELLREG[c]), k);
-      const int nb = periodic_halves ? std::abs(link) : link;
-      if (nb > 0 && m.cell_in_use(nb) && in_set(f.regions, m.CELLREG[nb])) v *= 0.5;
+      if (shared && !whole) v *= 0.5;
       total += v;
     }
   }
@@ -91,13 +109,13 @@ double fitting::do_volint(fitrec& f, evaluator& ev) {
 double fitting::do_surfint(fitrec& f, evaluator& ev) {
   TRACE("fitting::do_surfint");
   // Periodic links count: a face between two selected cells is one face in total.
-  return side_integral(f, ev, f.faces, true);
+  return side_integral(f, ev, f.faces, true, nullptr);
 }
 
 double fitting::do_bdryint(fitrec& f, evaluator& ev) {
   TRACE("fitting::do_bdryint");
   if (problem_mesh(f.problem).dim == 1) return do_volint(f, ev);
-  return side_integral(f, ev, f.edges, false);
+  return side_integral(f, ev, f.edges, false, &f.edges2);
 }
 
 double fitrec::find_bpos(const dpoint3& at) {

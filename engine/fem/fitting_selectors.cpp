@@ -285,6 +285,7 @@ void fitting::map_fit_boundaries(fitrec& f, int) {
     const edgerec& E = d->edges(e);
     if (region) {
       if (E.regions.find(region) || E.left_region == region || E.right_region == region) f.edges.set(e);
+      if (E.left_region == region && E.right_region == region) f.edges2.set(e);
       continue;
     }
     f.edges.set(e);

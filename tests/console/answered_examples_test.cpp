@@ -2,9 +2,9 @@
 // conditions of plane stress, a complex amplitude fixed at points, a constraint on a
 // boundary integral, where a field is largest and smallest, integrals and extremes over
 // time, the printed spectrum of a string, a spherical shell of two materials, a point
-// source on the axis of a ball and loads at points in curved coordinates, a node at
-// the centre of a disk and a field handed on in a TRANSFER file; and what a run shows
-// when it stops early.
+// source on the axis of a ball and loads at points in curved coordinates, the heat
+// through FEATURE lines, a node at the centre of a disk and a field handed on in a
+// TRANSFER file; and what a run shows when it stops early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,6 +213,72 @@ TEST_F(AnsweredExamples, APointLoadIsItsWholeAmountInEveryCoordinateSystem) {
     EXPECT_TRUE(done(r)) << r.output;
     const std::string print = work.read("load.p01");
     EXPECT_NEAR(value(print, "there"), w.value, w.tolerance) << print;
+  }
+}
+
+// Mended fault: a FEATURE line inside one region counted half from the cells on each
+// side, their normals opposed, so any flux through it came out near 0.
+TEST_F(AnsweredExamples, TheHeatThroughAClosedFeatureIsTheHeatMadeInside) {
+  struct row {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<answer> answers;
+  };
+  const row rows[] = {
+      {"as written",
+       {},
+       {{"through the middle circle", -M_PI / 4},
+        {"through the corner circle", -M_PI / 25},
+        {"length of the middle circle", M_PI}}},
+      // Drawn clockwise, its normal points in.
+      {"clockwise", {{"ANGLE = 360", "ANGLE = -360"}}, {{"through the middle circle", M_PI / 4}}},
+      {"in the region named", {{"'middle') AS", "'middle', 'plate') AS"}}, {{"through the middle circle", -M_PI / 4}}},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    example("feature_flux.pde", "feature", w.edits);
+    const program_run r = run("feature");
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read("feature.p02");
+    for (const answer& a : w.answers)
+      EXPECT_NEAR(value(print, a.label), a.value, 1e-3 * std::fabs(a.value)) << a.label << "\n" << print;
+  }
+}
+
+// Open FEATURE lines, and a sphere drawn in R and Z around the centre of a ball that
+// makes heat at the rate 1: the heat through it is its volume, pi/6, over its area
+// pi (SURF_INTEGRAL takes the weight 2 pi R).
+TEST_F(AnsweredExamples, AFeatureLineIsCrossedFromItsLeftToItsRight) {
+  struct row {
+    const char* script;
+    std::vector<answer> answers;
+    double tolerance;
+  };
+  const row rows[] = {
+      // u = x/2 across a strip; a cut up through x = 1, a quarter circle of radius 1/2.
+      {"VARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\nBOUNDARIES\n  REGION 'strip'\n"
+       "    START(0, 0) NATURAL(u) = 0 LINE TO (2, 0) VALUE(u) = 1 LINE TO (2, 1) NATURAL(u) = 0 LINE TO (0, 1)\n"
+       "    VALUE(u) = 0 LINE TO CLOSE\n  FEATURE 'cut'\n    START(1, 0) LINE TO (1, 1)\n"
+       "  FEATURE 'arc'\n    START(0.5, 0) ARC(CENTER = 0, 0) ANGLE = 90\nPLOTS\n  SUMMARY PRINT\n"
+       "    REPORT bintegral(normal(grad(u)), 'cut') AS 'cut'\n"
+       "    REPORT bintegral(normal(grad(u)), 'arc') AS 'arc'\n",
+       {{"cut", 0.5}, {"arc", 0.25}}, 1e-6},
+      {"SELECT\n  errlim = 1e-5\nCOORDINATES\n  ycylinder('R', 'Z')\nVARIABLES\n  u\nEQUATIONS\n"
+       "  div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 'ball'\n"
+       "    START(0, -1) VALUE(u) = 0 ARC(CENTER = 0, 0) ANGLE = 180 NATURAL(u) = 0 LINE TO CLOSE\n"
+       "  FEATURE 'sphere'\n    START(0, -0.5) ARC(CENTER = 0, 0) ANGLE = 180\nPLOTS\n  SUMMARY PRINT\n"
+       "    REPORT surf_integral(normal(grad(u)), 'sphere') AS 'heat'\n"
+       "    REPORT surf_integral(1, 'sphere') AS 'area'\n",
+       {{"heat", -M_PI / 6}, {"area", M_PI}}, 1e-3},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.script);
+    work.write("line.pde", std::string("TITLE 'line'\n") + w.script + "END\n");
+    const program_run r = run("line");
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read("line.p01");
+    for (const answer& a : w.answers)
+      EXPECT_NEAR(value(print, a.label), a.value, w.tolerance * std::fabs(a.value)) << a.label << "\n" << print;
   }
 }
 
