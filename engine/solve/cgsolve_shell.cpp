@@ -170,9 +170,13 @@ int ss_shell(pderec* p) {
     if (!std::isfinite(p->rms_error) || !std::isfinite(p->max_error)) Thrower::run_halted(steady::kNotFinite);
     pdedat::ss_status(p);
     log_linstep(p);
-    push(p, SidePanel::error_plot, 0, p->grid, p->max_error);
-    push(p, SidePanel::error_plot, 1, p->grid, p->rms_error);
-    push(p, SidePanel::error_plot, 2, p->grid, std::max(p->front_error, p->resolve_error));
+    // One step past the plot's start point, or past the last grid's errors.
+    if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[SidePanel::error_plot] : nullptr) {
+      const double x = s->last_x() + 1;
+      push(p, SidePanel::error_plot, 0, x, p->max_error);
+      push(p, SidePanel::error_plot, 1, x, p->rms_error);
+      push(p, SidePanel::error_plot, 2, x, std::max(p->front_error, p->resolve_error));
+    }
     if (p->nodal_error_used) {
       p->cell_errors.copy(m.MEASURE);
       display().show_error_plots(p);

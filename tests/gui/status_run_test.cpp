@@ -408,6 +408,31 @@ TEST(StatusRun, AnEigenvalueRunsPassesGoOnAlongItsConvergencePlot) {
   stack->GUIcloseall();
 }
 
+// Mended fault: a steady run put each grid's errors on the error plot at the grid's
+// number, where the plot's start point already stood: the first grid drew a vertical
+// stroke at the left, and a run done on its first grid (each stage of a staged run) left
+// the plot empty, its only x taken twice. Each grid's errors go one step on.
+TEST(StatusRun, EachStagesOneGridShowsItsErrorsAgainstTheStart) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "staged.pde", read_test_source("../examples/staged_plate.pde"));
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  ASSERT_NE(dir.read("staged.log").find("--DONE--"), std::string::npos) << dir.read("staged.log");
+  const StatusPlotBox& errors = *job->pdepage->status->errors;
+  for (int i = 0; i < 2; ++i) {
+    const svector& x = errors.xs[i];
+    ASSERT_EQ(x.len, 2) << "trace " << i;
+    EXPECT_LT(x.buf[1], x.buf[2]) << "trace " << i;
+    // The grid's error lies below the start's 1 (stored as its logarithm, 0).
+    EXPECT_LT(errors.ys[i].buf[2], 0.0f) << "trace " << i;
+  }
+  EXPECT_LT(errors.xmin, errors.xmax) << "nothing is drawn";
+  stack->GUIcloseall();
+}
+
 TEST(StatusRun, FrameCommandsWithoutAViewerDoNothing) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();
