@@ -1,6 +1,6 @@
 // Throughput of the script reader on a generated script of 6*10^4 lines: the lexer
-// alone, and the whole parse with its actions; and the parse of one definition nested
-// 10^5 parentheses deep.
+// alone, and the whole parse with its actions; the parse of one definition nested
+// 10^5 parentheses deep; and of a list of 2*10^5 values.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -117,6 +117,21 @@ void BM_ParseDeepNesting(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_ParseDeepNesting)->Unit(benchmark::kMillisecond);
+
+// An ARRAY of 2*10^5 values written as a start, a step and an end, and a TABULATE
+// over them: every value becomes a tree of the list.
+void BM_ParseLongValueList(benchmark::State& state) {
+  const std::string path = "/tmp/mrvn_reader_list_bench.pde";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fprintf(f, "VARIABLES\n  u\nDEFINITIONS\n  xs = ARRAY (0 BY 5e-6 TO 1)\n"
+                  "  k = TABULATE VERSUS x(xs) : 1 + 2*x\nEQUATIONS\n  div(k*grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+                  "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  std::fclose(f);
+  quiet_listing quiet;
+  for (auto _ : state) timed_parse(state, path);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_ParseLongValueList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

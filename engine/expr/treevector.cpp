@@ -63,7 +63,10 @@ void treevector::resize(int length, int capacity) {
 }
 
 int treevector::push(tree* t) {
-  if (len >= cap) resize(len, cap + kPushStep);
+  // Steps of 10, and of a quarter of the capacity once that is more: by steps of 10
+  // alone a list of 2*10^5 values (ARRAY (0 BY 5e-6 TO 1)) was copied over 2*10^4
+  // times while it was read, some 20 s, and one of 10^6 values took many minutes.
+  if (len >= cap) resize(len, cap + std::max(kPushStep, cap / 4));
   items[++len] = t;
   return len;
 }

@@ -24,6 +24,21 @@ TEST(TreeVector, PushGrowsByTenAndCreateRefusesASecondArray) {
   EXPECT_EQ(v.length(), 11);
 }
 
+// Mended: a long list grew by ten slots at a time, each step a copy of all it held, so
+// a list of 2*10^5 values took some 20 s to read and one of 10^6 many minutes.
+TEST(TreeVector, ALongListIsCopiedAFewTimesOnly) {
+  treevector v;
+  int moves = 0;
+  tree* const* at = nullptr;
+  for (int i = 1; i <= 100000; ++i) {
+    v.push(nullptr);
+    if (&v[1] != at) ++moves, at = &v[1];
+  }
+  EXPECT_EQ(v.length(), 100000);
+  EXPECT_LT(moves, 60);
+  EXPECT_LE(v.capacity(), 100000 + 100000 / 4);
+}
+
 TEST(TreeVector, SetAndReleaseOwnTheTrees) {
   balance bytes;
   treevector v;
