@@ -173,8 +173,12 @@ class SparseMx {
   // With a pool of two or more and the rows laid out in one block, the rows of
   // each level of the lower sweep's pooled plan factor on the workers at once,
   // each by the very operations of one thread, and the plan stays for the
-  // sweeps of the next hold.
+  // sweeps of the next hold. The pool's factor and one thread's are timed per
+  // entry, as the sweeps' ways are (see sweep_choice), and the quicker takes
+  // the next factors: the same bits either way.
   bool ic_factor(int firmrows, ServiceThreadVector* pool = nullptr);
+  // Times both ways afresh, the pool's first.
+  void retime_factors() { factor_choice_.reset(); }
   double rowdot(int i, int j, int lim) const;
   // The sweeps of held rows share their work among the workers of a pool
   // where that pays, with the very bits of one thread's sweep.
@@ -348,8 +352,14 @@ class SparseMx {
   // ic_factor on the pool's workers by the lower sweep's plan: 1 or 0 for its
   // result, -1 when the rows do not qualify (nothing changed).
   int ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t* dpos);
+  // ic_factor on the calling thread, each row after the one before; spread
+  // when every row ascends inside 1..nrows.
+  bool ic_factor_rows(int firmrows, bool spread, lvector& dpos);
   // The pooled lower plan was built by the factor, for the next hold.
   bool factor_plan_ = false;
+  // The pool's factor (its plan's making included) against one thread's, in
+  // seconds per stored entry; kept from factor to factor, as patterns change.
+  sweep_choice factor_choice_;
   // The last pooled lower plan dropped, with its pattern's digest: a later
   // factor of rows with the very entries it was built from takes it up again
   // instead of weighing the shares anew.

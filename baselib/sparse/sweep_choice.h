@@ -1,5 +1,6 @@
 // Which of a pool's plan and one thread's plan takes a held matrix's next
-// triangular sweep, from the times the two took lately.
+// triangular sweep (or its next incomplete factor), from the times the two
+// took lately.
 //
 // Both plans give the very same bits, so the choice never changes a result.
 // A pool's sweep waits on its workers many times a sweep: on a quiet machine

@@ -114,6 +114,7 @@ TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
     laid_copy(one, *at.rows);
     laid_copy(shared, *at.rows);
     ASSERT_TRUE(one.ic_factor(n));
+    shared.retime_factors();  // the pool's factor, whichever was the quicker
     ASSERT_TRUE(shared.ic_factor(n, &pool));
     ASSERT_TRUE(same_bits(shared, one));
     for (SparseMx* f : {&one, &shared}) {
@@ -131,6 +132,44 @@ TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
       ASSERT_EQ(std::memcmp(x4.buf + 1, x1.buf + 1, sizeof(double) * n), 0) << "pass " << pass;
       ASSERT_EQ(std::memcmp(y4.buf + 1, y1.buf + 1, sizeof(double) * n), 0) << "pass " << pass;
     }
+    one.hold_for_solve(false);
+    shared.hold_for_solve(false);
+  }
+}
+
+// One matrix factored again and again on a pool: the first factor takes the
+// pool, the second one thread, the later ones the quicker (and now and then the
+// other); each gives the bits of one thread's factor, and the hold after it the
+// bits of one thread's sweeps.
+TEST(PooledFactor, RepeatedFactorsGiveTheBitsOfOneThreadWhicheverWayTheyTake) {
+  SparseMx grid;
+  quadratic_mesh(grid, 60);
+  const int n = grid.nrows;
+  dvector b(n, n);
+  for (int i = 1; i <= n; ++i) b[i] = std::cos(0.003 * i);
+  ServiceThreadVector pool(3, stdout, stdout);
+  SparseMx shared;
+  for (int round = 0; round < 36; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    SparseMx a;
+    a.copy(grid);
+    for (int i = 1; i <= n; ++i) a.store_element(i, i, a.get_element(i, i) + 0.01 * (round % 5), 0);
+    SparseMx one;
+    laid_copy(one, a);
+    laid_copy(shared, a);
+    ASSERT_TRUE(one.ic_factor(n));
+    ASSERT_TRUE(shared.ic_factor(n, &pool));
+    ASSERT_TRUE(same_bits(shared, one));
+    if (round % 7 != 0) continue;
+    one.hold_for_solve(true);
+    shared.hold_for_solve(true);
+    dvector x1, y1, x3, y3;
+    one.ic_lower_solve(x1, b);
+    one.ic_upper_solve(y1, x1);
+    shared.ic_lower_solve(x3, b, &pool);
+    shared.ic_upper_solve(y3, x3, &pool);
+    EXPECT_EQ(std::memcmp(x3.buf + 1, x1.buf + 1, sizeof(double) * n), 0);
+    EXPECT_EQ(std::memcmp(y3.buf + 1, y1.buf + 1, sizeof(double) * n), 0);
     one.hold_for_solve(false);
     shared.hold_for_solve(false);
   }
