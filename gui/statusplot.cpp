@@ -250,6 +250,9 @@ void StatusPlotBox::paint(QPainter& painter) {
   double sy = (bottom - top) / yr;
   auto px = [&](double x) { return static_cast<int>(left + (x - xmin) * sx); };
   auto py = [&](double y) { return static_cast<int>(top + (ymax - y) * sy); };
+  // Points beyond a fixed limit lie outside the area: the lines stop at its edge.
+  painter.save();
+  painter.setClipRect(QRect(left, top, right - left + 1, bottom - top + 1));
   if (target) {
     painter.setPen(QPen(target_color, 1));
     painter.drawLine(left, py(target_value), right, py(target_value));
@@ -259,6 +262,7 @@ void StatusPlotBox::paint(QPainter& painter) {
     for (int j = 1; j < xs[i].len; ++j)
       painter.drawLine(px(xs[i].buf[j]), py(ys[i].buf[j]), px(xs[i].buf[j + 1]), py(ys[i].buf[j + 1]));
   }
+  painter.restore();
   painter.setPen(QPen(Qt::black, 1));
   const double ln10 = std::log(10.0);
   int k;

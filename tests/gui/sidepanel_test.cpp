@@ -309,6 +309,26 @@ TEST_F(Side, DecadeLabelsOfATallRangeDoNotRunTogether) {
   EXPECT_GE(runs, 3);
 }
 
+// Mended fault: a trace below a fixed lower limit (a solver converging past its target)
+// was drawn on past the plot's area, over the box's frame, and cut at the box's edge. The
+// traces and the target line stay inside the area.
+TEST_F(Side, ATraceBelowTheFixedLimitStaysInsideThePlotArea) {
+  side->resize(200, 600);
+  side->GUIresize();
+  page->show();
+  ConvStatus& plot = *side->conv;
+  plot.restart(2, 1e-3);
+  plot.push_xy(0, 2, 1e-12);
+  plot.push_xy(1, 2, 1e-12);
+  const QImage image = plot.grab().toImage();
+  screenshot(&plot, "status_below_limit");
+  int outside = 0;
+  for (int y = plot.bottom + 1; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == plot.colors[1].rgb()) ++outside;
+  EXPECT_EQ(outside, 0) << "trace pixels below the plot's area";
+}
+
 // The visible legend lines of a popup, the target line last.
 std::vector<std::string> legend_lines(const StatusHelp& help) {
   std::vector<std::string> out;
