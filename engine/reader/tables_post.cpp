@@ -27,6 +27,16 @@ double relax(double& w, double g) {
   return (w - old) * (w - old);
 }
 
+// The smoothed value: the data at weight e and the neighbours' sum at weight a, over
+// e + a * width. A length so long that its weight a overflows (past about 1e154) gave
+// infinity over infinity; the same mean divided through by a stands in, in which the
+// data's weight vanishes as it does for any very long length.
+double blend(double e, double data, double a, double neighbours, double width) {
+  const double g = (e * data + a * neighbours) / (e + a * width);
+  if (std::isfinite(g) || !std::isfinite(data) || !std::isfinite(neighbours)) return g;
+  return (e / a * data + neighbours) / (e / a + width);
+}
+
 // One sweep along an axis A over the points 2..n-1 of a line whose data and
 // values are read and written through d(i) and w(i).
 template <class Data, class Values>
@@ -35,7 +45,7 @@ double sweep_line(const dvector& A, double a, const Data& d, const Values& w) {
   for (int i = 2; i < A.length(); ++i) {
     double hl = A[i] - A[i - 1], hr = A[i + 1] - A[i], h = A[i + 1] - A[i - 1];
     double e = hl * h * hr;
-    double g = (e * d(i) + a * (hl * w(i + 1) + hr * w(i - 1))) / (e + a * h);
+    double g = blend(e, d(i), a, hl * w(i + 1) + hr * w(i - 1), h);
     change += relax(w(i), g);
   }
   return change;
@@ -92,15 +102,15 @@ void smooth_2d(dlintab& t, double alpha) {
       double kl = Y[j] - Y[j - 1], kr = Y[j + 1] - Y[j], k = Y[j + 1] - Y[j - 1];
       double f = kl * k * kr;
       for (int i : {1, N}) {
-        double g = (f * d[j][i] + a * (kl * w[j + 1][i] + kr * w[j - 1][i])) / (f + a * k);
+        double g = blend(f, d[j][i], a, kl * w[j + 1][i] + kr * w[j - 1][i], k);
         change += relax(w[j][i], g);
       }
       for (int i = 2; i < N; ++i) {
         double hl = X[i] - X[i - 1], hr = X[i + 1] - X[i], h = X[i + 1] - X[i - 1];
         double e = hl * h * hr;
-        double g = (f * e * d[j][i] + a * ((hl * w[j][i + 1] + hr * w[j][i - 1]) * f +
-                                           (kl * w[j + 1][i] + kr * w[j - 1][i]) * e)) /
-                   (f * e + a * (h * f + k * e));
+        double g = blend(f * e, d[j][i], a,
+                         (hl * w[j][i + 1] + hr * w[j][i - 1]) * f + (kl * w[j + 1][i] + kr * w[j - 1][i]) * e,
+                         h * f + k * e);
         change += relax(w[j][i], g);
       }
     }

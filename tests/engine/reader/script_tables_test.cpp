@@ -184,6 +184,17 @@ TEST_F(ScriptTablesTest, SmoothingKeepsZeroDataAndSplinesFitTheirPoints) {
   EXPECT_NE(log.text().find("SMOOTHED TABLE"), std::string::npos);
   EXPECT_EQ(values(table_of("N")), (std::vector<double>{0, 1, 4}));
 
+  // Mended: a length whose weight overflows (past about 1e154) made every inner value
+  // NaN; it smooths as any very long length does, towards the data's harmonic fill.
+  read("DEFINITIONS\n  l = SMOOTH(1e200) TABULATE VS x(0, 1, 2, 3) : x^2\n"
+       "  h = SMOOTH(1e200) TABULATE VS x(0, 1, 2) VS y(0, 1, 2) : x*y\nEND");
+  const std::vector<double> l = values(table_of("L")), straight{0, 3, 6, 9};
+  ASSERT_EQ(l.size(), straight.size());
+  for (size_t i = 0; i < l.size(); ++i) EXPECT_NEAR(l[i], straight[i], 1e-4) << i;
+  const std::vector<double> h = values(table_of("H")), xy{0, 0, 0, 0, 1, 2, 0, 2, 4};
+  ASSERT_EQ(h.size(), xy.size());
+  for (size_t i = 0; i < h.size(); ++i) EXPECT_NEAR(h[i], xy[i], 1e-4) << i;
+
   read("DEFINITIONS\n  c = SPLINE TABULATE VS x(0, 1) : 2*x + 1\n"
        "  f = SPLINE TABULATE VS x(0, 1, 2) VS y(0, 1, 2, 3, 4) : x + 10*y\nEND");
   table& c = table_of("C");
