@@ -185,16 +185,18 @@ idrec* idtable::add_constant(SYMtable& table, const char* name, double number) {
   return e;
 }
 
-idrec* idtable::add_coordinate(SYMtable& table, const char* name, int number, name_entries* owner) {
+idrec* idtable::add_coordinate(SYMtable& table, const char* name, int number, name_entries* owner,
+                               const textlocator* where) {
   TRACE("idtable::add_coordinate");
   bstring n(name);
   idrec* e = lookup(table, n);
   if (!e) {
     e = insert_new(table, n, owner);
   } else if (e->kind != Nullid) {
-    Thrower::error(format_text("Coordinate name '%s' Conflicts with use of the name as a %s", n.c_str(),
-                               idkind_name(e->kind))
-                       .c_str());
+    const std::string message =
+        format_text("Coordinate name '%s' Conflicts with use of the name as a %s", n.c_str(), idkind_name(e->kind));
+    if (where) Thrower::parse_error(*where, message.c_str());
+    Thrower::error(message.c_str());
   }
   e->set(Coordinate, number, 0, 0, nullptr);
   return e;

@@ -7,6 +7,7 @@
 #include "engine/record/idrec.h"
 
 class name_entries;
+struct textlocator;
 
 // A table the adding operations fill owns its new entries unless an owner is given:
 // the problem's scopes are filled with entries that the problem record owns.
@@ -25,8 +26,10 @@ class idtable : public SYMtable {
                              int vector_args, idkind kind, name_entries* owner = nullptr);
   // A Literal with a new constant tree; "DUPLICATE BUILTIN NAME" when present.
   static idrec* add_constant(SYMtable& table, const char* name, double number);
-  // Takes over an absent or Nullid entry; another kind is the script's conflict.
-  static idrec* add_coordinate(SYMtable& table, const char* name, int number, name_entries* owner = nullptr);
+  // Takes over an absent or Nullid entry; another kind is the script's conflict,
+  // raised at `where` when it is given.
+  static idrec* add_coordinate(SYMtable& table, const char* name, int number, name_entries* owner = nullptr,
+                               const textlocator* where = nullptr);
 
   static idrec* lookup(const SYMtable& table, const bstring& name);
   // A new entry of the name inserted into the table.

@@ -45,11 +45,15 @@ metric_kind by_dimension(metric_kind first, int dimension) {
   return static_cast<metric_kind>(first + d - 1);
 }
 
-// The derivative operator "D" + names[a] (+ names[b]): along a, then b.
-void derivative(SYMtable& table, const bstringvector& names, int a, int b, name_entries* owner) {
+// The derivative operator "D" + names[a] (+ names[b]): along a, then b. Two labels
+// alike (coordinates named X and XX) come of the script's names: with a place to
+// point at they are its error.
+void derivative(SYMtable& table, const bstringvector& names, int a, int b, name_entries* owner,
+                const textlocator* where) {
   static const bstringvector none;
   bstring label;
   metrics::dlabel(label, "D", a, b, 0, 0, names, none);
+  if (where && idtable::lookup(table, label)) Thrower::parse_error(*where, "DUPLICATE OPERATOR NAME");
   idtable::add_operator(table, label.c_str(), deriv, a, b, 1, 0, DifferentialOp, owner);
 }
 
@@ -211,22 +215,22 @@ void dlabel(bstring& out, const char* prefix, int a, int b, int c, int d, const 
   if (d) out.append(other[d]);
 }
 
-void coords(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner) {
+void coords(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner, const textlocator* where) {
   TRACE("metrics::coords");
   if (m.kind == nometric) get_metric(m, "CARTESIAN", 2, names);
   // Each coordinate with its first and second derivatives, then the mixed ones with
   // every coordinate before it: DX DXX, DY DYY DXY DYX, DZ DZZ DXZ DZX DYZ DZY.
   for (int k = 1; k <= m.dimension && k <= 3; ++k) {
-    idtable::add_coordinate(table, names[k].c_str(), k, owner);
-    derivative(table, names, k, 0, owner);
-    derivative(table, names, k, k, owner);
+    idtable::add_coordinate(table, names[k].c_str(), k, owner, where);
+    derivative(table, names, k, 0, owner, where);
+    derivative(table, names, k, k, owner, where);
     for (int j = 1; j < k; ++j) {
-      derivative(table, names, j, k, owner);
-      derivative(table, names, k, j, owner);
+      derivative(table, names, j, k, owner, where);
+      derivative(table, names, k, j, owner, where);
     }
   }
   m.time_entered = 0;
-  derivative(table, names, 4, 0, owner);
+  derivative(table, names, 4, 0, owner, where);
   m.built = 1;
   factors f = factor_trees(m, names);
   m.h1 = f.h[1];
@@ -240,15 +244,16 @@ void coords(metricrec& m, SYMtable& table, bstringvector& names, name_entries* o
   curvilinear_factors(m);
 }
 
-void timecoord(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner) {
+void timecoord(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner,
+               const textlocator* where) {
   TRACE("metrics::timecoord");
   if (m.time_entered) return;
-  idtable::add_coordinate(table, names[4].c_str(), 4, owner);
+  idtable::add_coordinate(table, names[4].c_str(), 4, owner, where);
   // The coordinates may have registered this label already, when the time was named
   // before they were built; a second registration would be a duplicate.
   bstring label("D");
   label.append(names[4]);
-  if (names[4].compare("T") != 0 && !idtable::lookup(table, label)) derivative(table, names, 4, 0, owner);
+  if (names[4].compare("T") != 0 && !idtable::lookup(table, label)) derivative(table, names, 4, 0, owner, where);
   m.time_entered = 1;
 }
 

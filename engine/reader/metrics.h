@@ -7,6 +7,7 @@ class bstringvector;
 class metricrec;
 class name_entries;
 class SYMtable;
+struct textlocator;
 
 namespace metrics {
 
@@ -20,10 +21,12 @@ void sphere_names(metricrec& m, bstringvector& names);
 
 // Enters the coordinates and their derivative operators into the table (entries
 // owned by `owner`) and builds every factor tree; Cartesian in 2D when no system
-// was named.
-void coords(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner);
+// was named. A name that clashes is a parse error at `where` when it is given.
+void coords(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner,
+            const textlocator* where = nullptr);
 // Enters the time coordinate once, with its derivative operator when it is not T.
-void timecoord(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner);
+void timecoord(metricrec& m, SYMtable& table, bstringvector& names, name_entries* owner,
+               const textlocator* where = nullptr);
 
 // prefix, names[a], names[b] (after a), names[c] (after b), then other[d].
 void dlabel(bstring& out, const char* prefix, int a, int b, int c, int d, const bstringvector& names,

@@ -103,7 +103,9 @@ void build_coords(parse_pde& p) {
   TRACE("rdexpr::build_coords");
   pderec& r = problem(p);
   if (!r.metric.built) {
-    metrics::coords(r.metric, global_scope(p), r.coord_names, &r.names);
+    // Names given in COORDINATES that clash are its error at the system's name.
+    metrics::coords(r.metric, global_scope(p), r.coord_names, &r.names,
+                    r.coordinates_loc.file ? &r.coordinates_loc : nullptr);
     r.dimension = r.metric.dimension;
     if (p.current_domain) p.current_domain->dimension = static_cast<uint8_t>(r.dimension);
     p.to_time_given = 0;

@@ -16,6 +16,8 @@ void dometric(parse_pde& p, parsevalue& system, int n) {
   bstring name(system.entry ? system.entry->name : system.text);
   int got = metrics::get_metric(r.metric, name.c_str(), n, r.coord_names);
   if (got == 0 || (n > 0 && got != n)) fail(system, "BAD COORDINATE SPECIFIER");
+  // SPECIAL names a system of the script's own, which the coordinates cannot be built for.
+  if (r.metric.kind >= user1d) fail(system, "USER METRIC UNIMPLEMENTED");
   r.coordinates_loc = system.loc;
   p.section = parse_pde::kNoSection;
 }
@@ -63,7 +65,7 @@ void coordtime(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::coordtime");
   pderec& r = problem(p);
   rdexpr::set_coordname(p, 4, v[3]);
-  metrics::timecoord(r.metric, global_scope(p), r.coord_names, &r.names);
+  metrics::timecoord(r.metric, global_scope(p), r.coord_names, &r.names, &v[3].loc);
   r.timedep = 1;
 }
 

@@ -202,6 +202,14 @@ TEST_F(SelectTest, Coordinates) {
       {"COORDINATES nowhere\nEND", "BAD COORDINATE SPECIFIER", 1, 20},
       {"COORDINATES cartesian2  z = 2\nEND", "This Feature is currently Unimplemented", 1, 30},
       {"DEFINITIONS a = 1\nCOORDINATES cartesian2\nEND", "SECTION OUT OF ORDER", 2, 23},
+      // Mended fault: names that clash, and a system of the script's own, were errors at
+      // no place (line 0, column 0) or internal errors.
+      {"COORDINATES cartesian2('x', 'x')\nEND", "Coordinate name 'X' Conflicts with use of the name as a Coordinate", 1,
+       23},
+      {"COORDINATES cartesian2('x', 'xx')\nEND", "DUPLICATE OPERATOR NAME", 1, 23},
+      {"COORDINATES cartesian2 TIME('x')\nEND", "Coordinate name 'X' Conflicts with use of the name as a Coordinate", 1,
+       32},
+      {"COORDINATES special(2)\nEND", "USER METRIC UNIMPLEMENTED", 1, 20},
   };
   for (const row& r : rows) {
     script_error e = error_of(r.script);
