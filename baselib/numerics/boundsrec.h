@@ -40,6 +40,8 @@ struct boundsrec {
   void check_bounds(const boundsrec& other);
   // RANGE, gridrange and REF from BOX; a zero extent becomes 0.001 * gridrange.
   void adjust_bounds();
+  // The distance within which two points are one: MERGEDIST when given, else the fuzz.
+  double merge_distance() const { return mergedist > 0 ? mergedist : fuzz; }
   void print(FILE* file, const char* title) const;
 
  private:

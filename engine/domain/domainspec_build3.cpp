@@ -42,9 +42,7 @@ void sized_row(lvector2& map, int s, int n) {
   map[s].fill(0);
 }
 
-// The effective merge distance: MERGEDIST when given, else the fuzz.
-double merge_distance(const boundsrec& b) { return b.mergedist > 0 ? b.mergedist : b.fuzz; }
-double axis_merge(double axis, const boundsrec& b) { return axis > 0 ? axis : merge_distance(b); }
+double axis_merge(double axis, const boundsrec& b) { return axis > 0 ? axis : b.merge_distance(); }
 
 bool reads_table(const domain& d) {
   for (int r = 1; r <= d.tabled_regions.length(); ++r)
@@ -320,7 +318,7 @@ int domainspec::find_edge_replica(int s, int e) {
   const domain& below = *surface_domains[s - 1];
   edgerec& E = D.edges(e);
   const int j1 = row_at(joint_map, s, E.from_joint), j2 = row_at(joint_map, s, E.to_joint);
-  const double tol = merge_distance(bounds);
+  const double tol = bounds.merge_distance();
   const bool tables = reads_table(D) || reads_table(below);
 
   // The thickness of the layer along e; 0 when the surfaces part somewhere.

@@ -239,7 +239,7 @@ void domainspec::mirror_mesh_face(facerec& F, domain& d3) {
   compmesh& W = *F.surface_mesh;
   W.copy_mesh(*P.surface_mesh, 0);
   evaluator& ev = *problem->evals[0];
-  const double merge = bounds.mergedist > 0 ? bounds.mergedist : bounds.fuzz;
+  const double merge = bounds.merge_distance();
   lvector around;
   for (int n = 1; n <= W.NODES; ++n) {
     if (!W.node_in_use(n)) continue;

@@ -177,7 +177,7 @@ void domainspec::domain_surface(int s) {
 
 void domainspec::sheet_continuity() {
   TRACE("domainspec::sheet_continuity");
-  const double tol = bounds.zmergedist > 0 ? bounds.zmergedist : bounds.mergedist > 0 ? bounds.mergedist : bounds.fuzz;
+  const double tol = bounds.zmergedist > 0 ? bounds.zmergedist : bounds.merge_distance();
   for (int s = 1; s <= surface_domains.count; ++s) {
     domain& D = *surface_domains[s];
     for (int j = 1; j <= D.joints.used; ++j) {

@@ -65,8 +65,8 @@ struct mesh_guard {
   ~mesh_guard() { release_meshes(spec); }
 };
 
-// The first of the nodes 1..n of a mesh strictly within tol of p on every axis, found
-// through the nodes sorted by x; 0 when none.
+// The first of the nodes 1..n of a mesh strictly within tol of p and no farther than
+// cap on every axis (the joints' own test), found through the nodes sorted by x; 0 when none.
 class node_index {
  public:
   void build(const coremesh& m, int n) {
@@ -75,14 +75,14 @@ class node_index {
     for (int i = 1; i <= n; ++i) keyed_.emplace_back(m.POS[i].x, i);
     std::sort(keyed_.begin(), keyed_.end());
   }
-  int find(const coremesh& m, const dpoint3& p, double tol) const {
-    auto it = std::lower_bound(keyed_.begin(), keyed_.end(), std::make_pair(p.x - tol, 0));
+  int find(const coremesh& m, const dpoint3& p, double tol, double cap) const {
+    const double reach = std::min(tol, cap);
+    auto it = std::lower_bound(keyed_.begin(), keyed_.end(), std::make_pair(p.x - reach, 0));
+    auto near = [&](double a, double b) { return std::fabs(a - b) < tol && std::fabs(a - b) <= cap; };
     int best = 0;
-    for (; it != keyed_.end() && it->first < p.x + tol; ++it) {
+    for (; it != keyed_.end() && it->first <= p.x + reach; ++it) {
       const dpoint3& q = m.POS[it->second];
-      if (std::fabs(q.x - p.x) < tol && std::fabs(q.y - p.y) < tol && std::fabs(q.z - p.z) < tol &&
-          (best == 0 || it->second < best))
-        best = it->second;
+      if (near(q.x, p.x) && near(q.y, p.y) && near(q.z, p.z) && (best == 0 || it->second < best)) best = it->second;
     }
     return best;
   }
@@ -290,6 +290,7 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
   domain& D = *surface_domains[s];
   domain& d3 = *domain3d;
   const int before = M.NODES;
+  const double merge = bounds.merge_distance();
   node_index index;
   index.build(M, before);
   S.target_nodes.resize(S.NODES, -1);
@@ -318,7 +319,10 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
         if (o != j) e = std::min(e, distance(P, S.POS[o]));
       }
     if (e >= 1e300) e = S.SCALE[j];
-    int m = index.find(M, P, 0.001 * e);
+    // Nodes of two surfaces are one where the surfaces are: within the distance that
+    // decides whether their joints and edges merge. A thousandth of the cells alone took the nodes
+    // of a layer 1e-4 thick as one while its edges stayed apart, and broke its boundary.
+    int m = index.find(M, P, 0.001 * e, merge);
     const bool reused = m > 0;
     const int kind = S.NODEKIND[j], h = S.KINDEX[j];
     if (!reused) {

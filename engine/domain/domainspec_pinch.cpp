@@ -62,7 +62,7 @@ bool domainspec::pinchout(int L, int r) {
   domain& DU = *surface_domains[L + 1];
   compmesh& SL = *surface_meshes[L];
   compmesh& SU = *surface_meshes[L + 1];
-  const double tol = bounds.mergedist > 0 ? bounds.mergedist : bounds.fuzz;
+  const double tol = bounds.merge_distance();
   const int rl = match_region(DL.regions, LD.regions(r)), ru = match_region(DU.regions, LD.regions(r));
   if (rl == 0 || ru == 0) return false;
   lvector edges_l, edges_u;

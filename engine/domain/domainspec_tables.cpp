@@ -98,7 +98,7 @@ void domainspec::table_sheets() {
     }
   }
   // A surface that comes within the merge distance of the one below lies on it there.
-  const double merge = bounds.mergedist > 0 ? bounds.mergedist : bounds.fuzz;
+  const double merge = bounds.merge_distance();
   for (int s = 2; s <= nS; ++s) {
     dvector2& up = surface_domains[s]->sheet_table.F2;
     const dvector2& down = surface_domains[s - 1]->sheet_table.F2;

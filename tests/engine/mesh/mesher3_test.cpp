@@ -801,3 +801,28 @@ TEST_F(Grid3, AFloorOnTheCellSizeMeshesTheSolidAtThatSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mended fault: the nodes of two surfaces closer than a thousandth of their cells were
+// taken as one, while their joints and edges stayed apart down to the merge distance:
+// a layer from about 1e-6 to 2e-4 thick ended in "Region 1 Boundary is broken" or
+// "Surfaces 1 and 2 are partially merged". Such a layer is meshed; one within the merge
+// distance is pinched out whole.
+TEST_F(Grid3, AThinLayerIsMeshedOrPinchedOutWhole) {
+  for (double thickness : {2e-4, 1e-4, 1e-5, 1e-6, 3e-7}) {
+    SCOPED_TRACE(thickness);
+    char extrusion[64];
+    std::snprintf(extrusion, sizeof extrusion, "z = 0, %g, 1", thickness);
+    staged s = run(script(extrusion, std::string("  REGION 1\n    ") + kSquare));
+    ASSERT_EQ(s.error.kind, 0) << s.error.text();
+    EXPECT_THAT(pauses(), testing::IsEmpty());
+    std::map<int, double> v = check_solid_mesh(*s.rec, *s.mesh);
+    EXPECT_NEAR(total(v), 1, 1e-9);
+    // Within the merge distance (the fuzz of a unit box, 1e-6) the layer has no cells.
+    const double merge = s.rec->domainspec->bounds.merge_distance();
+    EXPECT_NEAR(v[1], thickness > merge ? thickness : 0, 1e-9);
+  }
+}
+
+}  // namespace
