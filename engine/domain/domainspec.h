@@ -44,6 +44,9 @@ class domainspec : public domain {
   void domain_surface(int s);
   // Pauses where a joint's height disagrees with the surface of one of its regions.
   void sheet_continuity();
+  // Refuses layers so tall that the plan's shortest side is within ten times the
+  // distance at which points are one; `plan_fuzz` is that distance of the plan alone.
+  void check_plan_scale(double plan_fuzz);
   void include_edge(domain& target, int e);
   int match_joint(const jointvec& table, const jointrec& q) const;
   int match_edge(const domain& T, const domain& E, int e) const;

@@ -201,6 +201,33 @@ void domainspec::sheet_continuity() {
   }
 }
 
+void domainspec::check_plan_scale(double plan_fuzz) {
+  TRACE("domainspec::check_plan_scale");
+  // The fuzz grows with the largest extent, the layers' height too. Once it nears the
+  // plan's shortest side the plan's corners are taken as one and its walls cannot be
+  // traced (a unit square under a layer 1e8 thick ended in an internal error).
+  const double plan = bounds.shortseg, fuzz = bounds.fuzz;
+  if (!(fuzz > plan_fuzz) || !(plan < 1e300) || !(plan < 10 * fuzz)) return;
+  int far = 1;
+  double reach = -1;
+  for (int s = 1; s <= surface_domains.count; ++s) {
+    const domain& D = *surface_domains[s];
+    for (int j = 1; j <= D.joints.used; ++j)
+      if (std::fabs(D.joints(j).position.z) > reach) {
+        reach = std::fabs(D.joints(j).position.z);
+        far = s;
+      }
+  }
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "The layers are too thick for their plan: over a height of %g, points closer than %g are one point, "
+                "and the shortest side of the plan is %g long.\nMake the layers thinner or the plan larger "
+                "(or measure both in other units).",
+                bounds.RANGE.z, fuzz, plan);
+  const textlocator where = far <= surface_locations.count ? surface_locations[far] : textlocator{};
+  Thrower::parse_error(where, text);
+}
+
 int domainspec::match_joint(const jointvec& table, const jointrec& q) const {
   const double fuzz = bounds.fuzz;
   for (int i = 1; i <= table.used; ++i) {

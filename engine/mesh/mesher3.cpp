@@ -42,8 +42,10 @@ int grid3d(pderec* p) {
   for (int j = 1; j <= n; ++j) spec.domain_inclusions(j);
   for (int j = 1; j < n; ++j) spec.mix_domains(j);
   for (int j = n - 1; j >= 1; --j) spec.mix_domains(j);
+  const double plan_fuzz = spec.bounds.fuzz;
   for (int j = 1; j <= n; ++j) spec.domain_surface(j);
   spec.bounds.adjust_bounds();
+  spec.check_plan_scale(plan_fuzz);
   spec.sheet_continuity();
   spec.build_3d_domain();
   spec.mesh_times.domain = domainspec::now_ms() - build_start;

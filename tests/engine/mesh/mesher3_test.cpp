@@ -826,3 +826,26 @@ TEST_F(Grid3, AThinLayerIsMeshedOrPinchedOutWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mended fault: under layers 1e8 thick the corners of a unit square plan lay within the
+// distance at which points are one, and the run ended in the internal error "Failed
+// Tracing Boundary of Sidewall" (from 3e6 on in "Region 1 Boundary is broken"). Such
+// layers are refused at the surface that reaches farthest, on the line of EXTRUSION's list.
+TEST_F(Grid3, LayersTooThickForTheirPlanAreRefusedAtTheirSurface) {
+  for (const char* extrusion : {"z = 0, 1e8", "z = -1e8, 0", "z = 0, 1, 3e6"}) {
+    SCOPED_TRACE(extrusion);
+    staged s = run(script(extrusion, std::string("  REGION 1\n    ") + kSquare));
+    EXPECT_EQ(s.error.kind, 100);
+    EXPECT_THAT(s.error.text(), testing::HasSubstr("The layers are too thick for their plan"));
+    ASSERT_NE(s.error.location(), nullptr);
+    EXPECT_EQ(s.error.location()->line, 11);
+  }
+  // A column a hundred times as tall as it is wide is meshed.
+  staged s = run(script("z = 0, 100", std::string("  REGION 1\n    ") + kSquare));
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 100, 1e-7);
+}
+
+}  // namespace
