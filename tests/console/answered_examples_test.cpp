@@ -344,3 +344,43 @@ TEST_F(AnsweredExamples, ASilentRunEndsWhereItsPrintFileCannotBeOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+struct closed_form {
+  const char* label;
+  double value, tolerance;
+};
+
+// Solids with curved walls, refined to ERRLIM 1e-4 with every new boundary node on its
+// wall: heat straight out through a pipe wall, ln(r)/ln(2); a ball heated inside,
+// 1 - r^2. Values within 1e-4 of their range, volumes within 1e-5 of themselves.
+TEST_F(AnsweredExamples, CurvedSolidsComeToTheirClosedForms) {
+  const double pi = std::acos(-1.0);
+  struct solid {
+    const char* file;
+    const char* name;
+    std::vector<closed_form> answers;
+  };
+  const solid solids[] = {
+      {"pipe_wall.pde",
+       "pipe",
+       {{"at r = 1.5", std::log(1.5) / std::log(2.0), 1e-4},
+        {"normal gradient over the bore", -2 * pi / std::log(2.0), 1e-3},
+        {"volume", 3 * pi, 1e-4}}},
+      {"ball_source.pde",
+       "ball",
+       {{"centre", 1, 1e-4}, {"at z = 1/2", 0.75, 1e-4}, {"volume", 4 * pi / 3, 4e-5},
+        {"integral of u", 8 * pi / 15, 5e-5}}},
+  };
+  for (const solid& s : solids) {
+    SCOPED_TRACE(s.file);
+    example(s.file, s.name);
+    const program_run r = run(s.name);
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read(std::string(s.name) + ".p02");
+    for (const closed_form& a : s.answers) EXPECT_NEAR(value(print, a.label), a.value, a.tolerance) << a.label << "\n" << print;
+  }
+}
+
+}  // namespace
