@@ -394,11 +394,13 @@ void PDEPanelFrame::for_pane(int k, int low, F&& f) {
 }
 
 void PDEPanelFrame::setplot(int k, plotrec* record) {
-  // A pane's pictures are named by its plot's own number in its list, not by the pane.
+  // A pane's pictures are named by its plot's own number in its list, not by the pane,
+  // and by the mode it shows of an eigenvalue run, as the viewer names them.
   for_pane(k, 1, [record](PlotPane* p) {
     p->plot = record;
     const plotrec* first = record && record->parent ? record->parent : record;
     if (first && first->section_pos > 0) p->plot_number = first->section_pos;
+    if (record) p->mode_number = record->mode;
   });
 }
 

@@ -15,6 +15,7 @@
 #include "baselib/containers/spoint.h"
 #include "drawing/drawlist.h"
 #include "drawing/palette.h"
+#include "engine/plot/plotrec.h"
 #include "gui/exdialog.h"
 #include "gui/guipage.h"
 #include "gui/plotpane.h"
@@ -197,6 +198,33 @@ TEST_F(Panel, ExportNamesCarryPlotModeAndFrameNumbers) {
   }
   p->plot_number = 3;
   EXPECT_EQ(p->proposed_name(".png"), "D/heat_03.png");
+}
+
+// Mended fault: on a run page every mode's pane of a plot of an eigenvalue run named its
+// pictures alike, so that exporting the second mode came to the first mode's file (to be
+// renamed or written over); the viewer of the same plot file names them by their modes.
+// The pane of a mode now carries it into its pictures' names, as in the viewer.
+TEST_F(Panel, APanesPlotOfOneModeNamesItsPicturesByTheMode) {
+  make(3);
+  plotrec first, second, steady;
+  first.section_pos = steady.section_pos = 2;
+  first.mode = 1;
+  second.copy(first);
+  second.mode = 2;
+  second.parent = &first;
+  struct {
+    int pane;
+    plotrec* plot;
+    const char* sequence;
+  } cases[] = {{1, &first, "x_01"}, {2, &second, "x_02"}, {3, &steady, "x"}};
+  for (const auto& c : cases) {
+    panel->setplot(c.pane, c.plot);
+    bstring s;
+    panel->pane(c.pane)->set_exportseq(s, "x");
+    EXPECT_STREQ(s.c_str(), c.sequence) << c.pane;
+    EXPECT_EQ(panel->pane(c.pane)->proposed_name(".png"), "D/heat_02.png") << c.pane;
+  }
+  for (int i = 1; i <= 3; ++i) panel->setplot(i, nullptr);
 }
 
 TEST_F(Panel, ExportFileDialogProposesTheNameAndTrimsTheExtension) {
