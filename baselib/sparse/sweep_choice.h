@@ -8,7 +8,10 @@
 // programs a worker taken off its processor holds up the others, and one
 // thread is quicker. So the sweeps start on the pool, then one thread's plan
 // is timed once, and the quicker takes the sweeps; the slower is timed again
-// every kRetry sweeps, as the load of the machine changes.
+// every kRetry sweeps, as the load of the machine changes. Once it has lost
+// kPatience times running, each further loss doubles the gap before its next
+// trial, up to kMostRetry: a pool three times slower on a busy machine would
+// otherwise cost a tenth more sweep time; a trial it wins brings the gap back.
 #pragma once
 
 class sweep_choice {
@@ -18,14 +21,24 @@ class sweep_choice {
     if (time_[1] == 0) return true;
     if (time_[0] == 0) return false;
     bool quicker = time_[1] <= time_[0];
-    return runs_ % kRetry == kRetry - 1 ? !quicker : quicker;
+    return runs_ == next_retry_ ? !quicker : quicker;
   }
   // Records the seconds the sweep took: the plan taken keeps a running mean,
   // the one timed again after a while takes the new time as it stands.
   void took(bool pooled, double seconds) {
     double& t = time_[pooled ? 1 : 0];
-    bool retried = runs_ % kRetry == kRetry - 1;
+    const bool retried = runs_ == next_retry_;
     t = t == 0 || retried ? seconds : 0.75 * t + 0.25 * seconds;
+    if (retried) {
+      const bool pool_quicker = time_[1] <= time_[0];
+      if (pool_quicker != pooled) {
+        if (++losses_ >= kPatience) gap_ = gap_ * 2 < kMostRetry ? gap_ * 2 : kMostRetry;
+      } else {
+        losses_ = 0;
+        gap_ = kRetry;
+      }
+      next_retry_ = runs_ + gap_;
+    }
     ++runs_;
   }
   void reset() { *this = sweep_choice(); }
@@ -34,6 +47,11 @@ class sweep_choice {
 
  private:
   static constexpr int kRetry = 32;
+  static constexpr int kPatience = 3;
+  static constexpr int kMostRetry = 512;
   double time_[2] = {0, 0};  // one thread's, the pool's; 0 before the first
   int runs_ = 0;
+  int next_retry_ = kRetry - 1;  // the run that times the slower again
+  int gap_ = kRetry;
+  int losses_ = 0;  // the slower's trials lost running
 };

@@ -38,6 +38,21 @@ TEST(SweepChoice, TimesBothThenKeepsToTheQuickerAndRetriesTheOther) {
   EXPECT_TRUE(slow_pool.pooled());
 }
 
+// A way that keeps losing its trials is tried ever more rarely, yet still tried:
+// once the machine grows quiet it wins a trial, takes the sweeps back, and the
+// other is tried every 32 again.
+TEST(SweepChoice, TriesALosingWayLessOftenAndTakesItBackOnceItWins) {
+  sweep_choice c;
+  const int pooled = pooled_runs(c, 2000, 3.0, 1.0);
+  EXPECT_LE(pooled, 10) << "the first, three trials 32 apart, then gaps of 64, 128, 256 and 512";
+  EXPECT_GE(pooled, 8);
+  int waited = 0;
+  for (; !c.pooled() && waited < 1000; ++waited) c.took(false, 1.0);
+  EXPECT_LT(waited, 512);
+  c.took(true, 0.5);
+  EXPECT_EQ(pooled_runs(c, 64, 0.5, 1.0), 62);
+}
+
 // What a hold's end remembers of the pattern: one thread won only once both were
 // timed and it was the quicker.
 TEST(SweepChoice, OneThreadWonOnlyWhenBothWereTimedAndItWasQuicker) {
