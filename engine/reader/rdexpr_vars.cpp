@@ -129,6 +129,8 @@ void set_timedep(parse_pde& p, const textlocator& where) {
   TRACE("rdexpr::set_timedep");
   pderec& r = problem(p);
   if (r.STAGES > 0 || r.staged_count > 0) Thrower::parse_error(where, "Staged Problems Cannot Be Time Dependent.");
+  // The run takes one kind: a time axis would silently override the MODES asked for.
+  if (r.eigen) Thrower::parse_error(where, "Eigenvalue Problems Cannot Be Time Dependent.");
   if (r.timedep) return;
   r.timedep = 1;
   if (r.coord_names.length() < 4) build_coords(p);

@@ -287,6 +287,7 @@ void selectvalue(parse_pde& p, parsevalue& v, double x) {
   } else if (is(name, "NODELIMIT")) {
     r.set_nodelimit(n);
   } else if (is(name, "MODES")) {
+    if (n >= 1 && r.timedep) fail(v, "Eigenvalue Problems Cannot Be Time Dependent.");
     r.set_modes(n);
     p.enable_name("LAMBDA");
     p.enable_name("MODE");

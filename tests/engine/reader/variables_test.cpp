@@ -198,6 +198,11 @@ TEST_F(VariablesTest, DeclarationErrors) {
        1, 17},
       {"DEFINITIONS a = 1\nVARIABLES u(a + x)\nEND", "A Constant value is required", 2, 18},
       {"SELECT STAGES = 3\nDEFINITIONS a = t\nEND", "Staged Problems Cannot Be Time Dependent.", 2, 18},
+      // An eigenvalue run has no time axis: a time range or a time derivative would
+      // leave it running on a subspace never sized to its MODES.
+      {"SELECT MODES = 2\nDEFINITIONS a = t\nEND", "Eigenvalue Problems Cannot Be Time Dependent.", 2, 18},
+      {"SELECT MODES = 2\nTIME 0 TO 1\nEND", "Eigenvalue Problems Cannot Be Time Dependent.", 2, 12},
+      {"VARIABLES u\nDEFINITIONS a = t\nSELECT MODES = 2\nEND", "Eigenvalue Problems Cannot Be Time Dependent.", 3, 13},
   };
   for (const row& r : rows) {
     script_error e = error_of(r.script);
