@@ -1,12 +1,13 @@
 // Eigenvalue examples run through the console program: their eigenvalue files hold
-// the known spectra of the square membrane and of the string, and their plot files
-// the mode list.
+// the known spectra of the square membrane, of the string and of a string on a spring
+// stage by stage, and their plot files the mode list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,52 @@ TEST(EigenExamples, TheCanGivesItsBesselModesAndItsSummaryReadsEachModeAtTwoRadi
     EXPECT_NEAR(std::stod((*m)[3]), ratio[k], 1e-3) << "mode " << k + 1;
   }
   EXPECT_EQ(seen, 4) << modes;
+}
+
+TEST(EigenExamples, TheStringOnASpringFollowsTheRootsOfItsEndConditionStageByStage) {
+  // lambda = w^2 with w cos(w) + h sin(w) = 0; mode k's root lies in [(k - 1/2) pi, k pi].
+  const double stiffness[] = {0, 1, 10};
+  auto root = [](double h, int k) {
+    const double pi = std::sqrt(kPi2);
+    double a = (k - 0.5) * pi, b = k * pi;
+    auto f = [h](double w) { return w * std::cos(w) + h * std::sin(w); };
+    for (int i = 0; i < 100; ++i) {
+      const double m = 0.5 * (a + b);
+      (f(a) * f(m) <= 0 ? b : a) = m;
+    }
+    return a * a;
+  };
+  TempFolder home, work;
+  work.write("spring_string.pde", read_test_source("../examples/spring_string.pde"));
+  program_run run = run_program(MORVANE6C, {"spring_string"}, home.path(), work.path());
+  // A progress dot marks each further stage before the run ends done.
+  EXPECT_NE(run.output.find("\n--DONE-- "), std::string::npos) << run.output;
+  EXPECT_EQ(run.exit_code, 0);
+  // The history holds one block per mode, its values one per stage.
+  const std::string history = work.read("spring_string.p01");
+  const std::string head = " DATA { lambda : lambda }\n";
+  size_t at = 0;
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    at = history.find(head, at);
+    ASSERT_NE(at, std::string::npos) << history;
+    at += head.size();
+    std::istringstream in(history.substr(at));
+    for (double h : stiffness) {
+      double lambda = 0;
+      ASSERT_TRUE(in >> lambda) << history;
+      EXPECT_NEAR(lambda, root(h, k), 1e-6 * root(h, k)) << "stiffness " << h;
+    }
+  }
+  // The last stage's eigenvalue file and mode list.
+  const eig_file f = read_eig(work.read("spring_string.eig"));
+  ASSERT_EQ(f.values.size(), 3u);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(f.values[k - 1], root(10, k), 1e-6 * root(10, k)) << "mode " << k;
+  const std::string modes = work.read("spring_string.p00");
+  EXPECT_NE(modes.find(" stiffness=10\n"), std::string::npos) << modes;
+  const std::regex line(R"( Mode +(\d): root=(\S+)  )");
+  int seen = 0;
+  for (std::sregex_iterator m(modes.begin(), modes.end(), line), end; m != end; ++m, ++seen)
+    EXPECT_NEAR(std::stod((*m)[2]), 0.0, 1e-4) << (*m)[0];
+  EXPECT_EQ(seen, 3) << modes;
 }
