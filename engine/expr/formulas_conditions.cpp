@@ -22,13 +22,6 @@ bool value_kind(int kind) { return kind == valuebc || kind == valuept || kind ==
 bool natural_kind(int kind) { return kind == naturalbc || kind == loadpt || kind == jumpbc; }
 bool velocity_kind(int kind) { return kind == velocitybc || kind == velocitypt; }
 
-// The coordinates' weight w, or 1 where it is 0: IF w = 0 THEN 1 ELSE w.
-tree* weight_off_axis(const tree* vfactor) {
-  tree* t = compose(ifthen, compose(1.0), trees::copy(vfactor));
-  t->child3 = compose(equop, trees::copy(vfactor), compose(0.0));
-  return t;
-}
-
 // The regions a condition touches: those beside its edges and faces, and those of
 // its joints' edges or, for a joint on no edge, the region that holds it.
 void condition_regions(const formulas& f, const domain& d, int b, const bcrec& bc, lvector& out) {
@@ -173,13 +166,13 @@ void formulas::build_bcs() {
       treemods::find_fits(m, p->phase_lists[pderec::kOwnFits], F);
       if (value_kind(bc.kind) && (p->COUPLEVBC || treemods::find_op(m, F, varble))) bc.coupled = 1;
       if (natural_kind(bc.kind)) {
-        // A flux takes the coordinates' weight: at the end of a spherical or cylindrical
-        // line, as along a boundary, it is a flux per area. Where the weight is 0, on the
-        // axis of a cylinder or at the centre of a sphere, a point has no area and a load
-        // there is the whole amount put in at it, as INTEGRAL counts it.
-        tree* w = F;
-        if (p->metric.geomkind != ::cartesian && p->metric.vfactor)
-          w = compose(mulop, F, bc.kind == loadpt ? weight_off_axis(p->metric.vfactor) : trees::copy(p->metric.vfactor));
+        // A flux along a boundary takes the coordinates' weight; a load is the whole
+        // amount put in at its point, as INTEGRAL counts it, and takes none: the weight
+        // is 0 on the axis of a cylinder or at the centre of a sphere, where a source
+        // at a point is most often put.
+        tree* w = bc.kind != loadpt && p->metric.geomkind != ::cartesian && p->metric.vfactor
+                      ? compose(mulop, F, trees::copy(p->metric.vfactor))
+                      : F;
         F = compose(bintegral, w);
         treesimp::simplify_in_place(m, F);
       } else if (bc.kind == normalbc || bc.kind == tanglbc) {

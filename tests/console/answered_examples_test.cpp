@@ -180,10 +180,10 @@ TEST_F(AnsweredExamples, APointSourceOnTheAxisIsOneWholePoint) {
   EXPECT_NEAR(value(print, "leaving the ball"), 1, 0.01) << print;
 }
 
-// A POINT LOAD at a centre, where the weight of the coordinates is 0, is the whole amount
-// put in at its point, as INTEGRAL counts it; at the end of a shell it is a flux per area,
-// as a NATURAL condition along a boundary is.
-TEST_F(AnsweredExamples, APointLoadIsWholeAtACentreAndAFluxPerAreaAtAShellsEnd) {
+// A POINT LOAD is the whole amount put in at its point, as INTEGRAL counts it, in every
+// coordinate system: at a centre, where the weight of the coordinates is 0, and at the
+// end of a spherical shell, where it is R^2 = 4.
+TEST_F(AnsweredExamples, APointLoadIsItsWholeAmountInEveryCoordinateSystem) {
   struct row {
     const char* coordinates;
     const char* path;
@@ -195,11 +195,10 @@ TEST_F(AnsweredExamples, APointLoadIsWholeAtACentreAndAFluxPerAreaAtAShellsEnd) 
       {"sphere1", "START(0) POINT LOAD(u) = 1 LINE TO (1) POINT VALUE(u) = 0", "0.5", 1, 1e-5},
       // R u' = -1: u = -ln R.
       {"cylinder1", "START(0) POINT LOAD(u) = 1 LINE TO (1) POINT VALUE(u) = 0", "0.5", std::log(2.0), 1e-5},
-      // At an end off the centre the load is a flux per area, as a NATURAL condition on a
-      // boundary is: u' = 1 at R = 2, so R^2 u' = 4 through every sphere, u = 4 (1 - 1/R).
-      {"sphere1", "START(1) POINT VALUE(u) = 0 LINE TO (2) POINT LOAD(u) = 1", "2", 2, 1e-5},
-      // u' = 1 at R = 2 again, R u' = 2 through every cylinder: u = 2 ln R.
-      {"cylinder1", "START(1) POINT VALUE(u) = 0 LINE TO (2) POINT NATURAL(u) = 1", "2", 2 * std::log(2.0), 1e-5},
+      // R^2 u' = 1 through every sphere: u = 1 - 1/R.
+      {"sphere1", "START(1) POINT VALUE(u) = 0 LINE TO (2) POINT LOAD(u) = 1", "2", 0.5, 1e-5},
+      // POINT NATURAL at an end is the same load: R u' = 1 through every cylinder, u = ln R.
+      {"cylinder1", "START(1) POINT VALUE(u) = 0 LINE TO (2) POINT NATURAL(u) = 1", "2", std::log(2.0), 1e-5},
       // The axis along x: u = (1/r - 1)/(4 pi).
       {"xcylinder",
        "START(-1, 0) NATURAL(u) = 0 LINE TO (0, 0) POINT LOAD(u) = 1 LINE TO (1, 0) VALUE(u) = 0 "
