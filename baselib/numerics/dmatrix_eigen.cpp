@@ -6,6 +6,7 @@
 #include "baselib/numerics/dmatrix.h"
 #include "baselib/numerics/dmworkspace.h"
 #include "baselib/numerics/ranfgen.h"
+#include "baselib/numerics/square_scale.h"
 #include "baselib/runtime/exception.h"
 
 using matrix_support::dimension_error;
@@ -331,10 +332,7 @@ int dmatrix::eigen_scale_exponent() const {
   double largest = 0;
   for (int i = 1; i <= rows; ++i)
     for (int j = 1; j <= cols; ++j) largest = std::max(largest, std::fabs((*this)(i, j)));
-  if (largest == 0 || !std::isfinite(largest)) return 0;
-  int exponent = 0;
-  std::frexp(largest, &exponent);
-  return exponent >= -256 && exponent <= 256 ? 0 : exponent;
+  return square_scale::exponent(largest);
 }
 
 double dmatrix::max_eigenvalue(double spread, double start, double tolerance, dvector& x, dvector& y) const {

@@ -2,6 +2,7 @@
 // stopping rule, the divergence abort and the final report line.
 #include "baselib/sparse/sparsecg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -221,7 +222,9 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
           e = asym.add(iteration, xnorm, rnorm);
           mean_x = asym.mean_xnorm;
           mean_r = asym.mean_rnorm;
-          if (!std::isnan(mean_r)) least = std::min(mean_r, least);
+          // Until the history is full its mean is a stand-in, no norm of this system:
+          // taken as the least, it aborted a system whose norms are past it.
+          if (iteration >= asymptote::N && !std::isnan(mean_r)) least = std::min(mean_r, least);
           double limit = 1e12 * least;
           // Until the history is full the asymptote has no mean of its own; the
           // same test then runs on the mean of the norms seen so far, so that a
@@ -265,6 +268,9 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
           // solution must at least beat the zero vector.
           double rn = true_residual();
           double bn = std::sqrt(ordered_dot(bv, bv, vpool_));
+          // The squares of a system far from 1 in size pass the range of doubles: then
+          // the two norms are taken again in long double, scaled alike.
+          if (!std::isfinite(bn) || !std::isfinite(rn)) wide_norms(rn, bn);
           if (!std::isfinite(rn) || !(rn < bn || rn == 0)) {
             if (settled && std::isfinite(rn) && tighten > kTightest) continue;
             abort_line(rn, 1.0, bn);
@@ -290,6 +296,21 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
 void sparsecg::abort_line(double value, double factor, double least) {
   std::fprintf(thread_out(), "SPARSECG Aborts (%g > %g * %g (%g)\n", value, factor, least, factor * least);
   ok = 0;
+}
+
+void sparsecg::wide_norms(double& rn, double& bn) {
+  const dvector& r = w(1);
+  long double rr = 0, bb = 0, largest = 0;
+  for (int i = 1; i <= r.len; ++i) {
+    if (!std::isfinite(r[i]) || !std::isfinite((*b)[i])) return;
+    rr += static_cast<long double>(r[i]) * r[i];
+    bb += static_cast<long double>((*b)[i]) * (*b)[i];
+  }
+  largest = std::max(rr, bb);
+  if (largest == 0) return;
+  // Both as fractions of the larger: their order and their zero are what is asked.
+  rn = static_cast<double>(std::sqrt(rr / largest));
+  bn = static_cast<double>(std::sqrt(bb / largest));
 }
 
 double sparsecg::true_residual() {

@@ -110,6 +110,8 @@ class sparsecg {
   void abort_line(double value, double factor, double least);
   // |b - A x| of the returned solution, formed in the first work vector.
   double true_residual();
+  // The norms of the last true residual and of b when their squares overflow a double.
+  void wide_norms(double& rn, double& bn);
 
   int active_ = 0;  // the preconditioner code of the running solve
   // The pool of the running solve's products and sweeps, and of its vector

@@ -16,10 +16,11 @@ namespace cgsolve {
 
 namespace {
 
-double norm2(const dvector& v) {
+// In long double: the squares of an equation far from 1 in size leave the range of doubles.
+long double norm2(const dvector& v) {
   long double s = 0;
   for (int i = 1; i <= v.length(); ++i) s += static_cast<long double>(v[i]) * v[i];
-  return static_cast<double>(s);
+  return s;
 }
 
 // A solver's success is no evidence: the increment must be finite and leave a true
@@ -36,9 +37,9 @@ bool accepted(pderec* p, const SparseMx& A, const dvector& x, const dvector& b) 
     r += d * d;
   }
   p->vecpool.put_work(&w);
-  const double bb = norm2(b);
-  if (!std::isfinite(static_cast<double>(r))) return false;
-  return bb == 0 ? r == 0 : static_cast<double>(r) < bb;
+  const long double bb = norm2(b);
+  if (!std::isfinite(r)) return false;
+  return bb == 0 ? r == 0 : r < bb;
 }
 
 bool accepted(pderec* p) { return accepted(p, p->system_matrix, p->increment, p->residual); }

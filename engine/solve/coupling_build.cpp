@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "baselib/containers/dvector2.h"
+#include "baselib/containers/lvector.h"
+#include "baselib/numerics/square_scale.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
@@ -52,8 +54,34 @@ struct matrix_scratch {
   dmatrix M, M0, face;
   dvector array, x, y;
   gradient_mats gradients;
+  // The power of two of each variable's scale sums.
+  lvector exponents;
 };
 thread_local matrix_scratch thread_scratch;
+
+// A variable's sums of squares of its cells' space and time terms, both taken times
+// 2^-2k: k is the power of two of the largest term when the squares would leave the
+// range of doubles (an equation far from 1 in size), else 0 and the sums are plain.
+struct scale_sums {
+  double space = 0;
+  double time = 0;
+  int exponent = 0;
+};
+
+scale_sums square_sums(const dvector& terms, int nv, int v, int cells) {
+  double largest = 0;
+  for (int c = 1; c <= cells; ++c)
+    largest = std::max({largest, terms[(c - 1) * 2 * nv + 2 * v - 1], terms[(c - 1) * 2 * nv + 2 * v]});
+  scale_sums sums;
+  sums.exponent = square_scale::exponent(largest);
+  for (int c = 1; c <= cells; ++c) {
+    const double a = std::ldexp(terms[(c - 1) * 2 * nv + 2 * v - 1], -sums.exponent);
+    const double b = std::ldexp(terms[(c - 1) * 2 * nv + 2 * v], -sums.exponent);
+    sums.space += a * a;
+    sums.time += b * b;
+  }
+  return sums;
+}
 // The calling thread's sums of the global variables and constraints.
 thread_local scalar_sums caller_sums;
 
@@ -281,8 +309,10 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
               ev.element_matrix(M, J);
               hand.load(into, e.nodix, M, p->rowmap[j], p->rowmap[k]);
               if (k == j) {
+                // Kept as a root sum of squares, whose squares would leave the range of
+                // doubles for an equation far from 1 in size.
                 const double lambda = M.max_eigenvalue(0, 1.0, 0.001, x, y);
-                scale += lambda * lambda;
+                scale = std::hypot(scale, lambda);
               }
               if (vals) val_blocks(p, ev, e, J, j, k, into, M, hand);
               ev.val_apart = 0;
@@ -468,14 +498,13 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
       A.add_element(k, rr, v, 0);
     }
   }
+  lvector& exponents = thread_scratch.exponents;
+  if (exponents.length() != nv) exponents.resize(nv);
   for (int v = 1; v <= nv; ++v) {
-    double space = 0, in_time = 0;
-    for (int c = 1; c <= m.NCELLS; ++c) {
-      space += terms[(c - 1) * 2 * nv + 2 * v - 1];
-      in_time += terms[(c - 1) * 2 * nv + 2 * v];
-    }
-    p->var_scales[v] += space;
-    p->time_scales[v] += in_time;
+    const scale_sums sums = square_sums(terms, nv, v, m.NCELLS);
+    exponents[v] = sums.exponent;
+    p->var_scales[v] += sums.space;
+    p->time_scales[v] += sums.time;
   }
   p->vecpool.put_work(&terms);
   debug_at(p, "FINISHED PARTIALS AT %d\n", start);
@@ -497,12 +526,13 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
     const double w = p->var_weights[v];
     double& S = p->var_scales[v];
     double& Tm = p->time_scales[v];
+    const int k = exponents[v];
     if (p->dt > 0) {
-      S = std::sqrt((Tm / p->dt + S) / cells) * w;
-      Tm = std::sqrt(Tm / cells) * w;
+      S = std::ldexp(std::sqrt((Tm / p->dt + S) / cells), k) * w;
+      Tm = std::ldexp(std::sqrt(Tm / cells), k) * w;
       if (Tm == 0) Tm = w;
     } else {
-      S = std::sqrt(S / cells) * w;
+      S = std::ldexp(std::sqrt(S / cells), k) * w;
     }
     if (S == 0) S = w;
   }

@@ -1,7 +1,9 @@
 // Error factors: per cell the size of each equation's coupling to each variable, and
 // their sum around a node.
+#include <algorithm>
 #include <cmath>
 
+#include "baselib/numerics/square_scale.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
@@ -26,11 +28,35 @@ tree* table_tree(const treevector2& t, int region, int v) {
   return v >= 1 && v <= row.length() ? row[v] : nullptr;
 }
 
-double squares(const dmatrix& m) {
-  double s = 0;
+// A sum of squares taken times 2^-2k (k = 0 unless the squares would leave the range of
+// doubles), and k; none taken: no exponent.
+struct scaled_squares {
+  double sum = 0;
+  int exponent = 0;
+  bool taken = false;
+};
+
+scaled_squares squares(const dmatrix& m) {
+  double largest = 0;
   for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j) s += m(i, j) * m(i, j);
+    for (int j = 1; j <= m.cols; ++j) largest = std::max(largest, std::fabs(m(i, j)));
+  scaled_squares s;
+  s.exponent = square_scale::exponent(largest);
+  s.taken = true;
+  for (int i = 1; i <= m.rows; ++i)
+    for (int j = 1; j <= m.cols; ++j) {
+      const double a = std::ldexp(m(i, j), -s.exponent);
+      s.sum += a * a;
+    }
   return s;
+}
+
+// The root of space + weight x time, the sums brought to the larger exponent.
+double root_of(const scaled_squares& space, const scaled_squares& time, double weight) {
+  const int k = !time.taken ? space.exponent : !space.taken ? time.exponent : std::max(space.exponent, time.exponent);
+  const double a = std::ldexp(space.sum, 2 * (space.exponent - k));
+  const double b = std::ldexp(time.sum, 2 * (time.exponent - k));
+  return std::ldexp(std::sqrt(time.taken ? a + b * weight : a), k);
 }
 
 }  // namespace
@@ -75,17 +101,17 @@ void build_measure(pderec* p, dvector2& solution, double time) {
         for (int b = 1; b <= set.length(); ++b) {
           const int k = set[b];
           if (k < 1 || k > n) continue;
-          double sum = 0;
+          scaled_squares space, in_time;
           if (tree* t = table_tree(eq.volume_jacobian, r, k)) {
             ev.element_matrix(J, t);
-            sum += squares(J);
+            space = squares(J);
           }
           if (p->variables[j]->time_deriv)
             if (tree* t = table_tree(eq.time_jacobian, r, k)) {
               ev.element_matrix(J, t);
-              sum += squares(J) * p->time_coeffs[3];
+              in_time = squares(J);
             }
-          F(j, k) = std::sqrt(sum);
+          F(j, k) = root_of(space, in_time, p->time_coeffs[3]);
         }
       }
     }

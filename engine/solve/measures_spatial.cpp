@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "baselib/numerics/lpnorm.h"
+#include "baselib/numerics/square_scale.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
@@ -103,15 +104,22 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
         tested(ev, G, region_tree(eq.volume_galerkin, r));
         const bool timed = v.time_deriv != 0;
         if (timed) tested(ev, R, region_tree(eq.time_galerkin, r));
-        double s2 = 0;
         const int nb = std::max(G.length(), S.length());
-        for (int i = 1; i <= nb; ++i) {
+        const auto defect = [&](int i) {
           const double s = i <= S.length() ? S[i] : 0;
           const double g = i <= G.length() ? G[i] : 0;
-          const double d = timed ? g + (i <= R.length() ? R[i] : 0) - s : g - factor * s;
+          return timed ? g + (i <= R.length() ? R[i] : 0) - s : g - factor * s;
+        };
+        // Squared times 2^-2k, k = 0 unless the squares would leave the range of doubles.
+        double largest = 0;
+        for (int i = 1; i <= nb; ++i) largest = std::max(largest, std::fabs(defect(i)));
+        const int k = square_scale::exponent(largest);
+        double s2 = 0;
+        for (int i = 1; i <= nb; ++i) {
+          const double d = std::ldexp(defect(i), -k);
           s2 += d * d;
         }
-        err[j] = nb > 0 ? std::sqrt(s2 / nb) : 0;
+        err[j] = nb > 0 ? std::ldexp(std::sqrt(s2 / nb), k) : 0;
       }
       if (c <= T.slices && T.rows == n) {
         dmatrixref s = T.slice(c);

@@ -342,6 +342,25 @@ TEST_F(AnsweredExamples, ASilentRunEndsWhereItsPrintFileCannotBeOpened) {
   EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
 }
 
+// Mended: an equation far from 1 in size (the plate's times 1e120 or 1e150, or 1e-170)
+// ended "no unique solution" or "Singular Matrix": its scale and its error factors came
+// from sums of squares that overflowed or fell to 0, the acceptance of a solve compared
+// squares past the range of doubles, and the solver took the stand-in of its first
+// residual norms for the least one and aborted. A factor leaves the solution as it is:
+// 1/16 at the centre, 1/36 in all.
+TEST_F(AnsweredExamples, APlateEquationTimesAFactorFarFromOneKeepsItsAnswer) {
+  for (const char* factor : {"1e-200", "1e-170", "1e120", "1e150"}) {
+    SCOPED_TRACE(factor);
+    example("plate.pde", "plate", {{"u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0",
+                                    std::string("u: ") + factor + "*(div(grad(u)) + 2*(x*(1-x) + y*(1-y))) = 0"}});
+    const program_run r = run("plate");
+    ASSERT_TRUE(done(r)) << r.output;
+    const std::string print = work.read("plate.p01");
+    EXPECT_NEAR(value(print, "centre"), 1.0 / 16, 1e-4) << print;
+    EXPECT_NEAR(value(print, "total"), 1.0 / 36, 1e-4) << print;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -280,6 +280,33 @@ TEST(SparseSolver, DivergenceFromTheStartAbortsEarly) {
   EXPECT_TRUE(all_returned(pc.vectors));
 }
 
+// Mended: until the norms' history was full the driver's least mean residual took the
+// history's stand-in of 1e37, so a system whose residuals are larger than about 1e49
+// (an equation times 1e110, say) was aborted as diverging however well it converged.
+// A system times any factor solves as the system itself, times that factor.
+TEST(SparseSolver, ASystemFarFromOneInSizeSolvesAsTheSystemItself) {
+  CaptureLog log;
+  poisson_case plain(20);
+  sparsecg reference;
+  plain.prepare(reference, sparsecg::kOrthomin, sparsecg::kILU);
+  dvector expected;
+  ASSERT_TRUE(reference.cg(plain.a, expected, plain.b));
+  for (double factor : {1e-100, 1e60, 1e100}) {
+    SCOPED_TRACE(factor);
+    poisson_case pc(20);
+    for (int i = 1; i <= pc.b.len; ++i) pc.b[i] *= factor;
+    for (pair_case c : {pair_case{sparsecg::kOrthomin, sparsecg::kILU}, pair_case{sparsecg::kPCG, sparsecg::kNone}}) {
+      sparsecg cg;
+      pc.prepare(cg, c.method, c.code);
+      dvector x;
+      ASSERT_TRUE(cg.cg(pc.a, x, pc.b)) << cg.label();
+      EXPECT_LT(relative_residual(pc.a, x, pc.b), 1e-5) << cg.label();
+      for (int i = 1; i <= x.len; i += 37) EXPECT_NEAR(x[i] / factor, expected[i], 1e-6 * std::fabs(expected[i]));
+    }
+  }
+  EXPECT_EQ(log.text().find("SPARSECG Aborts"), std::string::npos);
+}
+
 // A system rebuilt between two solves, its values changed in place and then its
 // pattern grown, is solved from its new rows: the iterates are the bits of a
 // copy that was never held, on a pool as on none.
