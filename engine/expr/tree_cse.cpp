@@ -1,51 +1,75 @@
 // Common subexpressions: repeated subtrees become references, numbered in the problem's table.
 #include "baselib/containers/pvector.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/expr/tree_cse_search.h"
 #include "engine/expr/tree_utils.h"
 
 namespace trees {
 
 namespace {
 
-// Alternatives, the arguments of VAL and EVAL and a summand are evaluated on
-// their own, so references never cross into them.
-void mark_children(tree* root, tree* node) {
-  switch (node->op) {
-    case ifthen:
-    case swageif:
-    case rampif:
-      cse_mark(node->child1, node->child1);
-      cse_mark(node->child2, node->child2);
-      return;
-    case valop:
-    case evalop:
-      cse_mark(node->child1, node->child1);
-      return;
-    case sumop:
-      cse_mark(node->child3, node->child3);
-      return;
-    default:
-      break;
-  }
-  each_child(node, [root](tree* c) { cse_mark(root, c); });
-}
-
 void clear_derivatives(tree* t) { t->dsel1 = t->dsel2 = t->dsel3 = t->dvar = 0; }
+
+// One search root's marking; each node is compared with the root's earlier nodes of
+// its hash only, not with the whole root.
+class marking {
+ public:
+  marking(tree* root, subtree_hashes& hashes) : hashes_(hashes), search_(root, hashes) {}
+
+  void mark(tree* node) {
+    if (!node) return;
+    mark_children(node);
+    if (node->op == realzero || node->op == realval) return;
+    tree* m = search_.earlier_equal(node);
+    if (!m || m == node) return;
+    hashes_.forget_below(node);
+    free_children(node);
+    node->set_op(subref);
+    node->child1 = m;
+    node->child2 = node->child3 = nullptr;
+    node->ivalue = 0;
+    clear_derivatives(node);
+  }
+
+  static void mark_root(tree* root, subtree_hashes& hashes) {
+    if (!root) return;
+    marking(root, hashes).mark(root);
+  }
+
+ private:
+  // Alternatives, the arguments of VAL and EVAL and a summand are evaluated on
+  // their own, so references never cross into them.
+  void mark_children(tree* node) {
+    switch (node->op) {
+      case ifthen:
+      case swageif:
+      case rampif:
+        mark_root(node->child1, hashes_);
+        mark_root(node->child2, hashes_);
+        return;
+      case valop:
+      case evalop:
+        mark_root(node->child1, hashes_);
+        return;
+      case sumop:
+        mark_root(node->child3, hashes_);
+        return;
+      default:
+        break;
+    }
+    each_child(node, [this](tree* c) { mark(c); });
+  }
+
+  subtree_hashes& hashes_;
+  subtree_search search_;
+};
 
 }  // namespace
 
 void cse_mark(tree* root, tree* node) {
   if (!root || !node) return;
-  mark_children(root, node);
-  if (node->op == realzero || node->op == realval) return;
-  tree* m = find_subtree(root, node);
-  if (!m || m == node) return;
-  free_children(node);
-  node->set_op(subref);
-  node->child1 = m;
-  node->child2 = node->child3 = nullptr;
-  node->ivalue = 0;
-  clear_derivatives(node);
+  subtree_hashes hashes;
+  marking(root, hashes).mark(node);
 }
 
 void cse_number(tree* t, pvector& table) {

@@ -80,13 +80,13 @@ bool equal_weird(const tree* a, const tree* b) {
   }
 }
 
+}  // namespace
+
 bool searched_inside(const tree* r) {
   if (r->arity == 0) return false;
   if (r->op == valop || r->op == evalop || r->op == integral || r->op == bintegral) return false;
   return r->valueclass != Array && r->valueclass != Matrix && r->valueclass != Tensor;
 }
-
-}  // namespace
 
 bool equal(const tree* a, const tree* b) {
   trees::check_stack_room(a);

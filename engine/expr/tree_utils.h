@@ -20,6 +20,9 @@ bool equal(const tree* a, const tree* b);
 // The first node of root equal to n that precedes n in post-order; n itself
 // when there is none; null when n lies outside the searched part of root.
 tree* find_subtree(tree* root, tree* n);
+// Whether find_subtree looks below the node: values of VAL, EVAL and integrals, and
+// arrays and matrices, are never shared into.
+bool searched_inside(const tree* r);
 
 // Turns repeated subtrees of root into references to their first occurrence.
 void cse_mark(tree* root, tree* node);
