@@ -419,26 +419,31 @@ tree* rule(modifier& m, tree* n, bool* changed) {
 }
 
 // Each rule's result goes back to the slot at once, so that the slot never names a
-// node a rule has freed.
+// node a rule has freed. A child comes back simplified as far as it goes, so only a
+// change by the node's own rule sends its children through again: going through them
+// again for each change below them made a long sum cost the square of its length.
 void simplify_slot(modifier& m, tree*& slot, bool* changed) {
   if (!slot) return;
   trees::check_stack_room(slot);
-  bool local;
+  bool again;
   do {
-    local = false;
+    bool below = false;
     tree* t = slot;
     for (int i = 1; i <= t->arity && i <= 3; ++i) {
       tree*& child = passes::child_slot(t, i);
       if (!child) {
         child = number(0, t);
-        local = true;
+        below = true;
       } else {
-        simplify_slot(m, child, &local);
+        simplify_slot(m, child, &below);
       }
     }
-    slot = rule(m, t, &local);
-    if (local) *changed = true;
-  } while (local);
+    bool by_rule = false;
+    slot = rule(m, t, &by_rule);
+    if (below || by_rule) *changed = true;
+    // A node the rule left as it was, over children that no longer change, would come out the same.
+    again = by_rule || (below && slot != t);
+  } while (again);
 }
 
 }  // namespace
