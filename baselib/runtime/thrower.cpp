@@ -55,6 +55,11 @@ void error(const char* message, const char* extra1, const char* extra2) {
   parse_error(textlocator{}, message, extra1, extra2);
 }
 
+void error_at(const textlocator& where, const char* message) {
+  if (where.file) parse_error(where, message);
+  throw rt_exception(message, "", 1);
+}
+
 void tree_error(tree* t, const char* message, const char* extra1, const char* extra2) {
   if (!t) error(message, extra1, extra2);
   if (installed_services.print_tree) installed_services.print_tree(t, thread_out(), "Parse_Error");

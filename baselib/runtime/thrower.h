@@ -16,6 +16,9 @@ namespace Thrower {
 [[noreturn]] void parse_error(const textlocator& where, const char* message, const char* extra1 = nullptr,
                               const char* extra2 = nullptr);
 [[noreturn]] void error(const char* message, const char* extra1 = nullptr, const char* extra2 = nullptr);
+// A fault of the problem: a script error at the place the script asked for what failed,
+// a program error with the message when the script named no place.
+[[noreturn]] void error_at(const textlocator& where, const char* message);
 [[noreturn]] void tree_error(tree* t, const char* message, const char* extra1 = nullptr,
                              const char* extra2 = nullptr);
 

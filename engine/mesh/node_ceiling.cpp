@@ -13,10 +13,7 @@ thread_local std::string message;
 }  // namespace
 
 // A fault of the problem, not of a place in the script, unless the caller names one.
-void reached(const textlocator& where) {
-  if (where.file) Thrower::parse_error(where, message.c_str());
-  throw rt_exception(message.c_str(), "", 1);
-}
+void reached(const textlocator& where) { Thrower::error_at(where, message.c_str()); }
 
 scope::scope(int32_t most, std::string text) : saved_nodes_(nodes), saved_message_(std::move(message)) {
   nodes = most;

@@ -278,6 +278,7 @@ void selectvalue(parse_pde& p, parsevalue& v, double x) {
   if (int32_t* s = find(r, kIntegers, name)) {
     *s = n;
     if (is(name, "NGRID")) r.ngrid_loc = v.loc;
+    if (is(name, "SUBSPACE")) r.subspace_loc = v.loc;
   } else if (double* s = find(r, kReals, name)) {
     *s = x;
     if (is(name, "ENDTIME")) p.to_time_given = 1;
@@ -289,6 +290,7 @@ void selectvalue(parse_pde& p, parsevalue& v, double x) {
   } else if (is(name, "MODES")) {
     if (n >= 1 && r.timedep) fail(v, "Eigenvalue Problems Cannot Be Time Dependent.");
     r.set_modes(n);
+    r.modes_loc = v.loc;
     p.enable_name("LAMBDA");
     p.enable_name("MODE");
   } else if (is(name, "ICCG")) {

@@ -227,6 +227,9 @@ class pderec {
   textlocator coordinates_loc;
   // Where the script set NGRID: a grid it cannot have is blamed there.
   textlocator ngrid_loc;
+  // Where it set MODES and SUBSPACE: modes it cannot have are blamed there.
+  textlocator modes_loc;
+  textlocator subspace_loc;
   parse_pde* parser = nullptr;
   uint8_t batch = 0;
   uint8_t domain_only = 0;

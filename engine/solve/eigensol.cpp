@@ -114,7 +114,7 @@ int do_eigen(pderec* p) {
       if (pass > 1) cgsolve::retitle_conv(p, pass);
       e_solve(p);
       subspace(p, K, M);
-      reduced_eigen(lambda, Q, K, M, s, p->EISPACK != 0, modes);
+      reduced_eigen(lambda, Q, K, M, s, p->EISPACK != 0, modes, p->modes_loc);
       eig_expand(p, Q);
       const double err = change_error(p->eigvalues, lambda, modes);
       // The change goes on after the pass's solver steps, on the trace of its own; the log

@@ -1,6 +1,7 @@
 // The eigenvalue solver: subspace iteration for the MODES eigenvalues of smallest
 // magnitude of K u = lambda M u, with the mesh refined around it as in steady runs.
 #pragma once
+#include "baselib/runtime/textlocator.h"
 
 class dmatrix;
 class dvector;
@@ -25,7 +26,8 @@ void subspace(pderec* p, dmatrix& K, dmatrix& M);
 // eigenvectors in Q's columns. A direction without mass has an infinite eigenvalue,
 // ordered after every finite one; one among the first `modes` is a script error
 // that names how many are finite.
-void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix& M, int s, bool eispack, int modes);
+void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix& M, int s, bool eispack, int modes,
+                   const textlocator& modes_at = textlocator{});
 // The subspace becomes its combinations by Q's columns, each scaled to RMS 1.
 void eig_expand(pderec* p, const dmatrix& Q);
 // The relative RMS change of the first `modes` eigenvalues; a new value of 0 is

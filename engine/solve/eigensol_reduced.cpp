@@ -31,7 +31,8 @@ void order(dvector& lambda, dmatrix& Q, int s) {
 
 }  // namespace
 
-void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix& M, int s, bool eispack, int modes) {
+void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix& M, int s, bool eispack, int modes,
+                   const textlocator& modes_at) {
   TRACE("eigensol::reduced_eigen");
   if (lambda.length() != s) lambda.resize(s, s);
   if (eispack) {
@@ -59,11 +60,10 @@ void reduced_eigen(dvector& lambda, dmatrix& Q, const dmatrix& K, const dmatrix&
   int finite = 0;
   while (finite < s && std::isfinite(lambda[finite + 1])) ++finite;
   if (finite < std::min(modes, s))
-    throw rt_exception(format_text("Only %d of the %d MODES have a finite eigenvalue: the mesh has too few free "
-                                   "unknowns for them (raise NGRID or ask fewer MODES)",
-                                   finite, modes)
-                           .c_str(),
-                       "", 1);
+    Thrower::error_at(modes_at, format_text("Only %d of the %d MODES have a finite eigenvalue: the mesh has too few "
+                                            "free unknowns for them (raise NGRID or ask fewer MODES)",
+                                            finite, modes)
+                                    .c_str());
 }
 
 double change_error(const dvector& before, const dvector& after, int modes) {

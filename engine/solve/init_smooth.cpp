@@ -7,6 +7,7 @@
 
 #include "baselib/numerics/ranfgen.h"
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
@@ -75,11 +76,10 @@ void init_eigen(pderec* p) {
   // The modes are the subspace's first vectors: a smaller one gave fewer modes than
   // asked for without a word.
   if (p->SUBSPACE > 0 && p->SUBSPACE < p->MODES)
-    throw rt_exception(format_text("SUBSPACE = %d is less than MODES = %d: the subspace holds the modes (ask a "
-                                   "larger SUBSPACE or leave it out)",
-                                   p->SUBSPACE, p->MODES)
-                           .c_str(),
-                       "", 1);
+    Thrower::error_at(p->subspace_loc, format_text("SUBSPACE = %d is less than MODES = %d: the subspace holds the "
+                                                   "modes (ask a larger SUBSPACE or leave it out)",
+                                                   p->SUBSPACE, p->MODES)
+                                           .c_str());
   // A subspace of more vectors than the mesh has unknowns has no room for them: refused
   // before the vectors are made (MODES = 100000 on a coarse square made 2.4 GB of them
   // and ran on for hours before the reduced problem could tell).
@@ -93,7 +93,7 @@ void init_eigen(pderec* p) {
                         : format_text("MODES = %d needs a subspace of %d vectors, more than the %lld unknowns of "
                                       "the mesh (raise NGRID or ask fewer MODES)",
                                       p->MODES, s, held);
-    throw rt_exception(text.c_str(), "", 1);
+    Thrower::error_at(p->SUBSPACE > 0 ? p->subspace_loc : p->modes_loc, text.c_str());
   }
   evaluator& ev = *p->evals[0];
   ev.locate(*p->elements[0], *p->locators[0], p->mesh);

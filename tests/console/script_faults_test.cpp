@@ -223,12 +223,13 @@ TEST_F(ScriptFaults, DefinitionsPastTheLastNumberAreRefusedWhereTheyStand) {
 }
 
 // An eigenvalue run on a mesh with fewer free unknowns than MODES ended in an
-// internal error of the reduced problem.
+// internal error of the reduced problem; the error then came without its place: it is
+// said at the MODES that asked for them.
 TEST_F(ScriptFaults, MoreModesThanTheMeshHoldsAreNamed) {
   const std::string script = with(square("ngrid=1\n  modes=4", kSquare), "div(grad(u)) + 4 = 0",
                                   "div(grad(u)) + lambda*u = 0");
   program_run r = run(script);
-  EXPECT_EQ(r.output.rfind("***** Only ", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.rfind("***** Line 4 Col 8: Only ", 0), 0u) << r.output;
   EXPECT_NE(r.output.find(" of the 4 MODES have a finite eigenvalue"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
@@ -236,16 +237,19 @@ TEST_F(ScriptFaults, MoreModesThanTheMeshHoldsAreNamed) {
 
 // A subspace that cannot be what is asked is refused before the run. One past the mesh's
 // unknowns (MODES = 100000 on a coarse square) made gigabytes of trial vectors and ran on
-// for hours before the reduced problem could tell.
+// for hours before the reduced problem could tell. Each is said at the switch that asked
+// for it (these came without a place).
 TEST_F(ScriptFaults, ASubspaceThatCannotBeIsRefusedAtOnce) {
   struct row {
     const char* select;
     const char* said;
   };
-  for (const row& c : {row{"ngrid=1\n  modes=100000", "MODES = 100000 needs a subspace of 100008 vectors, more than the "},
-                       row{"ngrid=1\n  modes=2\n  subspace=50000", "SUBSPACE = 50000 is more than the "},
+  for (const row& c : {row{"ngrid=1\n  modes=100000",
+                           "Line 4 Col 8: MODES = 100000 needs a subspace of 100008 vectors, more than the "},
+                       row{"ngrid=1\n  modes=2\n  subspace=50000", "Line 5 Col 11: SUBSPACE = 50000 is more than the "},
                        // One that cannot hold every mode gave fewer than asked for, silently.
-                       row{"modes=4\n  subspace=1", "SUBSPACE = 1 is less than MODES = 4: the subspace holds the modes"}}) {
+                       row{"modes=4\n  subspace=1",
+                           "Line 4 Col 11: SUBSPACE = 1 is less than MODES = 4: the subspace holds the modes"}}) {
     SCOPED_TRACE(c.select);
     program_run r = run(with(square(c.select, kSquare), "div(grad(u)) + 4 = 0", "div(grad(u)) + lambda*u = 0"));
     EXPECT_EQ(r.output.rfind(std::string("***** ") + c.said, 0), 0u) << r.output;
