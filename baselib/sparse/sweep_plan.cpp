@@ -476,16 +476,15 @@ bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sw
 }
 
 // Spins briefly, as a share usually waits for a few microseconds, then
-// yields, so that a loaded machine runs the worker being waited for.
+// sleeps until the worker waited for marks its stage: yielding in a loop kept
+// a processor busy on a loaded machine, away from the worker being waited for.
 int32_t sweep_plan::wait_for(int w, int32_t stages) const {
   const std::atomic<int32_t>& done = progress_[w].done;
   int32_t now;
-  for (int spin = 0; (now = done.load(std::memory_order_acquire)) < stages; ++spin) {
-    if (spin < 64) {
-      cpu_relax();
-    } else {
-      std::this_thread::yield();
-    }
+  for (int spin = 0; spin < 64; ++spin) {
+    if ((now = done.load(std::memory_order_acquire)) >= stages) return now;
+    cpu_relax();
   }
+  while ((now = done.load(std::memory_order_acquire)) < stages) done.wait(now, std::memory_order_acquire);
   return now;
 }

@@ -127,6 +127,7 @@ class sweep_plan {
                     body(w, i, count, has, cols, vals, diag);
                   });
       progress_[w].done.store(s + 1, std::memory_order_release);
+      progress_[w].done.notify_all();  // no system call while nobody sleeps
     }
   }
 
