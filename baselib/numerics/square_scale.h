@@ -1,6 +1,7 @@
 // The power of two by which sums of squares are taken when squares of numbers as large
 // as the largest would leave the range of doubles.
 #pragma once
+#include <algorithm>
 #include <cmath>
 
 namespace square_scale {
@@ -13,6 +14,27 @@ inline int exponent(double largest) {
   int k = 0;
   std::frexp(std::fabs(largest), &k);
   return k >= -256 && k <= 256 ? 0 : k;
+}
+
+// A sum of squares taken times 2^-2k, with k = exponent of the largest term.
+struct scaled_sum {
+  double sum = 0;
+  int exponent = 0;
+};
+
+// The squares of term(1) .. term(n), in that order, scaled as above: the plain sum,
+// to the bit, for terms in the ordinary range.
+template <class Term>
+scaled_sum sum_of_squares(int n, const Term& term) {
+  double largest = 0;
+  for (int i = 1; i <= n; ++i) largest = std::max(largest, std::fabs(term(i)));
+  scaled_sum s;
+  s.exponent = exponent(largest);
+  for (int i = 1; i <= n; ++i) {
+    const double a = std::ldexp(term(i), -s.exponent);
+    s.sum += a * a;
+  }
+  return s;
 }
 
 }  // namespace square_scale

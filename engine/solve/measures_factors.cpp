@@ -37,18 +37,11 @@ struct scaled_squares {
 };
 
 scaled_squares squares(const dmatrix& m) {
-  double largest = 0;
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j) largest = std::max(largest, std::fabs(m(i, j)));
-  scaled_squares s;
-  s.exponent = square_scale::exponent(largest);
-  s.taken = true;
-  for (int i = 1; i <= m.rows; ++i)
-    for (int j = 1; j <= m.cols; ++j) {
-      const double a = std::ldexp(m(i, j), -s.exponent);
-      s.sum += a * a;
-    }
-  return s;
+  // Row after row, as the entries have always been summed.
+  const int cols = m.cols;
+  const square_scale::scaled_sum t =
+      square_scale::sum_of_squares(m.rows * cols, [&m, cols](int k) { return m((k - 1) / cols + 1, (k - 1) % cols + 1); });
+  return scaled_squares{t.sum, t.exponent, true};
 }
 
 // The root of space + weight x time, the sums brought to the larger exponent.

@@ -110,16 +110,8 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
           const double g = i <= G.length() ? G[i] : 0;
           return timed ? g + (i <= R.length() ? R[i] : 0) - s : g - factor * s;
         };
-        // Squared times 2^-2k, k = 0 unless the squares would leave the range of doubles.
-        double largest = 0;
-        for (int i = 1; i <= nb; ++i) largest = std::max(largest, std::fabs(defect(i)));
-        const int k = square_scale::exponent(largest);
-        double s2 = 0;
-        for (int i = 1; i <= nb; ++i) {
-          const double d = std::ldexp(defect(i), -k);
-          s2 += d * d;
-        }
-        err[j] = nb > 0 ? std::ldexp(std::sqrt(s2 / nb), k) : 0;
+        const square_scale::scaled_sum s2 = square_scale::sum_of_squares(nb, defect);
+        err[j] = nb > 0 ? std::ldexp(std::sqrt(s2.sum / nb), s2.exponent) : 0;
       }
       if (c <= T.slices && T.rows == n) {
         dmatrixref s = T.slice(c);
