@@ -201,6 +201,8 @@ int PDEThread::parse_state() {
   replace_problem(new pderec(this, base_name, folder, stage_number, settings_.batch_child != 0));
   problem_->domain_only = domain_only.load();
   problem_->stage = stage_number;
+  // A later stage gridded anew comes here with the dots of the stages before it printed.
+  problem_->progress_dots = stage_number > 1 ? 1 : 0;
   stage_cpu_start_ = clock_ms(0);
   problem_->pg_stream = plot_stream();
   int next = stages.parse(problem_);

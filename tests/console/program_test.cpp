@@ -465,3 +465,20 @@ TEST_F(ConsoleProgram, TheHeatExampleFollowsItsClosedFormWithADotPerStep) {
     EXPECT_EQ(dots.substr(50, 4), "(50)") << r.output;
   }
 }
+
+TEST_F(ConsoleProgram, AStagedRunPrintsADotPerFurtherStageAndDoneOnALineOfItsOwn) {
+  // Gridded anew, each further stage reads the script into a new problem record; kept
+  // on its grid, the stages share one. Either way the dots end before "--DONE--".
+  std::string regridded = read_test_source("../examples/staged_plate.pde");
+  ASSERT_NE(regridded.find("  stagegrid\n"), std::string::npos);
+  std::string kept = regridded;
+  kept.erase(kept.find("  stagegrid\n"), std::string("  stagegrid\n").size());
+  work.write("regridded.pde", regridded);
+  work.write("kept.pde", kept);
+  for (const char* name : {"regridded", "kept"}) {
+    SCOPED_TRACE(name);
+    program_run r = run({name});
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex(std::string("\\.\\.\n--DONE-- ") + kDate + "\n"))) << r.output;
+  }
+}
