@@ -12,6 +12,7 @@
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
 #include "engine/record/meshview.h"
+#include "engine/record/paramtable.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -70,7 +71,14 @@ int evaluator::eval_matrix_at(dmatrix& out, tree* t, const dpoint3& p) {
 }
 
 void evaluator::eval_point(dpoint3& p, tree* t, int n) {
-  // Points tied to mesh nodes are read from the mesh, which supplies them.
+  // A named point: where its node is when it is tied to one (a joint of a moving
+  // mesh carries it along), else where its definition says.
+  if (t && t->op == param && params && t->ivalue >= 1 && t->ivalue <= params->used) {
+    meshview* mesh = problem ? problem->mesh : nullptr;
+    if (mesh && mesh->named_point(t->ivalue, p)) return;
+    tree* definition = params->compartment_tree(t->ivalue, 0);
+    if (definition && definition->op == pointval) return eval_point(p, definition, n);
+  }
   if (!t || t->op != pointval) guarded::tree_fault(t, "Coordinate Point Expected");
   double x = eval(t->child1);
   double y = n >= 2 ? eval(t->child2) : 0;

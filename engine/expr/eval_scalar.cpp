@@ -25,6 +25,7 @@
 #include "engine/expr/tree.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
+#include "engine/record/meshview.h"
 #include "engine/record/paramtable.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -449,9 +450,14 @@ double evaluator::eval_weird(tree* t) {
       return (0.5 - s) * a + (0.5 + s) * b;
     }
     case nodexyz: {
-      // A point given by coordinate expressions; points tied to mesh nodes come with the mesh.
+      // A named point tied to a mesh node is where the node is; else its coordinate expressions.
       int k = t->ivalue;
-      if (k < 1 || k > 3 || !t->child1) return 0;
+      if (k < 1 || k > 3) return 0;
+      dpoint3 at;
+      meshview* mesh = problem ? problem->mesh : nullptr;
+      if (mesh && mesh->named_point(static_cast<int>(t->child2_word), at))
+        return k == 1 ? at.x : k == 2 ? at.y : at.z;
+      if (!t->child1) return 0;
       tree* point = t->child1;
       return eval(k == 1 ? point->child1 : k == 2 ? point->child2 : point->child3);
     }

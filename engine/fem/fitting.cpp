@@ -144,9 +144,6 @@ void fitting::notints(pderec* problem, const nvector& list) {
   }
 }
 
-void fitting::tag_movable_points(pderec*) {}
-void fitting::tag_movable_atpoints(pderec*, const treevector&, const nvector&) {}
-
 // The Galerkin templates of fitting: mass (integral of the basis), stiffness (the
 // basis gradients against the test gradients) and the boundary flux of the gradient.
 void pderec::make_fitrees(int basis) {

@@ -162,7 +162,26 @@ void coremesh::copy_core(const coremesh& other) {
   CELLMAT.copy(other.CELLMAT);
   BDID.copy(other.BDID);
   XBASIS.copy(other.XBASIS);
+  point_nodes.copy(other.point_nodes);
   subsplits = other.subsplits;
+}
+
+bool coremesh::named_point(int param, dpoint3& at) const {
+  if (param < 1 || param > point_nodes.length()) return false;
+  const int n = point_nodes[param];
+  if (n < 1 || n > NODES || !node_in_use(n)) return false;
+  at = POS[n];
+  return true;
+}
+
+void coremesh::tie_named_point(int param, int node) {
+  if (param < 1) return;
+  if (param > point_nodes.length()) {
+    const int was = point_nodes.length();
+    point_nodes.resize(param);
+    for (int k = was + 1; k <= param; ++k) point_nodes[k] = 0;
+  }
+  point_nodes[param] = node;
 }
 
 int coremesh::find_cell(locator& loc, double tolerance) {

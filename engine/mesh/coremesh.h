@@ -62,6 +62,9 @@ class coremesh : public meshview {
   // lies in no cell.
   int find_cell(locator& loc, double tolerance) override;
   void set_subsplits(bool on) override { subsplits = on ? 1 : 0; }
+  bool named_point(int param, dpoint3& at) const override;
+  // Ties the point parameter to the node (0 unties it).
+  void tie_named_point(int param, int node);
 
   // ---- record ----
   void set_basis(int b);
@@ -329,6 +332,9 @@ class coremesh : public meshview {
   finderec finder;
   lvector scratch[kScratchLists];
   lmatrix saved_faces;
+  // The named-point map: per point parameter the node it is tied to (0 none); node
+  // compaction keeps it current.
+  lvector point_nodes;
   btrace trace{};
   element work_element;
   element work_element2;

@@ -391,6 +391,8 @@ void coremesh::compress_nodes(lvector& map) {
       if (row[j] > 0) row[j] = row[j] <= old ? map[row[j]] : 0;
   }
   dead_nodes = 0;
+  for (int k = 1; k <= point_nodes.length(); ++k)
+    if (point_nodes[k] > 0) point_nodes[k] = point_nodes[k] <= old ? map[point_nodes[k]] : 0;
   compress_nodes_hook(map);
 }
 

@@ -81,7 +81,7 @@ void history_point(pderec* p, dvector2& solution, double axis) {
       for (int rr = 1; rr <= rows; ++rr) r.series[rr].resize(std::max(r.series[rr].length(), npoints));
       for (int a = 1; a <= npoints; ++a) {
         dpoint3 at;
-        probe.ev.eval_point(at, r.atpoints[a], dim);
+        probe.at_point(at, r, a, dim);
         const bool inside = probe.place(at, kAtTolerance) != 0;
         for (int rr = 1; rr <= rows; ++rr) {
           if (r.layout == 1) p->mode = rr;

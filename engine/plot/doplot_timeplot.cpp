@@ -106,7 +106,7 @@ void time_plot(plotrec& r, pderec* p, const rangeinfo& range) {
   }
   for (int k = 1; k <= r.atpoints.length(); ++k) {
     dpoint3 at;
-    probe.ev.eval_point(at, r.atpoints[k], 3);
+    probe.at_point(at, r, k, 3);
     r.points3.push(at);
     if (!draw) continue;
     d.levelcolor(k, nseries);

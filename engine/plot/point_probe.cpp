@@ -8,6 +8,7 @@
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
 #include "engine/plot/plotbase.h"
+#include "engine/plot/plotrec.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
 
@@ -26,6 +27,12 @@ int point_probe::place(const dpoint3& p, double tolerance) {
   if (found == 0 || found == meshview::kNoCell) return 0;
   elem.region = mesh->cell_compartment(std::abs(found));
   return found;
+}
+
+void point_probe::at_point(dpoint3& out, const plotrec& r, int k, int n) {
+  const int name = k <= r.atnames.length() ? r.atnames[k] : 0;
+  if (name > 0 && mesh && mesh->named_point(name, out)) return;
+  ev.eval_point(out, r.atpoints[k], n);
 }
 
 double point_probe::value(const treevector& region_trees) {

@@ -8,6 +8,7 @@ class element;
 class locator;
 class meshview;
 class pderec;
+class plotrec;
 class treevector;
 
 class point_probe {
@@ -18,6 +19,9 @@ class point_probe {
   // Places the point in the mesh: the cell that holds it, a negative cell it lies
   // just outside of, or 0 when no cell is near.
   int place(const dpoint3& p, double tolerance);
+  // Where the plot's AT point k is: a named point tied to a mesh node where the node
+  // is, any other point where its coordinates (n of them) say.
+  void at_point(dpoint3& out, const plotrec& r, int k, int n);
   // The expression of the region of the cell last placed in (one tree per region).
   double value(const treevector& region_trees);
   // The vector expression of that region; (0, 0, 0) where it has none.

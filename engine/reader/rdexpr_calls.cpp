@@ -231,6 +231,11 @@ void value_at(parse_pde& p, parsevalue* v, tree* point, const textlocator& point
   treesimp::simplify_in_place(*p.mod, f.tree);
   tree* fixed = constant_point(p, point, point_loc);
   trees::destruct(point);
+  // A named point stays named: on a joint of a moving mesh it goes where the joint's node goes.
+  if (point_index > 0) {
+    trees::destruct(fixed);
+    fixed = named_leaf(param, point_index, v[4].entry, v[4].loc);
+  }
   int rhs = treeclas::classify_rhs(*p.mod, f.tree);
   int value = treeclas::classify_value(*p.mod, f.tree);
   int k = fits(p).make_fit(f.take_tree(), fixed, valop);

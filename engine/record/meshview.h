@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "baselib/numerics/dpoint.h"
+
 class locator;
 
 class meshview {
@@ -20,6 +22,9 @@ class meshview {
   // when the finder cannot search.
   virtual int find_cell(locator& loc, double tolerance) = 0;
   virtual int cell_compartment(int cell) const = 0;
+  // A named point tied to a mesh node (it lies on a joint, so it moves with the mesh):
+  // the node's position; false when the point parameter is not tied.
+  virtual bool named_point(int, dpoint3&) const { return false; }
   // SELECT SUBSPLITS: the cell splitting of the base mesh keeps its own switch.
   virtual void set_subsplits(bool) {}
 

@@ -55,7 +55,7 @@ void check_history_points3(pderec* p) {
     const textlocator where = h.args.length() >= 1 && h.args[1] ? h.args[1]->loc : h.source;
     for (int i = 1; i <= h.atpoints.length(); ++i) {
       dpoint3 at{0, 0, 0};
-      probe.ev.eval_point(at, h.atpoints[i], 3);
+      probe.at_point(at, h, i, 3);
       if (probe.place(at, kHistoryTolerance) != 0) continue;
       bstring extra(format_text("\n(%g,%g,%g)", at.x, at.y, at.z).c_str());
       extra.append(domain_text(click_domain));

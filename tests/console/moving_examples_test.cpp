@@ -28,11 +28,12 @@ class MovingExamples : public ::testing::Test {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
   }
-  // The values of a printed history block, none when the block is missing.
-  std::vector<double> values(const std::string& print_file, const std::string& title) {
+  // The values of a printed history block, none when the block is missing; with
+  // 'opening' the title need only begin the block's title (one AT a moving point).
+  std::vector<double> values(const std::string& print_file, const std::string& title, bool opening = false) {
     const std::string print = work.read(print_file);
     const size_t axis = print.find("\n T  ");
-    const size_t data = print.find("\n DATA { " + title + " }\n");
+    const size_t data = print.find("\n DATA { " + title + (opening ? "" : " }\n"));
     if (axis == std::string::npos || data == std::string::npos) {
       ADD_FAILURE() << title << " in " << print;
       return {};
@@ -319,6 +320,53 @@ TEST_F(MovingExamples, ASteadyFieldOnAGrowingSquareKeepsItsClosedForm) {
   EXPECT_GT(corner.size(), 10u);
   for (size_t i = 0; i < corner.size(); ++i) EXPECT_NEAR(corner[i], 1.0, 1e-6) << "value " << i;
   EXPECT_EQ(work.read("growing_square.log").find("STEP FAILED"), std::string::npos);
+}
+
+// The named corner of the growing square lies on a joint, so it rides with the joint's
+// node to (e^t, e^t): a HISTORY AT it, its XCOMP, and EVAL and VAL at it all read the
+// moving corner within ERRLIM, while a named point off the joints stays where it is.
+TEST_F(MovingExamples, ANamedPointOnAJointMovesWithTheMesh) {
+  const std::string script = read_test_source("../examples/growing_corner.pde");
+  ASSERT_FALSE(script.empty());
+  run("growing_corner", script);
+  const double errlim = 2e-3;
+  // The times of the history points, printed before the blocks.
+  std::vector<double> axis;
+  const std::string corner = work.read("growing_corner.p01");
+  const size_t start = corner.find("\n T  ");
+  ASSERT_NE(start, std::string::npos) << corner;
+  std::istringstream in(corner.substr(start + 5));
+  size_t count = 0;
+  in >> count;
+  for (double t; axis.size() < count && in >> t;) axis.push_back(t);
+  ASSERT_GT(axis.size(), 10u);
+  struct series {
+    const char* file;
+    const char* title;
+    bool opening;
+    double power;  // the closed form is e^(power t)
+  };
+  const series all[] = {
+      {"growing_corner.p01", "x : x AT (", true, 1},
+      {"growing_corner.p01", "x : y AT (", true, 1},
+      {"growing_corner.p01", "x : u AT (", true, 2},
+      {"growing_corner.p02", "xcomp(corner) : xcomp(corner)", false, 1},
+      {"growing_corner.p02", "xcomp(corner) : eval(u, corner)", false, 2},
+      {"growing_corner.p02", "xcomp(corner) : val(u, corner)", false, 2},
+  };
+  for (const series& s : all) {
+    const std::vector<double> v = values(s.file, s.title, s.opening);
+    ASSERT_EQ(v.size(), axis.size()) << s.title;
+    for (size_t i = 0; i < v.size(); ++i) {
+      const double exact = std::exp(s.power * axis[i]);
+      EXPECT_NEAR(v[i], exact, errlim * exact) << s.title << " at t = " << axis[i];
+    }
+  }
+  // The block's title shows where the corner went.
+  EXPECT_NE(corner.find("x : x AT (2.71"), std::string::npos) << corner;
+  const std::vector<double> middle = values("growing_corner.p03", "x : x AT (0.5,0.5)");
+  ASSERT_EQ(middle.size(), axis.size());
+  for (double v : middle) EXPECT_NEAR(v, 0.5, 1e-9);
 }
 
 // A growing line dumped at t = 0.5 by a TRANSFER and restarted from the dump by a copy of
