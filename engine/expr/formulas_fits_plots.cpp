@@ -61,7 +61,7 @@ void formulas::dbpl(int p, int c, const tree* t, const char* label) {
 void formulas::build_fits() {
   TRACE("formulas::build_fits");
   pderec* p = problem;
-  const int level = std::max<int>(formulas_level(), listing::fitting_level.load(std::memory_order_relaxed));
+  const int level = std::max(formulas_level(), fitting_level());
   const int basis = mesh_basis(p);
   p->make_fitrees(basis);
   if (level >= 1) banner(thread_out(), "FIT DEFINITIONS");

@@ -6,7 +6,6 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/listing_levels.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
@@ -18,11 +17,15 @@
 #include "engine/expr/treesimp.h"
 #include "engine/expr/treevector.h"
 #include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
 
 namespace analysis {
 
-inline int formulas_level() { return listing::formulas_level.load(std::memory_order_relaxed); }
+// The listing levels of DEBUG(FORMULAS=n) and DEBUG(FITTING=n): 1 lists the trees as they
+// are built, 2 also the raw and marked ones.
+inline int formulas_level() { return program_switches.FORMULAS[0]; }
+inline int fitting_level() { return program_switches.FITTING[0]; }
 
 inline void banner(FILE* out, const char* title) {
   std::fprintf(out, "\n========================================================\n     %s\n"

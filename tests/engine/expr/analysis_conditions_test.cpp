@@ -141,7 +141,7 @@ TEST_F(ConditionAnalysis, GlobalEquationsAndTheirTimeTerms) {
 
   fresh();
   problem(2);
-  listing::formulas_level = 1;
+  program_switches.FORMULAS[0] = 1;
   field("(addop (vdiv (grad u1)) 1)");
   analyze();
   EXPECT_THAT(log, HasSubstr("     GLOBAL VARIABLES\n"));

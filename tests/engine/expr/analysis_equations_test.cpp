@@ -141,7 +141,7 @@ TEST_F(EquationAnalysis, ListingLevelsDecideWhatIsWritten) {
   fresh();
   problem(2);
   field("(addop (vdiv (grad u1)) (mulop x u1))");
-  listing::formulas_level = 2;
+  program_switches.FORMULAS[0] = 2;
   analyze();
   for (const char* listing : {"EQUATION ANALYSIS", "REGION 1 GALERKIN INTEGRAL[1]", "REGION 1 VOLUME JACOBIAN[1][1]",
                               "REGION 1 RAW VOLUME JACOBIAN[1][1]", "REGION 1 CSE SURFACE GALERKIN[1]"})

@@ -13,7 +13,7 @@
 #include "engine/domain/domain.h"
 #include "engine/expr/formulas.h"
 #include "engine/fem/compmesh.h"
-#include "engine/expr/listing_levels.h"
+#include "engine/record/program_switches.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
@@ -27,7 +27,7 @@
 
 class AnalysisFixture : public EvalFixture {
  protected:
-  AnalysisFixture() { listing::formulas_level = 0; }
+  AnalysisFixture() { program_switches.reset_before_parse(); }
   ~AnalysisFixture() override {
     // A record made by fresh() still holds its own mesh, which no test lent.
     if (rec->mesh && rec->mesh == fresh_mesh) {
