@@ -52,6 +52,8 @@ void sizes(pderec* p);
 
 // The header text ("name.pde  date") and the date text of the record.
 void build_header(pderec* p);
+// The mesh's own debug switch follows PRINT(GRID).
+void set_debug(pderec* p);
 // Empty coordinate aliases take the coordinates' names; an empty time alias is
 // "STAGE" in a staged run, else the time coordinate's name.
 void aliases(pderec* p);

@@ -7,6 +7,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/fem/compmesh.h"
 #include "engine/reader/parse_stage.h"
 #include "engine/record/idrec.h"
 #include "engine/record/pdeowner.h"
@@ -56,6 +57,12 @@ void error_limits(pderec* p) {
   }
 }
 
+void set_debug(pderec* p) {
+  TRACE("control::set_debug");
+  // PRINT(GRID) asks the mesh builders for their intermediate GRID REPORTs too.
+  if (auto* m = dynamic_cast<compmesh*>(p->mesh)) m->debug = p->PRINT_GRID;
+}
+
 int do_parse(pderec* p) {
   TRACE("control::do_parse");
   build_header(p);
@@ -72,6 +79,7 @@ int do_parse(pderec* p) {
   if (settings && settings->batch_flag) return state_batch;
   if (option_parse_only) return state_stopped;
 
+  set_debug(p);
   aliases(p);
   initialize_plots(p);
   if (p->stage == 1) {
