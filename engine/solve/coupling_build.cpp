@@ -222,6 +222,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
   TRACE("coupling::partial_matrix");
   if (option_fault_rate != 0) random_fault(option_fault_rate);
   if (last < first) return;
+  const uint32_t pass_start = clock_ms(0);
   compmesh& m = problem_mesh(p);
   const formulas& F = *p->formulas;
   mrvnTLS& engine = cellpass::bound_engine(p);
@@ -418,6 +419,7 @@ void partial_matrix(pderec* p, MatrixPacket& packet, int first, int last, int wo
     throw;
   }
   advance(p, (last - first + 1) & mask);
+  if (p->DEBUG_COUPLING) std::fprintf(thread_out(), "PARTIAL PASS TIME=%d\n", static_cast<int>(clock_ms(pass_start)));
 }
 
 void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
@@ -481,6 +483,8 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
     if (slot <= ns) return sums.rows[slot];
     return slot <= 2 * ns ? sums.columns[slot - ns] : sums.constraints[slot - 2 * ns];
   });
+  // The global rows and columns go in after every worker's cells, in one order.
+  if (ns > 0 || nc > 0) debug_at(p, "GOT SPAM MUTEX AT %d\n", start);
   for (int l = 1; l <= ns; ++l) {
     const int rr = p->rowmap[nf + l][1];
     if (rr <= 0) continue;
@@ -489,6 +493,7 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
       if (sums.columns[l][k] != 0) A.add_element(k, rr, sums.columns[l][k], 0);
     }
   }
+  if (ns > 0 || nc > 0) debug_at(p, "FINISHED SCALARS AT %d\n", start);
   for (int q = 1; q <= nc; ++q) {
     const int rr = p->rowmap[nv + 1][q];
     for (int k = 1; k <= n; ++k) {
@@ -498,6 +503,7 @@ void build_matrix(pderec* p, dvector2& solution, double time, bool flag) {
       A.add_element(k, rr, v, 0);
     }
   }
+  if (ns > 0 || nc > 0) debug_at(p, "FINISHED CONSTRAINTS AT %d\n", start);
   lvector& exponents = thread_scratch.exponents;
   if (exponents.length() != nv) exponents.resize(nv);
   for (int v = 1; v <= nv; ++v) {

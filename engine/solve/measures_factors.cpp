@@ -2,9 +2,11 @@
 // their sum around a node.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "baselib/numerics/square_scale.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
@@ -58,6 +60,7 @@ namespace measures {
 
 void build_measure(pderec* p, dvector2& solution, double time) {
   TRACE("measures::build_measure");
+  const uint32_t start = clock_ms(0);
   compmesh& m = problem_mesh(p);
   const int n = nodal_count(p);
   if (n < 1 || !p->formulas) return;
@@ -110,6 +113,11 @@ void build_measure(pderec* p, dvector2& solution, double time) {
     }
   });
   if (p->progress) p->progress->update(m.NCELLS);
+  if (p->DEBUG_MEASURE) {
+    FILE* out = thread_out();
+    std::fprintf(out, "BUILD_MEASURE TIME=%d MS\n", static_cast<int>(clock_ms(start)));
+    std::fflush(out);
+  }
   pdedat::check_interrupt(p);
 }
 
