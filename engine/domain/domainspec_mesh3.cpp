@@ -146,6 +146,15 @@ bool domainspec::newmesh3() {
     for (int n = 1; n <= S.NODES; ++n)
       if (S.node_in_use(n) && S.NODEKIND[n] == interior_node)
         S.POS[n].z = surface_height(s, S.KINDEX[n], S.POS[n].x, S.POS[n].y);
+    if (p->domain_only || program_switches.GRID[0]) {
+      std::fprintf(thread_out(), "GRID_SURFACE Domainonly=%d db=%d\n", p->domain_only ? 1 : 0,
+                   program_switches.GRID[0] ? 1 : 0);
+      // A run page shows the surface and stops on it; the console has no picture to stop on.
+      if (p->sidepanel) {
+        doplot::status_mesh(&S, 0, caption, 0, 0, 0, 0);
+        pdedat::pause_quit(p, caption, 1);
+      }
+    }
     if (s == 1 && align_all && M.CURVEGRID) broken_sheets();
     bounds.check_bounds(surface_domains[s]->bounds);
   }

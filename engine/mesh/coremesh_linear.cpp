@@ -10,7 +10,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/mesh/meshdebug.h"
+#include "engine/record/program_switches.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ constexpr uint8_t kTri9Bdid[10][4] = {{},        {0, 0, 2, 3}, {0, 0, 3, 1}, {0,
                                       {0, 0, 0, 2}, {0, 0, 0, 3}, {}, {}, {}};
 
 void report_time(uint32_t start, uint32_t compress, uint32_t split) {
-  if (!DEBUG_GRID) return;
+  if (!program_switches.GRID[0]) return;
   uint32_t total = clock_ms(start);
   std::fprintf(thread_out(), "LINEARIZE TIME: COMPRESS %d, SPLIT %d, FIXUP %d\n", static_cast<int>(compress),
                static_cast<int>(split - compress), static_cast<int>(total - split));

@@ -19,6 +19,7 @@
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"
 #include "engine/solve/loading.h"
@@ -288,8 +289,10 @@ void startup(pderec* p) {
   showplots(p, p->time, K, 2, false);
   if (p->REGRID && p->stoplevel.load() <= 102) {
     const bool merge = p->MERGE != 0;
-    if (regrid(p, merge) && (p->PRINT_GRID || p->DEBUG_MESH)) {
-      std::fprintf(out, "PRGRID=%d DBGRID=%d\n", p->PRINT_GRID, p->DEBUG_MESH);
+    // DEBUG(GRID) is the grid's own debug switch; DEBUG(MESH) asked for this listing too.
+    const int grid_debug = program_switches.GRID[0] != 0 || p->DEBUG_MESH != 0;
+    if (regrid(p, merge) && (p->PRINT_GRID || grid_debug)) {
+      std::fprintf(out, "PRGRID=%d DBGRID=%d\n", p->PRINT_GRID, grid_debug);
       m.print(out, "REFINED", 0);
       p->solution.print(out, "REGRID UVAR", 4, 5);
     }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/mesh/meshdebug.h"
+#include "engine/record/program_switches.h"
 #include "support/capture_log.h"
 #include "support/mesh_builders.h"
 #include "support/raised.h"
@@ -190,9 +190,9 @@ TEST(LinearizeCases, CentresCutsPeriodicLinksAndTheTimingLine) {
     meshes::tri_grid(g, 2, 2);
     meshes::raise(g, tri6);
     CaptureLog log;
-    DEBUG_GRID = on;
+    program_switches.GRID[0] = on;
     g.linearize();
-    DEBUG_GRID = 0;
+    program_switches.GRID[0] = 0;
     EXPECT_EQ(log.text().find("LINEARIZE TIME: COMPRESS ") != std::string::npos, on == 1);
   }
   recording_mesh bad(tri3);
