@@ -73,7 +73,9 @@ int grid3d(pderec* p) {
   if (!made) Thrower::error("Mesh Generation Failed");
   m.check_periodics();
   m.check_mesh(m.basis, 127);
-  if (program_switches.GRID3[0] || p->domain_only) pdedat::pause_quit(p, "COMPLETED 3D MESH", 1);
+  // The review's last picture ends a review that nobody answers, as the 2-D "Final Mesh"
+  // does; the debug switch's picture is logged and the run goes on, as the 2-D front's.
+  if (program_switches.GRID3[0] || p->domain_only) pdedat::pause_quit(p, "COMPLETED 3D MESH", p->domain_only ? 0 : 1);
   std::fprintf(thread_out(), "\n3D MESH GENERATION TIME %d MS\n", static_cast<int>(clock_ms(start)));
   m.blist.Release(true);
   pdedat::check_interrupt(p);

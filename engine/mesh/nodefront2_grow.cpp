@@ -126,7 +126,8 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
           std::snprintf(text, sizeof text, "Region %d\n%s", c, R.name.c_str());
         else
           std::snprintf(text, sizeof text, "Region %d", c);
-        t.pause_quit(text);
+        // A picture like the domain's: a run nobody answers logs it and goes on.
+        pdedat::pause_quit(&p, text, 1);
       }
     }
     if (p.stoplevel.load() > 0) {
@@ -248,7 +249,9 @@ bool nodefront2::growfront2(const char* display, int r) {
     feature_grid_.clear();
     compress(cell_map_, node_map_);
   }
-  if (grid_debug()) target_mesh->pause_quit(display ? display : "");
+  // A debug picture, not a failure: a run nobody answers logs it and goes on, as the 3-D
+  // mesher's debug pause does; the pause below on a front left open ends such a run.
+  if (grid_debug()) pdedat::pause_quit(problem, display ? display : "", 1);
   if (front_mesh->NODES > 0) {
     show_mesh(canvas(), nullptr, 0);
     target_mesh->pause_quit("Frontal Mesh not Closed!");

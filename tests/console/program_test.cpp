@@ -315,9 +315,8 @@ TEST_F(ConsoleProgram, ARunEndedAtASilentPauseSaysWhyOnTheConsoleAndInTheLog) {
       {"crossed", "TITLE 'crossed'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
                   "EXTRUSION\n  z = 0, x - y\n",
        "***** Surfaces 1 and 2 are crossed at ("},
-      // The grid's debug pause has no text of its own.
-      {"debug", "TITLE 'debug'\nSELECT DEBUG(GRID)\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\n",
-       "***** Run ended at a pause without a message\n"},
+      // A debug switch's pictures do not end a silent run: the trace switch test runs
+      // DEBUG(GRID) to its end; a pause without a text is the interrupt test's.
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.name);

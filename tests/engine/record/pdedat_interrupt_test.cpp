@@ -77,6 +77,12 @@ TEST(Pause, ABatchChildLogsTheMessageAndEndsAtTheNextTracedCall) {
 
   pdedat::pause_quit(&rec, "Domain Boundaries", 1);
   traced_call();
+
+  // A pause without a text still says why the run ended.
+  pdedat::pause_quit(&rec, "", 0);
+  e = raised([] { traced_call(); });
+  EXPECT_EQ(e.kind, 1);
+  EXPECT_NE(std::string(e.what()).find("Run ended at a pause without a message"), std::string::npos) << e.what();
 }
 
 TEST(Pause, TheUserContinuesOrEditsTheScript) {

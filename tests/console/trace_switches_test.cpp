@@ -1,0 +1,112 @@
+// The DEBUG and PRINT switches of a script, run through the console program: each one
+// puts its listings, reports and timing lines into the trace log (.dbg), and a run
+// nobody answers logs the debug pictures it pauses on and goes on to its end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+// A heated square with a global variable c that relaxes to 1 over time: boundary
+// conditions, a parameter, an integral, a global equation and a plot for the listings.
+std::string heat(const char* select) {
+  return std::string("TITLE 'listing'\nSELECT\n  ") + select +
+         "\nVARIABLES\n  u(threshold=0.1)\nGLOBAL VARIABLES\n  c(threshold=0.1)\n"
+         "DEFINITIONS\n  k = 1 + x\n  total = integral(u)\nINITIAL VALUES\n  u = 0\n  c = 0\n"
+         "EQUATIONS\n  u: div(k*grad(u)) + c = dt(u)\n  c: dt(c) = 1 - c\n"
+         "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0 LINE TO (1, 0) TO (1, 1)\n"
+         "    NATURAL(u) = u LINE TO (0, 1) TO CLOSE\nTIME 0 TO 0.01\n"
+         "PLOTS\n  FOR t = endtime\n  CONTOUR(u + total)\nEND\n";
+}
+
+// div(grad(u)) + 1 = 0 in the unit square, u = 0 on its sides, with a contour plot.
+std::string square(const char* select) {
+  return std::string("TITLE 'square'\nSELECT\n  ") + select +
+         "\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\n"
+         "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+         "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n  CONTOUR(u)\nEND\n";
+}
+
+// The cube example with the switch added to its SELECT section.
+std::string cube(const char* select) {
+  std::string s = read_test_source("../examples/cube_quadratic.pde");
+  const std::string at = "SELECT\n";
+  s.insert(s.find(at) + at.size(), std::string("  ") + select + "\n");
+  return s;
+}
+
+struct row {
+  const char* name;
+  std::string script;
+  std::vector<const char*> traced;   // in the trace log
+  std::vector<const char*> absent;   // not in the trace log
+  std::vector<const char*> logged;   // in the problem log
+};
+
+const char* const kFormulasOne[] = {"     BOUNDARY CONDITIONS\n", " SURFACE GALERKIN BC", " BC JACOBIAN",
+                                    "     GLOBAL VARIABLES\n",    " VOLUME JACOBIAN",     " TIME JACOBIAN",
+                                    " TIME GALERKIN",             "     PARAMETER DEFINITIONS\n",
+                                    "     FIT DEFINITIONS\n",     "FINAL FIT",            "     PLOTS\n",
+                                    "\nPLOT"};
+
+std::vector<const char*> with(std::vector<const char*> v, std::initializer_list<const char*> more) {
+  v.insert(v.end(), more);
+  return v;
+}
+
+}  // namespace
+
+TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
+  const std::vector<const char*> formulas(std::begin(kFormulasOne), std::end(kFormulasOne));
+  const std::vector<const char*> listings = with(formulas, {" CSE BC", "CSE PLOT"});
+  const row rows[] = {
+      {"formulas2", heat("DEBUG(FORMULAS=2)"), listings, {}, {}},
+      {"formulas1", heat("DEBUG(FORMULAS)"), formulas, {" CSE BC", "CSE PLOT"}, {}},
+      {"fitting", heat("DEBUG(FITTING=1)"),
+       {"     FIT DEFINITIONS\n", "FINAL FIT"},
+       {"     BOUNDARY CONDITIONS\n", "     PLOTS\n", "     PARAMETER DEFINITIONS\n"},
+       {}},
+      // Without a switch only the summaries are written.
+      {"plain", heat("ngrid = 15"), {"SUMMARIZE BOUNDARY CONDITIONS"}, listings, {}},
+      {"coupling", heat("DEBUG(COUPLING)"),
+       {"PARTIAL PASS TIME=", "GOT SPAM MUTEX AT ", "FINISHED SCALARS AT ", "FINISHED CONSTRAINTS AT ",
+        "FINISHED PARTIALS AT ", "START SCALE AT ", "MODIFIED SPACE JACOBIAN", "BUILD_MATRIX TIME="},
+       {},
+       {}},
+      {"matrix", square("PRINT(MATRIX)"), {"MODIFIED SPACE JACOBIAN", "LSCALE"}, {"BUILD_MATRIX TIME="}, {}},
+      {"measure", square("DEBUG(MEASURE)"), {"BUILD_MEASURE TIME="}, {}, {}},
+      {"printgrid", square("PRINT(GRID)"),
+       {" RELAXED  GRID REPORT", " FINAL  GRID REPORT"},
+       {" MIDSIDES  GRID REPORT", "LINEARIZE TIME"},
+       {}},
+      {"grid", square("DEBUG(GRID)"),
+       {" RELAXED  GRID REPORT", " MIDSIDES  GRID REPORT", " FINAL  GRID REPORT", "LINEARIZE TIME: COMPRESS "},
+       {},
+       {"| Region 1\n"}},
+      {"grid3", cube("DEBUG(GRID3)"),
+       {" MESHER3  GRID REPORT", "ADVANCE TIME = ", "BORDERBOX TIME = ", "RELAX_HOOKS3 TIME = "},
+       {"GRID_SURFACE"},
+       {"| COMPLETED 3D MESH\n"}},
+      {"grid3d", cube("DEBUG(GRID)"), {"GRID_SURFACE Domainonly=0 db=1\n", "SCAN_LEGS3 TIME = "}, {}, {}},
+      {"printgrid3", cube("PRINT(GRID)"), {" MESHER3  GRID REPORT"}, {"ADVANCE TIME = "}, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TempFolder home, work;
+    work.write(std::string(r.name) + ".pde", r.script);
+    const program_run run = run_program(MORVANE6C, {"-S", r.name}, home.path(), work.path());
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string trace = work.read(std::string(r.name) + ".dbg");
+    const std::string log = work.read(std::string(r.name) + ".log");
+    // A debug pause in a silent run is logged and the run goes on to its end.
+    EXPECT_NE(log.find("--DONE--"), std::string::npos) << log;
+    for (const char* t : r.traced) EXPECT_NE(trace.find(t), std::string::npos) << t;
+    for (const char* t : r.absent) EXPECT_EQ(trace.find(t), std::string::npos) << t;
+    for (const char* t : r.logged) EXPECT_NE(log.find(t), std::string::npos) << t << "\n" << log;
+  }
+}
