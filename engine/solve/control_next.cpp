@@ -91,7 +91,8 @@ int do_nextstage(pderec* p) {
   std::string done = stamped("--DONE-- %s\n");
   if (p->owner) p->owner->log_text(done.c_str());
   frontend().run_done(done.c_str(), p->progress_dots != 0);
-  if (p->sidepanel) p->sidepanel->report_text(0, "--DONE--");
+  // The equation-set line (an eigenvalue run's "Mode") says the run is done.
+  if (p->sidepanel) p->sidepanel->report_text(p->status_lines[pderec::line_set], "--DONE--");
   if (p->progress) p->progress->idle();
   flush_logs();
   if (p->NOTIFY_DONE && !p->batch && !option_exit_when_done) frontend().infomsg(product_name.c_str(), "DONE\nClick to continue");

@@ -217,6 +217,11 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
   run();
   ASSERT_GT(side.line_count(), 0);
   EXPECT_FALSE(side.text_of("Elapsed Time").empty());
+  // The end of the run writes over the text of the equation-set line (empty label in a
+  // steady run): no line is added below it.
+  const int lines = side.line_count();
+  EXPECT_EQ(side.text_of(""), "--DONE--");
+  EXPECT_EQ(side.line_count(), lines);
   dir.write("disk.pde", "TITLE 'broken'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
   answer_box("OK");
   run();
