@@ -40,6 +40,15 @@ std::string cube(const char* select) {
   return s;
 }
 
+// A narrow pulse spreading in the unit square, on a coarse grid that the first steps refine.
+std::string pulse(const char* select) {
+  return std::string("TITLE 'pulse'\nSELECT\n  ") + select +
+         "\n  ngrid = 4\n  errlim = 1e-5\nVARIABLES\n  u(threshold=0.01)\n"
+         "INITIAL VALUES\n  u = exp(-100*((x-0.5)^2 + (y-0.5)^2))\nEQUATIONS\n  u: div(0.01*grad(u)) = dt(u)\n"
+         "BOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+         "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 1e-4\nEND\n";
+}
+
 struct row {
   const char* name;
   std::string script;
@@ -88,6 +97,7 @@ TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
        {" RELAXED  GRID REPORT", " MIDSIDES  GRID REPORT", " FINAL  GRID REPORT", "LINEARIZE TIME: COMPRESS "},
        {},
        {"| Region 1\n"}},
+      {"regrid", pulse("DEBUG(GRID)"), {"PRGRID=0 DBGRID=1\n", " REFINED  GRID REPORT", "REGRID UVAR"}, {}, {}},
       {"grid3", cube("DEBUG(GRID3)"),
        {" MESHER3  GRID REPORT", "ADVANCE TIME = ", "BORDERBOX TIME = ", "RELAX_HOOKS3 TIME = "},
        {"GRID_SURFACE"},
