@@ -88,6 +88,14 @@ int do_nextstage(pderec* p) {
     pdedat::eig_status(p);
   else
     pdedat::ss_status(p);
+  // A run stopped short of its end is not done: its log already says "--STOP--", and the
+  // status panel says so too.
+  if (p->stoplevel.load() > 0) {
+    if (p->sidepanel) p->sidepanel->report_text(0, "--STOP--");
+    if (p->progress) p->progress->idle();
+    flush_logs();
+    return state_stopped;
+  }
   std::string done = stamped("--DONE-- %s\n");
   if (p->owner) p->owner->log_text(done.c_str());
   frontend().run_done(done.c_str(), p->progress_dots != 0);

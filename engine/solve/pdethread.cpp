@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -31,7 +34,35 @@ Mutex& list_lock() {
 }
 PDEThread* list_head = nullptr;
 
+// Which run holds each problem log: two runs of one script (from two pages, say) must
+// never write one file.
+std::mutex held_logs_lock;
+std::map<std::string, const PDEThread*>& held_logs() {
+  static auto* held = new std::map<std::string, const PDEThread*>();  // lives for the whole process
+  return *held;
+}
+
+std::string log_key(const char* name) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+  return error ? std::string(name) : path.string();
+}
+
+bool hold_log(const std::string& key, const PDEThread* holder) {
+  std::lock_guard<std::mutex> lock(held_logs_lock);
+  auto [at, fresh] = held_logs().emplace(key, holder);
+  return fresh || at->second == holder;
+}
+
 }  // namespace
+
+void PDEThread::release_held_log() {
+  if (held_log_.empty()) return;
+  std::lock_guard<std::mutex> lock(held_logs_lock);
+  auto at = held_logs().find(held_log_);
+  if (at != held_logs().end() && at->second == this) held_logs().erase(at);
+  held_log_.clear();
+}
 
 PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_stream), job_(job) {
   start_second_.store(static_cast<int64_t>(std::time(nullptr)));
@@ -113,6 +144,7 @@ PDEThread::~PDEThread() {
   discard_plot_file();
   if (log_ && !settings_.batch_child) std::fclose(log_);
   log_ = nullptr;
+  release_held_log();
   settings_.remove_deleted(folder.c_str(), base_name.c_str());
   unlist();
   MutexLock lock(&list_lock(), "PDEThread::list");
@@ -162,10 +194,26 @@ void PDEThread::open_logfile() {
   } else {
     // A page run again starts a new log; the last run's is not left open.
     if (log_) std::fclose(log_);
+    log_ = nullptr;
+    record()->err = record()->out;
+    const std::string key = log_key(log_name.c_str());
+    if (!hold_log(key, this)) {
+      std::string text = format_text("Log File %s is in use by another run of %s%s\nClose the other page first",
+                                     log_name.c_str(), base_name.c_str(), extension.c_str());
+      std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
+      throw rt_exception(text.c_str(), "", 1);
+    }
+    held_log_ = key;
+    // Emptied, then written from its end on: no line goes in at an offset of an older file.
     log_ = std::fopen(log_name.c_str(), "w");
+    if (log_ && std::fclose(log_) == 0)
+      log_ = std::fopen(log_name.c_str(), "a");
+    else
+      log_ = nullptr;
     if (!log_) {
       // The user's folder or file, not the program, is at fault: say which and why.
       const int error = errno;
+      release_held_log();
       std::string text = format_text("Can't Open Log File %s\n%s", log_name.c_str(), std::strerror(error));
       if (error == EACCES || error == EROFS)
         text += format_text("\nProblem folder %s is not writable\n Use Save_As to move to a writable folder",
@@ -186,6 +234,7 @@ void PDEThread::close_logfile() {
   MutexLock lock(&log_lock_, "PDEThread::log");
   if (log_ && !settings_.batch_child) std::fclose(log_);
   log_ = nullptr;
+  release_held_log();
   // Whatever is still reported goes to the trace log, never to a closed stream.
   record()->err = record()->out;
 }

@@ -186,6 +186,9 @@ class PDEThread : public BThread, public pdeowner {
   std::string plot_part_;
   FILE* trace_ = nullptr;
   FILE* log_ = nullptr;
+  // The problem log this thread holds against every other run (empty when none).
+  std::string held_log_;
+  void release_held_log();
   Mutex log_lock_;
   Semaphore started_{25};
   Semaphore command_{25};

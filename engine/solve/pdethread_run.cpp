@@ -145,7 +145,8 @@ int PDEThread::dispatch(int s) {
       barrier();
       int next = stages.nextstage(problem_);
       stage_number = problem_->stage;
-      if (next == state_stopped) run_completed_ = true;
+      // A run that stopped at the user's request (or the mesher's) did not come to its end.
+      if (next == state_stopped && problem_->stoplevel.load() == 0) run_completed_ = true;
       return next;
     }
     case state_stopped:
@@ -362,7 +363,8 @@ int PDEThread::handle_system_error(const rt_exception& e) {
 }
 
 int PDEThread::handle_user_abort() {
-  frontend().post_editmode(job_, mode_edit);
+  // The page stays as it was: the plots of the stopped run are what the user looks at next.
+  frontend().post_editmode(job_, mode_idle);
   log_report(" User Interrupt\n");
   if (!settings_.batch_child) return state_stopped;
   ask_end_of_batch();

@@ -59,10 +59,11 @@ TEST_F(RunLoopTest, StopNowDuringAStageReportsTheInterruptAndStops) {
   EXPECT_TRUE(warned);
   EXPECT_TRUE(std::regex_search(problem_log(), std::regex(R"(\n \+\d\d:\d\d:\d\d\|  User Interrupt\n)")))
       << problem_log();
-  // Run, parse, grid; then the editor (the user's abort), the stop state and idle again.
+  // Run, parse, grid; then idle at the user's abort (the plots stay in view), the stop
+  // state and idle again.
   strings events = front.events_copy();
   strings after_run(events.begin() + 2, events.end());
-  EXPECT_EQ(after_run, (strings{"editmode 4", "tabicon 1", "editmode 2", "editmode 1", "editmode 8", "editmode 8",
+  EXPECT_EQ(after_run, (strings{"editmode 4", "tabicon 1", "editmode 2", "editmode 8", "editmode 8", "editmode 8",
                                 "tabicon 0"}));
   ASSERT_TRUE(close_thread());
   // The close state writes END before it closes the log.
