@@ -106,6 +106,7 @@ bool EditPage::write_to(const bstring& target) {
 bool EditPage::save() {
   if (!write_to(path_)) return false;
   set_modified(false);
+  dropped_ = false;
   return true;
 }
 
@@ -118,16 +119,27 @@ int EditPage::ask(const char* cancel) {
 }
 
 bool EditPage::asksave() {
+  dropped_ = false;
   if (!modified()) return true;
   int answer = ask("Cancel");
   if (answer < 0) return false;
-  if (answer == 1 && !save()) return false;
-  set_modified(false);
+  if (answer == 1) return save();
+  drop_changes();
   return true;
 }
 
 void EditPage::asksave_nocancel() {
   if (!modified()) return;
-  if (ask(nullptr) == 1) save();
+  if (ask(nullptr) == 1 && save()) return;
+  drop_changes();
+}
+
+void EditPage::drop_changes() {
   set_modified(false);
+  dropped_ = true;
+}
+
+void EditPage::keep_dropped_changes() {
+  if (dropped_) set_modified(true);
+  dropped_ = false;
 }

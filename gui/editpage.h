@@ -26,6 +26,11 @@ class EditPage : public QFrame {
   bool is_file(const char* file) const;
   bool modified() const;
   void set_modified(bool m);
+  // The changes the user chose not to save are marked as such again: the close that
+  // was to drop them did not happen.
+  void keep_dropped_changes();
+  // Marks the text unmodified after the user chose not to save it.
+  void drop_changes();
   TextWindow* text() const { return text_; }
   ColorSyntax* highlighter() const { return syntax_; }
   int tabid() const { return tabid_; }
@@ -43,6 +48,7 @@ class EditPage : public QFrame {
   PageStack* owner_;
   int tabid_;
   bool latin1_ = false;
+  bool dropped_ = false;
 };
 
 // Tabs of loaded scripts become blanks up to multiples of this width; 0 keeps them.

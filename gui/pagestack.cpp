@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMenu>
 #include <QResizeEvent>
@@ -405,43 +406,51 @@ bool PageStack::GUIcloseall() {
     for (auto& p : paused)
       if (p.first == t) t->control_word()->store(p.second);
   };
-  bool result = true;
-  int kept = 0;
+  // Every question comes before anything closes: a No (or Cancel) anywhere keeps every
+  // job as it was, and the runs go on.
   std::vector<jobrec*> order;
   for (jobrec* j = jobs_; j; j = j->next) order.push_back(j);
+  auto alive = [&](jobrec* j) {
+    for (jobrec* k = jobs_; k; k = k->next)
+      if (k == j) return true;
+    return false;
+  };
+  std::vector<EditPage*> asked;
+  bool result = true;
   for (jobrec* j : order) {
     // A nested question may have let a finished job go already.
-    bool alive = false;
-    for (jobrec* k = jobs_; k; k = k->next) alive = alive || k == j;
-    if (!alive) continue;
-    if (j->kind == EDITJOB && j->editpage) {
-      if (ask_edit_close(j)) {
-        GUIclosejob(j);
-      } else {
-        ++kept;
-        result = false;
-      }
-    } else if (j->kind == VIEWJOB && j->viewpage) {
+    if (!alive(j)) continue;
+    if (j->editpage && j->editpage->modified()) asked.push_back(j->editpage);
+    if (j->kind == EDITJOB && j->editpage)
+      result = ask_edit_close(j);
+    else if (j->kind == RUNJOB && j->pdepage)
+      result = ask_run_close(j);
+    if (!result) break;
+  }
+  if (!result) {
+    for (EditPage* e : asked)
+      for (jobrec* j = jobs_; j; j = j->next)
+        if (j->editpage == e) e->keep_dropped_changes();
+    for (auto& p : paused)
+      for (jobrec* j = jobs_; j; j = j->next)
+        if (j->pdepage && j->pdepage->thread == p.first) restore(p.first);
+    return false;
+  }
+  for (jobrec* j : order) {
+    if (!alive(j)) continue;
+    if (j->kind == EDITJOB && j->editpage)
+      GUIclosejob(j);
+    else if (j->kind == VIEWJOB && j->viewpage)
       static_cast<ViewPage*>(j->viewpage)->requestclose();
-    } else if (j->kind == RUNJOB && j->pdepage) {
-      PDEThread* t = j->pdepage->thread;
-      if (ask_run_close(j)) {
-        j->pdepage->requestclose();
-      } else {
-        result = false;
-        if (t) {
-          ++kept;
-          restore(t);
-        }
-      }
-    }
+    else if (j->kind == RUNJOB && j->pdepage)
+      j->pdepage->requestclose();
   }
   // The closing jobs' threads remove their jobs through the task queue meanwhile.
-  while (jobcount() > kept) {
+  while (jobcount() > 0) {
     task_list().task_loop();
-    if (jobcount() > kept) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (jobcount() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return result;
+  return true;
 }
 
 void PageStack::post_closeall() {
@@ -483,6 +492,14 @@ jobrec* PageStack::jobfortab(int tabid) const {
 jobrec* PageStack::jobforfile(const char* path) const {
   for (jobrec* j = jobs_; j; j = j->next)
     if (j->editpage && j->editpage->is_file(path)) return j;
+  return nullptr;
+}
+
+jobrec* PageStack::jobforpath(const char* path) const {
+  if (jobrec* j = jobforfile(path)) return j;
+  QString wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+  for (jobrec* j = jobs_; j; j = j->next)
+    if (j->viewpage && QFileInfo(QString::fromUtf8(j->viewpage->path.c_str())).absoluteFilePath() == wanted) return j;
   return nullptr;
 }
 

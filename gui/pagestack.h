@@ -56,6 +56,8 @@ class PageStack : public QWidget {
   // Look-ups; the current job is the job of the tab bar's current tab.
   jobrec* currentjob() const;
   jobrec* jobforfile(const char* path) const;
+  // The job that shows that file: in its editor, or as a stored plot.
+  jobrec* jobforpath(const char* path) const;
   jobrec* jobfortab(int tabid) const;
   EditPage* currenteditor() const;
   // The stored-plot viewer of the current job when it is a view job.
@@ -121,6 +123,8 @@ class PageStack : public QWidget {
  private:
   friend class jobrec;
   void add_placeholder();
+  // Opens the file as a job of that kind, or shows its tab when a job has it open.
+  void open_job(const bstring& path, int kind);
   void stop_at(int entry);
   void stopmenu_for_viewer(MainWindow* w, ViewThread* v);
   const QIcon& tab_icon(jobrec* job, bool current) const;

@@ -185,8 +185,10 @@ void PageStack::pausebutton() {
   t->control_word()->store(run_pause);
   QMessageBox box(QMessageBox::Warning, "Pause", QString::fromUtf8(text.c_str()), QMessageBox::NoButton, this);
   QPushButton* go_on = box.addButton("Continue", QMessageBox::AcceptRole);
-  box.addButton("Edit", QMessageBox::RejectRole);
+  box.addButton("Edit", QMessageBox::ActionRole);
   box.setDefaultButton(go_on);
+  // Esc, or closing the box, only takes the pause away: stopping the run takes Edit.
+  box.setEscapeButton(go_on);
   box.exec();
   t->control_word()->store(box.clickedButton() == go_on ? run_go : run_stop);
 }

@@ -126,9 +126,9 @@ void PageStack::openfile(int kind) {
   for (int k = 0; k < 4; ++k)
     if (dialog.selectedNameFilter() == filter(k)) remembered_kind = k;
   if (upper.contains(".PDE")) {
-    GUIcreatejob(bstring(path.constData()), RUNJOB, false);
+    open_job(bstring(path.constData()), RUNJOB);
   } else if (upper.contains(".PG6") || upper.contains(".PG5") || upper.contains(".PG4") || upper.contains(".PG3")) {
-    GUIcreatejob(bstring(path.constData()), VIEWJOB, false);
+    open_job(bstring(path.constData()), VIEWJOB);
   } else if (upper.contains(".DXF")) {
     dxf conversion;
     remembered_kind = 0;
@@ -142,10 +142,20 @@ void PageStack::openfile(int kind) {
       Dialog::infomsg(nullptr, "DXF Conversion Failed!");
     bstring script;
     script.concat(folder.c_str(), base.c_str(), ".pde");
-    GUIcreatejob(script, RUNJOB, false);
+    open_job(script, RUNJOB);
   } else {
-    GUIcreatejob(bstring(path.constData()), EDITJOB, false);
+    open_job(bstring(path.constData()), EDITJOB);
   }
+}
+
+void PageStack::open_job(const bstring& path, int kind) {
+  // A file open already goes to its tab: two jobs of one script would share its log and
+  // plot file, and two editors of one file would save over each other.
+  if (jobrec* open = jobforpath(path.c_str())) {
+    showjobtab(open);
+    return;
+  }
+  GUIcreatejob(path, kind, false);
 }
 
 void PageStack::importdxf() {

@@ -42,8 +42,10 @@ void mark_error(QPlainTextEdit* text, int line, int column) {
   QTextBlock block = doc->findBlockByNumber(line);
   QString s = block.text();
   if (column > s.length()) column = s.length();
+  // The position lies just after the offending text: a word, or else one sign.
   int start = column;
   while (start > 0 && word_char(s[start - 1])) --start;
+  if (start == column && start > 0 && !s[start - 1].isSpace()) --start;
   cursor.setPosition(block.position() + start);
   cursor.setPosition(block.position() + column, QTextCursor::KeepAnchor);
   QPalette pal = text->palette();
@@ -130,7 +132,17 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
     }
   }
   if (target) mark_error(target->text(), error.line - 1, error.column - 1);
-  Dialog::warningmsg("Error", error.message.c_str());
+  // The box says where, as the log does, and in which file when it is not the script.
+  std::string said = error.message.c_str();
+  if (error.line > 0) {
+    said = format_text("Line %d Col %d: %s", error.line, error.column, said.c_str());
+    if (target && target != editor) {
+      bstring folder, base, ext;
+      split_path(target->path().c_str(), folder, base, ext, '/');
+      said = format_text("%s%s: %s", base.c_str(), ext.c_str(), said.c_str());
+    }
+  }
+  Dialog::warningmsg("Error", said.c_str());
   // Typing goes on at the marked error, without a click first.
   if (target) focus_editor(target);
 }
@@ -145,9 +157,9 @@ bool PDEPage::askclose() {
                                  : format_text("Do you want to interrupt\n %s?", name.c_str());
   if (!Dialog::questionmsg(product_name.c_str(), text.c_str(), true)) return false;
   // The script may have been edited while it ran: the close would drop the edit unasked.
-  if (!asksave()) return false;
-  Dialog::close_pending(thread->slot());
-  return true;
+  // The run's own open question is closed by the close request, not here: an Exit may
+  // still keep the run.
+  return asksave();
 }
 
 bool PDEPage::asksave() {
@@ -156,8 +168,8 @@ bool PDEPage::asksave() {
   dialog_request* handle = nullptr;
   int answer = Dialog::asyncmsg(&handle, product_name.c_str(), text.c_str(), "Yes", "No", "Cancel");
   if (answer < 0) return false;
-  if (answer == 1 && !editor->save()) return false;
-  editor->set_modified(false);
+  if (answer == 1) return editor->save();
+  editor->drop_changes();
   return true;
 }
 

@@ -130,6 +130,11 @@ std::string SidePanelFrame::text_of(const char* label) const {
   return {};
 }
 
+std::vector<std::string> SidePanelFrame::texts() const {
+  MutexLock hold(&lock_, "SidePanel::texts");
+  return values_;
+}
+
 int SidePanelFrame::line_count() const {
   MutexLock hold(&lock_, "SidePanel::line_count");
   return static_cast<int>(labels_.size());

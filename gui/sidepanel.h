@@ -33,6 +33,8 @@ class SidePanelFrame : public QFrame, public SidePanel {
   int line_count() const override;
   // The text of the first line with this label; empty when there is none.
   std::string text_of(const char* label) const;
+  // The texts of all lines, in order.
+  std::vector<std::string> texts() const;
   void show_threads(int count) override;
   void post_resize() override;
   void refresh_on() override { countdown = 0x7FFFFFFF; }

@@ -260,15 +260,17 @@ TEST_F(Jobs, ExitKeepsTheProgramWhenAModifiedEditJobIsKept) {
   edit->editpage->text()->appendPlainText("change");
   jobrec* run = long_run(steady);
   gui_frontend().running.store(true);
+  // The Cancel keeps every job: nothing closes before every question has its answer.
   answer_when("has been modified", "Cancel");
-  answer_when("Do you want to interrupt", "Yes");
   gui_window().exitbutton();
-  EXPECT_TRUE(serve_until([&] { return stack->jobcount() == 1; }));
+  EXPECT_FALSE(serve_until([&] { return stack->jobcount() < 2; }, 3));
+  EXPECT_EQ(open_dialog(), nullptr);
   EXPECT_EQ(stack->firstjob(), edit);
   EXPECT_TRUE(edit->editpage->modified());
-  EXPECT_EQ(stack->closeall_result, 0);
+  EXPECT_EQ(run->pdepage->thread->state(), control::state_solve);
   EXPECT_TRUE(gui_frontend().running.load());
-  (void)run;
+  // The run is stopped unasked at the end of the test.
+  answer_when("Do you want to interrupt", "Yes");
 }
 
 // A script edited while it runs is asked about when its running page is closed: the
@@ -367,7 +369,7 @@ TEST_F(Jobs, AnExampleRunsFromItsTabAndASaveKeepsTheText) {
   EXPECT_TRUE(serve_until([&] { return job->pdepage->thread->state() != control::state_idle; }) ||
               job->editmode & MODE_IDLE);
   EXPECT_TRUE(idle(job));
-  EXPECT_EQ(job->buttons, 133);
+  EXPECT_EQ(job->buttons, 217);
   EXPECT_TRUE(screenshot(&gui_window(), "after_run"));
   std::string log = dir.read("plate.log");
   EXPECT_NE(log.find("START "), std::string::npos) << log;

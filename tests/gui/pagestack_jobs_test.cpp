@@ -1,0 +1,271 @@
+// Jobs and their files through the menus: one job per open file and one writer per log,
+// a stopped run that says it stopped, and Exit that asks everything before it closes.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTextCursor>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/record/pderec.h"
+#include "engine/solve/pdethread.h"
+#include "gui/editpage.h"
+#include "gui/guipage.h"
+#include "gui/mainwindow.h"
+#include "gui/pagebar.h"
+#include "gui/sidepanel.h"
+#include "gui/textwindow.h"
+#include "support/test_source.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace {
+
+// A heat run driven by a fast forcing: its time steps stay small, so it runs for a
+// good while (about a minute) and can be stopped at any step.
+const char* const kLongRun =
+    "TITLE 'long time'\n"
+    "VARIABLES\n  u (threshold = 1e-3)\n"
+    "INITIAL VALUES\n  u = 0\n"
+    "EQUATIONS\n  dt(u) = div(grad(u)) + sin(40*t)\n"
+    "BOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+    "TIME 0 TO 30\n"
+    "PLOTS\n  FOR t = 0 BY 1 TO 30\n    CONTOUR(u)\n"
+    "END\n";
+
+class JobState : public ::testing::Test {
+ protected:
+  JobState() {
+    gui_window();
+    stack = page_stack();
+    option_exit_when_done = option_silent = dialog_silent = false;
+  }
+  ~JobState() override {
+    for (jobrec* j = stack->firstjob(); j; j = j->next)
+      if (j->editpage) j->editpage->set_modified(false);
+    // Runs still going are stopped unasked.
+    dialog_silent = true;
+    stack->GUIcloseall();
+    dialog_silent = false;
+    while (open_dialog()) open_dialog()->close();
+  }
+
+  jobrec* run_job(const std::string& name, const std::string& text) {
+    return stack->GUIcreatejob(bstring(dir.write(name, text).c_str()), RUNJOB, false);
+  }
+  bool idle(jobrec* job) {
+    return serve_until(
+        [&] { return job->pdepage->thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 60);
+  }
+  // Runs the job (or lets it run on) until its log shows the time step.
+  bool run_until_step(jobrec* job, const std::string& log, int step, bool start = true) {
+    if (start) stack->runjob(job, 0);
+    std::string mark = "| Step " + std::to_string(step) + " ";
+    return serve_until([&] { return dir.read(log).find(mark) != std::string::npos; }, 60);
+  }
+  bool closed(jobrec* job) {
+    stack->closefile(job);
+    return serve_until([&] {
+      for (jobrec* j = stack->firstjob(); j; j = j->next)
+        if (j == job) return false;
+      return true;
+    });
+  }
+
+  TempFolder dir;
+  PageStack* stack;
+};
+
+bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+}  // namespace
+
+// File > Open of a file already open went to a second tab: two jobs of one script whose
+// runs wrote one log, the later one's lines over NUL bytes left by the earlier one.
+TEST_F(JobState, OpeningAnOpenFileGoesToItsTab) {
+  std::string plate = dir.write("plate.pde", read_test_source("../examples/heated_plate.pde"));
+  std::string notes = dir.write("notes.txt", "notes\n");
+  answer_file_dialog("openfile", plate);
+  stack->openfile(0);
+  ASSERT_EQ(stack->jobcount(), 1);
+  jobrec* first = stack->currentjob();
+  answer_file_dialog("openfile", notes);
+  stack->openfile(3);
+  ASSERT_EQ(stack->jobcount(), 2);
+  // The same files again, as the user picks them: their tabs come forward.
+  answer_file_dialog("openfile", plate);
+  stack->openfile(0);
+  EXPECT_EQ(stack->jobcount(), 2);
+  EXPECT_EQ(stack->currentjob(), first);
+  EXPECT_TRUE(first->editpage->isVisible());
+  answer_file_dialog("openfile", dir.path() + "/./notes.txt");
+  stack->openfile(3);
+  EXPECT_EQ(stack->jobcount(), 2);
+  EXPECT_EQ(stack->currentjob()->kind, EDITJOB);
+  EXPECT_EQ(stack->tabbar()->count(), 2);
+}
+
+// Two jobs of one script (a Save As onto an open script makes one) never write one log:
+// the second run is refused while the first page holds it, and runs once that page is
+// closed; the log is whole throughout.
+TEST_F(JobState, TwoJobsOfOneScriptNeverWriteOneLog) {
+  std::string script = read_test_source("../examples/heated_plate.pde");
+  jobrec* first = run_job("plate.pde", script);
+  jobrec* second = run_job("plate.pde", script);
+  stack->runjob(first, 0);
+  ASSERT_TRUE(idle(first));
+  std::string log = dir.read("plate.log");
+  ASSERT_NE(log.find("--DONE--"), std::string::npos);
+  bool refused = false;
+  on_dialog([&](QWidget* w) {
+    for (QLabel* l : w->findChildren<QLabel*>())
+      refused = refused || l->text().contains("plate.log is in use by another run of plate.pde");
+    if (!refused) return false;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+      if (b->isVisible()) b->click();
+    return true;
+  });
+  stack->runjob(second, 0);
+  ASSERT_TRUE(serve_until([&] { return refused && second->pdepage->thread->state() == control::state_idle; }));
+  EXPECT_EQ(dir.read("plate.log"), log);
+  ASSERT_TRUE(closed(first));
+  log = dir.read("plate.log");
+  EXPECT_FALSE(has_nul(log));
+  EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1, 4), "END ");
+  // With the first page gone its log is free: the second run writes a log of its own.
+  stack->runjob(second, 0);
+  ASSERT_TRUE(idle(second));
+  ASSERT_TRUE(closed(second));
+  log = dir.read("plate.log");
+  EXPECT_FALSE(has_nul(log));
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n') > 5, true);
+  EXPECT_EQ(log.find("END "), log.rfind("END "));
+  EXPECT_NE(log.find("--DONE--"), std::string::npos);
+}
+
+// Stop > Finish Timestep ended the run with "--STOP--", then "--DONE--" in the log and
+// on the status panel, and Stop Now went back to the editor, hiding the plots.
+TEST_F(JobState, AStoppedRunSaysItStoppedAndKeepsItsPlots) {
+  jobrec* job = run_job("long.pde", kLongRun);
+  ASSERT_TRUE(run_until_step(job, "long.log", 3));
+  stack->buildstopmenu();
+  ASSERT_EQ(gui_window().actions.stop3->text(), "Finish Timestep");
+  stack->exitstopmenu();
+  stack->stop3button();
+  ASSERT_TRUE(idle(job));
+  std::string log = dir.read("long.log");
+  EXPECT_NE(log.find("--STOP--"), std::string::npos) << log;
+  EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 18), "|  User Interrupt\n");
+  auto* side = static_cast<SidePanelFrame*>(job->pdepage->status);
+  std::vector<std::string> lines = side->texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "--STOP--"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "--DONE--"), lines.end());
+  EXPECT_TRUE(job->editmode & MODE_PLOT);
+  EXPECT_TRUE(job->pdepage->isVisible());
+  EXPECT_FALSE(job->editpage->isVisible());
+  EXPECT_TRUE(screenshot(side, "stopped_run_status"));
+
+  // Stop Now keeps the plots in view too.
+  ASSERT_TRUE(run_until_step(job, "long.log", 3));
+  answer_when("Halt long?", "Yes");
+  answer_when("Program Stopped by User!", "OK");
+  stack->stop0button();
+  ASSERT_TRUE(idle(job));
+  EXPECT_EQ(job->buttons, MODIFY | SAVE | RUN);
+  EXPECT_TRUE(job->pdepage->isVisible());
+  EXPECT_EQ(dir.read("long.log").find("--DONE--"), std::string::npos);
+}
+
+// Exit closed every idle tab first and only then asked whether to interrupt the run:
+// answering No kept the run, but the other tabs were gone.
+TEST_F(JobState, ExitAsksEverythingBeforeItClosesAnything) {
+  std::vector<jobrec*> idle_jobs;
+  for (int k = 0; k < 4; ++k)
+    idle_jobs.push_back(run_job("idle" + std::to_string(k) + ".pde", read_test_source("../examples/heated_plate.pde")));
+  idle_jobs[0]->editpage->text()->appendPlainText("{ edited }");
+  jobrec* running = run_job("long.pde", kLongRun);
+  ASSERT_TRUE(run_until_step(running, "long.log", 2));
+  gui_frontend().running.store(true);
+  answer_when("idle0 has been modified", "No");
+  answer_when("Do you want to interrupt", "No");
+  gui_window().exitbutton();
+  EXPECT_FALSE(serve_until([&] { return stack->jobcount() < 5; }, 2));
+  EXPECT_EQ(stack->jobcount(), 5);
+  EXPECT_EQ(stack->tabbar()->count(), 5);
+  EXPECT_TRUE(gui_frontend().running.load());
+  // The edit the user chose not to save is still there, and still unsaved.
+  EXPECT_TRUE(idle_jobs[0]->editpage->modified());
+  EXPECT_EQ(dir.read("idle0.pde").find("{ edited }"), std::string::npos);
+  // The run goes on.
+  EXPECT_EQ(running->pdepage->thread->control_word()->load(), run_go);
+  EXPECT_TRUE(run_until_step(running, "long.log", 6, false));
+
+  answer_when("idle0 has been modified", "No");
+  answer_when("Do you want to interrupt", "Yes");
+  gui_window().exitbutton();
+  EXPECT_TRUE(serve_until([] { return !gui_frontend().running.load(); }, 60));
+  EXPECT_EQ(stack->jobcount(), 0);
+}
+
+// Esc on the Pause box answered "Edit" and stopped the run; it now lets the run go on.
+TEST_F(JobState, EscOnThePauseBoxLetsTheRunGoOn) {
+  jobrec* job = run_job("long.pde", kLongRun);
+  ASSERT_TRUE(run_until_step(job, "long.log", 2));
+  bool pressed = false;
+  on_dialog([&](QWidget* w) {
+    if (w->windowTitle() != "Pause") return false;
+    QTest::keyClick(w, Qt::Key_Escape);
+    pressed = true;
+    return true;
+  });
+  stack->pausebutton();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(job->pdepage->thread->control_word()->load(), run_go);
+  EXPECT_TRUE(run_until_step(job, "long.log", 5, false));
+  EXPECT_EQ(dir.read("long.log").find("User Interrupt"), std::string::npos);
+}
+
+// A script error is marked where the log says, the offending text selected, and its box
+// gives the line and column; an error inside an included file opens that file at it.
+TEST_F(JobState, AScriptErrorIsSelectedWhereTheLogSaysInTheFileItIsIn) {
+  struct row {
+    const char* script;  // under examples/malformed
+    const char* file;    // the file the error stands in
+    int line;            // zero-based, in the editor
+    const char* selected;
+    const char* said;
+  };
+  const row rows[] = {
+      {"include_error.pde", "faulty_part.inc", 1, ")", "faulty_part.inc: Line 2 Col 15: "},
+      {"if_without_else.pde", "if_without_else.pde", 2, "0", "Line 3 Col 25: "},
+      {"bracket.pde", "bracket.pde", 2, "[", "Line 3 Col 8: "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.script);
+    std::string script = dir.write(r.script, read_test_source(std::string("../examples/malformed/") + r.script));
+    if (std::string(r.file) != r.script)
+      dir.write(r.file, read_test_source(std::string("../examples/malformed/") + r.file));
+    jobrec* job = stack->GUIcreatejob(bstring(script.c_str()), RUNJOB, false);
+    QString said;
+    on_dialog([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box) return false;
+      said = box->text();
+      box->accept();
+      return true;
+    });
+    stack->runjob(job, 0);
+    ASSERT_TRUE(serve_until([&] { return !said.isEmpty(); }));
+    EXPECT_TRUE(said.startsWith(r.said)) << said.toStdString();
+    jobrec* shown = stack->currentjob();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->editpage->is_file(dir.file(r.file).c_str()));
+    QTextCursor cursor = shown->editpage->text()->textCursor();
+    EXPECT_EQ(cursor.blockNumber(), r.line);
+    EXPECT_EQ(cursor.selectedText().toStdString(), r.selected);
+    EXPECT_TRUE(shown->editpage->isVisible());
+  }
+}
