@@ -1,7 +1,13 @@
 // The page of a view job and the viewer's time list.
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
@@ -54,10 +60,27 @@ SelectList::SelectList(ViewThread* v, QWidget* parent) : QDialog(parent ? parent
 void SelectList::GUIshow() {
   list->clear();
   bstring text;
-  for (int k = 1; k < viewer->group_count && k < static_cast<int>(viewer->times.size()); ++k)
+  // Every time is offered, the last one too.
+  for (int k = 1; k <= viewer->group_count && k < static_cast<int>(viewer->times.size()); ++k)
     list->addItem(QString::fromLatin1(text.from_double(viewer->times[k]).c_str()));
-  list->setGeometry(0, label->sizeHint().height(), 100, 1000);
-  adjustSize();
+  // Wide enough for its entries and its label; as high as its rows, within the screen.
+  const int frame = 2 * list->frameWidth();
+  const int bar = list->verticalScrollBar()->sizeHint().width();
+  const int label_height = label->sizeHint().height();
+  int width = std::max(label->sizeHint().width(), list->sizeHintForColumn(0) + frame + bar + 8);
+  int rows_height = list->count() * std::max(list->sizeHintForRow(0), 1) + frame;
+  QRect screen = (main_window() && main_window()->screen()) ? main_window()->screen()->availableGeometry() : QRect();
+  if (!screen.isEmpty()) rows_height = std::min(rows_height, screen.height() * 2 / 3 - label_height);
+  rows_height = std::max(rows_height, 3 * std::max(list->sizeHintForRow(0), 1) + frame);
+  label->setGeometry(0, 0, width, label_height);
+  list->setGeometry(0, label_height, width, rows_height);
+  setFixedSize(width, label_height + rows_height);
+  // Beside its menu: below the View menu's title in the menu bar.
+  if (MainWindow* w = main_window()) {
+    QMenuBar* bar_of = w->menuBar();
+    QRect title = w->view_menu ? bar_of->actionGeometry(w->view_menu->menuAction()) : QRect();
+    move(bar_of->mapToGlobal(title.isValid() ? title.bottomLeft() : QPoint(0, bar_of->height())));
+  }
 }
 
 void SelectList::selectgroup(int row) {

@@ -56,13 +56,14 @@ TEST_F(ConsoleStageStep, AStagedGridParsesAgain) {
   EXPECT_EQ(out.text(), ".");
 }
 
+// The run stopped short of its last stage: it ends, and is not done.
 TEST_F(ConsoleStageStep, AStopLevelAboveFinishStageEndsAfterTheCurrentStage) {
   rec.STAGES = 3;
   rec.stoplevel.store(102);
   CapturedOutput out;
   EXPECT_EQ(control::do_nextstage(&rec), control::state_stopped);
   EXPECT_EQ(rec.stage, 1);
-  EXPECT_TRUE(std::regex_match(out.text(), kDone));
+  EXPECT_EQ(out.text().find("--DONE--"), std::string::npos) << out.text();
 }
 
 TEST_F(ConsoleStageStep, TheFiftiethDotIsFollowedByItsCount) {

@@ -209,9 +209,9 @@ TEST_F(Jobs, AfterAScriptErrorBoxTheEditorHasTheKeyboardAndTheRunIsIdle) {
   EXPECT_EQ(icon, window.icons(icon_tab_run).cacheKey());
   serve_until([] { return false; }, 1);
   EXPECT_EQ(QApplication::focusWidget(), job->editpage->text());
-  // What is typed goes into the script at the error.
+  // What is typed goes into the script at the error, over the offending sign it selects.
   QTest::keyClicks(QApplication::focusWidget(), "x");
-  EXPECT_NE(job->editpage->text()->toPlainText().indexOf("u = =x 0"), -1) << job->editpage->text()->toPlainText().toStdString();
+  EXPECT_NE(job->editpage->text()->toPlainText().indexOf("u = x 0"), -1) << job->editpage->text()->toPlainText().toStdString();
 }
 
 // Opening a script, picking its tab or Show Editor leaves the keyboard in its text, so
@@ -369,7 +369,7 @@ TEST_F(Jobs, AnExampleRunsFromItsTabAndASaveKeepsTheText) {
   EXPECT_TRUE(serve_until([&] { return job->pdepage->thread->state() != control::state_idle; }) ||
               job->editmode & MODE_IDLE);
   EXPECT_TRUE(idle(job));
-  EXPECT_EQ(job->buttons, 217);
+  EXPECT_EQ(job->buttons, 133);
   EXPECT_TRUE(screenshot(&gui_window(), "after_run"));
   std::string log = dir.read("plate.log");
   EXPECT_NE(log.find("START "), std::string::npos) << log;

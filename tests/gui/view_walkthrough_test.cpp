@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -110,25 +111,31 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
   step_and_expect(a.restart, t, 1);
   step_and_expect(a.next, t, c.groups > 1 ? 2 : 1, "No More Plot Data");
 
-  // Select Frame: the time list holds every group but the last (Last Frame reaches that);
-  // its last row shows the last but one. A list without rows is closed and the frame shown
-  // stays, with no pass of the viewer.
-  on_dialog([&t](QWidget* w) {
+  // Select Frame: the time list holds every group; its last row shows the last group. It
+  // opens below the View menu's title, wide enough for its times.
+  bool fits = false, placed = false;
+  int listed = 0;
+  on_dialog([&](QWidget* w) {
     if (w != t.selector) return false;
     const int rows = t.selector->list->count();
+    listed = rows;
+    QListWidget* list = t.selector->list;
+    fits = list->viewport()->width() > 0;
+    for (int r = 0; r < rows; ++r)
+      fits = fits && list->fontMetrics().horizontalAdvance(list->item(r)->text()) < list->viewport()->width();
+    QMenuBar* bar = window.menuBar();
+    QRect title = bar->actionGeometry(window.view_menu->menuAction());
+    placed = t.selector->pos() == bar->mapToGlobal(title.bottomLeft());
+    screenshot(t.selector, std::string("select_frame_") + c.example);
     if (rows > 0) t.selector->selectgroup(rows - 1);
     else t.selector->reject();
     return true;
   });
-  if (c.groups > 1) {
-    EXPECT_TRUE(trigger_and_serve(a.select, t));
-  } else {
-    const int passes = t.passes;
-    a.select->trigger();
-    serve_until([] { return false; }, 1);
-    EXPECT_EQ(t.passes, passes);
-  }
-  EXPECT_EQ(t.current, c.groups > 1 ? c.groups - 1 : 1);
+  EXPECT_TRUE(trigger_and_serve(a.select, t));
+  EXPECT_EQ(t.current, c.groups);
+  EXPECT_EQ(listed, c.groups);
+  EXPECT_TRUE(fits);
+  EXPECT_TRUE(placed);
 
   on_dialog([](QWidget* w) {
     auto* d = qobject_cast<QInputDialog*>(w);

@@ -266,11 +266,13 @@ TEST_F(Viewer, TimeListRowsChooseTheirGroup) {
   std::string path = dir.file("heat.pg6");
   write_plotfile(path, {{0.1, {1}}, {0.2, {1}}, {0.3, {1}}, {0.4, {1}}}, 1);
   ViewThread& t = open(path);
-  EXPECT_EQ(t.selector->list->count(), 3);
+  // Every time is listed, the last one too.
+  ASSERT_EQ(t.selector->list->count(), 4);
   EXPECT_DOUBLE_EQ(t.selector->list->item(2)->text().trimmed().toDouble(), 0.3);
+  EXPECT_DOUBLE_EQ(t.selector->list->item(3)->text().trimmed().toDouble(), 0.4);
   struct Case {
     int row, group;
-  } cases[] = {{2, 3}, {0, 1}};
+  } cases[] = {{2, 3}, {3, 4}, {0, 1}};
   for (const Case& c : cases) {
     t.selector->selectgroup(c.row);
     ASSERT_TRUE(run(t, ViewThread::state_select));
