@@ -2,6 +2,7 @@
 // declared joint and edge paired with its image.
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
@@ -57,6 +58,9 @@ void domain::get_transforms(int dim) {
         if (row == 0 || row < dim) T.m[row][axis] = component(P, row) - component(P0, row);
     }
     if (!map.warp_from.invert(T)) Thrower::tree_error(map.PMAP, domain_text(singular_transform));
+    // An extrusion's map carries the bottom surface onto the top one, but the top is the
+    // side that names its image: its forward transform is the way back down.
+    if (map.kind == 1) std::swap(map.warp_to, map.warp_from);
     // A map that is not affine would be replaced silently by the one through the
     // unit points: its values at the corners of the box must agree with it.
     if (map.kind != 0) continue;

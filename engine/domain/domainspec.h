@@ -67,6 +67,8 @@ class domainspec : public domain {
   void sidewalls(int s, modifier& mod);
   void find_bricks(int L);
   int find_edge_replica(int s, int e);
+  // A periodic extrusion's top faces, edges and joints as images of the bottom ones.
+  void pair_extrusion_faces();
   static void face_tags(domain& d3, const domain& D, const lvector& chain, const lvector& edge_row, int face);
 
   // ---- the 3-D mesh ----
@@ -87,6 +89,8 @@ class domainspec : public domain {
   void check_pinchouts(int L);
   bool pinchout(int L, int r);
   void spreadout(compmesh& M, int e);
+  // A periodic extrusion's top surface mesh: the bottom one, in the top's numbers.
+  void periodic_top_mesh();
   void zperiodic(compmesh& M);
 
   // ---- edge scales, alignment and proximity ----

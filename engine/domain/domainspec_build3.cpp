@@ -179,24 +179,7 @@ void domainspec::build_3d_domain() {
       face_map[s][r] = f;
     }
 
-    if (s == nS && periodic_extrusion != 0) {
-      const domain& D1 = *surface_domains[1];
-      if (D1.regions.used != D.regions.used) Thrower::internal_error("Periodic top and bottom surfaces don't match!");
-      for (int r = 1; r <= D.regions.used; ++r) {
-        const int top = face_map[s][r], bottom = row_at(face_map, 1, r);
-        if (top == 0 || bottom == 0) continue;
-        if (d3.faces(top).source_item != d3.faces(bottom).source_item) {
-          std::fprintf(thread_out(),
-                       "Periodic top and bottom surfaces don't match!\nBottom region %d comes from script "
-                       "region %d\nTop region %d comes from script region %d\n",
-                       r, d3.faces(bottom).source_item, r, d3.faces(top).source_item);
-          Thrower::internal_error("Periodic top and bottom surfaces don't match!");
-        }
-        d3.faces(top).pimage = bottom;
-        d3.faces(bottom).rimage = top;
-        pdedat::check_interrupt(p);
-      }
-    }
+    if (s == nS && periodic_extrusion != 0) pair_extrusion_faces();
 
     // The faces beside every edge and its joints.
     for (int e = 1; e <= D.edges.used; ++e) {
@@ -310,6 +293,72 @@ void domainspec::build_3d_domain() {
   }
   p->n_regions = d3.regions.used;
   d3.fill_active_table();
+}
+
+// The top surface of a periodic extrusion is the image of the bottom one: each top
+// face, its loops' edges and their joints point at the bottom entity of the same place.
+void domainspec::pair_extrusion_faces() {
+  TRACE("domainspec::pair_extrusion_faces");
+  static const char* mismatch = "Periodic top and bottom surfaces don't match!";
+  domain& d3 = *domain3d;
+  const int nS = surface_domains.count;
+  const domain& D1 = *surface_domains[1];
+  const domain& DN = *surface_domains[nS];
+  if (D1.regions.used != DN.regions.used) Thrower::internal_error(mismatch);
+  auto first_base = [](const edgerec& E) { return E.base.length() > 0 ? E.base[1] : 0; };
+  auto pair_joint = [&](int m, int top, int bottom) {
+    if (top == 0 || bottom == 0 || top == bottom) return;
+    d3.joints(top).periodic = m;
+    d3.joints(top).pimage = bottom;
+    d3.joints(bottom).rimage = top;
+  };
+  for (int r = 1; r <= DN.regions.used; ++r) {
+    const int top = row_at(face_map, nS, r), bottom = row_at(face_map, 1, r);
+    if (top == 0 || bottom == 0) {
+      if (top != bottom) Thrower::internal_error(mismatch);
+      continue;
+    }
+    facerec& T = d3.faces(top);
+    facerec& B = d3.faces(bottom);
+    if (T.source_item != B.source_item) {
+      std::fprintf(thread_out(),
+                   "Periodic top and bottom surfaces don't match!\nBottom region %d derives from specification region "
+                   "%d\nTop region %d derives from specification region %d\n",
+                   r, B.source_item, r, T.source_item);
+      Thrower::internal_error(mismatch);
+    }
+    for (int m = 1; m <= d3.periodics.count; ++m) {
+      if (d3.periodics(m).kind != 1) continue;
+      T.periodic = m;
+      T.pimage = bottom;
+      B.rimage = top;
+      if (T.loops.length() != B.loops.length()) Thrower::internal_error(mismatch);
+      for (int l = 1; l <= T.loops.length(); ++l) {
+        const lvector& tl = d3.loops(T.loops[l]).loop_edges;
+        const lvector& bl = d3.loops(B.loops[l]).loop_edges;
+        if (tl.length() != bl.length()) Thrower::internal_error(mismatch);
+        for (int k = 1; k <= tl.length(); ++k) {
+          const int te = magnitude(tl[k]), be = magnitude(bl[k]);
+          if (te == 0 || be == 0 || te == be) continue;
+          edgerec& TE = d3.edges(te);
+          edgerec& BE = d3.edges(be);
+          if (first_base(TE) != first_base(BE)) {
+            std::fprintf(thread_out(),
+                         "Periodic top and bottom surfaces don't match!\nBottom edge %d derives from specification "
+                         "edge %d\nTop edge %d derives from specification edge %d",
+                         be, first_base(BE), te, first_base(TE));
+            Thrower::internal_error(mismatch);
+          }
+          TE.periodic = m;
+          TE.pimage = be;
+          BE.rimage = te;
+          pair_joint(m, TE.from_joint, BE.from_joint);
+          pair_joint(m, TE.to_joint, BE.to_joint);
+        }
+      }
+    }
+    pdedat::check_interrupt(problem);
+  }
 }
 
 int domainspec::find_edge_replica(int s, int e) {

@@ -169,6 +169,12 @@ bool domainspec::newmesh3() {
     for (int s = 1; s < nS; ++s) align_edges(s);
     for (int s = nS - 1; s >= 1; --s) align_edges(s);
   }
+  // A periodic top must pair with the bottom node for node: it is laid over the bottom
+  // mesh once the bottom is final (the proximity passes split both meshes apart).
+  if (periodic_extrusion != 0 && volume_counts[1] > 0 && volume_counts[nS] > 0) {
+    periodic_top_mesh();
+    zperiodic(M);
+  }
   for (int s = 1; s <= nS; ++s) {
     if (volume_counts[s] == 0) continue;
     copy_surface_nodes(M, s);

@@ -182,6 +182,40 @@ bool domainspec::pinchout(int L, int r) {
   return true;
 }
 
+void domainspec::periodic_top_mesh() {
+  TRACE("domainspec::periodic_top_mesh");
+  const int nS = surface_domains.count;
+  if (periodic_extrusion == 0 || nS < 2 || !surface_meshes || !surface_meshes[1] || !surface_meshes[nS]) return;
+  const domain& D1 = *surface_domains[1];
+  domain& DN = *surface_domains[nS];
+  compmesh& S1 = *surface_meshes[1];
+  compmesh& SN = *surface_meshes[nS];
+  // The top's own numbers for the bottom's joints, edges and regions, by place.
+  lvector joints(D1.joints.used, D1.joints.used), edges(D1.edges.used, D1.edges.used),
+      regions(D1.regions.used, D1.regions.used);
+  for (int j = 1; j <= D1.joints.used; ++j) joints[j] = match_joint(DN.joints, D1.joints(j));
+  for (int e = 1; e <= D1.edges.used; ++e) edges[e] = match_edge(DN, D1, e);
+  for (int r = 1; r <= D1.regions.used; ++r) regions[r] = match_region(DN.regions, D1.regions(r));
+  auto mapped = [](const lvector& map, int k) { return k >= 1 && k <= map.length() ? map[k] : 0; };
+  SN.copy_mesh(S1, 0);
+  SN.domain = &DN;
+  for (int n = 1; n <= SN.NODES; ++n) {
+    const int k = SN.KINDEX[n];
+    switch (SN.NODEKIND[n]) {
+      case joint_node: SN.KINDEX[n] = mapped(joints, k); break;
+      case edge_node: SN.KINDEX[n] = mapped(edges, k); break;
+      case interior_node: SN.KINDEX[n] = mapped(regions, k); break;
+      default: break;
+    }
+  }
+  for (int c = 1; c <= SN.NCELLS; ++c) {
+    SN.CELLREG[c] = mapped(regions, SN.CELLREG[c]);
+    for (int k = 1; k <= 3; ++k)
+      if (SN.BDID(c, k) > 0) SN.BDID(c, k) = mapped(edges, SN.BDID(c, k));
+  }
+  SN.build_blist(SN.blist);
+}
+
 void domainspec::zperiodic(compmesh& M) {
   TRACE("domainspec::zperiodic");
   (void)M;
@@ -200,9 +234,22 @@ void domainspec::zperiodic(compmesh& M) {
     if (S1.NODEKIND[n] != SN.NODEKIND[n]) Thrower::internal_error("Jumbled periodic links");
     const int kind = SN.NODEKIND[n];
     if (kind != interior_node && kind != joint_node && kind != edge_node) Thrower::internal_error("Bad Nodekind");
-    dpoint3& P = SN.POS[n];
-    P.x = S1.POS[n].x;
-    P.y = S1.POS[n].y;
-    P.z = surface_height(nS, DN.find_region(P), P.x, P.y);
   }
+  // Region by region: a node of the region, or on a joint or edge beside it, sits over
+  // its bottom node on the region's top surface.
+  for (int r = 1; r <= DN.regions.used; ++r)
+    for (int n = 1; n <= SN.NODES; ++n) {
+      const int k = SN.KINDEX[n];
+      bool in = false;
+      switch (SN.NODEKIND[n]) {
+        case interior_node: in = k == r; break;
+        case joint_node: in = k >= 1 && k <= DN.joints.used && DN.joints(k).regions.find(r) > 0; break;
+        default: in = k >= 1 && k <= DN.edges.used && DN.edges(k).regions.find(r) > 0; break;
+      }
+      if (!in) continue;
+      dpoint3& P = SN.POS[n];
+      P.x = S1.POS[n].x;
+      P.y = S1.POS[n].y;
+      P.z = surface_height(nS, r, P.x, P.y);
+    }
 }

@@ -586,6 +586,70 @@ TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndPairedNodeForNode) {
   EXPECT_EQ(quiet.text(), "");
 }
 
+// Mended: the top of a periodic extrusion named the bottom as its image face alone, so
+// no joint or edge node of the top had an image to spread the pairing from and every
+// such script stopped with "Unmatched Periodic Face Node". The top's faces, edges and
+// joints now name the bottom's; the top mesh is the bottom one laid on the top surface,
+// also where the two would be meshed apart (a sheared top, a finer upper layer).
+TEST_F(Grid3, APeriodicExtrusionPairsEveryTopNodeWithTheNodeBelowIt) {
+  struct row {
+    const char* what;
+    std::string surfaces;
+    std::string region;
+    double rise_slope, rise;
+  };
+  const row rows[] = {
+      {"flat", "z = 0, 1", "", 0, 1},
+      {"wavy", "z = 0.1*sin(pi*x), 1 + 0.1*sin(pi*x)", "", 0, 1},
+      {"sheared", "z = 0, 1 + 0.3*x", "", 0.3, 1},
+      {"finer upper layer", "z = 0, 0.5, 1", "LAYER 2 MESH_SPACING = 0.08 ", 0, 1},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    std::string text =
+        script(w.surfaces, "  REGION 1 " + w.region + "START(0,0) VALUE(u) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE");
+    text.replace(text.find("EXTRUSION"), 0, "PERIODIC ");
+    staged s = run(text);
+    ASSERT_EQ(s.error.kind, 0) << s.error.text();
+    EXPECT_THAT(pauses(), testing::IsEmpty());
+    domainspec& spec = *s.rec->domainspec;
+    const domain& d3 = *spec.domain3d;
+    const int nS = spec.surface_domains.count;
+    const int bottom = spec.face_map[1][1], top = spec.face_map[nS][1];
+    ASSERT_GT(d3.faces(top).periodic, 0);
+    EXPECT_EQ(d3.faces(top).pimage, bottom);
+    EXPECT_EQ(d3.faces(bottom).rimage, top);
+    const compmesh& m = *s.mesh;
+    EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), 1 + w.rise_slope / 2, 1e-6);
+    // Every node of the top, midside ones too, images the node straight below it.
+    int paired = 0;
+    for (int n = 1; n <= m.NODES; ++n) {
+      if (!m.node_in_use(n)) continue;
+      const dpoint3& P = m.POS[n];
+      const double below = w.surfaces.find("sin") != std::string::npos ? 0.1 * std::sin(kPi * P.x) : 0;
+      if (std::fabs(P.z - below - w.rise - w.rise_slope * P.x) > 1e-9) continue;
+      const int i = m.IMAGE[n];
+      ASSERT_GT(i, 0) << "node " << n;
+      EXPECT_EQ(m.IMAGE[i], n);
+      EXPECT_LT(m.POS[i].distance(dpoint3{P.x, P.y, below}), 1e-9) << "node " << n;
+      ++paired;
+    }
+    EXPECT_GT(paired, 20);
+    // Every side on the top is linked to the side below it.
+    int linked = 0;
+    for (int c = 1; c <= m.NCELLS; ++c)
+      for (int k = 1; k <= 4 && m.cell_in_use(c); ++k)
+        if (m.BDID(c, k) == top) {
+          EXPECT_LT(m.NABOR(c, k), 0) << "side " << k << " of tetrahedron " << c;
+          ++linked;
+        }
+    EXPECT_GT(linked, 4);
+    CaptureLog quiet;
+    EXPECT_EQ(raised([&] { s.mesh->check_periodics(); }).kind, 0);
+    EXPECT_EQ(quiet.text(), "");
+  }
+}
+
 TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
   staged s = run(script("z = 0, 1", std::string("  REGION 1 ") + kSquare));
   ASSERT_EQ(s.error.kind, 0) << s.error.text();

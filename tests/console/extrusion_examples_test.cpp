@@ -1,0 +1,91 @@
+// Periodic and antiperiodic extrusions run by the console program: the top surface the
+// image of the bottom one, the summaries held to their closed forms, whatever the shape
+// of the two surfaces or the layers between them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+class ExtrusionExamples : public ::testing::Test {
+ protected:
+  program_run run(const std::string& name) { return run_program(MORVANE6C, {"-S", name}, home.path(), work.path()); }
+  // The value printed after " label=" in a summary's print file (NaN when absent).
+  static double value(const std::string& print, const std::string& label) {
+    const size_t at = print.find(" " + label + "=");
+    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
+  }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+struct answer {
+  const char* label;
+  double value;
+};
+
+TEST_F(ExtrusionExamples, ColumnsPeriodicAndAntiperiodicInZHoldTheirClosedForms) {
+  struct row {
+    const char* file;
+    std::vector<answer> answers;
+  };
+  const row rows[] = {
+      {"periodic_column.pde", {{"quarter", 1.5}, {"three quarters", 0.5}, {"bottom", 1}, {"top", 1}}},
+      {"antiperiodic_column.pde", {{"quarter", std::sqrt(2.0)}, {"three quarters", 0}, {"bottom", 1}, {"top", -1}}},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.file);
+    work.write("column.pde", read_test_source(std::string("../examples/") + w.file));
+    const program_run r = run("column");
+    ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    const std::string print = work.read("column.p02");  // the summary is the second plot
+    // ERRLIM 0.01 of the answer's range (1.5 and 2.8).
+    for (const answer& a : w.answers) EXPECT_NEAR(value(print, a.label), a.value, 0.015) << a.label << "\n" << print;
+    // Bottom and top share their values (antiperiodic: with the sign turned).
+    const double sign = std::string(w.file).rfind("anti", 0) == 0 ? -1 : 1;
+    EXPECT_NEAR(value(print, "top"), sign * value(print, "bottom"), 1e-6) << print;
+  }
+}
+
+// With no source that varies in z the answer is the square's: the series value 0.0736713
+// at the centre, at every height. The top surface need not be flat, nor be meshed alike:
+// wavy, or over two layers sized apart, the bottom's mesh is laid on the top, so the two
+// pair node for node.
+TEST_F(ExtrusionExamples, AColumnWithNoSourceInZIsTheSquaresAnswerAtEveryHeight) {
+  struct row {
+    const char* what;
+    std::string surfaces;
+    std::string region;
+  };
+  const row rows[] = {
+      {"flat", "z = 0, 1", ""},
+      {"wavy", "z = 0.1*sin(pi*x), 1 + 0.1*sin(pi*x)", ""},
+      {"two layers, the upper finer", "z = 0, 0.5, 1", "    LAYER 2 MESH_SPACING = 0.08\n"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    work.write("square.pde", "TITLE 'periodic extrusion'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  u\nEQUATIONS\n"
+                             "  u: div(grad(u)) + 1 = 0\nPERIODIC EXTRUSION\n  " +
+                                 w.surfaces + "\nBOUNDARIES\n  REGION 1\n" + w.region +
+                                 "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                                 "PLOTS\n  SUMMARY PRINT\n    REPORT val(u, 0.5, 0.5, 0.5) AS 'centre'\n"
+                                 "    REPORT val(u, 0.5, 0.5, 0.1) AS 'low'\n    REPORT val(u, 0.25, 0.5, 0.9) AS 'side'\n"
+                                 "END\n");
+    const program_run r = run("square");
+    ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    const std::string print = work.read("square.p01");
+    EXPECT_NEAR(value(print, "centre"), 0.0736713, 0.0736713 * 0.005) << print;
+    EXPECT_NEAR(value(print, "low"), 0.0736713, 0.0736713 * 0.005) << print;
+    // The series at (1/4, 1/2).
+    EXPECT_NEAR(value(print, "side"), 0.0573349, 0.0736713 * 0.005) << print;
+  }
+}
+
+}  // namespace
