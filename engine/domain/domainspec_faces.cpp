@@ -182,6 +182,7 @@ int domainspec::table_face(facerec& F, compmesh& Y, int s) {
 
   // Columns from bottom to top, joined by triangles in order of height.
   lvector previous, next;
+  dvector along, size_at;
   previous.copy(left);
   for (int k = 2; k <= bottom.length(); ++k) {
     next.resize(0, -1);
@@ -195,21 +196,16 @@ int domainspec::table_face(facerec& F, compmesh& Y, int s) {
       const double h = W.SCALE[b] > 0 ? W.SCALE[b] : std::fabs(z1 - z0);
       const double span = std::fabs(z1 - z0);
       if (span > 0 && h > 0) {
-        // Steps growing by 1.2 from the bottom node's size, at least one cell.
-        std::vector<double> steps;
-        double used = 0, step = h;
-        while (used + step < span) {
-          steps.push_back(step);
-          used += step;
-          step = std::min(step * 1.2, h);
-        }
-        const int cells = static_cast<int>(steps.size()) + 1;
-        for (int i = 1; i < cells; ++i) {
-          const double z = z0 + (z1 - z0) * i / cells;
+        // The graded placement from the bottom node's size, at least one cell: the
+        // count is the nearest one to what the size asks for.
+        const double sizes[3] = {h, h, h};
+        coremesh::spreadout(along, size_at, sizes, span, 1.2, 1);
+        for (int i = 2; i < along.length(); ++i) {
+          const double z = z0 + (z1 - z0) * along[i] / span;
           const int m = W.new_node(dpoint3{W.POS[b].x, W.POS[b].y, z}, F.number);
           W.NODEKIND[m] = face_node;
           W.KINDEX[m] = F.number;
-          W.SCALE[m] = span / cells;
+          W.SCALE[m] = size_at[i];
           next.push(m);
         }
       }

@@ -529,6 +529,40 @@ TEST_F(Grid3, ARegularMeshResamplesEverySurfaceOnOneGrid) {
   EXPECT_NEAR(total(check_solid_mesh(*s.rec, *s.mesh)), 1.25, 1e-9);
 }
 
+// Mended: the columns of a regular side wall took as many cells as fit whole in the
+// layer (a span of 2.1 sizes made 3); the graded placement takes the nearest count (2).
+TEST_F(Grid3, ARegularSideWallColumnTakesTheNearestCountOfCells) {
+  const double thick = 0.51;
+  staged s = run("TITLE 'grid'\nSELECT\n  ngrid = 6\n  regular_mesh\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\n"
+                 "EQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n  z = 0, 0.51\nBOUNDARIES\n  REGION 1 " +
+                 std::string(kSquare) + "\nEND\n");
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  const compmesh& m = *s.mesh;
+  EXPECT_NEAR(total(check_solid_mesh(*s.rec, m)), thick, 1e-9);
+  // Along the wall y = 0: above each bottom node inside the edge, the vertices of its column.
+  int columns = 0, rounded_down = 0;
+  for (int b = 1; b <= m.NODES; ++b) {
+    const dpoint3& B = m.POS[b];
+    if (!m.node_in_use(b) || !is_vertex(m, b) || m.NODEKIND[b] != edge_node || std::fabs(B.y) > 1e-12 || std::fabs(B.z) > 1e-12 ||
+        B.x < 1e-9 || B.x > 1 - 1e-9)
+      continue;
+    int inner = 0;
+    for (int n = 1; n <= m.NODES; ++n) {
+      const dpoint3& P = m.POS[n];
+      if (m.node_in_use(n) && is_vertex(m, n) && std::fabs(P.x - B.x) < 1e-9 && std::fabs(P.y) < 1e-12 &&
+          P.z > 1e-9 && P.z < thick - 1e-9)
+        ++inner;
+    }
+    const double cells = thick / m.SCALE[b];
+    const int nearest = std::max(1, static_cast<int>(std::trunc(cells + 0.5)));
+    EXPECT_EQ(inner, nearest - 1) << "column at x = " << B.x << ", " << cells << " sizes high";
+    if (nearest < std::ceil(cells)) ++rounded_down;
+    ++columns;
+  }
+  EXPECT_GT(columns, 2);
+  EXPECT_GT(rounded_down, 0);
+}
+
 TEST_F(Grid3, PeriodicSideWallsAreMeshedAlikeAndPairedNodeForNode) {
   staged s = run(script("z = 0, 1", "  REGION 1 START(0,0) LINE TO (1,0) PERIODIC(x-1, y) LINE TO (1,1) LINE TO (0,1) "
                                     "TO CLOSE"));
