@@ -49,12 +49,29 @@ std::string pulse(const char* select) {
          "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 1e-4\nEND\n";
 }
 
+// u'' + 1 = 0 on the unit line, with a summary that reads 1/(x - 0.5) at its pole.
+std::string pole(const char* select) {
+  return std::string("TITLE 'pole'\nCOORDINATES\n  cartesian1\nSELECT\n  ") + select +
+         "\nVARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + 1 = 0\n"
+         "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\n"
+         "PLOTS\n  SUMMARY\n    REPORT val(1/(x - 0.5), 0.5) AS 'pole'\nEND\n";
+}
+
+// The string example with the switch added to its SELECT section.
+std::string string_modes(const char* select) {
+  std::string s = read_test_source("../examples/string_modes.pde");
+  const std::string at = "SELECT\n";
+  s.insert(s.find(at) + at.size(), std::string("  ") + select + "\n");
+  return s;
+}
+
 struct row {
   const char* name;
   std::string script;
   std::vector<const char*> traced;   // in the trace log
   std::vector<const char*> absent;   // not in the trace log
   std::vector<const char*> logged;   // in the problem log
+  const char* fails = nullptr;       // the error that ends the run, when it does not end done
 };
 
 const char* const kFormulasOne[] = {"     BOUNDARY CONDITIONS\n", " SURFACE GALERKIN BC", " BC JACOBIAN",
@@ -98,6 +115,12 @@ TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
        {},
        {"| Region 1\n"}},
       {"regrid", pulse("DEBUG(GRID)"), {"PRGRID=0 DBGRID=1\n", " REFINED  GRID REPORT", "REGRID UVAR"}, {}, {}},
+      {"domain", square("DEBUG(DOMAIN)"), {}, {}, {"| Region 1\n", "| Domain Boundaries\n"}},
+      {"modes", string_modes("DEBUG(MODES=2)"), {"SOLVED UVAR[1]\n"}, {}, {}},
+      {"nomodes", string_modes("DEBUG(MODES=1)"), {}, {"SOLVED UVAR["}, {}},
+      // The evaluator's guard value stands in for a division by zero, unless the script traps it.
+      {"guarded", pole("ngrid = 10"), {}, {}, {}},
+      {"divtrap", pole("DEBUG(DIVTRAP)"), {}, {}, {}, "***** Line 16 Col 18: Divide by Zero"},
       {"grid3", cube("DEBUG(GRID3)"),
        {" MESHER3  GRID REPORT", "ADVANCE TIME = ", "BORDERBOX TIME = ", "RELAX_HOOKS3 TIME = "},
        {"GRID_SURFACE"},
@@ -110,11 +133,17 @@ TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
     TempFolder home, work;
     work.write(std::string(r.name) + ".pde", r.script);
     const program_run run = run_program(MORVANE6C, {"-S", r.name}, home.path(), work.path());
-    EXPECT_EQ(run.exit_code, 0) << run.output;
     const std::string trace = work.read(std::string(r.name) + ".dbg");
     const std::string log = work.read(std::string(r.name) + ".log");
-    // A debug pause in a silent run is logged and the run goes on to its end.
-    EXPECT_NE(log.find("--DONE--"), std::string::npos) << log;
+    if (r.fails) {
+      EXPECT_NE(run.exit_code, 0);
+      EXPECT_NE(run.output.find(r.fails), std::string::npos) << run.output;
+      EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+    } else {
+      // A debug pause in a silent run is logged and the run goes on to its end.
+      EXPECT_EQ(run.exit_code, 0) << run.output;
+      EXPECT_NE(log.find("--DONE--"), std::string::npos) << log;
+    }
     for (const char* t : r.traced) EXPECT_NE(trace.find(t), std::string::npos) << t;
     for (const char* t : r.absent) EXPECT_EQ(trace.find(t), std::string::npos) << t;
     for (const char* t : r.logged) EXPECT_NE(log.find(t), std::string::npos) << t << "\n" << log;
