@@ -152,8 +152,10 @@ class nodefront3 : public nodefront {
   void sheet_link_failed(int code);
   // Whether the debug switches ask to see this step of this front.
   bool step_shown(int step) const;
-  // Draws the front with the highlights set, pauses when asked, then clears them.
-  void show_picture(const char* message, bool pause);
+  // Draws the front with the highlights set, pauses when asked, then clears them. A
+  // picture does not pause, pauses as a debug picture, or pauses on a failure.
+  enum { pause_none, pause_picture, pause_failure };
+  void show_picture(const char* message, int pause);
 
   // ---- box grids ----
   void build_boxes();

@@ -17,7 +17,7 @@ bool halting() { return program_switches.LINKHALT != 0; }
 void nodefront3::show_debug(int node, const char* message, bool force) {
   TRACE("nodefront3::show_debug");
   debug_state[0] = node;
-  show_picture(message, halting() || force);
+  show_picture(message, force ? pause_failure : halting() ? pause_picture : pause_none);
 }
 
 void nodefront3::show_taco2(int a, int b, int c, int d, const char* message, bool closing, bool force) {
@@ -32,7 +32,7 @@ void nodefront3::show_taco(int a, int b, int c, int d, int e, int f, const char*
   s.group[0] = a, s.group[1] = b, s.group[2] = c, s.group[3] = d;
   s.group_line = closing ? 1 : 0;
   s.group_segment[0] = e, s.group_segment[1] = f;
-  show_picture(message, halting() || force);
+  show_picture(message, force ? pause_failure : halting() ? pause_picture : pause_none);
 }
 
 void nodefront3::show_cells(int c1, int k1, int c2, int k2, const char* message) {
@@ -40,7 +40,7 @@ void nodefront3::show_cells(int c1, int k1, int c2, int k2, const char* message)
   dbmesh_state& s = mesh_debug_state(problem);
   s.pair_cells[0] = c1, s.pair_sides[0] = k1;
   s.pair_cells[1] = c2, s.pair_sides[1] = k2;
-  show_picture(message, halting());
+  show_picture(message, halting() ? pause_picture : pause_none);
 }
 
 void nodefront3::show_ring_links(const lvector& nodes, const char* message) {
@@ -48,13 +48,13 @@ void nodefront3::show_ring_links(const lvector& nodes, const char* message) {
   dbmesh_state& s = mesh_debug_state(problem);
   s.listed.copy(nodes);
   s.list_on = 1;
-  show_picture(message, halting());
+  show_picture(message, halting() ? pause_picture : pause_none);
 }
 
 void nodefront3::show_mesh_node(int node, const char* message) {
   TRACE("nodefront3::show_mesh_node");
   debug_state[2] = node >= 1 && node <= mesh_node.length() ? mesh_node[node] : 0;
-  show_picture(message, halting());
+  show_picture(message, halting() ? pause_picture : pause_none);
 }
 
 void nodefront3::sheet_link_failed(int code) {

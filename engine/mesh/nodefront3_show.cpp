@@ -173,12 +173,14 @@ void nodefront3::show_shell(drawing& d) const {
   if (auto* shown = dynamic_cast<fdrawing*>(&d)) shown->swap();
 }
 
-void nodefront3::show_picture(const char* message, bool pause) {
+void nodefront3::show_picture(const char* message, int pause) {
   dbmesh_state& s = mesh_debug_state(problem);
   s.front = this;
   s.front_mark = 1;
   if (drawing* pane = problem ? problem->status_drawing : nullptr) show_shell(*pane);
-  if (pause) pdedat::pause_quit(problem, message, 0);
+  // A picture LINKHALT asked for is logged in a run nobody answers, which goes on; a
+  // failure's picture ends such a run.
+  if (pause != pause_none) pdedat::pause_quit(problem, message, pause == pause_picture ? 1 : 0);
   clear_front_highlights(s);
   debug_state[0] = debug_state[2] = 0;
   clear_front_mark(problem, this);
@@ -187,7 +189,7 @@ void nodefront3::show_picture(const char* message, bool pause) {
 
 void nodefront3::show_front(const char* message, bool force) {
   TRACE("nodefront3::show_front");
-  show_picture(message, force);
+  show_picture(message, force ? pause_failure : pause_none);
 }
 
 bool paint_dbshell(const pderec* problem) {

@@ -234,6 +234,28 @@ TEST_F(FrontPictureTest, HighlightsAreDrawnInTheirPensAndPauseUnderLinkHalt) {
   EXPECT_EQ(used.numbers.at(12), std::vector<std::string>{std::to_string(f.mesh_node[corner])});
 }
 
+// Nobody answers a batch child's pauses: a picture that LINKHALT asked for is passed and
+// the run goes on; a forced picture, which shows a failure, ends the run at the next call.
+TEST_F(FrontPictureTest, AnUnansweredRunGoesOnPastALinkHaltPictureButNotPastAFailure) {
+  cube.problem->batch = 1;
+  nodefront3& f = *cube.front;
+  const int corner = cube.front_node_at({0, 0, 0});
+  ASSERT_GT(corner, 0);
+  auto traced = [] { TRACE("front3_show_test::traced"); };
+  program_switches.LINKHALT = 1;
+  f.show_cells(1, 1, 2, 2, "pair");
+  traced();
+  f.show_debug(corner, "node", false);
+  traced();
+  f.show_debug(corner, "ILLEGAL LINK", true);
+  EXPECT_EQ(raised(traced).kind, 1);
+  program_switches.LINKHALT = 0;
+  f.show_front("Mesh Construction Has Failed", true);
+  EXPECT_EQ(raised(traced).kind, 1);
+  EXPECT_TRUE(front_end.messages_copy().empty());
+  cube.problem->batch = 0;
+}
+
 TEST_F(FrontPictureTest, AFailedSheetLinkPausesWithItsPattern) {
   cube.problem->batch = 0;
   cube.front->sheet_link_failed(0x12);
