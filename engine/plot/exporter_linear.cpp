@@ -82,7 +82,7 @@ void tecp_export(plotrec& r) {
       for (int f = 1; f <= d->faces.used; ++f) L.bdid_surface.push(d->faces(f).kind == 1 ? d->faces(f).level : 0);
     }
   }
-  item_source source(r, m, nullptr, &copy.mesh().SOURCECELL);
+  item_source source(r, m, nullptr, &copy.mesh());
   source.lift_off_axis();
   tecplot::write_tecplot(out.get(), L, copy.mesh(), source);
   out.finish();
@@ -103,7 +103,7 @@ void vtklin_export(plotrec& r) {
   L.heading.append(p->title);
   item_names(r, L.names);
   L.materials = material_count(p, m);
-  item_source source(r, m, nullptr, &copy.mesh().SOURCECELL);
+  item_source source(r, m, nullptr, &copy.mesh());
   vtkfile::write_vtk(out.get(), L, copy.mesh(), source);
   out.finish();
 }

@@ -13,18 +13,37 @@
 #include "engine/fem/locator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
+#include "engine/plot/plotmesh.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
 
-item_source::item_source(plotrec& r, coremesh& mesh, const bvector* constant, const lvector* parents)
-    : rec_(r), mesh_(mesh), constant_(constant), parents_(parents), probe_(r.owner) {
+item_source::item_source(plotrec& r, coremesh& mesh, const bvector* constant, const plotmesh* split)
+    : rec_(r), mesh_(mesh), constant_(constant), split_(split), probe_(r.owner) {
   if (probe_.elem.basis != mesh.basis) probe_.elem.set_basis(mesh.basis);
   probe_.loc.set_element(probe_.elem);
 }
 
 void item_source::node_values(int cell, int node, double* out) {
-  if (parents_) cell = cell >= 1 && cell <= parents_->length() ? (*parents_)[cell] : 0;
-  mesh_.locate_node(probe_.loc, node, cell);
+  if (split_) {
+    const lvector& parents = split_->SOURCECELL;
+    cell = cell >= 1 && cell <= parents.length() ? parents[cell] : 0;
+    // A node of the parent sits exactly on it; one the split made is found by its place.
+    const dpoint3& at = split_->POS[node];
+    bool own = cell >= 1 && node <= mesh_.NODES && mesh_.nodix_index(cell, node) > 0;
+    if (own) {
+      const dpoint3& q = mesh_.POS[node];
+      own = q.x == at.x && q.y == at.y && q.z == at.z;
+    }
+    if (own || cell < 1) {
+      mesh_.locate_node(probe_.loc, node, cell);
+    } else {
+      mesh_.cell_element(probe_.elem, cell);
+      probe_.loc.locate(at);
+      probe_.loc.node = 0;
+    }
+  } else {
+    mesh_.locate_node(probe_.loc, node, cell);
+  }
   probe_.ev.cur_elem = &probe_.elem;
   probe_.ev.cur_loc = &probe_.loc;
   pderec* p = rec_.owner;
@@ -47,7 +66,7 @@ void item_source::lift(pderec* p, int node) {
   const metric_kind kind = p->metric.kind;
   if ((kind != cyl2x && kind != cyl2y) || !p->domain) return;
   // As plot meshes are lifted: the radius is y in cyl2x, x in cyl2y, held at FUZZ.
-  dpoint3 at = mesh_.POS[node];
+  dpoint3 at = split_ ? split_->POS[node] : mesh_.POS[node];
   double& radius = kind == cyl2x ? at.y : at.x;
   const double tolerance = p->domain->bounds.fuzz;
   if (!(radius < tolerance)) return;

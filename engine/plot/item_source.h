@@ -8,14 +8,16 @@
 #include "engine/plot/point_probe.h"
 
 class coremesh;
+class plotmesh;
 class plotrec;
 
 class item_source : public export_source {
  public:
-  // `constant` marks items written once instead of per node (null: none). With
-  // `parents`, the cells asked about are sub-cells of a split copy of `mesh` that share
-  // its node numbers, and parents[cell] is the mesh's cell each was split from.
-  item_source(plotrec& r, coremesh& mesh, const bvector* constant, const lvector* parents = nullptr);
+  // `constant` marks items written once instead of per node (null: none). With `split`,
+  // the cells and nodes asked about are those of a split copy of `mesh`: its SOURCECELL
+  // names the mesh's cell each was split from, and a node the split added (the centre
+  // of a cubic triangle) is valued at its place inside that cell.
+  item_source(plotrec& r, coremesh& mesh, const bvector* constant, const plotmesh* split = nullptr);
   void node_values(int cell, int node, double* out) override;
   // In an axisymmetric system a node on the axis is valued just off it, at the
   // domain's coordinate tolerance, where expressions such as 1/r are finite.
@@ -29,7 +31,7 @@ class item_source : public export_source {
   plotrec& rec_;
   coremesh& mesh_;
   const bvector* constant_;
-  const lvector* parents_;
+  const plotmesh* split_;
   point_probe probe_;
   bool lift_off_axis_ = false;
 };

@@ -270,6 +270,45 @@ TEST_F(ExportGlue, TecPlotAndLinearVtkWriteStraightCells) {
   EXPECT_EQ(v.types, std::vector<int>(size_t(4 * cells), 5));
 }
 
+// Linear VTK values every point where it lies, at every order: the cubic triangle's
+// split adds a centre point of its own, which is valued inside its parent cell.
+TEST_F(ExportGlue, LinearVtkValuesEveryPointOfTheSplitMesh) {
+  struct row {
+    const char* name;
+    int order;
+    bool line;
+  } rows[] = {{"plate 2", 2, false}, {"plate 3", 3, false}, {"bar 3", 3, true}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    const std::string select = "  order = " + std::to_string(w.order) + "\n";
+    const std::string script =
+        w.line ? "TITLE 'bar'\nCOORDINATES\n  cartesian1\nSELECT\n  errlim = 1e-4\n" + select +
+                     "VARIABLES\n  u\nEQUATIONS\n  u: dxx(u) + 2 = 0\nBOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n"
+                     "    LINE TO (1) POINT VALUE(u) = 0\nPLOTS\n  VTKLIN(u, x*(1-x))\nEND\n"
+               : plate_script(select, "  VTKLIN(u, x*(1-x)*y*(1-y))\n");
+    pderec& p = solve("lin", script);
+    const int nodes = problem_mesh(&p).NODES;
+    doplot::do_exports(&p, p.plot_lists[pderec::kExportItems]);
+    const vtk_file v = read_vtk(folder.read("lin_01.vtk"));
+    const size_t points = v.xyz.size() / 3;
+    ASSERT_GT(points, 3u);
+    // Only the cubic triangles gain points (their centres).
+    if (w.order == 3 && !w.line) {
+      EXPECT_GT(points, size_t(nodes));
+    }
+    const std::vector<double>& u = v.arrays.at("u");
+    const std::vector<double>& exact = v.arrays.at(w.line ? "x*(1-x)" : "x*(1-x)*y*(1-y)");
+    int wrong = 0;
+    for (size_t i = 0; i < points; ++i) {
+      const double x = v.xyz[3 * i], y = v.xyz[3 * i + 1];
+      const double want = w.line ? x * (1 - x) : x * (1 - x) * y * (1 - y);
+      wrong += std::fabs(u[i] - want) > 1e-3 || std::fabs(exact[i] - want) > 1e-5 ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << points << " points";
+    rec.reset();
+  }
+}
+
 // On the axis of a cylinder a TecPlot node is valued just off the axis: 1/r is finite
 // there, and every other node keeps its own value.
 TEST_F(ExportGlue, TecPlotValuesOnTheAxisAreTakenJustOffIt) {
