@@ -138,6 +138,8 @@ class locator {
   void map_jacobian(const lcoords& at, double (&J)[3][3]);
   // The Newton inversion of curved maps in dimension d.
   int newton_locate(int d);
+  // Newton steps along a curved line from the straight guess in `local`.
+  int newton_locate_line();
   // Kernel entries of a first derivative (component c of the local-coordinate gradients).
   void first_kernel(dvector& list, int count, const dmatrix& lgrad, int c);
   // The kernels of every direction of the cell, as first_kernel makes each.

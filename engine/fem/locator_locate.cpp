@@ -29,6 +29,9 @@ int locator::locate(const dpoint3& p) {
       jacobian();
       local.L[0] = (p.x - e.coords[2].x) * grad[0].x;
       local.L[1] = 1 - local.L[0];
+      // A line whose inner nodes have left their even places (as a moving mesh leaves
+      // them) maps by a polynomial: the straight guess is then corrected to the point.
+      if (e.xbasis != lin2) iterations = newton_locate_line();
       break;
     case 2: {
       const double third = 0.3333333333333333;
@@ -62,6 +65,32 @@ int locator::locate(const dpoint3& p) {
   }
   normal_valid = tangent_valid = on_boundary = values_valid = kernels_valid = 0;
   return iterations;
+}
+
+int locator::newton_locate_line() {
+  element& e = *elem;
+  const double x = point.x;
+  const double length = std::fabs(e.coords[2].x - e.coords[1].x);
+  // Rounding of the map's own sums, about the coordinates' size.
+  const double tolerance = 1e-14 * (length + std::fabs(e.coords[1].x) + std::fabs(e.coords[2].x));
+  int iter = 0;
+  for (; iter < 20; ++iter) {
+    dpoint3 image;
+    e.interpolate_point(image, local);
+    const double r = x - image.x;
+    if (!(std::fabs(r) > tolerance)) break;
+    double J[3][3] = {};
+    map_jacobian(local, J);
+    if (J[0][0] == 0) break;
+    const double step = r / J[0][0];
+    if (!std::isfinite(step)) break;
+    local.L[0] += step;
+    local.L[1] = 1 - local.L[0];
+  }
+  // The derivatives at the point, as on curved triangles; a line at its even places
+  // keeps the Jacobian of its middle.
+  if (iter > 0) jacobian();
+  return iter;
 }
 
 int locator::newton_locate(int d) {

@@ -13,8 +13,10 @@ class dvector;
 class pderec;
 class dvector2;
 class dpointvector;
+class plotbase;
 class plotrec;
 struct dbox;
+struct dbox3;
 
 namespace exporter {
 
@@ -77,6 +79,9 @@ void print_point(plotrec& r, FILE* f, const dpoint& plot, const dpoint3& space, 
 void put_real(FILE* f, double x);
 // The TABLE export of the record (kind kTableFile) on its grid of points.
 void table_export(plotrec& r, int kind);
+// The box a grid export samples: the geometry's ZOOM box once evaluated, else the
+// domain's bounds, or on a moving mesh the bounds of its nodes where they are now.
+dbox3 sample_box(pderec* p, const plotbase* g);
 // The TRANSFER file of the record; a record without plot geometry (the restart dump)
 // gets a name without stage, mode or output number.
 void transfer_export(plotrec& r);

@@ -63,11 +63,11 @@ void drop(CDFdataset& cdf) {
 
 int pick(int requested, int other) { return requested >= 1 ? requested : other; }
 
-// The grid over the ZOOM box (or the domain's bounds); the counts go back into the geometry.
+// The grid over the ZOOM box (or the domain's bounds, on a moving mesh where its nodes
+// are now); the counts go back into the geometry.
 void grid_layout(pderec* p, plotbase& b, cdf_layout& L) {
   b.zoom_box();
-  dbox3 box = b.zoombox;
-  if (!(box.xmax - box.xmin > 0) && p->domain) box = p->domain->bounds.BOX;
+  const dbox3 box = sample_box(p, &b);
   const int dim = p->dimension;
   L.count[0] = std::max(1, static_cast<int>(b.npointx));
   L.count[1] = dim >= 2 ? pick(b.npointy, L.count[0]) : 1;

@@ -40,9 +40,20 @@ axis make_axis(double x0, double x1, int n) {
 // A requested count below 1 counts as not given.
 int pick_count(int requested, int other) { return requested >= 1 ? requested : other; }
 
+void axis_block(FILE* f, const bstring& name, const axis& a) {
+  bstring quoted;
+  quote_name(quoted, name);
+  std::fprintf(f, "\n %s %d\n", quoted.c_str(), a.n);
+  number_rows rows(f);
+  for (int i = 1; i <= a.n; ++i) rows.put(a.at(i));
+  rows.end();
+}
+
+}  // namespace
+
 // The ZOOM box of the geometry, or the domain's bounds when it has no x extent. A
 // moving mesh has left the domain as drawn: its table spans the nodes where they are now.
-dbox3 plot_box(pderec* p, const plotbase* g) {
+dbox3 sample_box(pderec* p, const plotbase* g) {
   if (g && g->zoombox.xmax - g->zoombox.xmin > 0) return g->zoombox;
   if (p->MOVING && p->mesh && problem_mesh(p).NODES > 0) {
     const compmesh& m = problem_mesh(p);
@@ -55,17 +66,6 @@ dbox3 plot_box(pderec* p, const plotbase* g) {
   return dbox3{};
 }
 
-void axis_block(FILE* f, const bstring& name, const axis& a) {
-  bstring quoted;
-  quote_name(quoted, name);
-  std::fprintf(f, "\n %s %d\n", quoted.c_str(), a.n);
-  number_rows rows(f);
-  for (int i = 1; i <= a.n; ++i) rows.put(a.at(i));
-  rows.end();
-}
-
-}  // namespace
-
 void table_export(plotrec& r, int kind) {
   TRACE("exporter::table_export");
   pderec* p = r.owner;
@@ -73,7 +73,7 @@ void table_export(plotrec& r, int kind) {
   const int dim = p->dimension;
   // A table draws no plot mesh, so its ZOOM window is evaluated here, before the file opens.
   if (g) g->zoom_box();
-  const dbox3 box = plot_box(p, g);
+  const dbox3 box = sample_box(p, g);
   print_file out(r, kind, r.frame);
   if (!out) return;
   FILE* f = out.get();

@@ -5,8 +5,10 @@
 
 #include "engine/expr/evaluator.h"
 #include "engine/expr/treevector.h"
+#include "engine/fem/basisinfo.h"
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
+#include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/meshview.h"
@@ -26,6 +28,7 @@ int point_probe::place(const dpoint3& p, double tolerance) {
   const int found = mesh->find_cell(loc, tolerance);
   if (found == 0 || found == meshview::kNoCell) return 0;
   elem.region = mesh->cell_compartment(std::abs(found));
+  if (problem->MOVING) follow_nodes(std::abs(found), p);
   return found;
 }
 
@@ -33,6 +36,16 @@ void point_probe::at_point(dpoint3& out, const plotrec& r, int k, int n) {
   const int name = k <= r.atnames.length() ? r.atnames[k] : 0;
   if (name > 0 && mesh && mesh->named_point(name, out)) return;
   ev.eval_point(out, r.atpoints[k], n);
+}
+
+void point_probe::follow_nodes(int cell, const dpoint3& p) {
+  // The inner nodes of a straight cell move on their own, and the point's coordinates
+  // (the movers) are interpolated over all its nodes: the point is found where that map
+  // puts it, so that x there is the point's own x.
+  auto* m = dynamic_cast<coremesh*>(mesh);
+  if (!m || elem.xbasis == m->basis || basisinfo.order[m->basis] < 2) return;
+  m->fill_element(elem, cell, m->basis, m->POS);
+  loc.locate(p);
 }
 
 double point_probe::value(const treevector& region_trees) {

@@ -32,4 +32,8 @@ class point_probe {
   element& elem;
   locator& loc;
   meshview* mesh;
+
+ private:
+  // On a moving mesh: the point located in the cell by the map of all its nodes.
+  void follow_nodes(int cell, const dpoint3& p);
 };

@@ -22,6 +22,7 @@
 #include "support/mesh_builders.h"
 #include "support/ncdump_values.h"
 #include "support/run_tool.h"
+#include "support/table_text.h"
 #include "support/recording_mesh.h"
 
 namespace {
@@ -393,6 +394,86 @@ TEST_F(ExportGlue, NetCdfExportsHoldTheGridValuesAndARecordPerOutput) {
   ASSERT_EQ(t.size(), 2u) << text.substr(0, 400);
   EXPECT_NEAR(t[0], 0.005, 1e-7);
   EXPECT_NEAR(t[1], 0.01, 1e-7);
+}
+
+}  // namespace
+
+namespace {
+
+// A moving mesh is sampled where its nodes are now. In 1-D the mover bends the cells'
+// inner nodes off their middles: a grid point is found where the movers put it, so x
+// and every definition there are those of the printed point.
+TEST_F(ExportGlue, GridExportsOfAMovingMeshSampleItWhereItIsNow) {
+  if (!ncdump_installed()) GTEST_SKIP() << "ncdump is not installed";
+  static constexpr double kPi = 3.14159265358979323846;
+  struct row {
+    const char* name;
+    std::string script;
+    int dimension;
+    size_t points;
+    const char* item;
+    // The first item is a definition of the closed form, exact at every point.
+    bool definition;
+    double high;                          // the moved domain's upper end
+    double (*exact)(double x, double y);  // the first item at the export's time
+  } rows[] = {
+      {"stretched", "TITLE 'bar'\nCOORDINATES\n  cartesian1\nSELECT\n  smoothinit = off\nVARIABLES\n"
+                    "  u (threshold = 1e-3)\n  xm = MOVE(x)\nINITIAL VALUES\n  u = x^2\n  xm = x\nEQUATIONS\n"
+                    "  u: dt(u) = dxx(u)\n  xm: dt(xm) = x/(1 + t)\nBOUNDARIES\n  REGION 1\n"
+                    "    START(0) POINT VALUE(u) = 2*t\n    LINE TO (1) POINT NATURAL(u) = -2*x\nTIME 0 TO 1\n"
+                    "PLOTS\n  FOR t = 1\n    CDF(u, x) POINTS = 5\n    TABLE(u, x) POINTS = 5\nEND\n",
+       1, 5, "u", false, 2, [](double x, double) { return x * x + 2; }},
+      {"bent", "TITLE 'bent'\nCOORDINATES\n  cartesian1\nSELECT\n  smoothinit = off\nVARIABLES\n"
+               "  u (threshold = 1e-3)\n  xm = MOVE(x)\nDEFINITIONS\n  uex = exp(-pi^2*t)*sin(pi*x)\n"
+               "INITIAL VALUES\n  u = sin(pi*x)\n  xm = x\nEQUATIONS\n  u: dt(u) = dxx(u)\n"
+               "  xm: dt(xm) = sin(pi*xm)\nBOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n"
+               "    LINE TO (1) POINT VALUE(u) = 0\nTIME 0 TO 0.1\nPLOTS\n  FOR t = 0.1\n"
+               "    CDF(uex, x) POINTS = 9\n    TABLE(uex, x) POINTS = 9\nEND\n",
+       1, 9, "uex", true, 1, [](double x, double) { return std::exp(-kPi * kPi * 0.1) * std::sin(kPi * x); }},
+      {"growing", "TITLE 'grow'\nSELECT\n  ngrid = 4\n  smoothinit = off\nVARIABLES\n  u (threshold = 0.1)\n"
+                  "  xm = MOVE(x)\n  ym = MOVE(y)\nINITIAL VALUES\n  u = x*y\n  xm = x\n  ym = y\nEQUATIONS\n"
+                  "  u: div(grad(u)) = 0\n  xm: dt(xm) = x\n  ym: dt(ym) = y\nBOUNDARIES\n  REGION 1\n"
+                  "    START(0, 0)\n    VALUE(u) = x*y\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                  "TIME 0 TO 1\nPLOTS\n  FOR t = 1\n    CDF(u, x) POINTS = 5\n    TABLE(u, x) POINTS = 5\nEND\n",
+       2, 5, "u", false, std::exp(1.0), [](double x, double y) { return x * y; }},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    pderec& p = solve(w.name, w.script);
+    exporter::close_exports(&p);
+    const compmesh& mesh = problem_mesh(&p);
+    // The movers' own time error leaves the end near its closed form.
+    EXPECT_NEAR(mesh.bounds_max.x, w.high, 1e-2 * w.high);
+    const std::string text = run_tool("ncdump " + folder.file(std::string(w.name) + "_01.cdf") + " 2>&1");
+    const std::vector<double> x = ncdump_values(text, "X");
+    const std::vector<double> y = w.dimension == 2 ? ncdump_values(text, "Y") : std::vector<double>{0};
+    ASSERT_EQ(x.size(), w.points) << text;
+    EXPECT_NEAR(x.front(), mesh.bounds_min.x, 1e-6);
+    EXPECT_NEAR(x.back(), mesh.bounds_max.x, 1e-6);
+    if (w.dimension == 2) {
+      EXPECT_NEAR(y.back(), mesh.bounds_max.y, 1e-6);
+    }
+    const std::vector<double> u = ncdump_values(text, w.item);
+    const std::vector<double> cx = ncdump_values(text, "x");
+    ASSERT_EQ(u.size(), x.size() * y.size()) << text;
+    ASSERT_EQ(cx.size(), u.size()) << text;
+    const table_file t = read_table(folder.read(std::string(w.name) + "_1.tbl02"));
+    ASSERT_EQ(t.axes.size(), size_t(w.dimension));
+    ASSERT_EQ(t.data.size(), 2u);
+    ASSERT_EQ(t.axes[0].size(), x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+      for (size_t j = 0; j < y.size(); ++j) {
+        const size_t k = i * y.size() + j;  // the last coordinate fastest
+        EXPECT_NEAR(cx[k], x[i], 1e-6) << x[i];
+        EXPECT_NEAR(u[k], w.exact(x[i], y[j]), 1e-3) << x[i] << " " << y[j];
+        // The table: the first axis fastest, in full precision.
+        const double tx = t.axes[0][i], ty = w.dimension == 2 ? t.axes[1][j] : 0;
+        const size_t m = j * x.size() + i;
+        EXPECT_NEAR(t.data[1][m], tx, 1e-9) << tx;
+        EXPECT_NEAR(t.data[0][m], w.exact(tx, ty), w.definition ? 1e-9 : 1e-3) << tx;
+      }
+    rec.reset();
+  }
 }
 
 }  // namespace
