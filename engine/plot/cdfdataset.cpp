@@ -216,6 +216,8 @@ void CDFdataset::put_atts(const attvector* atts) {
 
 void CDFdataset::assign_begins() {
   nextbegin = headersize;
+  int records = 0;
+  for (int i = 1; i <= variables.length(); ++i) records += variables[i].isrecord ? 1 : 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (int i = 1; i <= variables.length(); ++i) {
       CDFvariable& v = variables[i];
@@ -225,6 +227,10 @@ void CDFdataset::assign_begins() {
         int d = v.dims[k];
         if (d >= 1 && d <= dimsizes.length() && dimsizes[d] > 0) size *= dimsizes[d];
       }
+      // netCDF readers space the variables by their sizes rounded up to 4 bytes (a lone
+      // record variable excepted, whose records follow each other unpadded), and refuse
+      // a file whose begins overlap on that count: odd counts of shorts or bytes.
+      if (!v.isrecord || records > 1) size = (size + 3) / 4 * 4;
       v.vsize = static_cast<int32_t>(size);
       v.begin = nextbegin;
       nextbegin += v.vsize;
@@ -279,8 +285,12 @@ bool CDFdataset::write_header(int records) {
   return true;
 }
 
-void CDFdataset::putshorts(const nvector& v) {
-  for (int i = 1; i <= v.length(); ++i) stream.putshort(static_cast<int16_t>(v[i]));
+void CDFdataset::putshorts(const ivector& v) {
+  for (int i = 1; i <= v.length(); ++i) stream.putshort(v[i]);
+}
+
+void CDFdataset::putushorts(const nvector& v) {
+  for (int i = 1; i <= v.length(); ++i) stream.putushort(v[i]);
 }
 
 void CDFdataset::putints(const lvector& v) {

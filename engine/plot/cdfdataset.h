@@ -6,6 +6,7 @@
 #include <string>
 
 #include "baselib/containers/dvector.h"
+#include "baselib/containers/ivector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bfilio.h"
@@ -128,7 +129,9 @@ class CDFdataset {
   void putint(int32_t v) { stream.putint(v); }
   void putfloat(float v) { stream.putfloat(v); }
   void putdouble(double v) { stream.putdouble(v); }
-  void putshorts(const nvector& v);
+  // 16-bit values, signed and unsigned; netCDF's short holds either's 16 bits.
+  void putshorts(const ivector& v);
+  void putushorts(const nvector& v);
   void putints(const lvector& v);
   void putfloats(const dvector& v);
   void putdoubles(const dvector& v);

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "engine/plot/cdfdataset.h"
+#include "support/ncdump_values.h"
+#include "support/run_tool.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -103,6 +105,38 @@ TEST_F(CdfBytes, TheDataModeRewriteChangesOnlyTheRecordCount) {
   EXPECT_EQ(b.substr(4, 4), be32(7));
   EXPECT_EQ(b.substr(b.size() - 8), std::string("\x40\x1e\0\0\0\0\0\0", 8));
   EXPECT_NE(b.find(std::string("\x40\x18\0\0\0\0\0\0", 8)), std::string::npos);  // the range's new top, 6
+}
+
+// 16-bit vectors, signed and unsigned, as short variables an outside reader reads back:
+// netCDF's short is signed, so an unsigned value above 32767 keeps its bits. Five shorts
+// take 12 bytes, as readers count them; the writer of the data pads them.
+TEST_F(CdfBytes, ShortVectorsOfEitherSignAreReadBackByNcdump) {
+  ASSERT_TRUE(cdf.create(path().c_str(), 4096));
+  const int n = cdf.add_dim("n", 5);
+  const int s = cdf.add_var("s", cdf_short, n);
+  const int u = cdf.add_var("u", cdf_short, n);
+  ASSERT_TRUE(cdf.write_header(0));
+  EXPECT_EQ(cdf.variables[s].vsize, 12);
+  EXPECT_EQ(cdf.variables[u].begin, cdf.headersize + 12);
+  ivector signs(5, 5);
+  const int16_t signed_values[] = {-32768, -1, 0, 1, 32767};
+  for (int i = 1; i <= 5; ++i) signs[i] = signed_values[i - 1];
+  nvector unsigns(5, 5);
+  const uint16_t unsigned_values[] = {0, 1, 32767, 40000, 65535};
+  for (int i = 1; i <= 5; ++i) unsigns[i] = unsigned_values[i - 1];
+  cdf.set_data_mode();
+  cdf.putshorts(signs);
+  cdf.putshort(0);
+  cdf.putushorts(unsigns);
+  cdf.putushort(0);
+  cdf.close();
+  const std::string b = bytes();
+  ASSERT_EQ(static_cast<int>(b.size()), cdf.headersize + 24);
+  EXPECT_EQ(b.substr(b.size() - 12), std::string("\0\0\0\x01\x7f\xff\x9c\x40\xff\xff\0\0", 12));
+  if (!ncdump_installed()) GTEST_SKIP() << "ncdump is not installed";
+  const std::string text = run_tool("ncdump " + path() + " 2>&1");
+  EXPECT_EQ(ncdump_values(text, "s"), (std::vector<double>{-32768, -1, 0, 1, 32767})) << text;
+  EXPECT_EQ(ncdump_values(text, "u"), (std::vector<double>{0, 1, 32767, -25536, -1})) << text;
 }
 
 TEST_F(CdfBytes, AFileThatCannotBeMadeIsReported) {
