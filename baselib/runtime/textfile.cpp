@@ -40,7 +40,7 @@ bool textfile::open(const char* file_name, int max_lines) {
   input.move(in);
   name.assign(file_name);
   read_window(max_lines < 1 ? 1 : max_lines);
-  line = 0;
+  line = listed = 0;
   column = 1;
   pushback.resize(0);
   next_line();
@@ -92,7 +92,7 @@ void textfile::refill() {
 bool textfile::load(const char* file_name, const bstringvector& text) {
   close();
   name.assign(file_name);
-  first = last = line = 0;
+  first = last = line = listed = 0;
   column = 1;
   pushback.resize(0);
   lines.resize(text.len, text.cap);
@@ -103,7 +103,7 @@ bool textfile::load(const char* file_name, const bstringvector& text) {
 void textfile::load_text(const char* text) {
   close();
   if (!text) text = "";
-  line = first = 0;
+  line = first = listed = 0;
   column = 1;
   pushback.resize(0);
   lines.resize(0);
@@ -126,7 +126,12 @@ int textfile::next_line() {
   }
   ++line;
   column = 1;
-  if (echo) std::fprintf(echo, "%5d| %s\n", line, lines[line - first].c_str());
+  // A line read again after a seek back (a REPEAT body) is listed once: the listing shows
+  // the text, and a loop's passes would fill the log without end.
+  if (echo && line > listed) {
+    std::fprintf(echo, "%5d| %s\n", line, lines[line - first].c_str());
+    listed = line;
+  }
   return line - first;
 }
 
@@ -154,6 +159,7 @@ void textfile::locate(textlocator& location) {
 
 void textfile::rewind() {
   line = first;
+  listed = 0;
   column = 1;
   last = first + lines.len;
   pushback.resize(0);
@@ -215,7 +221,7 @@ void textfile::close() {
 
 void textfile::set_name(const char* file_name) {
   name.assign(file_name);
-  line = 0;
+  line = listed = 0;
   column = 1;
   first = last = 0;
 }

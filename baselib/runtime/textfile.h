@@ -60,6 +60,8 @@ class textfile {
   bool more = false;
   bstring pushback;
   FILE* echo = nullptr;
+  // The last line listed on the echo stream since the file was rewound.
+  int32_t listed = 0;
 
  private:
   bool in_window(int at_line) const { return at_line > first && at_line <= last && at_line - first <= lines.len; }

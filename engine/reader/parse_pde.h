@@ -42,6 +42,9 @@ class parse_pde : public parser {
   static constexpr int kBoundariesSection = 12;
   // A function header takes at most this many arguments: the argument mask has 8 bits.
   static constexpr int kMaxArguments = 8;
+  // The passes all REPEAT loops of one parse may make together: the body's text is read
+  // again at each, so a limit such as 1e308 would read for ever.
+  static constexpr int64_t kMaxRepeatPasses = 1000000;
 
   explicit parse_pde(pderec* problem);
   ~parse_pde() override;
@@ -115,6 +118,8 @@ class parse_pde : public parser {
   idrec* args[kMaxArguments + 1] = {};
   // SUMs of the problem, numbered from 1.
   int32_t sum_count = 0;
+  // The passes REPEAT loops have made in this parse: nested loops multiply them.
+  int64_t repeat_passes = 0;
   // The equation being read calls a time derivative.
   uint8_t time_derivative = 0;
   // Where the equation section being read files its equations and their variables.

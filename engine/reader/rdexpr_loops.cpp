@@ -2,6 +2,7 @@
 // and string expressions with "$" conversions of numbers.
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "baselib/runtime/textfile.h"
 #include "baselib/runtime/trace.h"
@@ -16,6 +17,10 @@ using namespace rdsupport;
 
 namespace {
 
+std::string too_many_passes() {
+  return "REPEAT loops may make at most " + std::to_string(parse_pde::kMaxRepeatPasses) + " passes in all";
+}
+
 // Opens the loop of `name`: its own scope, its record, its entry.
 void open_loop(parse_pde& p, parsevalue& name, parsevalue& start, parsevalue* step, parsevalue& limit,
                const textlocator& resume) {
@@ -28,6 +33,11 @@ void open_loop(parse_pde& p, parsevalue& name, parsevalue& start, parsevalue* st
   const parsevalue& at = step ? *step : start;
   // A step lost in the value's rounding would never reach the limit.
   if (by == 0 || first + by == first) fail(at, "Loop Increment is ZERO");
+  // Refused before the first pass: the count is known here. A limit that is no number
+  // would never be passed.
+  double count = std::floor((last - first) / by) + 1;
+  if (std::isnan(last) || count > static_cast<double>(parse_pde::kMaxRepeatPasses))
+    fail(limit, too_many_passes().c_str());
   int k = p.forms->loop_stack.new_forloop(name.entry->name, first, by, last, resume);
   name.entry->set(RepeatVariable, k, 0, 0, nullptr);
 }
@@ -78,6 +88,8 @@ void endrepeat(parse_pde& p, parsevalue* v, int) {
     return;
   }
   const textlocator& at = loop->location;
+  // Nested loops multiply their passes: the whole parse has one allowance.
+  if (++p.repeat_passes >= parse_pde::kMaxRepeatPasses) Thrower::parse_error(at, too_many_passes().c_str());
   if (at.file) at.file->seek(at.line, at.column);
 }
 

@@ -87,6 +87,7 @@ void parse_pde::reset_state() {
   region = layer = 0;
   to_time_given = trace = time_derivative = 0;
   staged_values = arg_count = 0;
+  repeat_passes = 0;
   eq_table = nullptr;
   eq_group = nullptr;
   item_name.resize(0);

@@ -160,6 +160,22 @@ TEST_F(TextFile, EchoNumbersEveryLineEntered) {
   EXPECT_EQ(listing, "    1| x = 1\n    2| \n    3| y\n");
 }
 
+// Mended fault: a REPEAT body read again after each seek back was listed at every pass,
+// hundreds of megabytes of log for a long loop. A rewind (a new reading) lists it again.
+TEST_F(TextFile, EchoListsALineReadAgainAfterASeekOnce) {
+  std::string listing = capture_file([&](FILE* echo) {
+    f.set_echo(echo);
+    f.load_text("a\nb\nc");
+    for (int pass = 0; pass < 3; ++pass) {
+      drain(f);
+      f.seek(1, 2);
+    }
+    f.rewind();
+    drain(f);
+  });
+  EXPECT_EQ(listing, "    1| a\n    2| b\n    3| c\n    1| a\n    2| b\n    3| c\n");
+}
+
 TEST_F(TextFile, LoadFromLinesAndWriteBack) {
   bstringvector text;
   text.append("first");

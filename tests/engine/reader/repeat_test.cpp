@@ -73,6 +73,11 @@ TEST_F(RepeatTest, LoopErrors) {
       {"DEFINITIONS\n  ENDREPEAT\nEND", "ENDREPEAT has no matching REPEAT", 2, 12},
       {"VARIABLES u\nDEFINITIONS\n  REPEAT i = 1 TO u\n  ENDREPEAT\nEND", "A Constant value is required", 3, 20},
       {"DEFINITIONS\n  a = SUM(k, 1, 3, SUM(k, 1, 2, k))\nEND", "Name has already been defined", 2, 25},
+      // Read for ever: the count is refused at the header, nested passes when they add up.
+      {"DEFINITIONS\n  REPEAT i = 1 TO 1e308\n  ENDREPEAT\nEND", "REPEAT loops may make at most 1000000 passes in all",
+       2, 24},
+      {"DEFINITIONS\n  REPEAT i = 1 TO 2000000 BY 2\n  REPEAT j = 1 TO 3\n  ENDREPEAT ENDREPEAT\nEND",
+       "REPEAT loops may make at most 1000000 passes in all", 3, 20},
   };
   for (const row& r : rows) {
     script_error e = error_of(r.script);
