@@ -1,5 +1,7 @@
 // Which parameters each parameter uses, the order that evaluates them, and the
 // self-references and circles of definitions that have no such order.
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/expr/tree.h"
@@ -69,18 +71,91 @@ void direct_dependencies(paramtable& table, int i) {
   }
 }
 
-// Passes until no set grows: each set takes the sets of its members.
+// Each set becomes everything its parameter reaches through the sets: one pass over
+// the circles of definitions (strongly connected parts), each after the parts it
+// reaches, so every set is built once from finished ones. A parameter on a circle
+// reaches itself; one on none does not. Passes until nothing grew cost a chain of n
+// definitions about n^3.5.
 void close_sets(paramtable& table) {
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int i = 1; i <= table.used; ++i) {
-      nvector& set = table.items[i]->depends;
-      for (int m = 1; m <= set.length(); ++m) {
-        int before = set.length();
-        set.insert_sorted_all(table.items[set[m]]->depends);
-        grew = grew || set.length() != before;
+  const int n = table.used;
+  if (n < 1) return;
+  auto direct = [&](int v) -> const nvector& { return table.items[v]->depends; };
+  // The direct sets are replaced part by part; a part's edges are read before that.
+  std::vector<std::vector<uint16_t>> closed(n + 1);
+  std::vector<int> index(n + 1, 0), low(n + 1, 0), part(n + 1, 0), stamp(n + 1, 0);
+  std::vector<char> on_stack(n + 1, 0);
+  std::vector<int> stack, members;
+  std::vector<std::pair<int, int>> walk;  // (parameter, next member of its set to visit)
+  std::vector<uint16_t> reach;
+  int counter = 0, parts = 0;
+  for (int root = 1; root <= n; ++root) {
+    if (index[root]) continue;
+    walk.emplace_back(root, 1);
+    while (!walk.empty()) {
+      auto& [v, next] = walk.back();
+      if (next == 1 && !index[v]) {
+        index[v] = low[v] = ++counter;
+        stack.push_back(v);
+        on_stack[v] = 1;
       }
+      const nvector& d = direct(v);
+      if (next <= d.length()) {
+        int w = d[next++];
+        if (!index[w]) {
+          walk.emplace_back(w, 1);
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      const int done = v;
+      walk.pop_back();
+      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+      if (low[done] != index[done]) continue;
+      // A finished part: its members, then what they reach outside it.
+      ++parts;
+      members.clear();
+      for (int w = 0; w != done;) {
+        w = stack.back();
+        stack.pop_back();
+        on_stack[w] = 0;
+        part[w] = parts;
+        members.push_back(w);
+      }
+      reach.clear();
+      auto add = [&](int w) {
+        if (stamp[w] != parts) {
+          stamp[w] = parts;
+          reach.push_back(static_cast<uint16_t>(w));
+        }
+      };
+      if (members.size() > 1)
+        for (int m : members) add(m);
+      for (int m : members) {
+        const nvector& dm = direct(m);
+        for (int k = 1; k <= dm.length(); ++k) {
+          int w = dm[k];
+          if (part[w] == parts) continue;
+          add(w);
+          for (uint16_t x : closed[w]) add(x);
+        }
+      }
+      // Ascending: a scan of the marks when the set is large, a sort otherwise.
+      if (reach.size() * 16 > static_cast<size_t>(n)) {
+        reach.clear();
+        for (int w = 1; w <= n; ++w)
+          if (stamp[w] == parts) reach.push_back(static_cast<uint16_t>(w));
+      } else {
+        std::sort(reach.begin(), reach.end());
+      }
+      for (int m : members) closed[m] = reach;
     }
+  }
+  for (int v = 1; v <= n; ++v) {
+    nvector& set = table.items[v]->depends;
+    const std::vector<uint16_t>& r = closed[v];
+    set.resize(static_cast<int>(r.size()));
+    for (size_t k = 0; k < r.size(); ++k) set[static_cast<int>(k) + 1] = r[k];
   }
 }
 

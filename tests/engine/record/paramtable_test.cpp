@@ -187,6 +187,39 @@ TEST_F(ParamTable, CirclesEndAndNameAParameterOnThem) {
   }
 }
 
+// Each set is all its parameter reaches through the definitions: one on a circle
+// reaches itself, one merely leading into a circle does not.
+TEST_F(ParamTable, DependencySetsHoldEverythingReached) {
+  struct reach_case {
+    const char* what;
+    std::vector<std::vector<int>> uses;  // parameter k uses these (1-based)
+    std::vector<std::vector<int>> sets;
+  };
+  const reach_case cases[] = {
+      {"chain", {{}, {1}, {2}, {3}}, {{}, {1}, {1, 2}, {1, 2, 3}}},
+      {"diamond", {{2, 3}, {4}, {4}, {}}, {{2, 3, 4}, {4}, {4}, {}}},
+      {"into a circle", {{2}, {3}, {2, 4}, {}}, {{2, 3, 4}, {2, 3, 4}, {2, 3, 4}, {}}},
+      {"two circles in a row", {{2}, {1, 3}, {4}, {3}, {1}}, {{1, 2, 3, 4}, {1, 2, 3, 4}, {3, 4}, {3, 4}, {1, 2, 3, 4}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    table.destruct();
+    for (size_t k = 0; k < c.uses.size(); ++k) declare("p");
+    for (size_t k = 0; k < c.uses.size(); ++k) {
+      tree* t = num(1);
+      for (int u : c.uses[k]) t = add(t, use(u));
+      params::define_param(table, static_cast<int>(k + 1), 0, 0, t);
+    }
+    params::param_dependencies(table);
+    for (size_t k = 0; k < c.sets.size(); ++k) {
+      const nvector& d = table.items[k + 1]->depends;
+      std::vector<int> got;
+      for (int m = 1; m <= d.length(); ++m) got.push_back(d[m]);
+      EXPECT_EQ(got, c.sets[k]) << "parameter " << k + 1;
+    }
+  }
+}
+
 TEST_F(ParamTable, TableAxesAreDependencies) {
   int t = declare("t"), k = declare("k");
   params::define_param(table, k, 0, 0, num(2));
