@@ -18,6 +18,9 @@ using namespace rdsupport;
 
 namespace {
 
+// The highest order of BESSJ, BESSY, BESSI and BESSK a script may ask for.
+constexpr int kMostBesselOrder = 10000;
+
 // The selectors of an integral: two numbers and up to three names.
 struct selectors {
   int n1 = 0;
@@ -351,7 +354,15 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
       break;
     }
     case besjop: case besyop: case besiop: case beskop: case expint: {
-      int order = truncate_to<int32_t>(constize(p, a));
+      double given = constize(p, a);
+      int order = truncate_to<int32_t>(given);
+      // Every evaluation recurs through all the orders below (and past) this one, so a
+      // huge order ran for minutes at each point without a word; the values there are
+      // beyond what a double holds anyway for the arguments a domain has.
+      if (op != expint && order > kMostBesselOrder) {
+        const char* name = op == besjop ? "BESSJ" : op == besyop ? "BESSY" : op == besiop ? "BESSI" : "BESSK";
+        fail(a, format_text("%s order %g is out of range: at most %d", name, given, kMostBesselOrder).c_str());
+      }
       t = call_node(v[0], op, 1, b.take_tree());
       t->ivalue = order;
       break;

@@ -54,6 +54,9 @@ TEST_F(CallsTest, CallErrors) {
       {"DEFINITIONS a = SURF_INTEGRAL(x, 'a', 'b', 'c')\nEND", "Allowed in 3D Only"},
       {"DEFINITIONS a = INTEGRAL(x, 'a', 'b', 'c')\nEND", "Wrong Number of Arguments"},
       {"DEFINITIONS a = BESSJ(x, y)\nEND", "A Constant value is required"},
+      // Each evaluation recurred through every order: minutes per point without a word.
+      {"DEFINITIONS a = BESSJ(1000000, x)\nEND", "BESSJ order 1e+06 is out of range: at most 10000"},
+      {"DEFINITIONS a = BESSK(10001, x)\nEND", "BESSK order 10001 is out of range: at most 10000"},
       {"DEFINITIONS a = DIFF(x, 3)\nEND", "The name of a VARIABLE is required"},
       {"VARIABLES u\nDEFINITIONS a = JACOBIAN(u, 2)\nEND", "The name of a VARIABLE is required"},
       {"DEFINITIONS a = MAGNITUDE(3)\nEND", "Illegal argument type"},
