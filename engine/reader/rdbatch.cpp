@@ -116,6 +116,11 @@ void batchdelay(parse_pde& p, parsevalue* v, int) {
   thread_settings(p).delay = rdexpr::truncate_to<int32_t>(rdexpr::constize(p, v[2]));
 }
 
-void batch(parse_pde& p, parsevalue*, int) { thread_settings(p).batch_flag = 1; }
+void batch(parse_pde& p, parsevalue* v, int) {
+  run_settings& s = thread_settings(p);
+  // A list of nothing would end the run at once without a word, as if it had run.
+  if (s.batch_list.length() == 0) fail(v[0], "The BATCH list names no script to run");
+  s.batch_flag = 1;
+}
 
 }  // namespace rdbatch

@@ -269,11 +269,12 @@ void PDEThread::close_state() {
         log_report(" User Interrupt\n");
         ask_end_of_batch();
       }
-      if (!settings_.batch_stop && progress_) {
-        progress_->start("Delay", settings_.delay, 0);
+      // The console program has no box to count in, but waits all the same.
+      if (!settings_.batch_stop) {
+        if (progress_) progress_->start("Delay", settings_.delay, 0);
         for (int i = 0; i < settings_.delay; ++i) {
           if (!settings_.batch_stop) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-          progress_->increment(1);
+          if (progress_) progress_->increment(1);
         }
       }
     }
