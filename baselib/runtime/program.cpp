@@ -102,15 +102,22 @@ int get_params(bstring& file, int argc, char** argv) {
     }
     file.assign(arg, 0);
     option_open = true;
-    bstring lower(arg);
-    lower.lower();
+    // The extension, not the whole path: a script in a folder "runs.pg6" is a script.
     for (const char* ext : {".pg6", ".pg5", ".pg4", ".pg3", ".pgx"})
-      if (lower.find(ext)) option_view = true;
+      if (has_extension(file, ext)) option_view = true;
   }
   return file.len;
 }
 
 }  // namespace morvane
+
+bool has_extension(const bstring& name, const char* ext) {
+  int n = static_cast<int>(std::strlen(ext));
+  if (name.length() < n) return false;
+  for (int i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.length() - n + i])) != ext[i]) return false;
+  return true;
+}
 
 void set_program_identity(const char* build_time, const char* build_date, bool console) {
   major_version = 6;

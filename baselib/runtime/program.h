@@ -37,6 +37,9 @@ extern int16_t major_version;
 // Name of the platform the program runs on, as it appears in the identity strings.
 constexpr const char* kPlatformName = "Linux";
 
+// True when the name ends in the extension (given in lower case), letter case aside.
+bool has_extension(const bstring& name, const char* ext);
+
 namespace morvane {
 // Fills the flags and the file name from the command line; returns the name's length.
 int get_params(bstring& file, int argc, char** argv);

@@ -30,15 +30,6 @@ constexpr int kFolderSize = 256;
 char application_dir[kFolderSize];
 char user_folder[kFolderSize];
 
-// True when the name ends in the extension, letter case aside.
-bool ends_with(const bstring& name, const char* ext) {
-  int n = static_cast<int>(std::strlen(ext));
-  if (name.length() < n) return false;
-  for (int i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(name[name.length() - n + i])) != ext[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 void prepare(const char* build_time, const char* build_date, bool console) {
@@ -77,12 +68,13 @@ void read_command_line(bstring& file, int argc, char** argv) {
 
 void complete_extension(bstring& name) {
   if (option_dxf) {
-    if (!ends_with(name, ".dxf")) name.append(".dxf");
+    if (!has_extension(name, ".dxf")) name.append(".dxf");
   } else if (option_view) {
-    if (!ends_with(name, ".pg6") && !ends_with(name, ".pg5") && !ends_with(name, ".pg4") && !ends_with(name, ".pg3"))
-      name.append(".pg6");
+    bool plot = false;
+    for (const char* ext : {".pg6", ".pg5", ".pg4", ".pg3"}) plot = plot || has_extension(name, ext);
+    if (!plot) name.append(".pg6");
   } else if (option_open) {
-    if (!ends_with(name, ".pde")) name.append(".pde");
+    if (!has_extension(name, ".pde")) name.append(".pde");
   }
 }
 

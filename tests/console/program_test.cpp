@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -269,6 +270,19 @@ TEST_F(ConsoleProgram, APlotFileIsNeverRunAndLeftAsItWas) {
   }
 }
 
+// Mended fault: a folder named like a plot file ("runs.pg6") made the script in it a plot
+// file: "File 'runs.pg6/case.pde.pg6' is a plot file".
+TEST_F(ConsoleProgram, AScriptInAFolderNamedLikeAPlotFileRuns) {
+  std::filesystem::create_directory(work.file("runs.pg6"));
+  example("heated_plate.pde", "runs.pg6/case.pde");
+  for (const char* name : {"runs.pg6/case.pde", "runs.pg6/case"}) {
+    SCOPED_TRACE(name);
+    program_run r = run({"-S", name});
+    EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+  }
+}
+
 // Mended: the console converts no drawings, yet ran the drawing named with -D as a
 // script, a script error whose log replaced the log of the script of the same name.
 TEST_F(ConsoleProgram, ADrawingIsNeverRunAndLeftAsItWas) {
@@ -365,6 +379,27 @@ TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
                                                         "second\\.pde\n--DONE-- " + kDate + "\n")))
       << r.output;
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// Mended: the console program skipped the DELAY between the runs of a list (two short
+// scripts ended in 0.06 s), and a list of no script ended at once with no word.
+TEST_F(ConsoleProgram, ABatchListWaitsItsDelayAndNamesAtLeastOneScript) {
+  example("heated_plate.pde", "first.pde");
+  example("heated_plate.pde", "second.pde");
+  work.write("batch.pde", "BATCH 'first' 'second' DELAY 1\nEND\n");
+  const auto start = std::chrono::steady_clock::now();
+  program_run r = run({"-S", "batch"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_GE(seconds, 1.9) << r.output;
+  for (const char* list : {"BATCH\n", "BATCH DELAY 2\nEND\n"}) {
+    SCOPED_TRACE(list);
+    work.write("empty.pde", list);
+    r = run({"-S", "empty"});
+    EXPECT_EQ(r.output.rfind("***** Line 1 Col ", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("The BATCH list names no script to run"), std::string::npos) << r.output;
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output;
+  }
 }
 
 TEST_F(ConsoleProgram, ThePlateExampleWritesItsTableAndSummaryToTheEnd) {

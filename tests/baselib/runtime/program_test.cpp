@@ -64,7 +64,9 @@ TEST(GetParams, FileNamesAndViewExtensions) {
   struct {
     const char* name;
     bool view;
-  } cases[] = {{"plot.pg6", true}, {"old.PG3", true}, {"results.PG5.txt", true}, {"x.pgx", true}, {"a.pde", false}};
+  } cases[] = {{"plot.pg6", true},        {"old.PG3", true},           {"x.pgx", true},          {"a.pde", false},
+               // Mended: ".pg6" anywhere in the path made a script a plot file to view.
+               {"results.PG5.txt", false}, {"runs.pg6/case.pde", false}, {"runs.pg6/case", false}};
   for (auto& c : cases) EXPECT_EQ(parse({c.name}).view, c.view) << c.name;
   f = parse({"first.pg6", "second.pde"}, &file);
   EXPECT_EQ(file, "second.pde");
