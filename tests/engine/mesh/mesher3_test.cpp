@@ -684,6 +684,43 @@ TEST_F(Grid3, APeriodicExtrusionPairsEveryTopNodeWithTheNodeBelowIt) {
   }
 }
 
+// A top that does not repeat the bottom's layout is named, region or edge, before the
+// pairing gives up.
+TEST_F(Grid3, APeriodicTopThatIsNotTheBottomsLayoutIsNamedInTheLog) {
+  std::string text = script("z = 0, 1", std::string("  REGION 1 ") + kSquare);
+  text.replace(text.find("EXTRUSION"), 0, "PERIODIC ");
+  staged s = run(text);
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  domainspec& spec = *s.rec->domainspec;
+  domain& d3 = *spec.domain3d;
+  facerec& top = d3.faces(spec.face_map[2][1]);
+  const int edge = std::abs(d3.loops(top.loops[1]).loop_edges[1]);
+  const int bottom_edge = d3.edges(edge).pimage;
+  ASSERT_GT(bottom_edge, 0);
+  struct row {
+    const char* name;
+    std::function<void()> change;
+    std::string line;
+  };
+  const row rows[] = {
+      {"region", [&] { top.source_item = 7; },
+       "Periodic top and bottom surfaces don't match!\nBottom region 1 derives from specification region 1\nTop "
+       "region 1 derives from specification region 7\n"},
+      {"edge", [&] { top.source_item = 1, d3.edges(edge).base[1] = 9; },
+       "Periodic top and bottom surfaces don't match!\nBottom edge " + std::to_string(bottom_edge) +
+           " derives from specification edge 1\nTop edge " + std::to_string(edge) +
+           " derives from specification edge 9"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    r.change();
+    CaptureLog log;
+    rt_exception e = raised([&] { spec.pair_extrusion_faces(); });
+    EXPECT_THAT(e.text(), testing::HasSubstr("Periodic top and bottom surfaces don't match!"));
+    EXPECT_THAT(log.text(), testing::HasSubstr(r.line));
+  }
+}
+
 TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
   staged s = run(script("z = 0, 1", std::string("  REGION 1 ") + kSquare));
   ASSERT_EQ(s.error.kind, 0) << s.error.text();
