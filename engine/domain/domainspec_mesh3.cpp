@@ -24,6 +24,7 @@
 #include "engine/record/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
+#include "engine/record/runpage.h"
 
 namespace {
 
@@ -186,6 +187,9 @@ bool domainspec::newmesh3() {
   domain_size = size;
   d3.domain_size = size;
 
+  // The fronts report the share of the volume they have filled.
+  if (p->progress) p->progress->start("Volume Mesh", 100, 1);
+  mesh_status::clear(*p);
   mesh_times.walls = mesh_times.fronts = mesh_times.smoothing = 0;
   for (int L = 1; L < nS; ++L)
     if (!grid_layer(M, L)) return false;

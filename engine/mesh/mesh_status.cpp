@@ -17,6 +17,10 @@ void restart(pderec& p) {
   if (StatusPlot* s = node_plot(p)) s->restart(2);
 }
 
+void clear(pderec& p) {
+  if (StatusPlot* s = node_plot(p)) s->clear();
+}
+
 void point(pderec& p, double nodes, double cells) {
   if (StatusPlot* s = node_plot(p)) {
     // Trace 0 the nodes, trace 1 the cells, against the step.

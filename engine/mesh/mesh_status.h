@@ -6,5 +6,7 @@ class pderec;
 
 namespace mesh_status {
 void restart(pderec& p);
+// Empties the traces, keeping their count.
+void clear(pderec& p);
 void point(pderec& p, double nodes, double cells);
 }  // namespace mesh_status

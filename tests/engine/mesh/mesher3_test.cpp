@@ -27,6 +27,7 @@
 #include "engine/record/bcvector.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
 #include "engine/solve/control.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
@@ -76,6 +77,7 @@ class Grid3 : public testing::Test {
       control::preset(&p);
       control::parse_file(&p, path.c_str());
       if (review) p.domain_only = 1;
+      p.progress = progress;
       control::do_gridgen(&p);
     });
     s.mesh = dynamic_cast<compmesh*>(p.mesh);
@@ -96,6 +98,20 @@ class Grid3 : public testing::Test {
 
   StoppingFrontend front_end;
   TempFolder folder;
+  // The run page's progress box, when a case watches it.
+  Progress* progress = nullptr;
+};
+
+// A progress box that keeps what it was told.
+class counting_progress : public Progress {
+ public:
+  void start(const char* caption, int total, int percent) override {
+    starts.push_back(std::string(caption) + " " + std::to_string(total) + (percent ? " %" : ""));
+    last = 0;
+  }
+  void update(int count) override { last = count; }
+  std::vector<std::string> starts;
+  int last = 0;
 };
 
 // A node that is a corner of one of its cells (not a midside node).
@@ -719,6 +735,21 @@ TEST_F(Grid3, APeriodicTopThatIsNotTheBottomsLayoutIsNamedInTheLog) {
     EXPECT_THAT(e.text(), testing::HasSubstr("Periodic top and bottom surfaces don't match!"));
     EXPECT_THAT(log.text(), testing::HasSubstr(r.line));
   }
+}
+
+// Mended: the volume fronts told the progress box the share of the volume they had
+// filled, but nothing had started its count, so the box kept the caption and total of
+// whatever ran before.
+TEST_F(Grid3, TheProgressBoxCountsTheVolumeMeshInPercent) {
+  counting_progress box;
+  progress = &box;
+  staged s = run(script("z = 0, 1, 2", std::string("  REGION 1 ") + kSquare));
+  progress = nullptr;
+  ASSERT_EQ(s.error.kind, 0) << s.error.text();
+  ASSERT_FALSE(box.starts.empty());
+  EXPECT_EQ(box.starts.back(), "Volume Mesh 100 %");
+  EXPECT_GT(box.last, 90);
+  EXPECT_LE(box.last, 101);
 }
 
 TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
