@@ -303,9 +303,18 @@ void read_tables(dxf& d) {
 
 int lookup_layer(dxf& d, const bstring& name) {
   TRACE("rddxf::lookup_layer");
+  // A drawing without a LAYER table still has layer 0, listed first as the table lists it.
+  if (d.layers.length() == 0) {
+    d.layers.append("0");
+    d.layer_count = 1;
+  }
   if (!name.empty() && name[0] == '0') return 0;
   int k = d.layers.find(name);
-  return k > 0 ? k - 1 : -1;
+  if (k > 0) return k - 1;
+  // CAD programs write entities on layers their LAYER table never declares: a
+  // layer is its name, so such a name becomes the next layer.
+  d.layer_count = d.layers.append(name);
+  return d.layer_count - 1;
 }
 
 void read_sections(dxf& d) {

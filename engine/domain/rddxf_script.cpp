@@ -1,11 +1,13 @@
 // DXF import: condition texts attached to segments, segments chained into paths, and the script written.
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
 
 #include "baselib/numerics/segment3.h"
 #include "baselib/numerics/specfun.h"
 #include "baselib/runtime/frontend.h"
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/rddxf.h"
 
@@ -226,14 +228,25 @@ void write_chain(dxf& d, int head) {
   }
 }
 
+bool layer_has_segments(dxf& d, int layer) {
+  for (int k = 1; k <= d.segment_count; ++k)
+    if (d.segment(k).layer == layer) return true;
+  return false;
+}
+
 }  // namespace
 
 void write_layers(dxf& d) {
   TRACE("rddxf::write_layers");
   int region = 0;
   for (int layer = 0; layer < d.layer_count; ++layer) {
-    if (layer == 0 && d.layer0_count <= 0) continue;
     const char* name = layer + 1 <= d.layers.length() ? d.layers[layer + 1].c_str() : "";
+    // A region without a boundary gives a domain with nothing in it (a layer the
+    // CAD program keeps for itself, a layer of texts only): none is written.
+    if (!layer_has_segments(d, layer)) {
+      if (layer != 0) std::fprintf(thread_out(), "DXF layer '%s' has no boundary: no region written\n", name);
+      continue;
+    }
     std::fprintf(d.script, "  REGION %d %c%s%c\n", ++region, d.quotes[0], name, d.quotes[0]);
     if (layer != 0)
       for (int i = 1; i <= d.text_count; ++i)

@@ -50,3 +50,15 @@ msp.add_arc((24, 1), 1, -90, 90, dxfattribs={"layer": "A"})
 msp.add_line((20, 0), (24, 0), dxfattribs={"layer": "A"})
 msp.add_arc((20, 1), 1, 90, 270, dxfattribs={"layer": "A"})
 doc.saveas(folder + "/plate12.dxf")
+
+# An L-shaped plate as ezdxf draws it by default: its lines on a layer that the
+# LAYER table never declares, the hole on a declared one, and the table's own
+# Defpoints layer left in place.
+doc = ezdxf.new("R12")
+doc.layers.new("HOLE")
+msp = doc.modelspace()
+corners = [(0, 0), (2, 0), (2, 1), (1, 1), (1, 2), (0, 2)]
+for a, b in zip(corners, corners[1:] + corners[:1]):
+    msp.add_line(a, b, dxfattribs={"layer": "PLATE"})
+msp.add_circle((0.5, 0.5), 0.25, dxfattribs={"layer": "HOLE"})
+doc.saveas(folder + "/undeclared.dxf")

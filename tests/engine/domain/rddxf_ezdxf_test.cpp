@@ -55,4 +55,27 @@ TEST_F(Ezdxf, R12PlateWithArcs) {
                                   "    arc(center= 20., 1.) angle=-180.\n"));
 }
 
+// Entities on a layer that the LAYER table does not declare are read all the same,
+// and the table's Defpoints layer, which holds nothing, gives no empty region.
+TEST_F(Ezdxf, UndeclaredLayerIsReadAndNoEmptyRegionIsWritten) {
+  Conversion c = convert(folder_.read("undeclared.dxf"));
+  EXPECT_EQ(c.result, 0) << c.dxf_error();
+  EXPECT_TRUE(c.messages.empty());
+  EXPECT_EQ(c.script,
+            "SELECT MERGEDIST=0.0002\n"
+            "BOUNDARIES\n"
+            "  REGION 1 'HOLE'\n"
+            "    start( 0.75, 0.5)\n"
+            "    arc(center= 0.5, 0.5) angle= 360.\n"
+            "  REGION 2 'PLATE'\n"
+            "    start( 0., 0.)\n"
+            "    line to ( 2., 0.)\n"
+            "    line to ( 2., 1.)\n"
+            "    line to ( 1., 1.)\n"
+            "    line to ( 1., 2.)\n"
+            "    line to ( 0., 2.)\n"
+            "    line to ( 0., 0.)\n"
+            "END\n");
+}
+
 }  // namespace

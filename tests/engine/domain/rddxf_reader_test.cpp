@@ -28,7 +28,7 @@ struct ReaderCase {
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.drawing << ": " << c.shows; }
 
 const ReaderCase kReaderCases[] = {
-    {"minimal_line.dxf", "one line on layer 0, size 1, merge distance 1e-4",
+    {"minimal_line.dxf", "one line on layer 0, size 1, merge distance 1e-4, layer 0 without a LAYER table",
      [](dxf& d, const RecordingFrontend&) {
        ASSERT_EQ(d.segment_count, 1);
        linerec& s = d.segment(1);
@@ -37,7 +37,9 @@ const ReaderCase kReaderCases[] = {
        expect_point(s.start, 0, 0);
        expect_point(s.end, 1, 0);
        EXPECT_EQ(d.layer0_count, 1);
-       EXPECT_EQ(d.layer_count, 0);
+       EXPECT_EQ(d.layer_count, 1);
+       ASSERT_EQ(d.layers.length(), 1);
+       EXPECT_STREQ(d.layers[1].c_str(), "0");
        EXPECT_EQ(d.size, 1);
        EXPECT_DOUBLE_EQ(d.merge, 1e-4);
        EXPECT_EQ(d.error, 0);
@@ -126,17 +128,18 @@ const ReaderCase kReaderCases[] = {
        expect_point(d.segment(10).end, 20, 1);
        EXPECT_DOUBLE_EQ(d.width, 24);  // the ellipses' boxes: x from -2 to 22
      }},
-    {"layers_mismatch.dxf", "2 layers declared, 3 listed: the warning, two names kept",
+    {"layers_mismatch.dxf", "2 layers declared, 3 listed: the warning, two names kept, the third read from its entity",
      [](dxf& d, const RecordingFrontend& fe) {
        ASSERT_EQ(fe.messages.size(), 1u);
        EXPECT_EQ(fe.messages[0].kind, "warning");
        EXPECT_EQ(fe.messages[0].text, "Layer Count Mismatch! Layers Ignored.");
-       EXPECT_EQ(d.layer_count, 2);
-       ASSERT_EQ(d.layers.length(), 2);
+       EXPECT_EQ(d.layer_count, 3);
+       ASSERT_EQ(d.layers.length(), 3);
        EXPECT_STREQ(d.layers[2].c_str(), "A");
+       EXPECT_STREQ(d.layers[3].c_str(), "B");
        ASSERT_EQ(d.segment_count, 2);  // the entities are still read
        EXPECT_EQ(d.segment(1).layer, 1);
-       EXPECT_EQ(d.segment(2).layer, -1);
+       EXPECT_EQ(d.segment(2).layer, 2);
        EXPECT_EQ(d.error, 0);
      }},
     {"layers_sub.dxf", "a layer 0_x is not listed and counts as layer 0",

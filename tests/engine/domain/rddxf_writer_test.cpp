@@ -82,9 +82,12 @@ const WriterCase kWriterCases[] = {
      "    VALUE(u)=1\n"
      "    line to ( 100., 0.)\n"
      "END\n"},
-    {"minimal_line.dxf", "no LAYER table: no region at all",
+    {"minimal_line.dxf", "no LAYER table: the line on layer 0 is still a region",
      "SELECT MERGEDIST=0.0001\n"
      "BOUNDARIES\n"
+     "  REGION 1 '0'\n"
+     "    start( 0., 0.)\n"
+     "    line to ( 1., 0.)\n"
      "END\n"},
     {"layers_fewer.dxf", "fewer layers listed than declared: no region without a name",
      "SELECT MERGEDIST=0.0001\n"
@@ -93,14 +96,12 @@ const WriterCase kWriterCases[] = {
      "    start( 0., 0.)\n"
      "    line to ( 1., 0.)\n"
      "END\n"},
-    {"empty_layer.dxf", "a layer without segments: its region and its texts only",
+    {"empty_layer.dxf", "a layer without segments gets no (empty) region",
      "SELECT MERGEDIST=0.0001\n"
      "BOUNDARIES\n"
      "  REGION 1 'A'\n"
      "    start( 0., 0.)\n"
      "    line to ( 1., 0.)\n"
-     "  REGION 2 'B'\n"
-     "    { nothing drawn here }\n"
      "END\n"},
     {"digits.dxf", "numbers in 8 characters, trailing zeros stripped, exponents where fixed does not fit",
      "SELECT MERGEDIST=150000\n"
