@@ -41,10 +41,25 @@ class OpenFileFilter : public QObject {
 
 namespace gui {
 
+// A drawing named with -D is converted as File > Import DXF converts it, never
+// read as a script. With exit-when-done the program ends after the conversion.
+int open_drawing(const bstring& name) {
+  PageStack* stack = page_stack();
+  bstring script;
+  bool converted = stack->convert_drawing(name, true, script) == PageStack::Conversion::written;
+  if (option_exit_when_done) return converted ? kExitConverted : kExitConversionFailed;
+  if (converted) {
+    jobrec* job = stack->GUIcreatejob(script, RUNJOB, false);
+    if (job && option_run) stack->runjob(job, 0);
+  }
+  return 0;
+}
+
 int open_named_file(bstring& name) {
   hide_about();
   if (!name.empty()) {
     program_steps::complete_extension(name);
+    if (option_dxf && platform::file_exists(name.c_str())) return open_drawing(name);
     if (platform::file_exists(name.c_str())) {
       PageStack* stack = page_stack();
       jobrec* job = stack->GUIcreatejob(name, option_view ? VIEWJOB : RUNJOB, false);
@@ -97,7 +112,7 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   gui.running.store(true);
 
   if (option_open || option_run || option_view) {
-    if (int code = gui::open_named_file(file)) return program_steps::shutdown(code);
+    if (int code = gui::open_named_file(file)) return program_steps::shutdown(code == gui::kExitConverted ? 0 : code);
   } else if (About* a = about_panel()) {
     a->settexts();
     a->show();

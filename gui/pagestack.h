@@ -48,6 +48,11 @@ class PageStack : public QWidget {
   // File and run commands on a given job.
   void newfile_job();
   void openfile(int kind);
+  // Converts the drawing at path into the script beside it (its name in script).
+  // Without questions (the -D switch) a script already there is kept and the drawing
+  // is not converted; else the user is asked before it is replaced.
+  enum class Conversion { written, failed, not_converted };
+  Conversion convert_drawing(const bstring& path, bool nodialog, bstring& script);
   void savefile(jobrec* job);
   void saveasfile(jobrec* job);
   void closefile(jobrec* job);

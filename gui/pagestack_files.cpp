@@ -9,6 +9,7 @@
 #include <QMessageBox>
 
 #include "baselib/runtime/config.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/rtutil.h"
@@ -130,19 +131,11 @@ void PageStack::openfile(int kind) {
   } else if (upper.contains(".PG6") || upper.contains(".PG5") || upper.contains(".PG4") || upper.contains(".PG3")) {
     open_job(bstring(path.constData()), VIEWJOB);
   } else if (upper.contains(".DXF")) {
-    dxf conversion;
     remembered_kind = 0;
-    bstring folder, base, ext;
-    split_path(path.constData(), folder, base, ext, '/');
-    FILE* log = thread_out();
-    std::fprintf(log, "DXF File %s", path.constData());
-    std::fprintf(log, "PATH=<%s> PDENAME=<%s> EXT=<%s>", folder.c_str(), base.c_str(), ext.c_str());
-    std::fflush(log);
-    if (rddxf::scan_dxf(conversion, folder.c_str(), base.c_str(), option_dxf) > 0)
-      Dialog::infomsg(nullptr, "DXF Conversion Failed!");
     bstring script;
-    script.concat(folder.c_str(), base.c_str(), ".pde");
-    open_job(script, RUNJOB);
+    Conversion done = convert_drawing(bstring(path.constData()), option_dxf, script);
+    // A failed conversion still opens what it wrote (or the script that was kept).
+    if (done != Conversion::not_converted && platform::file_exists(script.c_str())) open_job(script, RUNJOB);
   } else {
     open_job(bstring(path.constData()), EDITJOB);
   }
@@ -156,6 +149,35 @@ void PageStack::open_job(const bstring& path, int kind) {
     return;
   }
   GUIcreatejob(path, kind, false);
+}
+
+PageStack::Conversion PageStack::convert_drawing(const bstring& path, bool nodialog, bstring& script) {
+  TRACE("PageStack::convert_drawing");
+  bstring folder, base, ext;
+  split_path(path.c_str(), folder, base, ext, '/');
+  script.concat(folder.c_str(), base.c_str(), ".pde");
+  FILE* log = thread_out();
+  std::fprintf(log, "DXF File %s\n", path.c_str());
+  std::fprintf(log, "PATH=<%s> PDENAME=<%s> EXT=<%s>\n", folder.c_str(), base.c_str(), ext.c_str());
+  std::fflush(log);
+  // The script of the drawing's name may be the user's own work: it is replaced
+  // only when the user says so.
+  if (platform::file_exists(script.c_str())) {
+    std::string text = format_text("Script '%s' exists.", script.c_str());
+    if (nodialog) {
+      text += " It was kept and the drawing was not converted.";
+      Dialog::errormsg("Morvane DXF Import", text.c_str());
+      return Conversion::not_converted;
+    }
+    text += " Replace it with the drawing's conversion?";
+    if (!Dialog::questionmsg("Morvane DXF Import", text.c_str(), false)) return Conversion::not_converted;
+  }
+  dxf conversion;
+  if (rddxf::scan_dxf(conversion, folder.c_str(), base.c_str(), nodialog) > 0) {
+    Dialog::infomsg(nullptr, "DXF Conversion Failed!");
+    return Conversion::failed;
+  }
+  return platform::file_exists(script.c_str()) ? Conversion::written : Conversion::failed;
 }
 
 void PageStack::importdxf() {

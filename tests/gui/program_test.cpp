@@ -1,10 +1,13 @@
 // The GUI program as the user starts it: the file on the command line, silent runs
 // and the exit codes, in a folder and HOME of their own.
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/solve/pdethread.h"
 #include "engine/solve/program_steps.h"
 #include "gui/gui_body.h"
+#include "gui/editpage.h"
 #include "gui/guipage.h"
 #include "support/run_program.h"
 #include "support/test_source.h"
@@ -26,7 +29,104 @@ class Program : public ::testing::Test {
   TempFolder work;
 };
 
+// An L-shaped plate with a hole, as a CAD program writes it in R12: the LAYER table
+// declares 0 and HOLE, the outline lies on PLATE, which it does not declare.
+std::string plate_drawing() {
+  std::string d = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n";
+  for (const char* layer : {"0", "HOLE"}) d += std::string("0\nLAYER\n2\n") + layer + "\n70\n0\n62\n7\n6\nCONTINUOUS\n";
+  d += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  const int corners[][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  for (int k = 0; k < 6; ++k) {
+    const int* a = corners[k];
+    const int* b = corners[(k + 1) % 6];
+    d += "0\nLINE\n8\nPLATE\n10\n" + std::to_string(a[0]) + "\n20\n" + std::to_string(a[1]) + "\n30\n0\n11\n" +
+         std::to_string(b[0]) + "\n21\n" + std::to_string(b[1]) + "\n31\n0\n";
+  }
+  d += "0\nCIRCLE\n8\nHOLE\n10\n0.5\n20\n0.5\n30\n0\n40\n0.25\n";
+  return d + "0\nENDSEC\n0\nEOF\n";
+}
+
 }  // namespace
+
+// -D names a drawing: it is converted into the script beside it, never read as a
+// script itself; under -S and -X the program ends after the conversion.
+TEST_F(Program, DxfSwitchConvertsTheDrawingAndKeepsAUsersScript) {
+  const std::string drawing = plate_drawing();
+  // -X shows the window: the agreement is settled beforehand.
+  std::filesystem::create_directories(home.file("morvane6user"));
+  home.write("morvane6user/morvane6.ini", "[EULA]\n");
+  for (const char* ending : {"-S", "-X"}) {
+    work.write("plate.dxf", drawing);
+    std::filesystem::remove(work.file("plate.pde"));
+    program_run r = run({"-D", ending, "plate"});
+    EXPECT_EQ(r.exit_code, 0) << ending << ": " << r.output << startup_log();
+    std::string script = work.read("plate.pde");
+    EXPECT_NE(script.find("  REGION 1 'HOLE'\n    start( 0.75, 0.5)\n    arc(center= 0.5, 0.5) angle= 360.\n"),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("  REGION 2 'PLATE'\n    start( 0., 0.)\n    line to ( 2., 0.)\n"), std::string::npos)
+        << script;
+    EXPECT_EQ(script.find("REGION 3"), std::string::npos) << script;
+    EXPECT_EQ(work.read("plate.dxf"), drawing);
+    EXPECT_FALSE(std::filesystem::exists(work.file("plate.log")));
+    EXPECT_FALSE(std::filesystem::exists(work.file("plate.dxf.log")));
+  }
+  // A script of that name that is not the conversion stays as the user wrote it.
+  work.write("plate.pde", "TITLE 'mine'\nEND\n");
+  program_run r = run({"-D", "-S", "plate.dxf"});
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  EXPECT_EQ(work.read("plate.pde"), "TITLE 'mine'\nEND\n");
+  EXPECT_NE(startup_log().find("Script 'plate.pde' exists."), std::string::npos) << startup_log();
+  // A drawing that cannot be read whole ends with 2 and "DXF Conversion Failed!".
+  std::filesystem::remove(work.file("plate.pde"));
+  work.write("plate.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n0\n30\n0\n0\nENDSEC\n0\nEOF\n");
+  r = run({"-D", "-S", "plate"});
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  EXPECT_NE(startup_log().find("DXF Conversion Failed!"), std::string::npos) << startup_log();
+}
+
+// Without -S or -X the converted script opens as a run job, not the drawing.
+TEST(StartUp, ADrawingNamedWithTheDxfSwitchOpensItsConvertedScript) {
+  gui_window();
+  TempFolder dir;
+  dir.write("plate.dxf", plate_drawing());
+  option_open = option_dxf = true;
+  option_run = option_view = option_exit_when_done = false;
+  bstring name(dir.file("plate").c_str());
+  EXPECT_EQ(gui::open_named_file(name), 0);
+  option_open = option_dxf = false;
+  PageStack* stack = page_stack();
+  ASSERT_EQ(stack->jobcount(), 1);
+  jobrec* job = stack->firstjob();
+  EXPECT_EQ(job->kind, RUNJOB);
+  EXPECT_EQ(std::string(job->editpage->path().c_str()), dir.file("plate.pde"));
+  EXPECT_NE(dir.read("plate.pde").find("REGION 2 'PLATE'"), std::string::npos);
+  job->pdepage->requestclose();
+  serve_until([&] { return stack->jobcount() == 0; });
+}
+
+// File > Import DXF replaces a script of the drawing's name only when the user agrees.
+TEST(StartUp, ImportDxfAsksBeforeItReplacesAScript) {
+  gui_window();
+  TempFolder dir;
+  dir.write("plate.dxf", plate_drawing());
+  dir.write("plate.pde", "TITLE 'mine'\nEND\n");
+  PageStack* stack = page_stack();
+  for (const char* answer : {"No", "Yes"}) {
+    answer_file_dialog("openfile", dir.file("plate.dxf"));
+    answer_when("Replace it with the drawing's conversion?", answer);
+    answer_input("", false);  // the merge distance stays
+    stack->importdxf();
+    if (std::string(answer) == "No") {
+      EXPECT_EQ(dir.read("plate.pde"), "TITLE 'mine'\nEND\n");
+      EXPECT_EQ(stack->jobcount(), 0);
+    }
+  }
+  EXPECT_NE(dir.read("plate.pde").find("REGION 2 'PLATE'"), std::string::npos);
+  ASSERT_EQ(stack->jobcount(), 1);
+  stack->firstjob()->pdepage->requestclose();
+  serve_until([&] { return stack->jobcount() == 0 && open_dialog() == nullptr; });
+}
 
 TEST_F(Program, SilentStartWithAMissingFileEndsWith99AndOnlyLogs) {
   program_run r = run({"-S", "nosuch"});
