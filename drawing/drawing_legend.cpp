@@ -93,6 +93,9 @@ void drawing::legend_core(const dvector& levels, bool maxmin, bool own, bool key
     E = scale_exponent(M);
     F = 1 / pow10(static_cast<int16_t>(std::clamp(E, -400, 400)));
     D = std::max(D, 4);
+    // The digits count characters of the value text: below 1 its leading "0." takes
+    // one more than the point alone, which would cost the digit that tells the levels apart.
+    if (M * F > 0 && M * F < 1) ++D;
   }
   int nlines = lines ? lines->length() : 0;
   int rows = n + nlines + 2 + (maxmin ? 2 : 0) + (E != 0 ? 2 : 0);

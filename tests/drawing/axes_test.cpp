@@ -182,6 +182,28 @@ TEST(Legends, DigitsSizeAndScale) {
   EXPECT_TRUE(has(texts(*f.list()), "a :"));
 }
 
+// Neighbouring levels of a colour key never share a label, whatever their scale.
+TEST(Legends, EveryLevelOfTheKeyHasItsOwnLabel) {
+  struct Case {
+    double first, step;
+    int count;
+  };
+  for (Case c : {Case{0, 0.005, 31}, Case{-0.15, 0.01, 31}, Case{0, 0.05, 31}, Case{0, 0.5, 31}, Case{0, 5, 31},
+                 Case{0, 0.0005, 21}, Case{0.2, 0.02, 30}}) {
+    dvector levels;
+    for (int i = 0; i < c.count; ++i) levels.push(c.first + c.step * i);
+    plotattr a;
+    drawing d(nullptr, &a);
+    d.uselist(2);
+    d.colorlegend(levels, false, false, levels[1], levels[c.count], nullptr, 0);
+    std::vector<std::string> labels;
+    for (const std::string& t : texts(*d.list()))
+      if (t.find_first_of("0123456789") != std::string::npos && t.find("Scale") == std::string::npos) labels.push_back(t);
+    ASSERT_EQ(labels.size(), static_cast<size_t>(c.count)) << c.step;
+    for (size_t i = 1; i < labels.size(); ++i) EXPECT_NE(labels[i], labels[i - 1]) << "levels " << c.step << " apart";
+  }
+}
+
 // A minimum just below zero, too small for the digits shown, reads as zero without a sign.
 TEST(Legends, ATinyNegativeMinimumHasNoMinusSign) {
   dvector levels;
