@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "baselib/containers/dvector2.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/plotattr.h"
 #include "engine/expr/evaluator.h"
@@ -170,7 +172,8 @@ void time_plot(plotrec& r, pderec* p, const rangeinfo& range) {
     }
   }
   if (!draw) return;
-  // Legend: one line per expression in the colour of its curve.
+  // Legend: one line per expression in the colour of its curve; with several AT
+  // points every curve has its own colour, so each gets its line, with its tag and point.
   const int S = attr.textsize1;
   d.setlimits(0, 0, 20, S, false);
   d.textalign(0, 0);
@@ -180,15 +183,34 @@ void time_plot(plotrec& r, pderec* p, const rangeinfo& range) {
   const int nexpr = r.argnames.length();
   double y = S - 4;
   bstring line;
-  for (int e = 1; e <= nexpr; ++e, y -= 1) {
-    if (nexpr == 1) {
-      line.assign(r.argnames[e]);
-    } else {
-      const char head[4] = {drawing::digitchar(e), ':', ' ', 0};
-      line.assign(head).append(r.argnames[e]);
+  const bool per_point = r.layout == 0 && cols > 1 && r.points3.length() >= cols;
+  for (int e = 1; e <= (per_point ? rows : nexpr); ++e) {
+    if (!per_point) {
+      if (nexpr == 1) {
+        line.assign(r.argnames[e]);
+      } else {
+        const char head[4] = {drawing::digitchar(e), ':', ' ', 0};
+        line.assign(head).append(r.argnames[e]);
+      }
+      d.levelcolor(e, nexpr);
+      d.textat(1, y, line.c_str());
+      y -= 1;
+      continue;
     }
-    d.levelcolor(e, nexpr);
-    d.textat(1, y, line.c_str());
+    for (int c = 1; c <= cols; ++c, y -= 1) {
+      // The tag that the curve carries: the expression's digit when there are
+      // several, then the point's letter.
+      std::string text;
+      if (rows > 1) text += drawing::digitchar(e);
+      text += drawing::labelchar(c);
+      const dpoint3& at = r.points3[c];
+      text += format_text(": %s (%g", e <= nexpr ? r.argnames[e].c_str() : "", at.x);
+      if (dim >= 2) text += format_text(",%g", at.y);
+      if (dim >= 3) text += format_text(",%g", at.z);
+      text += ")";
+      d.levelcolor((e - 1) * cols + c, nseries);
+      d.textat(1, y, text.c_str());
+    }
   }
   if (p->eigen && p->MODES > 1 && (r.layout == 1 || r.layout == 2)) {
     char modes[32];

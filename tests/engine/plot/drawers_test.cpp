@@ -446,3 +446,37 @@ TEST_F(ProductionTest, AHistoryMapsItsPointsOnTheMeshOutline) {
   EXPECT_NE(std::find(t.begin(), t.end(), "a"), t.end());
   EXPECT_NE(std::find(t.begin(), t.end(), "b"), t.end());
 }
+
+// Two AT points give two curves in two colours: each has its legend line, with its
+// letter and point, in the colour of its curve.
+TEST_F(ProductionTest, EachHistoryCurveHasItsLegendLineInItsColour) {
+  const std::string script =
+      "TITLE 'cooling'\nVARIABLES\n  u\nINITIAL VALUES\n  u = sin(pi*x)*sin(pi*y)\nEQUATIONS\n"
+      "  dt(u) = div(grad(u))\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 0.01\nHISTORIES\n"
+      "  HISTORY(u) AT (0.5, 0.5) (0.3, 0.5)\nEND\n";
+  pderec& p = solve("cooling", script);
+  plotrec& r = *p.plots[1];
+  const rt_exception error = raised([&] { doplot::do_plot(r, false, true); });
+  ASSERT_EQ(error.kind, 0) << error.what();
+  const plotattr& attr = r.draw.attr ? *r.draw.attr : p.plotattr[doplot::kHistoryAttr];
+  // The colour of each legend line and of each curve, in drawing order.
+  std::map<std::string, int> legend;
+  int colour = -1;
+  for (const dlcommand& c : decode_display(*r.draw.page->list(2))) {
+    if (c.op == DLtxcolor) colour = static_cast<int>(c.words.at(0) & 255);
+    if (c.op == DLprint) legend[c.text()] = colour;
+  }
+  std::vector<int> curves;
+  for (const dlcommand& c : decode_display(*r.draw.page->list(1)))
+    if (c.op == DLcolorop) curves.push_back(static_cast<int>(c.words.at(0) & 255));
+  ASSERT_TRUE(legend.count("a: u (0.5,0.5)")) << ::testing::PrintToString(legend);
+  ASSERT_TRUE(legend.count("b: u (0.3,0.5)")) << ::testing::PrintToString(legend);
+  EXPECT_FALSE(legend.count("u"));
+  const int first = attr.levelcolor(1, 2), second = attr.levelcolor(2, 2);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(legend["a: u (0.5,0.5)"], first);
+  EXPECT_EQ(legend["b: u (0.3,0.5)"], second);
+  EXPECT_NE(std::find(curves.begin(), curves.end(), first), curves.end());
+  EXPECT_NE(std::find(curves.begin(), curves.end(), second), curves.end());
+}
