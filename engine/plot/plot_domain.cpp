@@ -107,7 +107,10 @@ void show_region(const domain& dm, drawing& d, int region) {
   TRACE("plot::show_region");
   if (region < 1 || region > dm.regions.used) return;
   const int colour = colour_of(d, region, dm.regions.used);
-  const dbox3& b = dm.regions(region).box;
+  // A region without a boundary has an empty box: its picture frames the domain,
+  // not the limits of the empty box.
+  const dbox3& own = dm.regions(region).box;
+  const dbox3& b = own.xmin <= own.xmax && own.ymin <= own.ymax ? own : dm.bounds.BOX;
   d.autoscale(box2(b.xmin, b.ymin, b.xmax, b.ymax), 0, true);
   d.draw_axes("", "");
   for (int s = 1; s <= dm.edges.used; ++s) {

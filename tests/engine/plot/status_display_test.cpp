@@ -3,6 +3,8 @@
 // the console that has no status pane, and the redraw of a rotated plot.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -271,4 +273,34 @@ TEST_F(StatusTest, ThePlaneDomainReviewShowsTheRegionItPausesOn) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0].text, "Region 1\nplate");
   EXPECT_TRUE(has(shown_texts(), "Region 1 plate"));
+}
+
+// A region without a boundary (a converted drawing's empty layer) is reviewed in a
+// frame of the domain: no axis runs to the limits of its empty box.
+TEST_F(StatusTest, TheReviewOfARegionWithoutABoundaryFramesTheDomain) {
+  pderec& p = read("plate",
+                   "TITLE 'plate'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n"
+                   "  REGION 1 'Defpoints'\n  REGION 2 'plate'\n    START(0, 0)\n    VALUE(u) = 0\n"
+                   "    LINE TO (2, 0) TO (2, 1) TO (1, 1) TO (1, 2) TO (0, 2) TO CLOSE\nEND\n");
+  p.status_drawing = &pane;
+  p.plotpanel = &panel;
+  p.domain_only = 1;
+  p.batch = false;
+  front.pause_answer = 0;  // Edit: the run ends at its first review pause
+  CaptureLog log;
+  raised([&] { control::do_gridgen(&p); });
+  const std::vector<RecordingFrontend::Message> seen = front.messages_copy();
+  ASSERT_FALSE(seen.empty());
+  ASSERT_EQ(seen[0].text, "Region 1\nDefpoints");
+  int labels = 0;
+  for (const std::string& t : shown_texts()) {
+    const bool exponent = t.size() > 1 && t[0] == 'e' && (t[1] == '-' || (t[1] >= '0' && t[1] <= '9'));
+    EXPECT_FALSE(exponent) << "an axis of the empty box: " << t;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str()) continue;
+    ++labels;
+    EXPECT_LE(std::fabs(v), 3) << t;
+  }
+  EXPECT_GT(labels, 2);
 }
