@@ -1,5 +1,6 @@
 // The run page: hands runs to its solver thread, shows script errors in the editor
 // and asks before a busy or modified job is closed.
+#include <algorithm>
 #include <cctype>
 
 #include <QPalette>
@@ -97,9 +98,12 @@ void PDEPage::resizeEvent(QResizeEvent* event) {
   QFrame::resizeEvent(event);
   int w = width(), h = height(), s = side_width;
   bottom_height = 0;
-  status->setGeometry(0, 0, s, h - s);
+  // The open rotation box is taller than the mesh frame it replaces: the status panel
+  // ends above it, so that no status plot lies under the box.
+  const int box_top = h - s - 101;
+  status->setGeometry(0, 0, s, rotation->isHidden() ? h - s : std::max(box_top, 0));
   meshframe->setGeometry(0, h - s, s, s);
-  rotation->setGeometry(0, h - s - 101, s, s + 101);
+  rotation->setGeometry(0, box_top, s, s + 101);
   plots->setGeometry(s, 0, w - s, h);
   bottom->setGeometry(s, h, w - s, 0);
 }

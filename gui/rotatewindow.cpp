@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSlider>
 
 #include "baselib/runtime/exception.h"
@@ -92,6 +94,26 @@ void RotateWindow::resizeEvent(QResizeEvent* event) {
   place(close_button, r - h + 2, y2 - 4, h - 3, 25);
   place(mode_button, x + 1, y2 + m + 16, W - 1, 25);
   update();
+}
+
+namespace {
+
+void relayout_page(QWidget* page) {
+  if (!page) return;
+  QResizeEvent again(page->size(), page->size());
+  QCoreApplication::sendEvent(page, &again);
+}
+
+}  // namespace
+
+void RotateWindow::showEvent(QShowEvent* event) {
+  QGroupBox::showEvent(event);
+  relayout_page(parentWidget());
+}
+
+void RotateWindow::hideEvent(QHideEvent* event) {
+  QGroupBox::hideEvent(event);
+  relayout_page(parentWidget());
 }
 
 void RotateWindow::draw_preview(QPainter& painter, int w, int h) {

@@ -66,6 +66,9 @@ class RotateWindow : public QGroupBox {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The page lays its side out again: the open box takes the bottom of the status panel.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   fdrawing canvas_;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/plot/plotkind.h"
 #include "engine/plot/plotrec.h"
@@ -26,6 +27,8 @@
 #include "gui/plotpanel.h"
 #include "gui/plotwindow.h"
 #include "gui/rotatewindow.h"
+#include "gui/sidepanel.h"
+#include "gui/statusplot.h"
 #include "support/test_source.h"
 #include "drawing/drawlist.h"
 #include "tests/gui/gui_fixture.h"
@@ -275,6 +278,39 @@ TEST_F(Rotation, StaticMovesOnlyThePreviewAndRedrawRedrawsOnce) {
   EXPECT_NEAR(surface->plot->view.azimuth, box->azyslider->value() * kDegree, 1e-12);
   EXPECT_NE(picture(surface->window), pane_before);
   surface->window->removeEventFilter(&counter);
+}
+
+// In a small window the open box takes the bottom of the side panel: the status plots
+// above it stay uncovered (fitted into the rest, or left out), and come back when it closes.
+TEST_F(Rotation, TheOpenBoxCoversNoStatusPlot) {
+  ASSERT_NE(surface, nullptr);
+  MainWindow& window = gui_window();
+  const QSize before = window.size();
+  window.resize(900, 650);
+  QCoreApplication::processEvents();
+  auto shown_plots = [&] {
+    std::vector<QWidget*> out;
+    SidePanelFrame* side = page->status;
+    for (QWidget* w : {static_cast<QWidget*>(side->nodes), static_cast<QWidget*>(side->conv),
+                       static_cast<QWidget*>(side->errors), static_cast<QWidget*>(side->steps)})
+      if (w && w->isVisible()) out.push_back(w);
+    return out;
+  };
+  const size_t plots = shown_plots().size();
+  ASSERT_GT(plots, 0u);
+  surface->GUIrotate();
+  ASSERT_TRUE(box->is_open());
+  QCoreApplication::processEvents();
+  for (QWidget* w : shown_plots()) {
+    const QRect on_page(w->mapTo(page, QPoint(0, 0)), w->size());
+    EXPECT_FALSE(on_page.intersects(box->geometry())) << w->objectName().toStdString();
+  }
+  screenshot(page, "rotate_box_900x650");
+  box->close_box();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown_plots().size(), plots);
+  window.resize(before);
+  QCoreApplication::processEvents();
 }
 
 TEST_F(Rotation, RunClosesTheBoxAndShowsTheMeshFrame) {
