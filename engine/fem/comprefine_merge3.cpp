@@ -1,7 +1,9 @@
 // Coarsening of tetrahedra of every order: a shell cut made one middle node on an edge
 // and halved every cell around it; when all those halves are far below the limit they are
-// joined back and the middle node, with the nodes the cut placed, leaves the mesh.
+// joined back and the middle node, with the nodes the cut placed, leaves the mesh. An edge
+// on a periodic wall or CONTACT interface joins together with its image edge.
 #include <cmath>
+#include <cstdlib>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -11,8 +13,10 @@
 
 namespace {
 
-// Work lists: the edge shell (its own search uses lists 0-4) and the partners.
+// Work lists: the edge shell (its own search uses lists 0-4), the partners, and the
+// same for the image shell across a periodic wall or CONTACT interface.
 constexpr int kShell = 5, kShellEdges = 6, kPartners = 8, kFaceCells = 9;
+constexpr int kImageShell = 10, kImageEdges = 7, kImagePartners = 11;
 // The record a cut gives the new half: its first vertex is the moved end, its second the middle node.
 constexpr int kNewHalf = 0x12;
 
@@ -203,67 +207,179 @@ void join_pair(compmesh& m, int s, int p, int kept, int A, int B, int M) {
   m.delete_cell(gone);
 }
 
-}  // namespace
+// One shell ready to join: the halves around A-mid, their partners around mid-B, and
+// which of the two lists survives.
+struct shell_plan {
+  lvector* cells;
+  lvector* edges;
+  lvector* partners;
+  int A = 0, mid = 0, B = 0, first = 0;
+  bool shell_kept = true;
 
-int comprefine::merge_cell3(compmesh& m, int c, double M) {
-  TRACE("comprefine::merge_cell3");
-  if (c < 1 || c > m.NCELLS || !m.cell_in_use(c) || (m.CELLFLAGS[c] & kSplitCell)) return 0;
-  int high, low;
-  if (!record_positions(m, c, high, low)) return 0;
-  const int A = m.NODIX(c, high), mid = m.NODIX(c, low);
-  lvector& cells = m.scratch[kShell];
-  lvector& partners = m.scratch[kPartners];
-  if (m.edge_shell(A, mid, cells, m.scratch[kShellEdges]) < -1) return 0;
-  // Coarsening across periodic or CONTACT links is not done: the image shell would have
-  // to join in step, so such an edge keeps its cut.
-  if (m.image_on && A <= m.IMAGE.length() && m.IMAGE[A] > 0 && mid <= m.IMAGE.length() && m.IMAGE[mid] > 0)
+  int kept(int i) const { return shell_kept ? (*cells)[i] : (*partners)[i]; }
+  // The pair that holds the cell as either half, 0 when none does.
+  int pair_of(int cell) const {
+    for (int i = 1; i <= cells->length(); ++i)
+      if ((*cells)[i] != 0 && ((*cells)[i] == cell || (*partners)[i] == cell)) return i;
     return 0;
+  }
+};
+
+// The shell of A-mid qualifies when every half is within M, was cut along this edge,
+// and has a partner across its cut face that agrees on the far end B.
+bool plan_shell(compmesh& m, shell_plan& plan, double M) {
+  lvector& cells = *plan.cells;
+  lvector& partners = *plan.partners;
+  const int A = plan.A, mid = plan.mid;
+  if (m.edge_shell(A, mid, cells, *plan.edges) < -1) return false;
   partners.resize(cells.length());
-  int B = 0, first = 0;
+  plan.B = 0;
+  plan.first = 0;
   for (int i = 1; i <= cells.length(); ++i) {
     const int s = cells[i];
     partners[i] = 0;
     if (s == 0) continue;
     int hs, ls;
-    if (!joinable(m, s, M) || !record_positions(m, s, hs, ls)) return 0;
-    if (m.NODIX(s, hs) != A || m.NODIX(s, ls) != mid) return 0;
+    if (!joinable(m, s, M) || !record_positions(m, s, hs, ls)) return false;
+    if (m.NODIX(s, hs) != A || m.NODIX(s, ls) != mid) return false;
     const int p = m.NABOR(s, hs);
     int hp, lp;
-    if (!joinable(m, p, M) || !record_positions(m, p, hp, lp)) return 0;
-    if (m.NODIX(p, lp) != mid || m.NABOR(p, hp) != s) return 0;
+    if (!joinable(m, p, M) || !record_positions(m, p, hp, lp)) return false;
+    if (m.NODIX(p, lp) != mid || m.NABOR(p, hp) != s) return false;
     const int b = m.NODIX(p, hp);
-    if (b == A || (B != 0 && b != B)) return 0;
-    B = b;
+    if (b == A || (plan.B != 0 && b != plan.B)) return false;
+    plan.B = b;
     // Checked before anything is joined, so a bad pair leaves the shell whole.
     if (!new_half(m, p) && !new_half(m, s)) Thrower::internal_error("BAD CELL PAIR");
-    // Faces through the edge must not be linked to an image.
-    for (int k = 1; k <= 4; ++k) {
-      if (k != hs && vertex_position(m, s, mid) != k && m.NABOR(s, k) < 0) return 0;
-      if (k != hp && vertex_position(m, p, mid) != k && m.NABOR(p, k) < 0) return 0;
-    }
     partners[i] = p;
-    if (first == 0) first = i;
+    if (plan.first == 0) plan.first = i;
   }
-  if (first == 0) return 0;
-  if (m.basis != tet4 && m.basis != tet10 && m.basis != tet20) Thrower::internal_error("BAD ORDER");
+  if (plan.first == 0) return false;
   for (int i = 1; i <= cells.length(); ++i)
-    if (cells[i] != 0 && !joins_soundly(m, cells[i], partners[i], A, B, mid)) return 0;
+    if (cells[i] != 0 && !joins_soundly(m, cells[i], partners[i], A, plan.B, mid)) return false;
   // The list holding the lower first number survives, as cells are numbered.
-  const bool shell_kept = partners[first] >= cells[first];
+  plan.shell_kept = partners[plan.first] >= cells[plan.first];
+  return true;
+}
+
+// The image of a node on a linked cell: its IMAGE when that is a vertex there, else the
+// node itself when it is one (an end without an image stands for itself); 0 neither.
+int image_in(const compmesh& m, int node, int cell) {
+  const int image = node <= m.IMAGE.length() ? m.IMAGE[node] : 0;
+  if (image > 0 && vertex_position(m, cell, image) > 0) return image;
+  return vertex_position(m, cell, node) > 0 ? node : 0;
+}
+
+// The edge the shell's linked faces face (a periodic wall or CONTACT interface through
+// the edge). Each face through the joined edge is the union of a half's face and its
+// partner's; both must be linked or neither, to halves of one image pair.
+struct shell_links {
+  bool any = false, bad = false;
+  int A = 0, mid = 0, B = 0;
+};
+
+shell_links links_of(const compmesh& m, const shell_plan& plan) {
+  shell_links out;
+  const lvector& cells = *plan.cells;
+  const lvector& partners = *plan.partners;
+  auto agree = [&out](int& have, int x) {
+    if (x == 0 || (have != 0 && have != x)) out.bad = true;
+    else have = x;
+  };
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int s = cells[i], p = partners[i];
+    if (s == 0) continue;
+    for (int v = 1; v <= 4; ++v) {
+      const int x = m.NODIX(s, v);
+      if (x == plan.A || x == plan.mid) continue;
+      const int ls = m.NABOR(s, v), lp = m.NABOR(p, vertex_position(m, p, x));
+      if (ls >= 0 && lp >= 0) continue;
+      if (ls >= 0 || lp >= 0) {
+        out.bad = true;
+        continue;
+      }
+      out.any = true;
+      agree(out.A, image_in(m, plan.A, -ls));
+      agree(out.mid, image_in(m, plan.mid, -ls));
+      agree(out.mid, image_in(m, plan.mid, -lp));
+      agree(out.B, image_in(m, plan.B, -lp));
+    }
+  }
+  return out;
+}
+
+// Linked faces through the joined edge must lead to halves that join as one pair of the
+// other shell, and no outer face of one shell may border the other (its cells go).
+bool links_in_step(const compmesh& m, const shell_plan& from, const shell_plan& to) {
+  const lvector& cells = *from.cells;
+  const lvector& partners = *from.partners;
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int s = cells[i], p = partners[i];
+    if (s == 0) continue;
+    for (int v = 1; v <= 4; ++v) {
+      const int x = m.NODIX(s, v);
+      if (x == from.mid) {
+        const int outer_s = std::abs(m.NABOR(s, v)), outer_p = std::abs(m.NABOR(p, vertex_position(m, p, from.mid)));
+        if (&from != &to && ((outer_s != 0 && to.pair_of(outer_s) != 0) || (outer_p != 0 && to.pair_of(outer_p) != 0)))
+          return false;
+        continue;
+      }
+      if (x == from.A) continue;
+      const int ls = m.NABOR(s, v), lp = m.NABOR(p, vertex_position(m, p, x));
+      if (ls >= 0) continue;
+      const int j = to.pair_of(-ls);
+      if (j == 0 || j != to.pair_of(-lp) || -ls == -lp) return false;
+      // The image half of this half: the one holding the image of A.
+      if (vertex_position(m, -ls, to.A) == 0 || vertex_position(m, -lp, to.B) == 0) return false;
+      // Every vertex of both faces has its image on the linked cell (a node on two walls
+      // has one image only).
+      for (int t = 1; t <= 4; ++t) {
+        if (t != v && image_in(m, m.NODIX(s, t), -ls) == 0) return false;
+        const int y = m.NODIX(p, t);
+        if (y != x && image_in(m, y, -lp) == 0) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Before the joins: for each pair of the plan, its two vertices off the edge and, for each,
+// the cell its half's linked face opposite that vertex faces (0 when not linked).
+void note_links(const compmesh& m, const shell_plan& from, lvector& notes) {
+  const lvector& cells = *from.cells;
+  notes.resize(4 * cells.length());
+  notes.fill(0);
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int s = cells[i];
+    if (s == 0) continue;
+    int slot = 4 * (i - 1) + 1;
+    for (int v = 1; v <= 4; ++v) {
+      const int x = m.NODIX(s, v), link = m.NABOR(s, v);
+      if (x == from.A || x == from.mid) continue;
+      notes[slot] = x;
+      notes[slot + 1] = link < 0 ? -link : 0;
+      slot += 2;
+    }
+  }
+}
+
+// Joins every pair of the shell, then links the faces through the joined edge: each kept
+// cell meets the kept cell of the next pair (a boundary face none).
+int join_shell(compmesh& m, const shell_plan& plan) {
+  const lvector& cells = *plan.cells;
   int pairs = 0;
   for (int i = 1; i <= cells.length(); ++i) {
     if (cells[i] == 0) continue;
-    join_pair(m, cells[i], partners[i], shell_kept ? cells[i] : partners[i], A, B, mid);
+    join_pair(m, cells[i], (*plan.partners)[i], plan.kept(i), plan.A, plan.B, plan.mid);
     ++pairs;
   }
-  // Faces through the joined edge: each kept cell meets the kept cell of the next pair.
   lvector& around = m.scratch[kFaceCells];
   for (int i = 1; i <= cells.length(); ++i) {
     if (cells[i] == 0) continue;
-    const int k = shell_kept ? cells[i] : partners[i];
+    const int k = plan.kept(i);
     for (int v = 1; v <= 4; ++v) {
       const int x = m.NODIX(k, v);
-      if (x == A || x == B) continue;
+      if (x == plan.A || x == plan.B) continue;
       int face[3], n = 0;
       for (int u = 1; u <= 4; ++u)
         if (u != v) face[n++] = m.NODIX(k, u);
@@ -274,5 +390,71 @@ int comprefine::merge_cell3(compmesh& m, int c, double M) {
       m.NABOR(k, v) = other;
     }
   }
+  return pairs;
+}
+
+// After both joins: the joined faces on the wall face each other again, each kept cell
+// naming the kept cell of its image pair, negated, across the face of the image nodes.
+void relink(compmesh& m, const shell_plan& from, const shell_plan& to, const lvector& notes) {
+  const lvector& cells = *from.cells;
+  for (int i = 1; i <= cells.length(); ++i) {
+    if (cells[i] == 0) continue;
+    const int k = from.kept(i);
+    for (int slot = 4 * (i - 1) + 1; slot < 4 * i; slot += 2) {
+      const int x = notes[slot], linked = notes[slot + 1];
+      if (linked == 0) continue;
+      const int image = to.kept(to.pair_of(linked));
+      const int v = vertex_position(m, k, x);
+      int opposite = 0;
+      for (int u = 1; u <= 4; ++u) {
+        bool on_face = false;
+        for (int t = 1; t <= 4; ++t)
+          if (t != v && image_in(m, m.NODIX(k, t), image) == m.NODIX(image, u)) on_face = true;
+        if (!on_face) opposite = u;
+      }
+      m.NABOR(k, v) = -image;
+      m.NABOR(image, opposite) = -k;
+    }
+  }
+}
+
+}  // namespace
+
+int comprefine::merge_cell3(compmesh& m, int c, double M) {
+  TRACE("comprefine::merge_cell3");
+  if (c < 1 || c > m.NCELLS || !m.cell_in_use(c) || (m.CELLFLAGS[c] & kSplitCell)) return 0;
+  int high, low;
+  if (!record_positions(m, c, high, low)) return 0;
+  shell_plan main{&m.scratch[kShell], &m.scratch[kShellEdges], &m.scratch[kPartners]};
+  main.A = m.NODIX(c, high);
+  main.mid = m.NODIX(c, low);
+  if (!plan_shell(m, main, M)) return 0;
+  if (m.basis != tet4 && m.basis != tet10 && m.basis != tet20) Thrower::internal_error("BAD ORDER");
+  const shell_links links = links_of(m, main);
+  if (links.bad) return 0;
+  if (!links.any) return join_shell(m, main);
+  // A wall through the edge: its image edge (the edge itself when the links stay within
+  // its own shell) must join in step, or the two sides of the wall would no longer match.
+  const bool own = links.A == main.A && links.mid == main.mid;
+  shell_plan image{&m.scratch[kImageShell], &m.scratch[kImageEdges], &m.scratch[kImagePartners]};
+  if (own) {
+    if (links.B != main.B) return 0;
+  } else {
+    image.A = links.A;
+    image.mid = links.mid;
+    if (!plan_shell(m, image, M) || image.B != links.B) return 0;
+    const shell_links back = links_of(m, image);
+    if (back.bad || !back.any || back.A != main.A || back.mid != main.mid || back.B != main.B) return 0;
+    for (int i = 1; i <= image.cells->length(); ++i)
+      if ((*image.cells)[i] != 0 && main.pair_of((*image.cells)[i]) != 0) return 0;
+  }
+  const shell_plan& other = own ? main : image;
+  if (!links_in_step(m, main, other) || (!own && !links_in_step(m, image, main))) return 0;
+  // The edge lists are not needed once the shells are planned.
+  lvector& notes = *main.edges;
+  note_links(m, main, notes);
+  int pairs = own ? 0 : join_shell(m, image);
+  pairs += join_shell(m, main);
+  relink(m, main, other, notes);
   return pairs;
 }

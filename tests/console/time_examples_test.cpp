@@ -287,6 +287,59 @@ TEST(TimeExamples, ASpreadingPulseInABoxIsFollowedByTetrahedraJoinedAgain) {
   EXPECT_EQ(straight.log.find("Merge_tet4"), std::string::npos);
 }
 
+// Pulses spreading from a periodic wall and from both faces of a CONTACT wall: the cells
+// split on the wall are joined again in step on its two faces (the engine test of the
+// regrids checks the faces), and the answer keeps within ERRLIM of the heat kernel with
+// its images at every printed time: on both faces of the wall and half way to the next.
+TEST(TimeExamples, PulsesOnAPeriodicAndAContactWallKeepTheirClosedForm) {
+  // u = k sqrt(t0/(t + t0)) sum of exp(-(x - c)^2/(4 (t + t0))) over the centres c.
+  auto kernel = [](double x, double t, const std::vector<double>& centres) {
+    const double t0 = 0.005, s = 4 * (t + t0);
+    double sum = 0;
+    for (double c : centres) sum += std::exp(-(x - c) * (x - c) / s);
+    return std::sqrt(t0 / (t + t0)) * sum;
+  };
+  struct point {
+    const char* head;
+    double x, k;
+  };
+  struct row {
+    const char* name;
+    std::vector<double> centres;
+    std::vector<point> points;
+  };
+  const row rows[] = {
+      {"periodic_pulse", {-1, 0, 1, 2}, {{"u AT (0,0.1,0.1)", 0, 1}, {"u AT (0.5,0.1,0.1)", 0.5, 1}}},
+      {"contact_pulse",
+       {-1, 1, 3},
+       {{"u AT (0.999,0.1,0.1)", 0.999, 1}, {"u AT (1.001,0.1,0.1)", 1.001, 2}, {"u AT (0.5,0.1,0.1)", 0.5, 1}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TempFolder home, work;
+    run_example(home, work, r.name);
+    const double errlim = script_errlim(r.name);
+    ASSERT_GT(errlim, 0);
+    const std::string print = work.read(std::string(r.name) + ".p01");
+    const size_t axis = print.find("\n T  ");
+    ASSERT_NE(axis, std::string::npos) << print;
+    size_t count = 0;
+    std::istringstream(print.substr(axis + 5)) >> count;
+    const std::vector<double> times = block(print, print.find('\n', axis + 1), count);
+    ASSERT_GE(times.size(), 10u);
+    EXPECT_NEAR(times.back(), 0.05, 1e-9);
+    for (const point& q : r.points) {
+      const std::string head = std::string("\n DATA { u : ") + q.head + " }\n";
+      const size_t data = print.find(head);
+      ASSERT_NE(data, std::string::npos) << head << print;
+      const std::vector<double> values = block(print, data + head.size(), count);
+      ASSERT_EQ(values.size(), times.size()) << head;
+      for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(values[i], q.k * kernel(q.x, times[i], r.centres), errlim) << q.head << " at t = " << times[i];
+    }
+  }
+}
+
 // A start that jumps to the held edge value, smoothed as SMOOTHINIT does by default: the
 // first grids refine the jump at the edges until the smoothing fit with the boundary flux
 // free had no stable solution, and the run ended in the internal error "FIT Solve Failed".

@@ -152,8 +152,8 @@ TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
         EXPECT_EQ(linked_wall_faces(m, s.on_image_wall), faces);
         EXPECT_GT(wall, 0);
       }
-      // Everything far below the limit: cuts away from the wall are joined, a cut of the
-      // wall or through it stays whole on both sides, and the wall stays paired.
+      // Everything far below the limit: cuts away from the wall are joined, and so are the
+      // cuts of the wall, on both sides in step, so the wall stays paired.
       const int refined = m.NCELLS;
       const int wall_faces = linked_wall_faces(m, s.on_wall);
       int merged = 0;
@@ -174,7 +174,8 @@ TEST_F(LinkedRefine, WallsStayPairedNodeForNodeAndFaceForFace) {
       EXPECT_GT(merged, 0);
       EXPECT_LT(m.NCELLS, refined);
       const int faces = linked_wall_faces(m, s.on_wall);
-      EXPECT_EQ(faces, wall_faces);
+      EXPECT_LT(faces, wall_faces);
+      EXPECT_GE(faces, first_faces);
       EXPECT_EQ(linked_wall_faces(m, s.on_image_wall), faces);
     }
   }
