@@ -8,7 +8,9 @@ TITLE 'A heated disk in a ring through a contact resistance'
     at the contact u steps up by 2/g = 1, to 1 + ln 2 = 1.693147 on the disk's side;
     in the disk  u = 2 + ln 2 - r^2: 2.693147 at the centre.
   The step read along the contact from the disk's side integrates to 2 pi, and the
-  flux of k grad(u) out of the disk to -4 pi, as much as its source makes. }
+  flux of k grad(u) out of the disk to -4 pi, as much as its source makes. ERRLIM
+  (0.002 when not set) holds for u; the flux is read from its slope at the circle,
+  which the quadratic cells give an order less closely: within half a percent. }
 VARIABLES
   u
 DEFINITIONS

@@ -1,6 +1,11 @@
 TITLE 'Diffusion of a sine profile'
 { du/dt = d2u/dx2 on 0 < x < 1 with u = 0 at both ends and u = sin(pi x) at t = 0.
-  Known answer: u(x, t) = exp(-pi^2 t) sin(pi x); at t = 0.1 the middle is at 0.372708. }
+  Known answer: u(x, t) = exp(-pi^2 t) sin(pi x); at t = 0.1 the middle is at 0.372708.
+  The run starts from the profile exactly as given (SMOOTHINIT off) and keeps within
+  ERRLIM (0.002 when not set; u ranges over 0 to 1) of the answer at every time; the
+  history of the middle is printed to diffusion.p02. }
+SELECT
+  smoothinit = off   { start from the profile exactly as given }
 COORDINATES
   cartesian1
 VARIABLES
@@ -21,5 +26,5 @@ PLOTS
     ELEVATION(u, exact) FROM (0) TO (1)
       REPORT val(u, 0.5) AS 'middle'
 HISTORIES
-  HISTORY(u, exact) AT (0.5)
+  HISTORY(u, exact) AT (0.5) PRINT
 END

@@ -1,9 +1,12 @@
 TITLE 'Heat flowing out of a square plate'
 { du/dt = div(grad(u)) on the unit square, u = 0 on its edges, from sin(pi x) sin(pi y).
   Known answer: u = exp(-2 pi^2 t) sin(pi x) sin(pi y), 0.13891 in the middle at t = 0.1.
-  The run halts if the middle strays from it by more than ten times ERRLIM. }
+  The run halts if the middle strays from it by more than ten times ERRLIM.
+  TERRLIM bounds the error of each time step; over the run's seventy-odd steps those
+  errors add up, so it is set a tenth of ERRLIM for the middle to keep within ERRLIM. }
 SELECT
   errlim = 1e-3
+  terrlim = 1e-4     { each step's time error; they add up over the run }
   smoothinit = off   { start from the profile exactly as given }
 VARIABLES
   u

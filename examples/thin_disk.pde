@@ -1,11 +1,11 @@
 TITLE 'A thin disk'
-{ A shell 0.02 thick over the paraboloid z = (x^2 + y^2)/2 above the disk of
-  radius 0.5: about one cell thick.
+{ A flat disk of radius 0.5 and 0.02 thick, extruded from z = 0 to z = 0.02: about
+  one cell thick.
     div(grad(u)) = 0,  u = x + 2*y + 3*z on its whole surface.
   The answer is u = x + 2*y + 3*z everywhere, which the cells hold exactly:
-  at (0.2, 0.1, 0.035), inside the shell, u = 0.505. Its volume is the disk's
-  area times the thickness, pi * 0.25 * 0.02 = 0.015708, less what the chords of
-  the circle cut off. }
+  at (0.2, 0.1, 0.01), inside the disk, u = 0.43. Its volume is the disk's area
+  times the thickness, pi * 0.25 * 0.02 = 0.015708, less what the chords of the
+  circle cut off. }
 SELECT
   ngrid = 30
   regrid = off

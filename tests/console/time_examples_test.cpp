@@ -40,37 +40,66 @@ program_run run_example(const TempFolder& home, TempFolder& work, const std::str
   return r;
 }
 
-}  // namespace
-
-TEST(TimeExamples, TheHeatHistoryFollowsItsClosedFormAtEveryPrintedTime) {
-  TempFolder home, work;
-  run_example(home, work, "heat_history");
-  const std::string print = work.read("heat_history.p01");
+// A printed history of one point: the times and the values under `head`, which must hold
+// at least ten values.
+void printed_history(const std::string& print, const std::string& head, std::vector<double>& times,
+                     std::vector<double>& values) {
   // The time axis: " T  <count>", then the times.
   const size_t axis = print.find("\n T  ");
   ASSERT_NE(axis, std::string::npos) << print;
   size_t count = 0;
   std::istringstream(print.substr(axis + 5)) >> count;
   ASSERT_GE(count, 10u) << print;
-  const std::vector<double> times = block(print, print.find('\n', axis + 1), count);
-  const std::string head = "\n DATA { u : u AT (0.5,0.5) }\n";
+  times = block(print, print.find('\n', axis + 1), count);
   const size_t data = print.find(head);
   ASSERT_NE(data, std::string::npos) << print;
-  const std::vector<double> values = block(print, data + head.size(), count);
+  values = block(print, data + head.size(), count);
   ASSERT_EQ(times.size(), count);
   ASSERT_EQ(values.size(), count);
-  EXPECT_EQ(times.front(), 0.0);
-  EXPECT_NEAR(times.back(), 0.1, 1e-12);
-  for (size_t i = 0; i < count; ++i)
-    EXPECT_NEAR(values[i], std::exp(-2 * kPi * kPi * times[i]), 10 * 1e-3) << "t = " << times[i];
+}
+
+}  // namespace
+
+// Starts given exactly, the decays keep within ERRLIM of the range of u (0 to 1) at
+// every printed time and meet the middle value each script states at t = 0.1.
+TEST(TimeExamples, TheSineStartsDecayAsTheirClosedFormsWithinErrlim) {
+  struct row {
+    const char* name;
+    const char* print;
+    const char* head;
+    double rate;    // u = exp(-rate t) in the middle
+    double errlim;
+    double stated;  // the middle at t = 0.1, as the script states it
+  } rows[] = {
+      {"heat_history", "heat_history.p01", "\n DATA { u : u AT (0.5,0.5) }\n", 2 * kPi * kPi, 1e-3, 0.13891},
+      {"diffusion", "diffusion.p02", "\n DATA { u : u AT (0.5) }\n", kPi * kPi, 0.002, 0.372708},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    TempFolder home, work;
+    run_example(home, work, w.name);
+    std::vector<double> times, values;
+    printed_history(work.read(w.print), w.head, times, values);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(times.front(), 0.0);
+    EXPECT_NEAR(times.back(), 0.1, 1e-12);
+    EXPECT_NEAR(std::exp(-w.rate * 0.1), w.stated, 5e-6);  // as far as the script's digits go
+    for (size_t i = 0; i < times.size(); ++i)
+      EXPECT_NEAR(values[i], std::exp(-w.rate * times[i]), w.errlim) << "t = " << times[i];
+    EXPECT_NEAR(values.back(), w.stated, w.errlim);
+  }
 }
 
 namespace {
 
-// The heat example with its TIME range and output sections replaced.
+// The heat example with its TIME range and output sections replaced, on the default
+// step error (the example's tight TERRLIM makes a restart's first step, of first order,
+// retry at half the step it resumes with).
 std::string heat_variant(const std::string& definitions, const std::string& initial, const std::string& time,
                          const std::string& outputs) {
   std::string s = read_test_source("../examples/heat_history.pde");
+  const size_t terrlim = s.find("  terrlim = ");
+  if (terrlim != std::string::npos) s.erase(terrlim, s.find('\n', terrlim) + 1 - terrlim);
   auto swap = [&s](const std::string& from, const std::string& to) {
     const size_t at = s.find(from);
     if (at != std::string::npos) s.replace(at, from.size(), to);
@@ -357,8 +386,8 @@ TEST(TimeExamples, AWarmPlateCooledAtItsEdgesFollowsTheSineSeries) {
       series +=
           16 / (kPi * kPi * m * n) * (((m + n) / 2 - 1) % 2 ? -1 : 1) * std::exp(-(m * m + n * n) * kPi * kPi * 0.1);
   EXPECT_NEAR(series, 0.22514, 1e-5);
-  // The smoothing takes some of the heat at the edges: a few percent.
-  EXPECT_NEAR(middle, series, 0.03 * series);
+  // Within ERRLIM (0.002 unset) of the range of u, the smoothing's loss at the edges too.
+  EXPECT_NEAR(middle, 0.22514, 0.002);
 }
 
 // A wave as a pair of first-order equations: the middle of the string follows cos(pi t)
@@ -397,6 +426,8 @@ TEST(TimeExamples, ARodCooledAtOneEndFollowsItsFourierSeries) {
   };
   EXPECT_NEAR(series(1, 0.5), 0.370777, 1e-6);
   const double times[] = {0.1, 0.5};
+  // The values the script states, met within its ERRLIM of the range of u (0 to 1).
+  const double stated_end[] = {0.949305, 0.370777}, stated_middle[] = {0.735651, 0.262188};
   for (int k = 1; k <= 2; ++k) {
     const double t = times[k - 1];
     SCOPED_TRACE(testing::Message() << "t = " << t);
@@ -405,8 +436,10 @@ TEST(TimeExamples, ARodCooledAtOneEndFollowsItsFourierSeries) {
     const size_t middle = print.find(" middle=");
     ASSERT_NE(end, std::string::npos) << print;
     ASSERT_NE(middle, std::string::npos) << print;
-    EXPECT_NEAR(std::stod(print.substr(end + 5)), series(1, t), 0.005 * series(1, t));
-    EXPECT_NEAR(std::stod(print.substr(middle + 8)), series(0.5, t), 0.005 * series(0.5, t));
+    EXPECT_NEAR(series(1, t), stated_end[k - 1], 5e-7);
+    EXPECT_NEAR(series(0.5, t), stated_middle[k - 1], 5e-7);
+    EXPECT_NEAR(std::stod(print.substr(end + 5)), stated_end[k - 1], 1e-3);
+    EXPECT_NEAR(std::stod(print.substr(middle + 8)), stated_middle[k - 1], 1e-3);
   }
 }
 
