@@ -23,7 +23,6 @@ struct thin_case {
   double inside;        // u at the script's reported point
   double volume;        // the enclosed volume
   double volume_share;  // how far below it the chords of a circle may bring the mesh's
-  double tolerance;     // of u: the print's last decimal where the cells hold u exactly
 };
 
 class ThinLayers : public ::testing::Test {
@@ -40,11 +39,10 @@ double reported(const std::string& print, const std::string& label) {
 
 TEST_F(ThinLayers, EachGridSizeMeshesWithItsKnownAnswer) {
   const thin_case cases[] = {
-      {"thin_wedge", {20, 37, 41, 48, 64, 74, 85, 119}, 1.216, 0.1 * 0.01745240643728351, 0, 1e-6},
-      {"thin_shell", {14, 30, 32, 50, 52, 56}, 0.505, kPi * 0.25 * 0.02, 0.01, 1e-6},
-      {"thin_disk", {20, 56}, 0.43, kPi * 0.25 * 0.02, 0.01, 1e-6},
-      // The tube's wall between two arcs does not yet hold the linear field exactly.
-      {"thin_tube", {30}, 1.995, kPi * (0.25 - 0.49 * 0.49), 0.01, 1e-2},
+      {"thin_wedge", {20, 37, 41, 48, 64, 74, 85, 119}, 1.216, 0.1 * 0.01745240643728351, 0},
+      {"thin_shell", {14, 30, 32, 50, 52, 56}, 0.505, kPi * 0.25 * 0.02, 0.01},
+      {"thin_disk", {20, 56}, 0.43, kPi * 0.25 * 0.02, 0.01},
+      {"thin_tube", {30}, 1.995, kPi * (0.25 - 0.49 * 0.49), 0.01},
   };
   for (const thin_case& c : cases) {
     const std::string text = read_test_source(std::string("../examples/") + c.name + ".pde");
@@ -60,7 +58,8 @@ TEST_F(ThinLayers, EachGridSizeMeshesWithItsKnownAnswer) {
       const std::string log = work.read(base + ".log");
       if (log.find("--DONE--") != std::string::npos) {
         const std::string print = work.read(base + ".p01");
-        EXPECT_NEAR(reported(print, "inside"), c.inside, c.tolerance) << print;
+        // The cells hold u exactly: to the print's last decimal.
+        EXPECT_NEAR(reported(print, "inside"), c.inside, 1e-6) << print;
         // The print file keeps six decimals.
         const double v = reported(print, "volume");
         EXPECT_LE(v, c.volume * (1 + 1e-3)) << print;
