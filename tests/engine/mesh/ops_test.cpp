@@ -147,6 +147,28 @@ TEST_F(Ops, CompressingAMeshWithoutDeadRowsIsTheIdentity) {
   for (int i = 1; i <= m.NODES; ++i) EXPECT_EQ(map[i], i);
 }
 
+// A named point follows its node through compaction: the node moves to a lower number
+// when nodes before it are gone, and a point whose node is gone is tied to none.
+TEST_F(Ops, NamedPointsKeepTheirNodesThroughCompaction) {
+  recording_mesh m(tri3);
+  meshes::tri_grid(m, 3, 3);
+  const int dead = m.new_node(9.0, 9.0, 0), kept = m.new_node(7.0, 8.0, 0);
+  m.tie_named_point(2, kept);
+  m.tie_named_point(5, dead);
+  m.drop_node(dead);
+  dpoint3 at;
+  EXPECT_FALSE(m.named_point(1, at));
+  EXPECT_FALSE(m.named_point(5, at));
+  lvector map;
+  m.compress_nodes(map);
+  ASSERT_TRUE(m.named_point(2, at));
+  EXPECT_EQ(at.x, 7.0);
+  EXPECT_EQ(at.y, 8.0);
+  EXPECT_EQ(m.point_nodes[2], map[kept]);
+  EXPECT_FALSE(m.named_point(5, at));
+  EXPECT_FALSE(m.named_point(6, at));
+}
+
 // A node made at the place of an existing one, as the front does when it clones or
 // pinches a node: past each capacity boundary the arrays move while the new row is
 // written, so the place must be taken before they do (ASan sees the old read).
