@@ -162,6 +162,12 @@ void idtable::add_builtins(SYMtable& table) {
     add_operator(table, b.name, b.op, b.selector, b.selector2, b.argmask, b.vector_args, b.kind);
 }
 
+std::vector<idtable::builtin_info> idtable::builtin_list() {
+  std::vector<builtin_info> out;
+  for (const builtin& b : kBuiltins) out.push_back({b.name, b.argmask, b.kind == DifferentialOp});
+  return out;
+}
+
 void idtable::add_pi(SYMtable& table) { add_constant(table, "PI", 3.141592653589793); }
 
 idrec* idtable::add_operator(SYMtable& table, const char* name, int op, int selector, int selector2, int argmask,

@@ -2,6 +2,7 @@
 // operations that add names to any table of entries.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "baselib/runtime/symtable.h"
 #include "engine/record/idrec.h"
@@ -13,6 +14,14 @@ struct textlocator;
 // the problem's scopes are filled with entries that the problem record owns.
 class idtable : public SYMtable {
  public:
+  struct builtin_info {
+    const char* name;
+    int argmask;  // bit n-1 set: n arguments allowed
+    bool differential;
+  };
+  // The built-in functions and operators in their order (the names add_builtins enters).
+  static std::vector<builtin_info> builtin_list();
+
   idtable() = default;
   // Deletes every entry, and the value trees of the constants it made.
   ~idtable() override;

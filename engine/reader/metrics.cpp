@@ -181,6 +181,12 @@ void sphere_names(metricrec& m, bstringvector& names) {
   set_names(names, "R", "THETA", "PHI", "T");
 }
 
+std::vector<const char*> system_names() {
+  std::vector<const char*> out;
+  for (const system_row& s : kSystems) out.push_back(s.name);
+  return out;
+}
+
 int get_metric(metricrec& m, const char* system, int hint, bstringvector& names) {
   TRACE("metrics::get_metric");
   names.resize(4);

@@ -9,7 +9,12 @@ class name_entries;
 class SYMtable;
 struct textlocator;
 
+#include <vector>
+
 namespace metrics {
+
+// The names get_metric recognises, in its order.
+std::vector<const char*> system_names();
 
 // Recognises the system name (upper case) and sets dimension, kinds, axis and the
 // four names (three coordinates and time). The dimension hint applies when the name

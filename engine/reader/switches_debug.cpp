@@ -2,10 +2,12 @@
 // to remove when the run page closes.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/reader/rdexpr_support.h"
+#include "engine/reader/select_names.h"
 #include "engine/reader/switches.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/program_switches.h"
@@ -84,6 +86,10 @@ const program_switch kProgramSwitches[] = {
     {"SHOWVERTEX2", nullptr, 0, &program_switches.SHOWVERTEX2},
 };
 
+// DEBUG names set one by one in dbsetter, and the PRINT names of setprint.
+const char* const kDebugSpecials[] = {"DIVTRAP", "PARSER", "LINKCHECK", "LINKMOVIE", "LINKHALT"};
+const char* const kPrintNames[] = {"MATRIX", "GRID"};
+
 bool is(const bstring& name, const char* want) { return name.compare(want) == 0; }
 
 // The extension of the script being read, lower case.
@@ -149,12 +155,22 @@ void setdebugint(parse_pde& p, parsevalue* v, int) {
   dbsetter(p, p.item_name, v[3].integer, v[1].loc);
 }
 
+std::vector<std::string> debug_names() {
+  std::vector<std::string> out;
+  for (const record_switch& s : kRecordSwitches) out.push_back(s.name);
+  for (const program_switch& s : kProgramSwitches) out.push_back(s.name);
+  for (const char* s : kDebugSpecials) out.push_back(s);
+  return out;
+}
+
+std::vector<std::string> print_names() { return {std::begin(kPrintNames), std::end(kPrintNames)}; }
+
 void setprint(parse_pde& p, parsevalue*, int) {
   TRACE("switches::setprint");
   pderec& r = problem(p);
-  if (is(p.item_name, "MATRIX"))
+  if (is(p.item_name, kPrintNames[0]))
     r.PRINT_MATRIX = 1;
-  else if (is(p.item_name, "GRID"))
+  else if (is(p.item_name, kPrintNames[1]))
     r.PRINT_GRID = 1;
   else
     std::fprintf(thread_out(), "BAD PRINT: %s\n", p.item_name.c_str());

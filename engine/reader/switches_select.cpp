@@ -2,6 +2,7 @@
 // selectors with effects of their own, by name.
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "baselib/runtime/exception.h"
@@ -12,6 +13,7 @@
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
+#include "engine/reader/select_names.h"
 #include "engine/reader/switches.h"
 #include "engine/reader/truncate.h"
 #include "engine/record/meshview.h"
@@ -381,3 +383,95 @@ void onval(parse_pde&, parsevalue* v, int) { v[0].integer = 1; }
 void offval(parse_pde&, parsevalue* v, int) { v[0].integer = 0; }
 
 }  // namespace rdexpr
+
+namespace switches {
+
+namespace {
+
+// Names handled one by one above and by the grammar's own SELECT forms: keep this list
+// in step with them (a test reads this file for quoted names missing here).
+const std::vector<select_special> kSpecials = {
+    {"ERRLIM", "ERRLIM = 1e-3", "0.002"},
+    {"XERRLIM", "XERRLIM = 1e-3", "ERRLIM"},
+    {"TERRLIM", "TERRLIM = 1e-3", "ERRLIM"},
+    {"STAGES", "STAGES = 2", "0"},
+    {"NODELIMIT", "NODELIMIT = 100000", "40000000"},
+    {"MODES", "MODES = 4", "0"},
+    {"BANDLU", "BANDLU = 20", "0"},
+    {"FEATUREPLOT", "FEATUREPLOT", "OFF"},
+    {"NOFEATUREPLOT", "NOFEATUREPLOT = 1", "ON"},
+    {"TEXTSIZE", "TEXTSIZE = 10", "the plot's own"},
+    {"FONT", "FONT = 'Helvetica'", "the plot's own"},
+    {"USEVOLJ", "USEVOLJ", "OFF"},
+    {"TCENTER", "TCENTER = 1", "none"},
+    {"FEATURE_INDUCTION", "FEATURE_INDUCTION = 2", "2"},
+    {"FUZZDIST", "FUZZDIST = 1e-6", "0"},
+    {"MERGEDIST", "MERGEDIST = 1e-6", "0"},
+    {"XMERGEDIST", "XMERGEDIST = 1e-6", "0"},
+    {"YMERGEDIST", "YMERGEDIST = 1e-6", "0"},
+    {"ZMERGEDIST", "ZMERGEDIST = 1e-6", "0"},
+    {"THREADS", "THREADS = 2", "the user's setting (-T)"},
+    {"RANDOM_SEED", "RANDOM_SEED = 7", "none"},
+    {"RECONNECT", "RECONNECT = 1", "1"},
+    {"RESTART", "RESTART = 100000", "100000"},
+    {"EXCLUDERANGE", "EXCLUDERANGE = 0.5", "0.5"},
+    {"COSWINDOW", "COSWINDOW = 0.02", "0.02"},
+    {"NOPRECON", "NOPRECON", "none"},
+    {"CURVEGRID", "CURVEGRID ON", "ON"},
+    {"CURVEALL", "CURVEALL ON", "OFF"},
+    {"SUBSPLITS", "SUBSPLITS ON", "ON"},
+    {"DONTCOMPRESS", "DONTCOMPRESS", "OFF"},
+    {"RENUMBER_FINDER", "RENUMBER_FINDER", "ON"},
+    {"CUBIC", "CUBIC", "OFF"},
+    {"QUADRATIC", "QUADRATIC", "ON"},
+    {"MONO", "MONO", "OFF"},
+    {"GRAY", "GRAY", "OFF"},
+    {"BLACK", "BLACK", "OFF"},
+    {"PREFER_SPEED", "PREFER_SPEED", "OFF"},
+    {"PREFER_STABILITY", "PREFER_STABILITY", "none"},
+    {"DELTAT", "DELTAT = 0.01", "0"},
+    {"ALIAS", "ALIAS(X) = 'r'", "none"},
+    {"VIEWPOINT", "VIEWPOINT(10, 10, 30)", "none"},
+    {"VIEWANGLE", "VIEWANGLE(30, 20)", "none"},
+    {"ALIGN_MESH", "ALIGN_MESH", "OFF"},
+    {"DEBUG", "DEBUG(MESH)", "none"},
+    {"DELETE", "DELETE(bak)", "none"},
+    {"PRINT", "PRINT(GRID)", "none"},
+};
+
+const char* on_off(int v) { return v ? "ON" : "OFF"; }
+
+std::string number_text(double x) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10g", x);
+  return buf;
+}
+
+template <class Member, size_t N, class Text>
+void add_rows(std::vector<select_name>& out, const pderec& r, const row<Member> (&rows)[N], const char* form,
+              Text text) {
+  for (const row<Member>& x : rows) out.push_back({x.name, std::string(x.name) + form, text(r.*x.member)});
+}
+
+}  // namespace
+
+std::vector<select_name> select_names(const pderec& r) {
+  std::vector<select_name> out;
+  add_rows(out, r, kSwitches, " [ON/OFF]", [](uint8_t v) { return std::string(on_off(v)); });
+  add_rows(out, r, kInverted, " [ON/OFF]", [](uint8_t v) { return std::string(on_off(!v)); });
+  add_rows(out, r, kChoices, " [ON/OFF]", [](uint8_t v) {
+    return std::string(v == pderec::choice_on ? "ON" : v == pderec::choice_off ? "OFF" : "automatic");
+  });
+  add_rows(out, r, kIntegers, " = n", [](int32_t v) { return number_text(v); });
+  add_rows(out, r, kReals, " = x", [](double v) { return number_text(v); });
+  for (const select_special& s : kSpecials) {
+    auto same = [&](const select_name& n) { return n.name == s.name; };
+    if (std::find_if(out.begin(), out.end(), same) == out.end()) out.push_back({s.name, s.item, s.preset_text});
+  }
+  std::sort(out.begin(), out.end(), [](const select_name& a, const select_name& b) { return a.name < b.name; });
+  return out;
+}
+
+const std::vector<select_special>& special_select_names() { return kSpecials; }
+
+}  // namespace switches
