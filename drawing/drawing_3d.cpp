@@ -1,6 +1,9 @@
 // The 3-D plot box: box and view into a projection, the box with its names and values, projected emitters.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "baselib/containers/dvector.h"
 #include "baselib/runtime/bstring.h"
@@ -167,25 +170,111 @@ void drawing::box_edge(int i, int j, int hidden) {
   if (i != hidden && j != hidden) segment(pcorners[i], pcorners[j]);
 }
 
+namespace {
+
+// The axis along which two corners of the box differ: 0 x, 1 y, 2 z.
+int edge_axis(const dpoint3& a, const dpoint3& b) {
+  const double dx = std::fabs(b.x - a.x), dy = std::fabs(b.y - a.y), dz = std::fabs(b.z - a.z);
+  return dx >= dy && dx >= dz ? 0 : dy >= dz ? 1 : 2;
+}
+
+double& coordinate(dpoint3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
+// One labelled tick of a box edge: its value, its text and where it lies on the page.
+struct edge_tick {
+  double value;
+  bstring text;
+  dpoint at;
+};
+
+}  // namespace
+
 void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, const char* name) {
   const dpoint &pi = pcorners[i], &pj = pcorners[j];
   double dx = pj.x - pi.x, dy = pj.y - pi.y;
   int angle = saturate_int(std::atan2(dy, dx) * 180 / std::numbers::pi);
   if (angle < 0) angle += 360;
-  dpoint o = left ? dpoint{-0.05 * dy, 0.05 * dx} : dpoint{0.05 * dy, -0.05 * dx};
-  double va = left ? 0 : 1;
+  const double length = std::hypot(dx, dy);
+  // The unit normal on the label side and the height of a value text, in page units.
+  const dpoint normal = length > 0 ? (left ? dpoint{-dy / length, dx / length} : dpoint{dy / length, -dx / length})
+                                   : dpoint{0, 0};
+  const double h = std::fabs(spany) / std::max(text_size2(), 1);
+  const double va = left ? 0 : 1;
+  auto beside = [&](const dpoint& p, double d) { return dpoint{p.x + normal.x * d, p.y + normal.y * d}; };
+
+  // The values are ticked where they lie on the edge, at round numbers the edge has
+  // room to label; the ends of the box are padding, not data.
+  std::vector<edge_tick> ticks;
+  int exponent = 0;
+  if (vi != vj && length > 0) {
+    const int axis = edge_axis(corners[i], corners[j]);
+    const bool logaxis = axis == 0 ? log3x : axis == 1 ? log3y : log3z;
+    const double lo = std::min(vi, vj), hi = std::max(vi, vj);
+    double c0 = coordinate(corners[i], axis), c1 = coordinate(corners[j], axis);
+    if (c0 > c1) std::swap(c0, c1);
+    const double slack = 1e-9 * (c1 - c0);
+    auto place = [&](double v, dpoint& out) {
+      const double c = logaxis ? (v > 0 ? std::log(v) : -HUGE_VAL) : v;
+      if (!(c >= c0 - slack && c <= c1 + slack)) return false;
+      dpoint3 w = corners[i];
+      coordinate(w, axis) = c;
+      projection.project(out, w);
+      return true;
+    };
+    for (int n = 5; n >= 1; --n) {
+      ticks.clear();
+      exponent = 0;
+      // Each tick's value on the axis and the number its label shows.
+      std::vector<std::pair<double, double>> marks;
+      if (logaxis) {
+        dvector values;
+        logticks(lo, hi, n, values, false);
+        for (int k = 1; k <= values.length(); ++k) marks.emplace_back(values[k], values[k]);
+      } else {
+        const tickrec t = tickstep(lo, hi, n, 0.01);
+        // Labels in the scaled form of the 2-D axes: a common exponent beside the edge.
+        const bool scaled = t.exponent < -1 || t.exponent > 2;
+        exponent = scaled ? t.exponent : 0;
+        for (int k = t.first; k <= t.last && k - t.first < 64; ++k)
+          marks.emplace_back(t.mantissa * t.power * k, scaled ? t.mantissa * k : t.mantissa * t.power * k);
+      }
+      size_t widest = 0;
+      for (const auto& [v, shown] : marks) {
+        edge_tick tick{v, bstring(), dpoint{}};
+        if (!place(v, tick.at)) continue;
+        tick.text.from_real(shown, 6, true, false);
+        tick.text.trim();
+        if (tick.text.length() > 1 && tick.text[tick.text.length() - 1] == '.') tick.text.resize(tick.text.length() - 1);
+        widest = std::max(widest, static_cast<size_t>(tick.text.length()));
+        ticks.push_back(tick);
+      }
+      // Neighbouring labels stand along the edge: they must not run into each other.
+      double room = HUGE_VAL;
+      for (size_t k = 1; k < ticks.size(); ++k)
+        room = std::min(room, std::hypot(ticks[k].at.x - ticks[k - 1].at.x, ticks[k].at.y - ticks[k - 1].at.y));
+      if (ticks.size() >= 2 && room >= 0.6 * h * (widest + 1.5)) break;
+      ticks.clear();
+    }
+  }
   if (name) {
     setfont(font_selector(), text_size1(), 0, angle);
     textalign(0.5, va);
-    labelat(dpoint{pi.x + dx / 2 + o.x, pi.y + dy / 2 + o.y}, name);
+    const dpoint middle{pi.x + dx / 2, pi.y + dy / 2};
+    labelat(ticks.empty() ? dpoint{middle.x + (left ? -0.05 * dy : 0.05 * dy), middle.y + (left ? 0.05 * dx : -0.05 * dx)}
+                          : beside(middle, 2 * h),
+            name);
   }
-  if (vi != vj) {
-    bstring t;
-    setfont(font_selector(), text_size2(), 0, angle);
+  if (ticks.empty()) return;
+  setfont(font_selector(), text_size2(), 0, angle);
+  textalign(0.5, va);
+  for (const edge_tick& t : ticks) {
+    segment(t.at, beside(t.at, -0.3 * h));
+    labelat(beside(t.at, 0.3 * h), t.text);
+  }
+  if (exponent != 0) {
     textalign(0, va);
-    labelat(pi + o, t.from_real(vi, 6, true, false));
-    textalign(1, va);
-    labelat(pj + o, t.from_real(vj, 6, true, false));
+    const dpoint past{pj.x + dx / length * 0.6 * h, pj.y + dy / length * 0.6 * h};
+    labelat(beside(past, 0.3 * h), format_text("e%d", exponent).c_str());
   }
 }
 

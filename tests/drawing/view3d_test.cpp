@@ -1,9 +1,12 @@
 // 3-D views, the plot box, projected emitters and surfaces drawn deepest first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baselib/containers/dvector.h"
@@ -126,21 +129,90 @@ TEST(PlotBox, DefaultViewHidesCorner5AndLabelsTheFrontEdges) {
     for (auto& e : edges)
       if (is_edge(c, e[0], e[1])) drawn.push_back(std::to_string(e[0]) + "-" + std::to_string(e[1]));
   EXPECT_EQ(drawn, (std::vector<std::string>{"1-2", "2-3", "3-4", "4-1", "2-6", "3-7", "4-8", "6-7", "7-8"}));
-  // Each name stands at the middle of its edge, moved a twentieth of the edge aside.
+  // Each name stands beside the middle of its edge, on the side away from the box.
   auto name_on = [&](const std::string& name, int i, int j, bool left) {
     const dpoint &pi = d.pcorners[i], &pj = d.pcorners[j];
-    double dx = pj.x - pi.x, dy = pj.y - pi.y;
-    dpoint o = left ? dpoint{-0.05 * dy, 0.05 * dx} : dpoint{0.05 * dy, -0.05 * dx};
-    spoint at = d.map_point(dpoint{pi.x + dx / 2 + o.x, pi.y + dy / 2 + o.y});
+    const spoint a = d.map_point(pi), b = d.map_point(pj);
+    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
     for (size_t k = 1; k < cmds.size(); ++k)
-      if (cmds[k].op == DLprint && cmds[k].text() == name)
-        return cmds[k - 1].op == DLmove && std::fabs(cmds[k - 1].f(0) - at.x) < 1e-6 &&
-               std::fabs(cmds[k - 1].f(1) - at.y) < 1e-6;
+      if (cmds[k].op == DLprint && cmds[k].text() == name && cmds[k - 1].op == DLmove) {
+        const double px = cmds[k - 1].f(0) - a.x, py = cmds[k - 1].f(1) - a.y;
+        const double along = (px * dx + py * dy) / len2, aside = (dx * py - dy * px) / len2;
+        return std::fabs(along - 0.5) < 0.1 && (left ? aside > 0 : aside < 0);
+      }
     return false;
   };
   EXPECT_TRUE(name_on("X", 1, 2, false));
   EXPECT_TRUE(name_on("Y", 4, 1, false));
   EXPECT_TRUE(name_on("Z", 4, 8, true));
+}
+
+namespace {
+
+// The printed texts of a list with the page point each stands at.
+std::vector<std::pair<std::string, spoint>> placed_texts(const std::vector<dlcommand>& cmds) {
+  std::vector<std::pair<std::string, spoint>> out;
+  for (size_t k = 1; k < cmds.size(); ++k)
+    if (cmds[k].op == DLprint && cmds[k - 1].op == DLmove)
+      out.emplace_back(cmds[k].text(), spoint{cmds[k - 1].f(0), cmds[k - 1].f(1)});
+  return out;
+}
+
+}  // namespace
+
+// The box is padded around the data: its values are ticked at round numbers where they
+// lie, not written at the padded corners; small heights carry their exponent.
+TEST(PlotBox, ValuesAreTickedWhereTheyLieInsideThePaddedBox) {
+  boundsrec b = box(-0.025, -0.025, 0, 1.025, 1.025, 0.075);
+  BoxCanvas d(b);
+  d.draw_box3d(b, 0, 0.075, "X", "Y", "Z");
+  std::vector<std::string> texts;
+  for (const auto& t : placed_texts(d.cmds())) texts.push_back(t.first);
+  auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
+  EXPECT_FALSE(has("-0.025")) << ::testing::PrintToString(texts);
+  EXPECT_FALSE(has("1.025"));
+  EXPECT_FALSE(has("0.075"));
+  EXPECT_TRUE(has("e-2"));
+  // Ticks between the ends: three or more values on each of the three edges.
+  int values = 0;
+  for (const std::string& t : texts) {
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (end == t.c_str() || *end) continue;
+    ++values;
+    EXPECT_GE(v, 0) << t;
+    EXPECT_LE(v, 7.5) << t;
+  }
+  EXPECT_GE(values, 9) << ::testing::PrintToString(texts);
+  // The label of x = 0.6 stands beside the projection of (0.6, y0, z0) of edge 1-2.
+  dpoint at;
+  dpoint3 w = d.corners[1];
+  w.x = 0.6;
+  d.projection.project(at, w);
+  const spoint p = d.map_point(at);
+  double nearest = 1e9;
+  for (const auto& t : placed_texts(d.cmds()))
+    if (t.first == "0.6") nearest = std::min<double>(nearest, std::hypot(t.second.x - p.x, t.second.y - p.y));
+  EXPECT_LT(nearest, 0.05);
+}
+
+// Turned so that an edge is seen nearly end on, its values are not printed over each other.
+TEST(PlotBox, AShortEdgeGetsNoLabelsOverEachOther) {
+  boundsrec b = box(0, 0, 0, 1, 1, 1);
+  for (double azimuth : {0.0, 1.0, 89.0, 90.0, 180.0, 269.0, 315.0}) {
+    viewrec v;
+    v.set_angles(3, 60, azimuth);
+    BoxCanvas d(b, v);
+    d.draw_box3d(b, 0, 1, "X", "Y", "Z");
+    const auto texts = placed_texts(d.cmds());
+    const double h = 1.0 / 45;  // a value text's height on the page, about
+    for (size_t i = 0; i < texts.size(); ++i)
+      for (size_t j = i + 1; j < texts.size(); ++j) {
+        if (texts[i].first.size() == 1 && texts[j].first.size() == 1 && texts[i].first == "0") continue;  // a shared corner
+        const double apart = std::hypot(texts[i].second.x - texts[j].second.x, texts[i].second.y - texts[j].second.y);
+        EXPECT_GT(apart, 0.5 * h) << azimuth << ": '" << texts[i].first << "' and '" << texts[j].first << "'";
+      }
+  }
 }
 
 TEST(Projection, EmittersOfProjectedPoints) {
