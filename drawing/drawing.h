@@ -125,6 +125,8 @@ class drawing {
 
   // Ticks, axes and legends.
   static tickrec tickstep(double a, double b, int n, double tol);
+  // Whether the labels of these ticks are shown scaled, with their exponent written once.
+  static bool scaled_labels(const tickrec& t);
   static int linearticks(double a, double b, int n, dvector& values, bool extend, bool pin);
   static int logticks(double a, double b, int n, dvector& values, bool extend);
   static decaderec decades(double lo, double hi, int n);

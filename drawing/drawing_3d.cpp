@@ -233,7 +233,7 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
       } else {
         const tickrec t = tickstep(lo, hi, n, 0.01);
         // Labels in the scaled form of the 2-D axes: a common exponent beside the edge.
-        const bool scaled = t.exponent < -1 || t.exponent > 2;
+        const bool scaled = scaled_labels(t);
         exponent = scaled ? t.exponent : 0;
         for (int k = t.first; k <= t.last && k - t.first < 64; ++k)
           marks.emplace_back(t.mantissa * t.power * k, scaled ? t.mantissa * k : t.mantissa * t.power * k);

@@ -1,4 +1,5 @@
 // Frames, axes with ticks and labels, titles and the quick x-y plot.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -128,6 +129,16 @@ void drawing::logxaxis(const char* title) { log_axis(true, title); }
 void drawing::logyaxis(const char* title) { log_axis(false, title); }
 
 // One linear axis: along x at the bottom of the frame, or along y at its left.
+bool drawing::scaled_labels(const tickrec& t) {
+  if (t.exponent >= -1 && t.exponent <= 2) return false;
+  // Ticks of a small step whose largest label still reads plainly (0.05 .. 0.45) keep
+  // the plain form: else a range just below 0.5 would switch to "e-2" and 0 .. 45 where
+  // one just above it reads 0 .. 0.5, as the frames of one movie do.
+  const double top = std::max(std::fabs(static_cast<double>(t.first)), std::fabs(static_cast<double>(t.last))) *
+                     std::fabs(t.mantissa) * t.power;
+  return !(top >= 0.1 && top < 1000);
+}
+
 void drawing::linear_axis(bool along_x, const char* title) {
   if (along_x) xaxis_text(title);
   else yaxis_text(title);
@@ -143,7 +154,7 @@ void drawing::linear_axis(bool along_x, const char* title) {
   textcolor(pen(&plotattr::textpen, palette::standard().black));
   double X0 = frame.xmin, Y0 = frame.ymin, X1 = frame.xmax, Y1 = frame.ymax;
   double factor = t.power;
-  if (t.exponent < -1 || t.exponent > 2) {
+  if (scaled_labels(t)) {
     bstring e;
     e.assign(format_text("e%d", t.exponent).c_str());
     if (along_x) textat(X1, Y0 - 2 * ty, e.c_str());

@@ -111,6 +111,27 @@ TEST(Axes, LinearAxisWithACommonExponent) {
   EXPECT_NEAR(d.textunity, 1.0 / 40, 1e-15);
 }
 
+// Neighbouring ranges get the same form of labels: a range just below 0.5 reads 0 .. 0.45,
+// as one just above it reads 0 .. 0.5, not "e-2" and 0 .. 45.
+TEST(Axes, RangesOfOneScaleLabelAlike) {
+  for (double top : {0.45, 0.47, 0.5, 0.53, 0.2, 0.12}) {
+    drawing d;
+    d.setscale(0, 0, 1, top, 0, false);
+    d.draw_axes(nullptr, nullptr);
+    auto t = texts(*d.list());
+    for (const std::string& s : t) {
+      EXPECT_EQ(s.rfind("e-", 0), std::string::npos) << top << ": " << s;
+      if (s.find_first_of("0123456789") == std::string::npos) continue;
+      EXPECT_LE(std::stod(s), 1.0 + 1e-12) << top << ": " << s;
+    }
+  }
+  // Ticks of a small step keep their exponent.
+  drawing d;
+  d.setscale(0, 0, 1, 0.045, 0, false);
+  d.draw_axes(nullptr, nullptr);
+  EXPECT_TRUE(has(texts(*d.list()), "e-3"));
+}
+
 TEST(Axes, LogAxisLabelsDecadesAndMultipliers) {
   drawing d;
   d.setscale(1, 1, 1000, 10, drawing::kLogX, false);
