@@ -177,8 +177,10 @@ void PageStack::exmoviebutton() {
   v->export_on_show = 1;
   v->frames = 0;
   v->set_state(ViewThread::state_movie);
-  // The frame shown now is the movie's first; the viewer exports the others as it shows them.
+  // The frame shown now is exported at once; the viewer then plays the movie from its
+  // first frame, not from the one shown, and exports every frame as it shows it.
   PlotWindow::exportplot(enlarged->window, name.c_str(), export_format, export_width, export_pen);
+  if (v->current > 1) v->current = 0;
   v->command.signal();
   buildviewmenu();
 }

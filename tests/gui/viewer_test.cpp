@@ -668,5 +668,19 @@ TEST_F(Viewer, ExportMovieOfATimeRunWritesEveryFrame) {
     EXPECT_FALSE(pictures[a].isNull()) << expected[a];
     for (size_t b = a + 1; b < pictures.size(); ++b) EXPECT_NE(pictures[a], pictures[b]) << expected[a] << " " << expected[b];
   }
+  // Started on a later frame, the movie still holds every frame.
+  for (const std::string& name : expected) std::filesystem::remove(dir.file(name));
+  ASSERT_TRUE(trigger_and_serve(window.actions.restart, t));
+  ASSERT_TRUE(trigger_and_serve(window.actions.next, t));
+  ASSERT_TRUE(trigger_and_serve(window.actions.next, t));
+  ASSERT_EQ(t.current, 3);
+  answer_export_box("ExPNG");
+  answer_file_dialog("ExportFile", dir.file("movie.png"));
+  window.actions.exmovie->trigger();
+  EXPECT_TRUE(serve_until([&] { return t.state() == ViewThread::state_browse && t.current == frames; }, 30));
+  written.clear();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, expected);
   stack->GUIcloseall();
 }
