@@ -120,9 +120,9 @@ void show_region(const domain& dm, drawing& d, int region) {
 }
 
 void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layout, const lvector& colours,
-               int filter, bool fill, int count) {
+               int filter, bool fill, int count, int side_pen) {
   TRACE("plot::draw_mesh");
-  const int black = palette::standard().black;
+  const int black = side_pen >= 0 ? side_pen : palette::standard().black;
   auto P = [&](int c, int k) { return xy(pos[m.NODIX(c, k)]); };
   for (int c = 1; c <= m.NCELLS; ++c) {
     if (!m.cell_in_use(c)) continue;
@@ -138,7 +138,7 @@ void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layo
         d.fillcell8_values(P(c, 1), P(c, 6), P(c, 9), P(c, 2), P(c, 4), P(c, 7), P(c, 3), P(c, 5), colour, black);
       continue;
     }
-    d.setcolor(colour_of(d, map_at(colours, c), count));
+    d.setcolor(side_pen >= 0 ? side_pen : colour_of(d, map_at(colours, c), count));
     for (const side_row& s : kSides) {
       const int nabor = m.NABOR(c, s.slot);
       // An interior side is drawn once, by the cell with the larger number.
@@ -167,8 +167,10 @@ void show_mesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3v
 }
 
 void show_mesh(const coremesh& m, drawing& d, const dbox& window, int layout, const char* xname, const char* yname,
-               const lvector& colours, bool fill, int count) {
-  show_mesh(m, d, window, m.POS, layout, xname, yname, colours, fill, count);
+               const lvector& colours, bool fill, int count, int side_pen) {
+  if (m.POS.length() == 0) return;
+  draw_frame(d, window, 0, true, xname, yname);
+  draw_mesh(m, d, m.POS, layout, colours, 0, fill, count, side_pen);
 }
 
 void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3vector& pos, int layout,

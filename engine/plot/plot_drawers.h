@@ -63,15 +63,16 @@ void show_domain(const domain& dm, drawing& d, int colour, bool all);
 // The frame around a 2-D domain's box, named by the problem's coordinates (none without one).
 void frame_domain(const domain& dm, drawing& d, const pderec* problem);
 void show_region(const domain& dm, drawing& d, int region);
-// Cell layouts: 4 linear, 5 quadratic, other cubic triangles.
+// Cell layouts: 4 linear, 5 quadratic, other cubic triangles. A pen of 0 or more draws
+// every cell side in that colour (a dense mesh in a light one).
 void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layout, const lvector& colours, int filter,
-               bool fill, int count);
+               bool fill, int count, int side_pen = -1);
 void show_region_mesh(const coremesh& m, drawing& d, const regionrec& region, const dpoint3vector& pos, int layout,
                       const char* xname, const char* yname, const lvector& colours, bool fill, int count);
 void show_mesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3vector& pos, int layout,
                const char* xname, const char* yname, const lvector& colours, bool fill, int count);
 void show_mesh(const coremesh& m, drawing& d, const dbox& window, int layout, const char* xname, const char* yname,
-               const lvector& colours, bool fill, int count);
+               const lvector& colours, bool fill, int count, int side_pen = -1);
 void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3vector& pos, int layout,
                  const char* xname, const char* yname, const lvector& colours, bool fill, int count);
 void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, int layout, const char* xname,

@@ -2,6 +2,8 @@
 // so that the pane's rotation and the solvers can draw it again; the rotated-plot redraw.
 #include "engine/plot/status_display.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -47,6 +49,9 @@ dbox window_of(double x0, double y0, double x1, double y1) {
   return b;
 }
 
+// Cells across the mesh's box beyond which its sides are drawn light.
+constexpr double kDenseCellsAcross = 40;
+
 const char* coord_name(const pderec* p, int k) {
   return p && k <= p->coord_names.length() ? p->coord_names[k].c_str() : "";
 }
@@ -74,7 +79,16 @@ void draw_status_mesh(const compmesh& m, pderec* p, drawing& d, int dimension, c
   const dbox window = window_of(m.bounds_min.x, m.bounds_min.y, m.bounds_max.x, m.bounds_max.y);
   const int layout = m.basis == tri3 ? 4 : m.basis == tri6 ? 5 : 6;
   const int regions = m.domain && m.domain->regions.used > 0 ? m.domain->regions.used : 1;
-  plot::show_mesh(m, d, window, layout, coord_name(p, 1), coord_name(p, 2), m.CELLREG, p->PAINTGRID != 0, regions);
+  // A mesh of many cells across its box draws its sides light: dark sides a pixel or two
+  // apart fill the small Mesh pane in solid black, and the region boundaries drawn over
+  // them could no longer be told.
+  const double dx = window.xmax - window.xmin, dy = window.ymax - window.ymin;
+  int cells = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
+  const double side = std::sqrt(2 * dx * dy / std::max(cells, 1));
+  const bool dense = side > 0 && std::max(dx, dy) / side > kDenseCellsAcross;
+  plot::show_mesh(m, d, window, layout, coord_name(p, 1), coord_name(p, 2), m.CELLREG, p->PAINTGRID != 0, regions,
+                  dense ? palette::standard().gray75 : -1);
   if (m.domain) plot::show_domain(*m.domain, d, boundary, false);
 }
 

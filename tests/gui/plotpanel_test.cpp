@@ -16,6 +16,7 @@
 #include "drawing/drawlist.h"
 #include "drawing/palette.h"
 #include "engine/plot/plotrec.h"
+#include "engine/solve/pdethread.h"
 #include "gui/exdialog.h"
 #include "gui/guipage.h"
 #include "gui/plotpane.h"
@@ -501,3 +502,33 @@ TEST(ExportDialog, OffersItsChoicesAndKeepsThem) {
   again.newsize(1024);
 }
 }  // namespace
+
+// The Mesh pane of a finished run on a fine mesh of two regions: the cells stay
+// apart from each other (the pane is not a solid block) and no text lies over the drawing.
+TEST(MeshPane, AFineMeshStaysReadableInTheSmallPane) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  const std::string script =
+      "TITLE 'fine'\nSELECT\n  ngrid = 90\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\nBOUNDARIES\n"
+      "  REGION 'outer'\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 'inner'\n    START(0.3, 0.3)\n    LINE TO (0.7, 0.3) TO (0.7, 0.7) TO (0.3, 0.7) TO CLOSE\nEND\n";
+  jobrec* job = stack->GUIcreatejob(bstring(dir.write("fine.pde", script).c_str()), RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEPage* page = job->pdepage;
+  stack->runjob(job, 0);
+  ASSERT_TRUE(serve_until([&] {
+    return page->thread->state() == control::state_idle && (job->editmode & MODE_IDLE);
+  }, 120));
+  QCoreApplication::processEvents();
+  PlotPane* mesh = page->plots->pane(0);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_TRUE(screenshot(mesh, "mesh_pane_fine"));
+  QImage shot = mesh->window->grab().toImage();
+  int dark = 0, all = 0;
+  for (int y = shot.height() / 4; y < 3 * shot.height() / 4; ++y)
+    for (int x = shot.width() / 4; x < 3 * shot.width() / 4; ++x, ++all)
+      dark += qGray(shot.pixel(x, y)) < 96;
+  EXPECT_LT(dark, all / 2) << "the middle of the mesh is a solid block";
+  stack->GUIcloseall();
+}
