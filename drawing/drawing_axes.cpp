@@ -131,12 +131,12 @@ void drawing::logyaxis(const char* title) { log_axis(false, title); }
 // One linear axis: along x at the bottom of the frame, or along y at its left.
 bool drawing::scaled_labels(const tickrec& t) {
   if (t.exponent >= -1 && t.exponent <= 2) return false;
-  // Ticks of a small step whose largest label still reads plainly (0.05 .. 0.45) keep
+  // Ticks of a small step whose largest label still reads plainly (0.005 .. 0.045) keep
   // the plain form: else a range just below 0.5 would switch to "e-2" and 0 .. 45 where
   // one just above it reads 0 .. 0.5, as the frames of one movie do.
   const double top = std::max(std::fabs(static_cast<double>(t.first)), std::fabs(static_cast<double>(t.last))) *
                      std::fabs(t.mantissa) * t.power;
-  return !(top >= 0.1 && top < 1000);
+  return !(top >= 0.01 && top < 1000);
 }
 
 void drawing::linear_axis(bool along_x, const char* title) {

@@ -114,7 +114,7 @@ TEST(Axes, LinearAxisWithACommonExponent) {
 // Neighbouring ranges get the same form of labels: a range just below 0.5 reads 0 .. 0.45,
 // as one just above it reads 0 .. 0.5, not "e-2" and 0 .. 45.
 TEST(Axes, RangesOfOneScaleLabelAlike) {
-  for (double top : {0.45, 0.47, 0.5, 0.53, 0.2, 0.12}) {
+  for (double top : {0.45, 0.47, 0.5, 0.53, 0.2, 0.12, 0.1, 0.04, 0.06}) {
     drawing d;
     d.setscale(0, 0, 1, top, 0, false);
     d.draw_axes(nullptr, nullptr);
@@ -127,9 +127,9 @@ TEST(Axes, RangesOfOneScaleLabelAlike) {
   }
   // Ticks of a small step keep their exponent.
   drawing d;
-  d.setscale(0, 0, 1, 0.045, 0, false);
+  d.setscale(0, 0, 1, 0.0045, 0, false);
   d.draw_axes(nullptr, nullptr);
-  EXPECT_TRUE(has(texts(*d.list()), "e-3"));
+  EXPECT_TRUE(has(texts(*d.list()), "e-4"));
 }
 
 TEST(Axes, LogAxisLabelsDecadesAndMultipliers) {
