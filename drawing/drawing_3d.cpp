@@ -232,11 +232,14 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
         for (int k = 1; k <= values.length(); ++k) marks.emplace_back(values[k], values[k]);
       } else {
         const tickrec t = tickstep(lo, hi, n, 0.01);
-        // Labels in the scaled form of the 2-D axes: a common exponent beside the edge.
-        const bool scaled = scaled_labels(t);
-        exponent = scaled ? t.exponent : 0;
+        // Labels in the scaled form of the 2-D axes, a common exponent beside the edge;
+        // the heights on the scale of the legend beside them.
+        const bool heights = axis == 2;
+        const bool scaled = heights ? scale_exponent(std::max(std::fabs(lo), std::fabs(hi))) != 0 : scaled_labels(t);
+        exponent = !scaled ? 0 : heights ? scale_exponent(std::max(std::fabs(lo), std::fabs(hi))) : t.exponent;
+        const double unit = std::pow(10.0, exponent);
         for (int k = t.first; k <= t.last && k - t.first < 64; ++k)
-          marks.emplace_back(t.mantissa * t.power * k, scaled ? t.mantissa * k : t.mantissa * t.power * k);
+          marks.emplace_back(t.mantissa * t.power * k, t.mantissa * t.power * k / unit);
       }
       size_t widest = 0;
       for (const auto& [v, shown] : marks) {
