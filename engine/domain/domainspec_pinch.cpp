@@ -199,6 +199,10 @@ void domainspec::periodic_top_mesh() {
   auto mapped = [](const lvector& map, int k) { return k >= 1 && k <= map.length() ? map[k] : 0; };
   SN.copy_mesh(S1, 0);
   SN.domain = &DN;
+  SN.jnodes.resize(DN.joints.used, -1);
+  SN.jnodes.fill(0);
+  for (int j = 1; j <= D1.joints.used && j <= S1.jnodes.length(); ++j)
+    if (joints[j] > 0) SN.jnodes[joints[j]] = S1.jnodes[j];
   for (int n = 1; n <= SN.NODES; ++n) {
     const int k = SN.KINDEX[n];
     switch (SN.NODEKIND[n]) {
