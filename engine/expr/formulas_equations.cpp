@@ -2,6 +2,7 @@
 // Jacobian trees in volume and surface form, nonlinearity, listings and the summary.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/thrower.h"
@@ -18,6 +19,23 @@
 using namespace analysis;
 
 namespace {
+
+// Frees the trees in its slots when its scope is left by an exception: the analysis of a
+// region owns them until it files them, and a source that folds to a divide by zero raises.
+class freed_on_raise {
+ public:
+  freed_on_raise(tree** a, tree** b, tree** c) : slots_{a, b, c}, raised_(std::uncaught_exceptions()) {}
+  ~freed_on_raise() {
+    if (std::uncaught_exceptions() > raised_)
+      for (tree** slot : slots_) trees::destruct(*slot);
+  }
+  freed_on_raise(const freed_on_raise&) = delete;
+  freed_on_raise& operator=(const freed_on_raise&) = delete;
+
+ private:
+  tree** slots_[3];
+  int raised_;
+};
 
 const char* const kPreamble[] = {
     "Equations in the following listings are presented as computation trees turned sideways.\n",
@@ -261,31 +279,37 @@ void formulas::build_equations() {
       modifier m(p, c, p->stage);
       // A variable without an equation has an empty one.
       tree* T = e.equation ? trees::copy(e.equation) : zero();
+      tree* L = nullptr;
+      tree* S = nullptr;
+      // Simplified in place, each slot holds a whole tree whenever a step raises.
+      freed_on_raise held(&T, &L, &S);
       treeclas::classify_value(m, T);
-      if (p->metric.geomkind != ::cartesian && p->metric.vfactor)
-        T = treesimp::simplify(m, compose(mulop, T, trees::copy(p->metric.vfactor)));
+      if (p->metric.geomkind != ::cartesian && p->metric.vfactor) {
+        T = compose(mulop, T, trees::copy(p->metric.vfactor));
+        treesimp::simplify_in_place(m, T);
+      }
       T = treemods::copy_params(m, T);
       treemods::motion_convert(m, T, p->movers, p->var_names);
-      T = treesimp::simplify(m, T);
+      treesimp::simplify_in_place(m, T);
       T = treemods::complex_branch(m, T);
       treeclas::classify_value(m, T);
       treemods::find_fits(m, p->phase_lists[pderec::kOwnFits], T);
       treeclas::classify_rhs(m, T);
       if (p->eigen) {
-        T = treesimp::simplify(m, T);
+        treesimp::simplify_in_place(m, T);
         treeclas::classify_rhs(m, T);
       }
 
-      T = treesimp::simplify(m, treemods::segregate_rhs(m, T));
+      T = treemods::segregate_rhs(m, T);
+      treesimp::simplify_in_place(m, T);
       if (T->op != kkkrhs) treeclas::classify_rhs(m, T);
-      tree* L;
-      tree* S;
       if (T->op == kkkrhs) {
         L = part(T, 1);
         S = trees::wrap(part(T, 2), negateop);
         trees::destruct(T);
       } else if (T->rhsclass == Varex) {
         L = T;
+        T = nullptr;
         S = zero();
       } else if (!active(p, i, c)) {
         trees::destruct(T);
@@ -308,30 +332,29 @@ void formulas::build_equations() {
       S = treedif::differ_tree(m, S);
       if (p->eigen) {
         if (degree(S, is_eigenvalue) > 0) pencil = true;
-        if (const char* fault = eigen_form_fault(S, group_of(p, i))) {
-          trees::destruct(S);
-          trees::destruct(L);
+        if (const char* fault = eigen_form_fault(S, group_of(p, i)))
           Thrower::parse_error(e.equation ? e.equation->loc : textlocator{}, fault);
-        }
         trees::set_lambda(S);
       }
-      S = treesimp::simplify(m, S);
+      treesimp::simplify_in_place(m, S);
       treeclas::classify_value(m, S);
       e.source_counts[c] = trees::count_nodes(S);
       cse(p, S);
       tree* source = trees::wrap(S, integral);
+      S = nullptr;
       store(e.sources, c, source);
       if (level >= 1) dbeqn(i, c, 0, source, "SOURCE");
 
-      L = treesimp::simplify(m, L);
+      treesimp::simplify_in_place(m, L);
       L = treemods::expand_vecops(m, L);
       treemods::motion_convert(m, L, p->movers, p->var_names);
-      L = treesimp::simplify(m, L);
+      treesimp::simplify_in_place(m, L);
       treeclas::classify_rhs(m, L);
-      L = treesimp::simplify(m, L);
+      treesimp::simplify_in_place(m, L);
       L = treemods::dimensionalize(m, L, p->dimension);
       treeclas::classify_time(m, L);
-      L = treesimp::simplify(m, treemods::segregate_time(m, L));
+      L = treemods::segregate_time(m, L);
+      treesimp::simplify_in_place(m, L);
       if (L->op != kkktime) {
         treeclas::classify_rhs(m, L);
         treeclas::classify_time(m, L);
@@ -345,8 +368,10 @@ void formulas::build_equations() {
         if (lagrangianize_it) lagrangianize(e, time_part, i, c);
         build_timedep(e, time_part, i, c, pass_on);
       } else if (L->timeclass == Timex) {
-        if (lagrangianize_it) lagrangianize(e, L, i, c);
-        build_timedep(e, L, i, c, pass_on);
+        tree* time_part = L;
+        L = nullptr;
+        if (lagrangianize_it) lagrangianize(e, time_part, i, c);
+        build_timedep(e, time_part, i, c, pass_on);
         spatial = zero();
       } else {
         if (p->timedep) {
@@ -355,6 +380,7 @@ void formulas::build_equations() {
           build_timedep(e, z, i, c, pass_on);
         }
         spatial = L;
+        L = nullptr;
       }
       treeclas::classify_rhs(m, spatial);
       treeclas::classify_time(m, spatial);

@@ -212,28 +212,22 @@ void surface_integral4(parse_pde& p, parsevalue* v, selectors& s) {
 }
 
 
-void value_at(parse_pde& p, parsevalue* v, tree* point, const textlocator& point_loc, int point_index) {
+void value_at(parse_pde& p, parsevalue* v, tree* given, const textlocator& point_loc, int point_index) {
+  // Held until it is filed: a coordinate that is no constant, or an argument that folds
+  // to a divide by zero, raises on the way.
+  held_tree point(given);
   parsevalue& f = v[2];
   if (v[0].symbol == pdesym::kw_eval) {
-    tree* t = leaf(evalop, 0, v[0].loc);
     if (point_index == 0) treesimp::simplify_in_place(*p.mod, f.tree);
+    tree* t = leaf(evalop, 0, v[0].loc);
     t->child1 = f.take_tree();
-    if (point_index == 0) {
-      t->child2 = point;
-    } else {
-      t->child2 = named_leaf(param, point_index, v[4].entry, v[4].loc);
-      trees::destruct(point);
-    }
+    t->child2 = point_index == 0 ? point.release() : named_leaf(param, point_index, v[4].entry, v[4].loc);
     result(v, t, 5);
     return;
   }
-  if (treemods::find_op(*p.mod, f.tree, fargop)) {
-    trees::destruct(point);
-    fail(f, "Use EVAL here");
-  }
+  if (treemods::find_op(*p.mod, f.tree, fargop)) fail(f, "Use EVAL here");
   treesimp::simplify_in_place(*p.mod, f.tree);
-  tree* fixed = constant_point(p, point, point_loc);
-  trees::destruct(point);
+  tree* fixed = constant_point(p, point.get(), point_loc);
   // A named point stays named: on a joint of a moving mesh it goes where the joint's node goes.
   if (point_index > 0) {
     trees::destruct(fixed);
