@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/reader/coordinate_fault.h"
 #include "engine/reader/metrics.h"
 #include "engine/reader/tables.h"
 #include "engine/record/idrec.h"
@@ -202,7 +204,15 @@ void parse_table::coord(slot& head, const slot& count) {
   axes[axis].resize(declared[axis], -1);
 }
 
+// A number the file may hold that a run cannot use: a value past 1e150 overflows the
+// integrals it enters (the solver failed at no place), as a coordinate would.
+void parse_table::check_range(const char* what, double v) {
+  if (std::fabs(v) <= kLargestCoordinate) return;
+  table_error(format_text("Table %s %g is out of range: at most %g in size", what, v, kLargestCoordinate).c_str());
+}
+
 void parse_table::coordreal(double v) {
+  check_range("coordinate", v);
   int axis = naxes - 1;
   if (++axis_read > declared[axis]) table_error("Too Many Coordinate Points");
   dvector& a = axes[axis];
@@ -282,6 +292,7 @@ void parse_table::too_many_points() {
 }
 
 void parse_table::datareal(double v) {
+  check_range("value", v);
   if (i > declared[0]) {
     if (naxes == 1) too_many_points();
     i = 1;

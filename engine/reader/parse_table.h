@@ -79,6 +79,7 @@ class parse_table : public parser {
   void coordreal(double v);
   void data();
   void datareal(double v);
+  void check_range(const char* what, double v);
   // Dependency code of the axis name: 0 undefined, else the code; raises for other kinds.
   int dependency_of(bstring& axis_name);
   [[noreturn]] void too_many_points();
