@@ -1,4 +1,6 @@
 // The line cells of a one-dimensional computational mesh, made from the edge rows.
+#include <utility>
+
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/fem/basisinfo.h"
@@ -31,7 +33,11 @@ void oned_cells(compmesh& m) {
     // Both region numbers of an interval name its region.
     const int region = E.left_region > 0 ? E.left_region : E.right_region;
     for (int k = 1; k < row.length(); ++k) {
-      const int a = row[k], b = row[k + 1];
+      int a = row[k], b = row[k + 1];
+      // Every cell runs towards larger x, whichever way its path ran: two paths that meet
+      // head on (0 to 1 and 2 to 1), or a region run back over another, would otherwise
+      // give a point two cells that both start (or both end) there.
+      if (m.POS[a].x > m.POS[b].x) std::swap(a, b);
       const int c = m.new_cell(region);
       // Side 1 is the end at b, side 2 the end at a.
       if (m.NODEKIND[a] == joint_node) m.BDID(c, 2) = m.KINDEX[a];
