@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/nvector.h"
 #include "baselib/containers/vector_support.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -48,6 +52,8 @@ struct importer {
   void copy_nodes() const;
   void copy_cells() const;
   void check_images() const;
+  void check_lines() const;
+  [[noreturn]] void misplaced(int cell) const;
 };
 
 void importer::check_file() const {
@@ -164,11 +170,41 @@ void importer::check_images() const {
   for (int n = 1; n <= T.mesh.NODES; ++n) {
     const int i = image[n];
     if (i <= 0 || image[i] == n) continue;
-    char text[160];
-    std::snprintf(text, sizeof text, "Image nodes don't match: Node=%d Image = %d ImageImage=%d", n, i, image[i]);
-    std::fprintf(thread_out(), "%s\n", text);
-    Thrower::internal_error(text);
+    // The exporter writes images in pairs: a file that breaks a pair was changed.
+    Thrower::parse_error(X.at, format_text("Invalid Transfer File '%s'\nImage nodes don't match: Node=%d Image = %d "
+                                           "ImageImage=%d",
+                                           X.filename ? X.filename : "", n, i, image[i])
+                                   .c_str());
   }
+}
+
+// Node lines moved in a line mesh's file: the reader checks that the corners of cells
+// of a plane or a solid turn one way, but a line cell has no turn. Cells that overlap,
+// or a side node outside its cell, made a solver failure long after, at no place.
+void importer::check_lines() const {
+  const coremesh& M = T.mesh;
+  if (M.dim != 1) return;
+  std::vector<std::pair<double, double>> spans;
+  for (int c = 1; c <= M.NCELLS; ++c) {
+    const double a = M.POS[M.NODIX(c, 1)].x, e = M.POS[M.NODIX(c, 2)].x;
+    const double low = std::min(a, e), high = std::max(a, e);
+    for (int k = 3; k <= M.nodes_per_cell; ++k) {
+      const double x = M.POS[M.NODIX(c, k)].x;
+      if (!(x > low && x < high)) misplaced(c);
+    }
+    spans.emplace_back(low, high);
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t k = 1; k < spans.size(); ++k)
+    if (spans[k].first < spans[k - 1].second) misplaced(0);
+}
+
+void importer::misplaced(int cell) const {
+  const std::string what = cell > 0 ? format_text("A side node of cell %d lies outside it", cell)
+                                    : std::string("Its line cells overlap");
+  Thrower::parse_error(X.at, format_text("Invalid Transfer File '%s'\n%s: node lines of the file were moved",
+                                         X.filename ? X.filename : "", what.c_str())
+                                 .c_str());
 }
 
 }  // namespace
@@ -196,6 +232,7 @@ void impmesh::import_mesh(const transferred& X, const domain& D, target& T, pder
   }
   in.copy_nodes();
   in.copy_cells();
+  in.check_lines();
   if (M.dim == 3) M.resolve_nabors3(0);
   if (M.dim == 2) M.resolve_nabors2();
   if (T.images && X.periodic) in.check_images();

@@ -2,8 +2,10 @@
 // error: each is said as a script error at its place, and the run never ends as done.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "console/console_body.h"
 #include "support/run_program.h"
@@ -64,5 +66,59 @@ TEST_F(BadInput, UnboundedWorkIsRefusedWhereItIsAskedFor) {
     program_run r = run(c.script);
     expect_script_error(r, c);
     EXPECT_LT(std::filesystem::file_size(work.file("f.dbg")), 100000u);
+  }
+}
+
+// Mended faults: under the sanitizer these leaked the trees they had built (the run then
+// ended otherwise than as a script error), and a TABLE value past what the integrals
+// hold made the solver fail with an internal error at no place.
+TEST_F(BadInput, FaultsOfTheInputAreSaidWhereTheyAreWritten) {
+  const std::string plots = "PLOTS\n  SUMMARY\n    REPORT ";
+  const fault_row rows[] = {
+      {"equation over zero", square("1/0"), 6, "DIVIDE BY ZERO"},
+      {"value at a varying point", square("1", "", plots + "val(u, 0.5, x)\n"), 13, "A Constant value is required"},
+      {"value over zero", square("1", "", plots + "val(u/0, 0.5, 0.5)\n"), 13, "DIVIDE BY ZERO"},
+      {"evaluation over zero", square("1", "", plots + "eval(u/0, 0.5, 0.5)\n"), 13, "DIVIDE BY ZERO"},
+      {"table value", square("k", "  k = TABLE('k.tbl')\n"), 4, "Table value 1e+299 is out of range: at most 1e+150"},
+      {"table coordinate", square("k", "  k = TABLE('c.tbl')\n"), 2,
+       "Table coordinate 1e+299 is out of range: at most 1e+150"},
+  };
+  work.write("k.tbl", "x 3\n 0 0.5 1\ndata\n 1 1e308 1\n");
+  work.write("c.tbl", "x 2\n 0 1e308\ndata\n 1 1\n");
+  for (const fault_row& c : rows) {
+    SCOPED_TRACE(c.what);
+    expect_script_error(run(c.script), c);
+  }
+}
+
+// Mended fault: two 1-D paths that meet head on, or a region run back over another,
+// gave a point two cells both starting there: "Bad 1D Nabors", an internal error. With
+// u'' = 0 the answers are straight lines between the points where u is given.
+TEST_F(BadInput, OneDimensionalPathsMayRunEitherWay) {
+  struct row {
+    const char* what;
+    const char* regions;
+    double at_075, at_125;
+  };
+  const row rows[] = {
+      // u = 1 at 0, 0 at 2.
+      {"head on", "  REGION 1 START(0) POINT VALUE(u) = 1 LINE TO (1)\n"
+                  "  REGION 2 START(2) POINT VALUE(u) = 0 LINE TO (1)\n", 0.625, 0.375},
+      // The domain is 0.5 to 1.5: u = 0 at 0.5, 1 at 1, and no flux beyond.
+      {"run back", "  REGION 1 START(1) POINT VALUE(u) = 1 LINE TO (1.5)\n"
+                   "  REGION 2 START(1.5) LINE TO (0.5) POINT VALUE(u) = 0\n", 0.5, 1.0},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    program_run r = run(std::string("TITLE 'f'\nCOORDINATES\n  cartesian1\nVARIABLES\n  u\nEQUATIONS\n  dxx(u) = 0\n"
+                                    "BOUNDARIES\n") +
+                        c.regions + "PLOTS\n  SUMMARY PRINT\n    REPORT val(u, 0.75)\n    REPORT val(u, 1.25)\nEND\n");
+    ASSERT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+    const std::string summary = work.read("f.p01");
+    for (auto [name, want] : {std::pair<const char*, double>{"val(u, 0.75)=", c.at_075}, {"val(u, 1.25)=", c.at_125}}) {
+      const size_t at = summary.find(name);
+      ASSERT_NE(at, std::string::npos) << summary;
+      EXPECT_NEAR(std::stod(summary.substr(at + std::strlen(name))), want, 1e-6) << summary;
+    }
   }
 }

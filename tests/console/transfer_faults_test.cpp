@@ -121,3 +121,68 @@ TEST_F(TransferFaults, ATagOrNodeKindOutsideTheDomainIsAnError) {
     EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   }
 }
+
+// Mended faults: a file whose periodic image of a node was changed ended in an internal
+// error, "Image nodes don't match", at no place; a line mesh whose node lines were
+// swapped ran to its end on cells that overlap.
+TEST_F(TransferFaults, NodeLinesChangedByHandAreRefusedAtTheItem) {
+  const std::string square =
+      "BOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) PERIODIC(x-1, y) LINE TO (1, 1) "
+      "VALUE(u) = 0 LINE TO (0, 1) NOBC(u) LINE TO CLOSE\n";
+  const std::string head = "TITLE 'p'\nSELECT\n  ngrid = 1\nVARIABLES\n  u\nDEFINITIONS\n";
+  const std::string tail = "EQUATIONS\n  div(grad(u)) + 4 = 0\n" + square;
+  work.write("w.pde", head + tail + "PLOTS\n  TRANSFER(u) FILE 'mesh.xfr'\nEND\n");
+  ASSERT_NE(run("w").output.find("--DONE--"), std::string::npos);
+  work.write("r.pde", head + "  TRANSFERMESH('bad.xfr', u0)\n" + tail + "END\n");
+  // The first node line with an image names a node that has none as its image.
+  const std::string text = work.read("mesh.xfr");
+  std::string lonely, changed, line;
+  for (std::istringstream in(text); std::getline(in, line);) {
+    std::vector<std::string> w = words(line);
+    if (lonely.empty() && w.size() == 8 && w[3] == ":" && w[7] == "0") lonely = w[4];
+  }
+  bool done = false;
+  for (std::istringstream in(text); std::getline(in, line);) {
+    std::vector<std::string> w = words(line);
+    if (!done && !lonely.empty() && w.size() == 8 && w[3] == ":" && w[7] != "0") {
+      w[7] = lonely;
+      line.clear();
+      for (const std::string& s : w) line += s + " ";
+      done = true;
+    }
+    changed += line + "\n";
+  }
+  ASSERT_TRUE(done) << text;
+  work.write("bad.xfr", changed);
+  program_run r = run("r");
+  EXPECT_EQ(r.output.rfind("***** Line 7 Col 15: Invalid Transfer File 'bad.xfr'\nImage nodes don't match", 0), 0u)
+      << r.output;
+  EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
+
+  // A line: two of its node lines exchanged.
+  for (int order = 1; order <= 2; ++order) {
+    SCOPED_TRACE(order);
+    const std::string select = "  order = " + std::to_string(order) + "\n";
+    std::string writer = shape(1, "", "TRANSFER(u) FILE 'line.xfr'");
+    writer.replace(writer.find("  ngrid = 1\n"), 12, select);
+    work.write("w.pde", writer);
+    ASSERT_NE(run("w").output.find("--DONE--"), std::string::npos);
+    std::istringstream lines(work.read("line.xfr"));
+    std::vector<std::string> all;
+    for (std::string l; std::getline(lines, l);) all.push_back(l);
+    size_t first = 0;
+    while (first < all.size() && all[first].find(" NODES") == std::string::npos) ++first;
+    ASSERT_LT(first + 8, all.size());
+    std::swap(all[first + 1], all[first + 8]);
+    std::string swapped;
+    for (const std::string& l : all) swapped += l + "\n";
+    work.write("bad.xfr", swapped);
+    std::string reader = shape(1, "  TRANSFERMESH('bad.xfr', u0)\n", "");
+    reader.replace(reader.find("  ngrid = 1\n"), 12, select);
+    work.write("r.pde", reader);
+    r = run("r");
+    EXPECT_NE(r.output.find("Invalid Transfer File 'bad.xfr'\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("node lines of the file were moved"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+  }
+}
