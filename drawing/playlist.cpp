@@ -1,10 +1,13 @@
 // The replay record shared by the EPS and screen replays: device transform and point clipping.
 #include "drawing/playlist.h"
 
+#include "baselib/runtime/replaced_file.h"
 #include "drawing/palette.h"
 #include "drawing/saturate.h"
 
 playlist::playlist(int palette_kind) : pal(&palette::of_kind(palette_kind)) {}
+
+playlist::~playlist() { drop_output(); }
 
 void playlist::set_transform(int width, int height, const dbox& view) {
   xscale = saturate_int((view.xmax - view.xmin) * width);

@@ -1,5 +1,6 @@
 // Replay of display lists as Encapsulated PostScript; the base of the screen replay.
 #pragma once
+#include <string>
 #include <cstdint>
 
 #include "baselib/containers/lpoint.h"
@@ -21,11 +22,13 @@ class playlist {
   static constexpr int kPageHeight = 5400;
 
   explicit playlist(int palette_kind);
-  virtual ~playlist() = default;
+  // An export left unfinished takes its temporary with it.
+  virtual ~playlist();
   playlist(const playlist&) = delete;
   playlist& operator=(const playlist&) = delete;
 
-  // Writes the three lists of a page into name + ".eps".
+  // Writes the three lists of a page into name + ".eps", under a temporary beside it
+  // that takes its name only when the file is whole.
   void exporteps(const char* name, int width, int height, drawlist* plot, drawlist* grid, drawlist* label);
   void exportemf(const char* name);
   void openPS(const char* name);
@@ -63,6 +66,10 @@ class playlist {
   bool stroke_pending = false;
 
  private:
+  // The temporary the EPS file is written under; empty when written in place (a device).
+  std::string part_;
+  // Closes an unfinished EPS file and removes its temporary.
+  void drop_output() noexcept;
   void replayPS1(drawlist& list, const dbox& view);
   void put_ps(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   void emit_text(const char* text);

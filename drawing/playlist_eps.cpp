@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/command_words.h"
 #include "drawing/drawlist.h"
@@ -63,9 +67,40 @@ void playlist::put_ps(const char* fmt, ...) {
   }
 }
 
+void playlist::drop_output() noexcept {
+  try {
+    if (out.state != 0 && out.state != 1 && out.state != 3) out.closeput();
+  } catch (...) {
+    // The file goes: what could not be written of it no longer matters.
+  }
+  if (!part_.empty()) replaced_file::discard(part_);
+  part_.clear();
+}
+
 void playlist::openPS(const char* name) {
   TRACE("playlist::openPS");
-  out.openput(kBuffer, name);  // raises "Create: <name>" when the file cannot be made
+  if (!part_.empty()) replaced_file::discard(part_);
+  part_.clear();
+  // Beside the file its name stands for (a link's target), unless that is a device, which
+  // is written in place, or a folder, which the open refuses with its reason.
+  const std::string target = replaced_file::link_target(name);
+  struct stat st;
+  const bool folder = ::stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+  if (!target.empty() && !folder && replaced_file::by_rename(target)) {
+    const int fd = replaced_file::make_temporary(target, part_);
+    if (fd >= 0) ::close(fd);
+  }
+  try {
+    // Raises "Create: <name>" when the file cannot be made; where no file can be made
+    // beside it the name itself gives the reason.
+    out.openput(kBuffer, part_.empty() ? name : part_.c_str());
+  } catch (...) {
+    if (!part_.empty()) replaced_file::discard(part_);
+    part_.clear();
+    throw;
+  }
+  // Failures name the file the user asked for.
+  out.name.assign(name);
   put_ps("%%!PS-Adobe-3.0 EPSF-3.0\n");
   put_ps("%%%%Creator: Morvane6\n");
   put_ps("%%%%Title: %s\n", name);
@@ -90,6 +125,16 @@ void playlist::closePS() {
   TRACE("playlist::closePS");
   put_ps("showpage\n%% END\n");
   out.closeput();  // raises "Write" or "Close" with the name when the data does not reach the disk
+  if (part_.empty()) return;
+  if (!replaced_file::put_in_place(part_)) {
+    if (errno == 0) errno = EIO;
+    const int error = errno;
+    replaced_file::discard(part_);
+    part_.clear();
+    errno = error;
+    throw rt_exception(format_text("Rename: %s", out.name.c_str()).c_str(), 2);
+  }
+  part_.clear();
 }
 
 void playlist::exportemf(const char* name) {
@@ -102,10 +147,16 @@ void playlist::exporteps(const char* name, int, int, drawlist* plot, drawlist* g
   bstring path(name ? name : "");
   path.append(".eps");
   openPS(path.c_str());
-  replayPS(plot, dbox{{0, 0, 1, 1}});
-  if (grid && grid->dcount != 0) replayPS(grid, dbox{{0.02, 0.097, 0.66, 0.95}});
-  if (label && label->dcount != 0) replayPS(label, dbox{{0.67, 0.1, 0.97, 0.93}});
-  closePS();
+  try {
+    replayPS(plot, dbox{{0, 0, 1, 1}});
+    if (grid && grid->dcount != 0) replayPS(grid, dbox{{0.02, 0.097, 0.66, 0.95}});
+    if (label && label->dcount != 0) replayPS(label, dbox{{0.67, 0.1, 0.97, 0.93}});
+    closePS();
+  } catch (...) {
+    // Nothing cut is left: neither under the name nor beside it.
+    drop_output();
+    throw;
+  }
 }
 
 void playlist::replayPS(drawlist* list, const dbox& view) {

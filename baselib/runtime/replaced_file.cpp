@@ -2,12 +2,16 @@
 // replace, and making a writer's own temporary beside it.
 #include "baselib/runtime/replaced_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/unfinished_files.h"
@@ -53,6 +57,106 @@ int make_temporary(const std::string& target, std::string& temp) {
   temp.clear();
   errno = error;
   return -1;
+}
+
+namespace {
+
+// The digits of `s` from `from` up to `to`, as a number; -1 when any is not a digit.
+long number_in(const std::string& s, size_t from, size_t to) {
+  if (from >= to || to - from > 18) return -1;
+  long n = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    n = n * 10 + (s[i] - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string target_of(const std::string& temp, long* writer) {
+  const size_t suffix = std::strlen(kTemporarySuffix);
+  if (temp.size() <= suffix || temp.compare(temp.size() - suffix, suffix, kTemporarySuffix) != 0) return {};
+  const size_t end = temp.size() - suffix;
+  const size_t serial = temp.rfind('.', end - 1);
+  if (serial == std::string::npos || serial == 0) return {};
+  const size_t process = temp.rfind('.', serial - 1);
+  if (process == std::string::npos || process == 0) return {};
+  const long pid = number_in(temp, process + 1, serial);
+  if (pid <= 0 || number_in(temp, serial + 1, end) < 0) return {};
+  if (writer) *writer = pid;
+  return temp.substr(0, process);
+}
+
+bool put_in_place(const std::string& temp) {
+  const std::string target = target_of(temp);
+  if (target.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) return false;
+  unfinished_files::done(temp.c_str());
+  return true;
+}
+
+void discard(const std::string& temp) {
+  std::remove(temp.c_str());
+  unfinished_files::done(temp.c_str());
+}
+
+bool writer_alive(long writer) {
+  if (writer <= 0) return false;
+  // Another user's process answers EPERM: it runs.
+  return ::kill(static_cast<pid_t>(writer), 0) == 0 || errno == EPERM;
+}
+
+namespace {
+
+// Calls `each` (full name, target's file name, writer) for every temporary in `folder`.
+template <class Each>
+void each_temporary(const std::string& folder, Each&& each) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  const std::string lead = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    long writer = 0;
+    const std::string target = target_of(entry, &writer);
+    if (!target.empty()) each(lead + entry, target, writer);
+  }
+  ::closedir(d);
+}
+
+}  // namespace
+
+std::string live_temporary(const std::string& target) {
+  const size_t cut = target.rfind('/');
+  const std::string folder = cut == std::string::npos ? std::string() : target.substr(0, cut + 1);
+  const std::string name = cut == std::string::npos ? target : target.substr(cut + 1);
+  std::string newest;
+  struct timespec newest_time {};
+  each_temporary(folder, [&](const std::string& path, const std::string& of, long writer) {
+    struct stat st;
+    if (of != name || !writer_alive(writer) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const bool later = newest.empty() || st.st_mtim.tv_sec > newest_time.tv_sec ||
+                       (st.st_mtim.tv_sec == newest_time.tv_sec && st.st_mtim.tv_nsec > newest_time.tv_nsec);
+    if (!later) return;
+    newest = path;
+    newest_time = st.st_mtim;
+  });
+  return newest;
+}
+
+int remove_stale(const std::string& folder, const std::string& prefix) {
+  int removed = 0;
+  each_temporary(folder, [&](const std::string& path, const std::string& of, long writer) {
+    struct stat st;
+    if (of.compare(0, prefix.size(), prefix) != 0 || writer_alive(writer)) return;
+    // Only plain files: a folder or a link named so is not a writer's.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  });
+  return removed;
 }
 
 }  // namespace replaced_file

@@ -51,6 +51,7 @@ void close_group(pderec* p) {
     s.putshort(0);
     s.flush();
   });
+  plot_file::mark_whole(p);
 }
 
 // The items of an eigenvalue display: each mode's copies in mode order, every one with

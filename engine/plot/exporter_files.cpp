@@ -12,7 +12,6 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/threadrec.h"
-#include "baselib/runtime/unfinished_files.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
@@ -125,23 +124,9 @@ FILE* open_output(const bstring& name, const char* mode, std::string& temp) {
   return f;
 }
 
-bool replace_by_part(const std::string& temp) {
-  // The temporary is the target's name with the writer's mark and the suffix added.
-  const size_t mark = temp.rfind('.', temp.size() - std::strlen(replaced_file::kTemporarySuffix) - 1);
-  const size_t pid = mark == std::string::npos ? mark : temp.rfind('.', mark - 1);
-  if (pid == std::string::npos) {
-    errno = EINVAL;
-    return false;
-  }
-  if (std::rename(temp.c_str(), temp.substr(0, pid).c_str()) != 0) return false;
-  unfinished_files::done(temp.c_str());
-  return true;
-}
+bool replace_by_part(const std::string& temp) { return replaced_file::put_in_place(temp); }
 
-void discard_part(const std::string& temp) {
-  std::remove(temp.c_str());
-  unfinished_files::done(temp.c_str());
-}
+void discard_part(const std::string& temp) { replaced_file::discard(temp); }
 
 bool close_output(FILE* f, std::string& temp) {
   int error = std::ferror(f) ? (errno ? errno : EIO) : 0;

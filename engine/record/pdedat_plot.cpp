@@ -28,7 +28,6 @@ namespace pdedat {
 
 void put_group(pderec* p, int count) {
   TRACE("pdedat::put_group");
-  plot_file::place(p);
   plot_file::write(p, [p, count](bfilio& s) {
     s.putint(p->mesh ? p->mesh->node_count() : 0);
     s.putint(p->mesh ? p->mesh->cell_count() : 0);

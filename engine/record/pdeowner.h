@@ -42,10 +42,18 @@ class pdeowner {
   virtual void restart_clock() {}
   // The plot-file stream, null when none is open.
   virtual bfilio* plot_stream() = 0;
-  // A run writes its plot file under a temporary of its name until its first group of
-  // plots, or its end as done: a run stopped before either leaves the last run's file.
-  // Puts the temporary in the file's place; false with errno where it cannot.
-  virtual bool place_plot_file() { return true; }
+  // A run writes its plot file under a temporary of its name until it ends, so that
+  // the name holds the last run's whole file until this run's is whole.
+  // The file is whole up to here: its header, or a group of plots with its end mark.
+  virtual void plot_file_whole() {}
+  // The run has ended and its file is closed: the temporary takes the file's place,
+  // cut back to its last whole group, when the run wrote a group of plots or is done
+  // (`done`); else it is removed and the last run's file stays. False with errno
+  // where it cannot take its place.
+  virtual bool place_plot_file(bool done) {
+    (void)done;
+    return true;
+  }
   // Removes a temporary that never took the file's place; false when there is none.
   virtual bool discard_plot_file() { return false; }
   // Shared by the thread and its workers; its draws are serialised.

@@ -39,18 +39,23 @@ void check(pderec* p) {
   failed_output::say(p, text.c_str());
 }
 
-void place(pderec* p) {
-  bfilio* s = stream(p);
-  if (!s || !p->owner || p->owner->place_plot_file()) return;
+void finish(pderec* p, bool done) {
+  bfilio* s = p ? p->pg_stream : nullptr;
+  // A failed write has been said and its temporary removed.
+  if (!s || !p->owner) return;
+  // Closed first: the file takes its name only with every byte on the disk.
+  write(p, [](bfilio& f) { f.closeput(); });
+  if (!p->pg_stream) return;
+  errno = 0;
+  if (p->owner->place_plot_file(done)) return;
   const int error = errno ? errno : EIO;
-  try {
-    s->closeput();
-  } catch (const rt_exception&) {
-    // Said below, with the reason the file could not take its name.
-  }
   p->owner->discard_plot_file();
   p->pg_stream = nullptr;
   failed_output::say(p, format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error)).c_str());
+}
+
+void mark_whole(pderec* p) {
+  if (stream(p) && p->owner) p->owner->plot_file_whole();
 }
 
 void discard(pderec* p) {

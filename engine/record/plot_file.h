@@ -16,9 +16,13 @@ bfilio* stream(pderec* p);
 // failed output counted.
 void check(pderec* p);
 
-// The run reached its first group of plots, or its end as done: its plot file takes
-// the last run's place. A file that cannot is said once, as a failed write is.
-void place(pderec* p);
+// The end of a run: the plot file is closed and takes the last run's place when the
+// run is done or wrote plots (see pdeowner::place_plot_file). A file that cannot be
+// closed whole or take its place is said once, as a failed write is.
+void finish(pderec* p, bool done);
+
+// The stream is whole up to here (a header or a group with its end mark written).
+void mark_whole(pderec* p);
 
 // The run ends: a plot file that never took its place is removed, the last run's kept.
 void discard(pderec* p);

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
@@ -27,10 +26,6 @@ void flush_logs() {
   threadrec* r = thread_record();
   std::fflush(r->out);
   if (r->err && r->err != r->out) std::fflush(r->err);
-}
-
-void close_plot_file(pderec* p) {
-  plot_file::write(p, [](bfilio& s) { s.closeput(); });
 }
 
 std::string stamped(const char* format) {
@@ -71,8 +66,7 @@ int do_nextstage(pderec* p) {
   if (p->eigen) eig_write(p);
   exporter::close_exports(p);
   // A run done without a plot still replaces the last run's file with its own.
-  plot_file::place(p);
-  close_plot_file(p);
+  plot_file::finish(p, true);
   if (const int error = p->owner ? p->owner->log_write_error() : 0) {
     bstring log;
     log.concat(p->folder.c_str(), p->pdename.c_str(), ".log");
@@ -121,7 +115,9 @@ void do_close(pderec* p) {
   TRACE("control::do_close");
   if (p->owner) p->owner->log_text(stamped("END %s\n").c_str());
   flush_logs();
-  if (!option_parse_only) close_plot_file(p);
+  // A run stopped after its first group keeps what it plotted; one stopped before
+  // leaves the last run's file.
+  if (!option_parse_only) plot_file::finish(p, false);
   plot_file::discard(p);
 }
 

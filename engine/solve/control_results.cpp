@@ -103,6 +103,7 @@ void initialize_plots(pderec* p) {
     s.putshort(static_cast<int16_t>(p->STAGES));
     s.putshort(0);
   });
+  plot_file::mark_whole(p);
 }
 
 void eig_caption(pderec* p, int mode, int pane, const plotrec* plot) {

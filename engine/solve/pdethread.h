@@ -75,7 +75,8 @@ class PDEThread : public BThread, public pdeowner {
   int log_write_error() override;
   void restart_clock() override;
   bfilio* plot_stream() override { return plot_.state == 2 ? &plot_ : nullptr; }
-  bool place_plot_file() override;
+  void plot_file_whole() override;
+  bool place_plot_file(bool done) override;
   bool discard_plot_file() override;
   ranfgen& random() override { return settings_.random; }
   run_settings* settings() override { return &settings_; }
@@ -155,7 +156,7 @@ class PDEThread : public BThread, public pdeowner {
   void ask_end_of_batch();
   void write_banner();
   // Closes the last run's plot file and opens this run's, under its temporary where the
-  // name is a file a rename can replace.
+  // name is a file a rename can replace; temporaries of killed runs of the script go.
   void open_plot_file();
   // A run over before its first plot (a script error, a stop): its temporary goes now,
   // not at the next run, and the last run's file stays.
@@ -184,6 +185,10 @@ class PDEThread : public BThread, public pdeowner {
   bfilio plot_;
   // The temporary the plot file is written under until it takes its name; else empty.
   std::string plot_part_;
+  // Bytes of the plot file that are whole (its header and the groups with their end
+  // marks), -1 before its header; and whether a group of plots is among them.
+  int64_t plot_whole_ = -1;
+  bool plot_groups_ = false;
   FILE* trace_ = nullptr;
   FILE* log_ = nullptr;
   // The problem log this thread holds against every other run (empty when none).

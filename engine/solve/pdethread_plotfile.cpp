@@ -1,11 +1,14 @@
-// The solver thread's plot file: made under a temporary beside its name as a run
-// starts, so that a run stopped before its first plot leaves the last run's file whole.
+// The solver thread's plot file: written under a temporary beside its name while the
+// run goes on, and put in its place when the run ends, so that a run killed or cut short
+// by a full disk leaves the last run's file whole.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/solve/pdethread.h"
@@ -15,6 +18,10 @@ void PDEThread::open_plot_file() {
   // The last run's temporary goes first: it stopped before its first plot.
   discard_plot_file();
   if (plot_.state != 0) plot_.closeput();
+  plot_whole_ = -1;
+  plot_groups_ = false;
+  // Runs of this script that were killed left their temporaries: no one else takes them.
+  replaced_file::remove_stale(folder.c_str(), base_name.c_str());
   bool in_place = false;
   struct stat st;
   // A folder in the name's place is refused by the open, with its reason, as the run starts.
@@ -36,8 +43,24 @@ void PDEThread::open_plot_file() {
   plot_.name.assign(plot_name);
 }
 
-bool PDEThread::place_plot_file() {
+void PDEThread::plot_file_whole() {
+  if (plot_.state != 2) return;
+  // Past the header, each mark ends a group.
+  plot_groups_ = plot_whole_ >= 0;
+  plot_whole_ = plot_.tell();
+}
+
+bool PDEThread::place_plot_file(bool done) {
   if (plot_part_.empty()) return true;
+  if (!done && !plot_groups_) {
+    discard_plot_file();
+    return true;
+  }
+  // A group stopped part way (a failed plot) would end the file before its end mark.
+  struct stat st;
+  if (plot_whole_ >= 0 && ::stat(plot_part_.c_str(), &st) == 0 && st.st_size > plot_whole_ &&
+      ::truncate(plot_part_.c_str(), static_cast<off_t>(plot_whole_)) != 0)
+    return false;
   if (!exporter::replace_by_part(plot_part_)) return false;
   plot_part_.clear();
   return true;

@@ -20,6 +20,7 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/record/pane_release.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/pdethread.h"
 
@@ -229,6 +230,9 @@ int PDEThread::stopped_state() {
   if (!settings_.batch_child && problem_ && problem_->stoplevel.load() > 0) log_report(" User Interrupt\n");
   // The request belongs to the run it was given in: a later run does not write over its file.
   if (restart_dump.exchange(0) && problem_) control::restart_dump(problem_);
+  // The run is over: its plot file is whole and takes its name now, not at the close
+  // of the page or the next run.
+  if (problem_) plot_file::finish(problem_, false);
   if (pool_) {
     run_pool_job("PDEThread::pdedone", 0);
     delete_pool();

@@ -266,10 +266,10 @@ TEST(EpsOutput, FailuresAreReported) {
   e = raised([&] { p.d.exportplot(dir.file("arc").c_str(), 5, 640, 1); });
   EXPECT_EQ(e.kind, 1);
   EXPECT_STREQ(e.text(), "EMF arc");
-  EXPECT_EQ(dir.read("arc.eps").find("showpage"), std::string::npos);  // no trailer: not a finished file
-  render_result r = run_ghostscript({dir.file("arc.eps")}, "/dev/null");  // what was written still renders
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "");
+  // Not finished, the file is not left: neither under its name nor under its temporary.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("arc.eps")));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().extension(), ".eps") << entry.path();
   EXPECT_EQ(p.d.page->PlotList->dcurrent->next, nullptr);
   // Types other than EPS write nothing.
   for (int type : {4, 0, 1}) {
