@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QMetaObject>
@@ -14,6 +15,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/platform.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
@@ -121,7 +123,11 @@ void ViewThread::set_viewname(const char* file) {
 
 void ViewThread::openplot() {
   TRACE("ViewThread::openplot");
-  if (!stream.openget(kBuffer, path.c_str())) {
+  // A run writes its plot file beside its name until it ends: while it runs, its plots
+  // are read there (its rename keeps the file open here).
+  const std::string running = replaced_file::live_temporary(path.c_str());
+  live = !running.empty();
+  if (!stream.openget(kBuffer, live ? running.c_str() : path.c_str())) {
     frontend().warningmsg("", format_text("Can't open file %s", path.c_str()).c_str());
     return;
   }
@@ -156,6 +162,21 @@ void ViewThread::record_group(int k) {
   }
   recorded = k;
   offsets[k] = static_cast<double>(stream.tell());
+}
+
+void ViewThread::say_if_cut() {
+  const int whole = group_count.load();
+  if (live || stream.state == 0 || recorded <= whole) return;
+  // The bytes past the last whole group are a group that never got its end mark. (The
+  // stream at its end tells no size.)
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || offsets[whole + 1] >= static_cast<double>(st.st_size)) return;
+  frontend().warningmsg(
+      "", whole > 0
+              ? format_text("Plot file %s is cut short: group %d ends before its end mark.\nThe %d whole group%s "
+                            "before it can be shown.", path.c_str(), whole + 1, whole, whole == 1 ? "" : "s").c_str()
+              : format_text("Plot file %s is cut short: its first group ends before its end mark.\nIt holds no "
+                            "whole group to show.", path.c_str()).c_str());
 }
 
 int ViewThread::read_group(bool repaint) {
@@ -365,6 +386,7 @@ void ViewThread::run_state(int s) {
         return;
       }
       show_group(1, 0, kToTheEnd);
+      say_if_cut();
       settle(running);
       if (selector) TaskList::sync_call(34, selector);
       // The View menu's frame and movie entries follow the file now read.

@@ -93,6 +93,9 @@ class ViewThread : public BThread {
   std::atomic<int> passes{0};
   int export_on_show = 0, export_type = 1, export_width = 1024, export_pen = 1;
   int status_lines = 0;
+  // The file read is the temporary a run still writes, not the file under the name,
+  // which holds the last run's plots until the run ends.
+  bool live = false;
   // The movie's pause between frames, for every viewer.
   static std::atomic<int> frame_delay_ms;
 
@@ -104,6 +107,9 @@ class ViewThread : public BThread {
   // Has the GUI thread bring the View menu's entries up to the viewer's state.
   void refresh_view_menu();
   void record_group(int k);
+  // After the first read to the end: a file that ends inside a group (killed or cut while
+  // it was written) is said to be cut, with the whole groups that are shown.
+  void say_if_cut();
   std::atomic<int> state_{state_idle};
   FILE* trace_ = nullptr;
   bstring trace_name_;

@@ -55,6 +55,10 @@ class QuietFrontend : public GuiFrontend {
     std::lock_guard<std::mutex> hold(mutex_);
     return messages_.size();
   }
+  void forget() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    messages_.clear();
+  }
   std::string last() {
     std::lock_guard<std::mutex> hold(mutex_);
     return messages_.empty() ? std::string() : messages_.back();
@@ -320,7 +324,8 @@ TEST_F(Viewer, RefusedFilesStopTheViewerWithTheirReason) {
   EXPECT_TRUE(front.said("Can't open file "));
 }
 
-// Every cut keeps exactly the groups that end before it; a group cut short is not one.
+// Every cut keeps exactly the groups that end before it; a group cut short is not one,
+// and the viewer says that the file is cut.
 TEST_F(Viewer, FileCutAnywhereKeepsItsCompleteGroups) {
   std::string whole = dir.file("whole.pg6");
   write_plotfile(whole, {{0.1, {1}}, {0.2, {1}}}, 1);
@@ -338,9 +343,43 @@ TEST_F(Viewer, FileCutAnywhereKeepsItsCompleteGroups) {
     } else {
       EXPECT_EQ(t.group_count, complete) << cut;
       EXPECT_EQ(t.current, std::min(complete, 1)) << cut;
+      const bool inside_a_group = cut > header && (cut - header) % group_bytes != 0;
+      EXPECT_EQ(front.said("Plot file " + path + " is cut short"), inside_a_group) << cut;
+      if (inside_a_group && complete == 1) {
+        EXPECT_TRUE(front.said("The 1 whole group before it can be shown.")) << cut;
+      }
     }
     page.reset();
+    front.forget();
   }
+}
+
+// While a run goes on, its plot file is written beside its name, which holds the last
+// run's: the viewer reads what the running writer has written so far, its last group
+// still being written and not said to be cut. A temporary whose writer has ended is not read.
+TEST_F(Viewer, AFileARunStillWritesIsReadFromItsTemporary) {
+  write_plotfile(dir.file("heat.pg6"), {{0.5, {1}}}, 1);
+  write_plotfile(dir.file("ahead.pg6"), {{0.1, {1}}, {0.2, {1}}, {0.3, {1}}}, 1);
+  const std::string ahead = dir.read("ahead.pg6");
+  const std::string running = "heat.pg6." + std::to_string(static_cast<long>(getpid())) + ".4.part";
+  dir.write(running, ahead.substr(0, ahead.size() - 20));
+  ViewThread& t = open(dir.file("heat.pg6"));
+  EXPECT_TRUE(t.live);
+  EXPECT_EQ(t.group_count, 2);
+  EXPECT_DOUBLE_EQ(t.time, 0.1);
+  EXPECT_FALSE(front.said("cut short"));
+  page.reset();
+  // The writer has ended (the name of a process that does not run): the file is read.
+  std::filesystem::remove(dir.file(running));
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  int status = 0;
+  waitpid(ended, &status, 0);
+  dir.write("heat.pg6." + std::to_string(static_cast<long>(ended)) + ".0.part", ahead);
+  ViewThread& u = open(dir.file("heat.pg6"));
+  EXPECT_FALSE(u.live);
+  EXPECT_EQ(u.group_count, 1);
+  EXPECT_DOUBLE_EQ(u.time, 0.5);
 }
 
 TEST_F(Viewer, DamagedBytesNeitherCrashNorHang) {
