@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
@@ -95,7 +96,8 @@ void bfilio::allocate(int size) {
   if (!buffer) {
     ::close(fd);
     fd = 0;
-    raise_uncle("Memory allocation failed");
+    // Short of memory, not a fault of the program: said as such by whoever runs out.
+    throw std::bad_alloc();
   }
   buffer_size = size;
   account_bytes(size);
