@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "baselib/numerics/dpoint.h"
 #include "baselib/runtime/bstring.h"
@@ -30,6 +31,9 @@ enum file_kind { kPrintFile = 1, kTableFile = 2 };
 // the item's two-digit number on the extension (mode 1) or after "_" (other modes),
 // then unless no_number "_" and the mode, stage or given output number.
 void print_file_name(plotrec& r, const char* extension, bool no_number, int mode, int number);
+// The files the record's item writes (its print or export file and its pictures), named
+// as print_file_name names them but without a stage, mode or time number.
+std::vector<std::string> output_files(const plotrec& r);
 // Opens the print (".pNN") or table (".tblNN") file of the record for output
 // `counter`: appended for a merged non-history record after its first output, else
 // written anew. A file that cannot be opened is reported and gives null. A file

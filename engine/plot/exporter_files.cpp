@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include <strings.h>
 #include <unistd.h>
 
 #include "baselib/runtime/bstring.h"
@@ -14,6 +15,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
+#include "engine/plot/plotkind.h"
 #include "engine/plot/plotrec.h"
 #include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
@@ -22,8 +24,9 @@
 
 namespace exporter {
 
-void print_file_name(plotrec& r, const char* extension, bool no_number, int mode, int number) {
-  TRACE("exporter::print_file_name");
+namespace {
+
+bstring file_name_of(const plotrec& r, const char* extension, bool no_number, int mode, int number) {
   const pderec* p = r.owner;
   bstring dir(p ? p->folder : bstring());
   bstring base(p ? p->pdename : bstring());
@@ -57,7 +60,46 @@ void print_file_name(plotrec& r, const char* extension, bool no_number, int mode
   }
   // A folder named without its closing separator still holds the file.
   if (!dir.empty() && dir[dir.length() - 1] != '/') dir.append("/");
-  r.exportname.concat(dir.c_str(), base.c_str(), ext.c_str());
+  bstring name;
+  name.concat(dir.c_str(), base.c_str(), ext.c_str());
+  return name;
+}
+
+}  // namespace
+
+void print_file_name(plotrec& r, const char* extension, bool no_number, int mode, int number) {
+  TRACE("exporter::print_file_name");
+  r.exportname.assign(file_name_of(r, extension, no_number, mode, number));
+}
+
+std::vector<std::string> output_files(const plotrec& r) {
+  std::vector<std::string> files;
+  auto add = [&](const char* extension, int mode) {
+    files.emplace_back(file_name_of(r, extension, true, mode, 0).c_str());
+  };
+  switch (r.kind) {
+    case tblexport: add(".tbl", 1); break;
+    case vtkexport:
+    case vtklinexport: add(".vtk", 2); break;
+    case tecpexport: add(r.flavour ? ".acu" : ".dat", 2); break;
+    case cdfexport: add(".cdf", 2); break;
+    case xferexport: add(".dat", 2); break;
+    default:
+      if (r.print) add(".p", 1);
+  }
+  // Pictures take their format's extension: EPS always, the others unless the file's
+  // own name holds it (EMF writes nothing).
+  static const char* const kExtensions[plotrec::kPictures] = {".png", ".bmp", ".xpm", ".ppm", nullptr, ".eps"};
+  for (int f = 0; f < plotrec::kPictures; ++f) {
+    if (r.picture_width[f] == 0 || !kExtensions[f]) continue;
+    std::string name = file_name_of(r, "", true, 2, 0).c_str();
+    const std::string own = name.substr(name.rfind('/') + 1);
+    bool holds = false;
+    for (size_t i = 0; f != plotrec::kEPS && i + 4 <= own.size() && !holds; ++i)
+      holds = strncasecmp(own.c_str() + i, kExtensions[f], 4) == 0;
+    files.push_back(holds ? name : name + kExtensions[f]);
+  }
+  return files;
 }
 
 namespace {

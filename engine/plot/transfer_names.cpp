@@ -66,6 +66,7 @@ void transferer(parse_pde& p, parsevalue& statement, parsevalue& file_name, bool
     in_folder.append(name);
     if (!read_named(x, in_folder, file_name.loc, *m)) Thrower::parse_error(file_name.loc, "Missing Transfer File");
   }
+  p.data_files.push_back(x.filename);
   x.element->set_basis(x.xmesh->basis);
   x.locator->set_element(*x.element);
   statement.integer = number;

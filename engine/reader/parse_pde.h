@@ -91,6 +91,9 @@ class parse_pde : public parser {
   void* pending1 = nullptr;
   void* pending2 = nullptr;
   textfilegroup files;
+  // The data files (TABLE, TRANSFER) the script has read, as they were opened: no output
+  // of the run may replace them.
+  std::vector<bstring> data_files;
   displaytable* scopes = nullptr;
   int32_t pushed_count = 0;
   int32_t pushed_kind = 0;

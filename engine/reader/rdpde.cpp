@@ -91,6 +91,7 @@ void parse_pde::reset_state() {
   eq_table = nullptr;
   eq_group = nullptr;
   item_name.resize(0);
+  data_files.clear();
   bc_var_entry = nullptr;
   bc_var_kind = 0;
   bdry.reset();

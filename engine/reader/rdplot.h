@@ -2,6 +2,8 @@
 // exports, histories and plot times, and the reader state they share.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
@@ -33,6 +35,16 @@ struct plot_state {
   treevector pending;
   bstringvector pending_text;
   bstring scratch;
+  // Where the statement's FILE name stands.
+  textlocator file_loc;
+  // The files the statements read so far write (full names), with their statements' lines
+  // and sections: a later statement of the same section may not write over one.
+  struct output {
+    std::string file;
+    int32_t line;
+    bool monitor;
+  };
+  std::vector<output> outputs;
 };
 
 namespace rdplot {
@@ -44,6 +56,9 @@ plotbase& geometry(parse_pde& p);
 void startplots(parse_pde& p, parsevalue* v, int n);
 void startmons(parse_pde& p, parsevalue* v, int n);
 void packplot(parse_pde& p, parsevalue* v, int n);
+// The completed statement's files: refused where one would replace the script, its
+// include or data files, the run's own files, or a file an earlier statement writes.
+void check_outputs(parse_pde& p);
 void plotreport0(parse_pde& p, parsevalue* v, int n);
 void plotreport(parse_pde& p, parsevalue* v, int n);
 void stringreport1(parse_pde& p, parsevalue* v, int n);

@@ -8,6 +8,7 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
 #include "engine/reader/parse_pde.h"
@@ -24,7 +25,7 @@ namespace {
 
 // What each exporter makes: kind, grid density (-1 CDFGRID, -2 CONTOURGRID), merge
 // flag (-1 the SELECT default), flavour, and the pause on a cubic basis.
-struct exporter {
+struct exporter_kind {
   const char* name;
   int kind;
   int density;
@@ -33,7 +34,7 @@ struct exporter {
   const char* cubic;
 };
 constexpr int kCdfGrid = -1, kContourGrid = -2, kDefaultMerge = -1;
-constexpr exporter kExporters[] = {
+constexpr exporter_kind kExporters[] = {
     {"CDF", cdfexport, kCdfGrid, kDefaultMerge, 0, nullptr},
     {"TECPLOT", tecpexport, 0, 1, 0, "Can't Generate TECPLOT Output from CUBIC basis"},
     {"ACUMESH", tecpexport, 0, 1, 1, "Can't Generate AcuMesh Output from CUBIC basis"},
@@ -50,19 +51,15 @@ std::filesystem::path opened_as(const std::string& name) {
   return ec ? std::filesystem::path(name).lexically_normal() : full;
 }
 
-// What the export FILE would destroy, as the item would name it without a stage, mode
-// or time number: the script, one of its include files, or a file the run keeps open
-// while it goes on. Null when it names none of them.
-const char* replaced_input(parse_pde& p, const bstring& given) {
+// What a file written at `target` would destroy: the script, one of its include or data
+// files, or a file the run keeps open while it goes on. Null when it is none of them.
+const char* replaced_file_of(parse_pde& p, const std::filesystem::path& target) {
   const pderec& pr = problem(p);
-  bstring dir, name, ext;
-  split_path(given.c_str(), dir, name, ext, '/');
-  if (dir.empty()) dir.assign(pr.folder);
-  if (!dir.empty() && dir[dir.length() - 1] != '/') dir.append("/");
-  const std::filesystem::path target = opened_as(std::string(dir.c_str()) + name.c_str() + ext.c_str());
   for (int i = 1; i <= p.files.count; ++i)
     if (p.files.files[i] && opened_as(p.files.files[i]->name.c_str()) == target)
       return i == 1 ? "the script being run" : "an include file of the script";
+  for (const bstring& data : p.data_files)
+    if (opened_as(data.c_str()) == target) return "a data file the script reads";
   static const char* const kOutputs[][2] = {
       {".log", "the problem log"}, {".dbg", "the trace log"}, {".pg6", "the plot file"}};
   const std::string stem = std::string(pr.folder.c_str()) + pr.pdename.c_str();
@@ -71,13 +68,24 @@ const char* replaced_input(parse_pde& p, const bstring& given) {
   return nullptr;
 }
 
-const exporter* find_exporter(const bstring& name) {
-  for (const exporter& e : kExporters)
+// What the export FILE would destroy, as the item would name it without a stage, mode
+// or time number. Null when it names none of the files above.
+const char* replaced_input(parse_pde& p, const bstring& given) {
+  const pderec& pr = problem(p);
+  bstring dir, name, ext;
+  split_path(given.c_str(), dir, name, ext, '/');
+  if (dir.empty()) dir.assign(pr.folder);
+  if (!dir.empty() && dir[dir.length() - 1] != '/') dir.append("/");
+  return replaced_file_of(p, opened_as(std::string(dir.c_str()) + name.c_str() + ext.c_str()));
+}
+
+const exporter_kind* find_exporter(const bstring& name) {
+  for (const exporter_kind& e : kExporters)
     if (strcasecmp(name.c_str(), e.name) == 0) return &e;
   return nullptr;
 }
 
-void make_export(parse_pde& p, const exporter& e, const textlocator& where) {
+void make_export(parse_pde& p, const exporter_kind& e, const textlocator& where) {
   pderec& r = problem(p);
   if (e.cubic && r.ORDER == 3) pdedat::pause_quit(&r, e.cubic, 0);
   rdplot::new_plotrec(p, e.kind, where, 0);
@@ -107,7 +115,7 @@ namespace rdplot {
 
 void startexport(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::startexport");
-  const exporter* e = find_exporter(v[0].text);
+  const exporter_kind* e = find_exporter(v[0].text);
   if (!e) Thrower::internal_error("UNKNOWN EXPORTER");
   make_export(p, *e, v[0].loc);
   pend(p, v[1], v[2], true);
@@ -116,7 +124,7 @@ void startexport(parse_pde& p, parsevalue* v, int) {
 
 void startexport0(parse_pde& p, parsevalue* v, int) {
   TRACE("rdplot::startexport0");
-  const exporter* e = find_exporter(v[0].text);
+  const exporter_kind* e = find_exporter(v[0].text);
   if (!e || e->kind != xferexport) fail(v[0], "Unrecognized plot control");
   make_export(p, *e, v[0].loc);
   v[0].loc = v[1].loc;
@@ -170,7 +178,31 @@ void printfile(parse_pde& p, parsevalue* v, int) {
   }
   r.filename.move(v[2].text);
   r.file_given = 1;
+  p.plotting.file_loc = v[2].loc;
   v[0].loc = v[2].loc;
+}
+
+void check_outputs(parse_pde& p) {
+  TRACE("rdplot::check_outputs");
+  plot_state& s = p.plotting;
+  const plotrec& r = *s.rec;
+  // Said at the FILE name where the statement gives one, else at the statement.
+  const textlocator& at = r.file_given ? s.file_loc : r.source;
+  for (const std::string& file : exporter::output_files(r)) {
+    const std::filesystem::path target = opened_as(file);
+    const std::string shown = r.file_given ? std::string(r.filename.c_str()) : target.filename().string();
+    if (const char* what = replaced_file_of(p, target))
+      Thrower::parse_error(at, format_text("Export FILE %s would overwrite %s", shown.c_str(), what).c_str());
+    // A monitor's file is written again and again while the run goes on: the final plots
+    // may take it over.
+    for (const plot_state::output& earlier : s.outputs)
+      if (earlier.file == target.string() && earlier.monitor == (r.monitor != 0))
+        Thrower::parse_error(at, format_text("Export FILE %s would overwrite the output of the item at line %d",
+                                             shown.c_str(), earlier.line).c_str());
+  }
+  // Recorded once the whole statement passes: two pictures of one statement differ.
+  for (const std::string& file : exporter::output_files(r))
+    s.outputs.push_back({opened_as(file).string(), r.source.line, r.monitor != 0});
 }
 
 void printformat(parse_pde& p, parsevalue* v, int) {

@@ -27,6 +27,8 @@ void plot_state::reset() {
   pending.release(true);
   pending_text.resize(0);
   scratch.resize(0);
+  file_loc = textlocator{};
+  outputs.clear();
 }
 
 namespace {
@@ -173,6 +175,7 @@ void packplot(parse_pde& p, parsevalue* v, int) {
   }
   s.pending.release(true);
   s.pending_text.resize(0);
+  check_outputs(p);
   // The eigenvalue summary stands apart: no geometry, no checks, no copies.
   if (&rec == r.summary) return;
   rec.base = static_cast<uint16_t>(r.plotbases.assign_plot_mesh());

@@ -62,11 +62,13 @@ double staged_constant(parse_pde& p, parsevalue& v) {
 namespace {
 
 // False when there is no such file; a folder or a device is refused at the TABLE's name.
-bool open_table_file(parse_table& r, const bstring& path, const textlocator& at) {
+bool open_table_file(parse_pde& p, parse_table& r, const bstring& path, const textlocator& at) {
   if (const char* fault = not_a_text_file(path.c_str()))
     Thrower::parse_error(at, format_text("TABLE File %s\n%s", fault, path.c_str()).c_str());
   frontend().flushscript(path.c_str());
-  return r.open(path.c_str());
+  if (!r.open(path.c_str())) return false;
+  p.data_files.push_back(path);
+  return true;
 }
 
 }  // namespace
@@ -86,13 +88,13 @@ void table1(parse_pde& p, parsevalue* v, int) {
   r.targets.resize(0);
   r.targets.push(static_cast<uint16_t>(index));
   r.table_name.assign(file_name);
-  if (!open_table_file(r, file_name, v[2].loc)) {
+  if (!open_table_file(p, r, file_name, v[2].loc)) {
     // Not beside the working folder: beside the script.
     bstring in_folder(p.problem->folder);
     in_folder.append(file_name);
     table_list(p)[index].name.assign(in_folder);
     r.table_name.assign(in_folder);
-    if (!open_table_file(r, in_folder, v[2].loc))
+    if (!open_table_file(p, r, in_folder, v[2].loc))
       Thrower::parse_error(v[2].loc, format_text("Missing TABLE File %s", in_folder.c_str()).c_str());
   }
   v[0].tree = leaf(tableval, index, v[0].loc);

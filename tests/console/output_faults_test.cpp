@@ -78,6 +78,62 @@ TEST_F(OutputFaults, AnExportMayNotReplaceTheScriptItsIncludesOrTheRunsOwnFiles)
   }
 }
 
+// The data files the script reads (a TABLE, a TRANSFER file) are refused as outputs as the
+// script is; and of two outputs of one run with one name, the second is refused at its item,
+// whether the names are given or the run's own.
+TEST_F(OutputFaults, AnOutputMayNotReplaceADataFileTheRunReadsNorAnotherOutputOfTheRun) {
+  const std::string table = "x 3\n  0 0.5 1\nDATA\n  1 2 3\n";
+  work.write("t.pde", script("TRANSFER(u) FILE 'plate_u.dat'"));
+  ASSERT_NE(run({"-S", "t"}).output.find("--DONE--"), std::string::npos);
+  const std::string transfer = work.read("plate_u.dat");
+  // Said after the FILE name where the item gives one, else after the item's keyword.
+  struct row {
+    const char* definitions;
+    const char* items;
+    int line;
+    int column;
+    const char* says;
+  };
+  const row rows[] = {
+      {"DEFINITIONS\n  k = TABLE('conductivity.tbl')\n", "TABLE(u) FILE 'conductivity.tbl'", 14, 35,
+       "Export FILE conductivity.tbl would overwrite a data file the script reads"},
+      {"DEFINITIONS\n  k = TABLE('conductivity.tbl')\n", "VTK(u) FILE 'sub/../conductivity.tbl'", 14, 40,
+       "Export FILE sub/../conductivity.tbl would overwrite a data file the script reads"},
+      {"DEFINITIONS\n  TRANSFER('plate_u.dat', w)\n", "TRANSFER(u) FILE 'plate_u.dat'", 14, 33,
+       "Export FILE plate_u.dat would overwrite a data file the script reads"},
+      {"DEFINITIONS\n  k = TABLE('t.tbl01')\n", "TABLE(u)", 14, 8, "Export FILE t.tbl01 would overwrite a data file the script reads"},
+      {"", "TABLE(u) FILE 'same2'\n  TABLE(u) FILE 'same2'", 13, 24,
+       "Export FILE same2 would overwrite the output of the item at line 12"},
+      {"", "SUMMARY EXPORT\n    REPORT(integral(u))\n  TABLE(u) FILE 't.p01'", 14, 24,
+       "Export FILE t.p01 would overwrite the output of the item at line 12"},
+      {"", "TABLE(u) FILE 't.p01'\n  SUMMARY EXPORT\n    REPORT(integral(u))", 13, 10,
+       "Export FILE t.p01 would overwrite the output of the item at line 12"},
+  };
+  std::filesystem::create_directories(work.file("sub"));
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.items);
+    work.write("conductivity.tbl", table);
+    work.write("t.tbl01", table);
+    work.write("plate_u.dat", transfer);
+    work.write("t.p01", "kept");
+    work.write("same2", "kept");
+    work.write("t.pde", script(c.items, c.definitions));
+    program_run r = run({"-S", "t"});
+    EXPECT_EQ(r.output, "***** Line " + std::to_string(c.line) + " Col " + std::to_string(c.column) + ": " + c.says +
+                            "\n");
+    EXPECT_EQ(work.read("conductivity.tbl"), table);
+    EXPECT_EQ(work.read("t.tbl01"), table);
+    EXPECT_EQ(work.read("plate_u.dat"), transfer);
+    EXPECT_EQ(work.read("t.p01"), "kept");
+    EXPECT_EQ(work.read("same2"), "kept");
+  }
+  // Outputs apart, the same items run; so does a plot that takes over a monitor's file,
+  // which the monitor writes again at each of its times.
+  work.write("t.pde", script("TABLE(u) FILE 'one'\n  TABLE(u) FILE 'two'\n  SUMMARY EXPORT\n    REPORT(integral(u))",
+                             "DEFINITIONS\n  k = TABLE('conductivity.tbl')\nMONITORS\n  CONTOUR(u) EXPORT FILE 'one'\n"));
+  EXPECT_NE(run({"-S", "t"}).output.find("--DONE--"), std::string::npos);
+}
+
 TEST_F(OutputFaults, AnExportThatCannotBeWrittenIsReportedAndTheRunIsNotDone) {
   struct row {
     const char* item;
