@@ -156,7 +156,7 @@ class PDEThread : public BThread, public pdeowner {
   void ask_end_of_batch();
   void write_banner();
   // Closes the last run's plot file and opens this run's, under its temporary where the
-  // name is a file a rename can replace; temporaries of killed runs of the script go.
+  // name is a file a rename can replace.
   void open_plot_file();
   // A run over before its first plot (a script error, a stop): its temporary goes now,
   // not at the next run, and the last run's file stays.

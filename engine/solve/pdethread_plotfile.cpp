@@ -8,7 +8,6 @@
 #include <string>
 
 #include "baselib/runtime/exception.h"
-#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/solve/pdethread.h"
@@ -20,8 +19,6 @@ void PDEThread::open_plot_file() {
   if (plot_.state != 0) plot_.closeput();
   plot_whole_ = -1;
   plot_groups_ = false;
-  // Runs of this script that were killed left their temporaries: no one else takes them.
-  replaced_file::remove_stale(folder.c_str(), base_name.c_str());
   bool in_place = false;
   struct stat st;
   // A folder in the name's place is refused by the open, with its reason, as the run starts.

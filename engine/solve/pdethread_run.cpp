@@ -13,6 +13,7 @@
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/timerec.h"
@@ -233,6 +234,8 @@ int PDEThread::stopped_state() {
   // The run is over: its plot file is whole and takes its name now, not at the close
   // of the page or the next run.
   if (problem_) plot_file::finish(problem_, false);
+  // Runs of this script that were killed left their temporaries: no one else takes them.
+  replaced_file::remove_stale(folder.c_str(), base_name.c_str());
   if (pool_) {
     run_pool_job("PDEThread::pdedone", 0);
     delete_pool();
