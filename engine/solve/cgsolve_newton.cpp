@@ -222,6 +222,7 @@ void do_linear(pderec* p, bool first) {
     r = checked(p, lupdate(p));
     plot_norm(p, 1, r);
     pdedat::test_interrupt(p);
+    display().plots_stale(p, false);
   }
 }
 
@@ -270,6 +271,7 @@ void do_nonlinear(pderec* p) {
     pdedat::elapsed_status(p, 0);
     log_step(p, k, norm);
     pdedat::test_interrupt(p);
+    display().plots_stale(p, false);
     if (norm <= tol || k >= maxsteps || p->stoplevel.load() > 103) break;
   }
   // The step limit is no solution: the log says so, as it says where the grid or node

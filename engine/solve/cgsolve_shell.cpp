@@ -115,6 +115,7 @@ int split_check(pderec* p) {
   if (result > 0) {
     display().redo_status(p);
     fitting::invalidate_fits(p, 1, 0);
+    display().plots_stale(p, true);
     pdedat::ss_status(p);
   }
   return result;
@@ -161,7 +162,12 @@ int ss_shell(pderec* p) {
     p->current_group = 0;
     // Integrals and other fits of the equations still hold the values of the last trial.
     fitting::invalidate_fits(p, 3, 0);
-    display().show_monitors(p, 0);
+    {
+      // Always shown; a slow display widens the interval of the displays within a solve.
+      const uint32_t shown = clock_ms(0);
+      display().show_monitors(p, 0);
+      p->deadtime_floor = std::max(p->deadtime_floor, 10 * static_cast<int>(clock_ms(shown)));
+    }
     p->rms_error = measures::measure_ss(p, p->solution, 1.0, false);
     if (p->phase_lists[pderec::kFrontFits].length() > 0) p->front_error = measures::map_fronts(p);
     if (p->phase_lists[pderec::kResolveFits].length() > 0) p->resolve_error = measures::resolve(p, 0.0);

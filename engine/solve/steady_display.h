@@ -25,6 +25,12 @@ class steady_display {
   }
   // Redraws the status display after the mesh changed.
   virtual void redo_status(pderec* p) { (void)p; }
+  // Marks the plots' values on their grids stale, and with `meshes` their plot meshes:
+  // a plot mesh built on a grid before a regrid would show the new solution on old cells.
+  virtual void plots_stale(pderec* p, bool meshes) {
+    (void)p;
+    (void)meshes;
+  }
 };
 
 // The installed display; a silent one until one is installed.

@@ -29,11 +29,6 @@ class time_display : public steady_display {
   }
   // Redraws the history plots.
   virtual void show_histories(pderec* p) { (void)p; }
-  // Marks the plots' values on their grids stale, and with `meshes` their plot meshes.
-  virtual void plots_stale(pderec* p, bool meshes) {
-    (void)p;
-    (void)meshes;
-  }
 };
 
 // The installed display; a silent one until one is installed.

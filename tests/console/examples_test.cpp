@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,40 @@ TEST_F(ConsoleExamples, AnyNumberOfThreadsDrawsTheSameGrids) {
     if (first.empty()) first = seen;
     else EXPECT_EQ(seen, first);
   }
+}
+
+// The values of a contour's print file after " DATA", in print order.
+std::vector<double> printed_values(const std::string& print) {
+  std::vector<double> out;
+  const size_t at = print.find(" DATA");
+  if (at == std::string::npos) return out;
+  std::istringstream in(print.substr(print.find('\n', at)));
+  for (double v; in >> v;) out.push_back(v);
+  return out;
+}
+
+// A monitor drawn on the first grid once kept its plot cells through the regrids: the
+// final plot then showed the last grid's solution on the first grid's cells.
+TEST_F(ConsoleExamples, AMonitorOnEveryGridLeavesTheFinalPlotOnTheLastGrid) {
+  const std::string text = example("monitored_square.pde");
+  const program_run r = run({"monitored_square"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_GE(grids(log("monitored_square")).size(), 2u) << log("monitored_square");
+  const std::vector<double> shown = printed_values(work.read("monitored_square.p01"));
+  ASSERT_EQ(shown.size(), 51u * 51u);
+  // The print grid runs over x, then y, in steps of 1/50 from 0.
+  for (size_t k = 0; k < shown.size(); ++k) {
+    const double x = (k % 51) / 50.0, y = (k / 51) / 50.0;
+    ASSERT_NEAR(shown[k], x * (1 - x) * y * (1 - y), 1e-4) << "at " << x << "," << y;
+  }
+  // Without the monitor the same grids print the same plot.
+  std::string quiet = text;
+  const std::string monitor = "MONITORS\n  CONTOUR(u)\n";
+  ASSERT_NE(quiet.find(monitor), std::string::npos);
+  quiet.erase(quiet.find(monitor), monitor.size());
+  work.write("unmonitored.pde", quiet);
+  ASSERT_EQ(run({"unmonitored"}).exit_code, 0);
+  EXPECT_EQ(printed_values(work.read("unmonitored.p01")), shown);
 }
 
 }  // namespace
