@@ -7,6 +7,7 @@
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/numerics/dmatrix.h"
+#include "baselib/runtime/mutex.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -17,6 +18,7 @@
 #include "engine/expr/tree.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/eigensol.h"
 #include "engine/solve/measures.h"
@@ -78,6 +80,15 @@ constexpr const char* kSingularPencil =
     "(One common cause is all natural boundary conditions:\n"
     "write (lambda - 1) for lambda, and every eigenvalue comes out larger by 1)";
 
+// The side panel's Mode line follows the vector in hand; the status lock keeps it from a
+// panel being rebuilt.
+void show_mode(pderec* p, int i) {
+  SidePanel* panel = p->sidepanel;
+  if (!panel) return;
+  MutexLock hold(&p->status_lock, "eigensol::e_solve");
+  if (const int line = p->status_lines[pderec::line_set]) panel->report_int(line, nullptr, i);
+}
+
 }  // namespace
 
 void refuse_inhomogeneous(pderec* p) {
@@ -128,6 +139,7 @@ void e_solve(pderec* p) {
   kept_views keep(p->solver, p->system_matrix);
   for (int i = 1; i <= s; ++i) {
     p->mode = i;
+    show_mode(p, i);
     dvector2& u = p->eigvectors[i];
     fitting::invalidate_fits(p, 3, 0);
     fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], u, p->time);

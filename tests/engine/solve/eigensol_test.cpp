@@ -394,3 +394,39 @@ TEST_F(EigenRun, FinishLevelsCutTheIterationAndTheStopWritesTheEigenvalueFile) {
     EXPECT_NE(eig.find("\n\nEIGENVALUES\n   1: "), std::string::npos) << eig;
   }
 }
+
+namespace {
+
+// Every text the side panel's "Mode" line is given, in order.
+class mode_panel : public recording_panel {
+ public:
+  int report(int line, const char* label, const char* text) override {
+    const int at = recording_panel::report(line, label, text);
+    if (at > 0 && lines[at - 1].first == "Mode") shown.push_back(lines[at - 1].second);
+    return at;
+  }
+  std::vector<std::string> shown;
+};
+
+}  // namespace
+
+// The Mode line of the side panel names the vector being solved, one after another in
+// every pass, and goes back to 0 when the solver is done; before, it said 0 all along.
+TEST_F(EigenRun, TheModeLineFollowsTheVectorBeingSolved) {
+  mode_panel panel;
+  owner.panel = &panel;
+  // MODES 2 iterates on four vectors; REGRID off keeps one grid.
+  auto rec = solve(2, "1e-3", "  triginit\n  regrid = off\n");
+  owner.panel = nullptr;
+  ASSERT_EQ(rec->subspace_size, 4);
+  const int n_passes = passes(owner.log);
+  ASSERT_GT(n_passes, 0);
+  std::vector<std::string> solved;
+  for (const std::string& s : panel.shown)
+    if (s != "0") solved.push_back(s);
+  std::vector<std::string> expected;
+  for (int pass = 1; pass <= n_passes; ++pass)
+    for (int i = 1; i <= 4; ++i) expected.push_back(std::to_string(i));
+  EXPECT_EQ(solved, expected);
+  EXPECT_EQ(panel.text_of("Mode"), "0");
+}
