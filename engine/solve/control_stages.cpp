@@ -159,12 +159,13 @@ int do_runjob(pderec* p) {
   // Only a time-dependent run records how its cells were split, so only it can undo the
   // splits a moving feature leaves behind; steady and eigenvalue runs never coarsen.
   if (p->timedep) m.split_history = 1;
+  // Plot production shows the run, unless a display was installed from outside (a recording
+  // one); from the initial values on, whose refinement redraws the status display.
+  if (!display_installed()) set_display(&doplot::production_display());
+  if (!time_display_installed()) set_time_display(&doplot::production_display());
   // A restarted run takes its boundary values and time-dependent initial values at the
   // time it goes on from.
   init::initial_val(p, p->timedep ? timsolve::start_time(p) : p->STARTTIME);
-  // Plot production shows the run, unless a display was installed from outside (a recording one).
-  if (!display_installed()) set_display(&doplot::production_display());
-  if (!time_display_installed()) set_time_display(&doplot::production_display());
   // DEBUG(INIT=2) looks at the initial values only: the plots show them unsolved.
   if (p->DEBUG_INIT >= 2) {
     frontend().infomsg(product_name.c_str(), "INIT=2 Halts.");

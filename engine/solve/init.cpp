@@ -18,6 +18,7 @@
 #include "engine/record/runpage.h"
 #include "engine/solve/measures.h"
 #include "engine/solve/node_limit.h"
+#include "engine/solve/time_display.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ int resolve_initial(pderec* p, evaluator& ev, int n, int entry_nodes) {
   const int changed = comprefine::refine(m, xerrlim, xerrlim, limit, false);
   if (changed > 0) {
     pdedat::ss_status(p);
+    // The status display shows the mesh the values now stand on.
+    tdisplay().redo_status(p);
     fitting::invalidate_fits(p, 1, 0);
   }
   return changed;

@@ -39,7 +39,10 @@ class recording_display : public time_display {
   void show_monitor_items(pderec* p, const nvector& items) override {
     for (int i = 1; i <= items.length(); ++i) monitored.push_back({p->time, static_cast<double>(items[i]), p->cycle});
   }
+  void redo_status(pderec* p) override { redone.push_back({p->time, p->dt, p->cycle}); }
   std::vector<event> events;
+  // Each redraw of the status display.
+  std::vector<event> redone;
   // The time, the item number (as dt) and the cycle of every item drawn.
   std::vector<event> drawn;
   std::vector<event> monitored;

@@ -258,3 +258,40 @@ TEST_F(TimeRun, AStepOfTheSameWeightKeepsTheStepMatrixUntilAJacobianIsRebuilt) {
   increment(2 * w0);
   EXPECT_EQ(increment(w0), after_step);
 }
+
+namespace {
+
+// Counts the status redraws made before the first time step or regrid was logged.
+class init_watch : public recording_display {
+ public:
+  explicit init_watch(const std::string& log) : log_(log) {}
+  void redo_status(pderec* p) override {
+    recording_display::redo_status(p);
+    if (log_.find(" Step ") == std::string::npos && log_.find("Refine:") == std::string::npos) {
+      ++before_steps;
+      nodes = problem_mesh(p).NODES;
+    }
+  }
+  int before_steps = 0;
+  int nodes = 0;
+
+ private:
+  const std::string& log_;
+};
+
+}  // namespace
+
+// A steep initial front is resolved by refinement before the first step, and the status
+// display is drawn again on each finer mesh; before, it kept the mesh of the first grid
+// until the time integrator's first regrid.
+TEST_F(TimeRun, RefiningForTheInitialValuesRedrawsTheStatusDisplay) {
+  init_watch watch(owner.log);
+  pderec& p = prepare(
+      "TITLE 'front'\nCOORDINATES\n  cartesian1\nSELECT\n  ngrid = 10\n  errlim = 1e-3\n  smoothinit = off\n"
+      "VARIABLES\n  u\nINITIAL VALUES\n  u = tanh(100*(x - 0.5))\nEQUATIONS\n  dt(u) = 1e-4*dxx(u)\n"
+      "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = -1 LINE TO (1) POINT VALUE(u) = 1\nTIME 0 TO 1e-4\nEND\n");
+  const int first_nodes = problem_mesh(&p).NODES;
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  EXPECT_GE(watch.before_steps, 1) << owner.log;
+  EXPECT_GT(watch.nodes, first_nodes);
+}
