@@ -31,7 +31,7 @@ int parse_file(pderec* problem, const char* path) {
     std::string text = std::string("Can't Open File: ") + (path ? path : "");
     if (no_text) text += std::string("\nThe file ") + no_text;
     if (!problem->batch && !option_silent) {
-      frontend().errormsg("ERROR", text.c_str());
+      frontend().warningmsg("ERROR", text.c_str());
       return kStateCantOpen;
     }
     // With no box to show it in, the log and the console say it, with the reason (out of

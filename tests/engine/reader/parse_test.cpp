@@ -168,7 +168,7 @@ TEST_F(ReaderTest, AScriptThatCannotBeOpenedIsReportedAndNotParsed) {
   std::string path = dir.file("absent.pde");
   EXPECT_EQ(control::parse_file(rec.get(), path.c_str()), control::kStateCantOpen);
   ASSERT_EQ(front.messages.size(), 1u);
-  EXPECT_EQ(front.messages[0].kind, "error");
+  EXPECT_EQ(front.messages[0].kind, "warning");
   EXPECT_EQ(front.messages[0].title, "ERROR");
   EXPECT_EQ(front.messages[0].text, "Can't Open File: " + path);
   // Mended: a batch child, or a silent run, that could not open its script ended
