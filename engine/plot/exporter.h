@@ -10,6 +10,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/textlocator.h"
 
+class CDFdataset;
 class dvector;
 class pderec;
 class dvector2;
@@ -103,6 +104,8 @@ void close_exports(pderec* p);
 // Drops the dataset of a record that goes before close_exports took it (its run
 // failed on the way): what was written is not the export, and its temporary goes.
 void discard_export(plotrec& r);
+// The same for a dataset held outside its record (kept for a stage that never came).
+void discard_dataset(CDFdataset* cdf);
 // The print file of a contour (one component row) or vector plot (rows first and
 // second) on a grid over the box; the second form takes the vectors as pairs.
 void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values, int first, int second);

@@ -180,9 +180,14 @@ void close_exports(pderec* p) {
 void discard_export(plotrec& r) {
   // Mode copies share their first mode's dataset, which that record drops.
   if (!r.cdf || r.parent) return;
-  drop(*r.cdf);
-  delete r.cdf;
+  discard_dataset(r.cdf);
   r.cdf = nullptr;
+}
+
+void discard_dataset(CDFdataset* cdf) {
+  if (!cdf) return;
+  drop(*cdf);
+  delete cdf;
 }
 
 }  // namespace exporter

@@ -5,6 +5,7 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/plot/exporter.h"
 #include "engine/plot/plotrec.h"
 
 namespace plot {
@@ -64,6 +65,13 @@ void restore_histories(plotrecvector& plots, histsaves& s, dvector& times) {
     r->cdf_low = d.low;
     r->cdf_high = d.high;
   }
+  s.datasets.clear();
+  drop_histories(s);
+}
+
+void drop_histories(histsaves& s) {
+  TRACE("plot::drop_histories");
+  for (const histsaves::open_dataset& d : s.datasets) exporter::discard_dataset(d.cdf);
   s.datasets.clear();
   s.times.resize(0);
   s.vsvalues.resize(0);

@@ -46,5 +46,8 @@ void save_histories(const plotrecvector& plots, histsaves& saved, const dvector&
 // series whose record, row or column the new stage lacks is "Inconsistent History
 // Restore".
 void restore_histories(plotrecvector& plots, histsaves& saved, dvector& times);
+// Empties saves that no stage will take (a run ended before its next stage restored them),
+// dropping their open datasets: their files are not the run's exports.
+void drop_histories(histsaves& saved);
 
 }  // namespace plot

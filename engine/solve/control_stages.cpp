@@ -145,7 +145,9 @@ int do_runjob(pderec* p) {
   TRACE("control::do_runjob");
   if (p->n_vars == 0) return state_final_plots;
   compmesh& m = problem_mesh(p);
-  if (PDEThread* t = PDEThread::of(p); t && t->histories.frames.length() > 0)
+  // A later stage gridded anew goes on with the HISTORY curves of the stages before it.
+  PDEThread* t = p->stage > 1 && p->STAGEGRID ? PDEThread::of(p) : nullptr;
+  if (t && t->histories.frames.length() > 0)
     plot::restore_histories(p->plots, t->histories, p->hist_data[pderec::kHistoryAxis]);
   ulinks(p);
   if (p->domain) {

@@ -142,6 +142,7 @@ PDEThread::~PDEThread() {
   problem_ = nullptr;
   close_trace_log();
   discard_plot_file();
+  plot::drop_histories(histories);
   if (log_ && !settings_.batch_child) std::fclose(log_);
   log_ = nullptr;
   release_held_log();

@@ -183,6 +183,8 @@ void PDEThread::idle_state() {
 void PDEThread::start_run_state() {
   stage_number = 1;
   run_completed_ = false;
+  // Curves saved for a stage the last run never reached are not this run's.
+  plot::drop_histories(histories);
   if (plot_panel_) plot_panel_->post_clearplotpanel();
   // The last run's figures and its "--DONE--" go now: a rerun stopped by a script error
   // builds no panel of its own, and the old one said done.

@@ -516,3 +516,22 @@ TEST_F(ConsoleProgram, AStagedRunPrintsADotPerFurtherStageAndDoneOnALineOfItsOwn
     EXPECT_TRUE(std::regex_match(r.output, std::regex(std::string("\\.\\.\n--DONE-- ") + kDate + "\n"))) << r.output;
   }
 }
+
+// Mended fault: a staged run gridded anew hands its open netCDF export on to the next
+// stage; when that stage failed (here its plate of no width leaves the history point
+// outside), the half-written export was left in the folder under its temporary name.
+TEST_F(ConsoleProgram, AStageThatFailsLeavesNoHalfWrittenExportBehind) {
+  work.write("plate.pde",
+             "TITLE 'staged plate'\nSELECT\n  stages = 2\n  stagegrid\n  ngrid = 4\n  errlim = 1e-2\nVARIABLES\n"
+             "  u\nDEFINITIONS\n  w = STAGED(1, 0)\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+             "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (w, 0) TO (w, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+             "  HISTORY(u) AT (0.25, 0.5)\n  CDF(u)\nEND\n");
+  program_run r = run({"-S", "plate"});
+  EXPECT_NE(r.output.find("History point is outside domain."), std::string::npos) << r.output;
+  EXPECT_NE(r.exit_code, 0);
+  for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    EXPECT_EQ(name.find(".cdf"), std::string::npos) << name;
+  }
+}

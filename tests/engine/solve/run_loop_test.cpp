@@ -207,3 +207,44 @@ TEST_F(RunLoopTest, ARestartFileAskedWithAStopIsWrittenForThatRunOnly) {
   ASSERT_TRUE(run_to_idle());
   EXPECT_EQ(restart_reports(front), 0);
 }
+
+namespace {
+
+// A plate solved once per stage on a grid built anew, the centre value's history drawn;
+// `second_width` is the plate's width in stage 2.
+std::string staged_plate(const char* second_width) {
+  return format_text(
+      "TITLE 'staged plate'\nSELECT\n  threads = 2\n  stages = 2\n  stagegrid\n  ngrid = 4\n  errlim = 1e-2\nVARIABLES\n  u\n"
+      "DEFINITIONS\n  w = STAGED(1, %s)\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (w, 0) TO (w, 1) TO (0, 1) TO CLOSE\n"
+      "PLOTS\n  HISTORY(u) AT (0.25, 0.5)\nEND\n",
+      second_width);
+}
+
+// The points of the run's one HISTORY curve.
+int history_points(pderec* p) {
+  for (int k = 1; k <= p->plots.used; ++k) {
+    const plotrec* r = p->plots[k];
+    if (r && r->kind == historyplot && r->series.length() >= 1 && r->series[1].length() >= 1)
+      return r->series[1][1].length();
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Mended fault: a staged run whose grid is built anew keeps its HISTORY curves for the next
+// stage; when that stage failed (its plate of no width leaves the history point outside)
+// they were kept for the next run, whose first stage took them as its own: its curve began
+// with the old run's point.
+TEST_F(RunLoopTest, HistoriesOfARunThatEndedInAStageDoNotPassToTheNextRun) {
+  front.has_editor = true;
+  make(staged_plate("0"));
+  ASSERT_TRUE(run_to_idle());
+  ASSERT_EQ(problem_log().find("--DONE-- "), std::string::npos) << problem_log();
+  dir.write("run.pde", staged_plate("0.5"));
+  ASSERT_TRUE(run_to_idle());
+  ASSERT_NE(problem_log().find("--DONE-- "), std::string::npos) << problem_log();
+  ASSERT_NE(thread->problem(), nullptr);
+  EXPECT_EQ(history_points(thread->problem()), 2);
+}
