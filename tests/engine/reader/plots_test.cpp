@@ -299,6 +299,14 @@ TEST_F(PlotsTest, HistoriesSizeTheirStores) {
   EXPECT_EQ(rec->timerecs[1].plots.length(), 2);
   EXPECT_EQ(list(pderec::kHistoryItems), (std::vector<int>{1, 2, 3}));
 
+  // The statement's own WINDOW pair holds over the SELECT width; without one the width stays.
+  load("SELECT HISTORY_WINDOW = 0.5\n" +
+       timed("HISTORIES\n  HISTORY(u) WINDOW (2, 4)\n  HISTORY(u)\n  HISTORY(u) WINDOW (2, 4) WINDOW = 3\n"));
+  EXPECT_EQ(plot(1).window, 0);
+  EXPECT_EQ(plot(1).window_pair[1], 4);
+  EXPECT_EQ(plot(2).window, 0.5);
+  EXPECT_EQ(plot(3).window, 3);
+
   EXPECT_EQ(msg(steady("HISTORIES HISTORY(u)")), "Problem is neither time dependent nor staged.");
   load(steady("HISTORIES HISTORY(u)", "SELECT STAGES = 3\n"));
   EXPECT_EQ(rec->plots.used, 1);
