@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "baselib/containers/vector_support.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/plottimerec.h"
@@ -87,6 +88,14 @@ void bytime(parse_pde& p, parsevalue* v, int) {
   double t = (times.length() > 0 ? times[times.length()] : 0) + step;
   // A step away from the end would never reach it.
   if (step < 0 && t < end - 0.1 * step) fail(v[2], "NEGATIVE time interval");
+  // A step so small that the run's times cannot all be held: an error at the step at
+  // once, where the list grew until it failed at no place in the script.
+  if (t < end - 0.1 * step && t + step == t) fail(v[2], "ZERO time interval");
+  const double count = std::floor((end - t) / step) + 1;
+  if (count > vector_support::kMaxCapacity - times.length())
+    fail(v[2], format_text("Too many plot times (%.3g in this BY ... TO run): at most %d", count,
+                           vector_support::kMaxCapacity - times.length())
+                   .c_str());
   while (t < end - 0.1 * step) {
     add_time(p, t);
     const double next = t + step;

@@ -404,6 +404,9 @@ TEST_F(PlotsTest, PlotTimes) {
       {"PLOTS FOR CYCLE = 0 CONTOUR(u)", "ZERO time interval"},
       {"PLOTS FOR CYCLE = 0.5 CONTOUR(u)", "ZERO time interval"},
       {"MONITORS FOR CYCLE = -3 CONTOUR(u)", "NEGATIVE time interval"},
+      // More times than a list holds: refused at the step before any is listed.
+      {"PLOTS FOR T = 0 BY 1e-12 TO 1 CONTOUR(u)",
+       "Too many plot times (1e+12 in this BY ... TO run): at most 134217726"},
   };
   for (const row& r : rows) EXPECT_EQ(msg(timed(r.sections)), r.text) << r.sections;
   // A run whose end lies below the last time appends only the end, whatever its step.
