@@ -485,12 +485,14 @@ int evolve(pderec* p) {
     showplots(p, p->time, s.dt_next, p->cycle, false);
     frontend().progress_dot(p->cycle);
     rematrix = p->nonlinear_group != 0;
+    bool refined = false;
     if (p->REGRID && p->stoplevel.load() <= 102) {
       const double T = p->time_params[3];
-      if (comprefine::count_splits(m, T, T * p->MERGERR) > 0 && regrid(p, p->MERGE && !landing)) rematrix = true;
-    } else if (moving(p)) {
-      tdisplay().redo_status(p);
+      refined = comprefine::count_splits(m, T, T * p->MERGERR) > 0 && regrid(p, p->MERGE && !landing);
+      if (refined) rematrix = true;
     }
+    // The nodes moved: the mesh display follows them, as a regrid's redraw does.
+    if (!refined && moving(p)) tdisplay().redo_status(p);
     if (p->time + 1e-4 * p->dt > p->ENDTIME) break;
   }
   p->dt = s.dt_next;

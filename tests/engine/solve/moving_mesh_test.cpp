@@ -139,4 +139,19 @@ TEST_F(MovingMesh, AFrozenEdgeStaysWhereItIs) {
   EXPECT_GT(moved, 0.04);
 }
 
+// The mesh display follows the moving nodes after every step, whether or not the step
+// was followed by a regrid (REGRID is on here, as by default).
+TEST_F(MovingMesh, TheMeshDisplayIsRedrawnAfterEveryStep) {
+  struct redraws : recording_display {
+    void redo_status(pderec* p) override { cycles.push_back(p->cycle); }
+    std::vector<int> cycles;
+  } shown;
+  pderec& p = prepare(moving_diffusion("  smoothinit = off"));
+  ASSERT_EQ(p.REGRID, 1);
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  ASSERT_GT(p.cycle, 4);
+  for (int c = 3; c <= p.cycle; ++c)
+    EXPECT_NE(std::find(shown.cycles.begin(), shown.cycles.end(), c), shown.cycles.end()) << "cycle " << c;
+}
+
 }  // namespace
