@@ -248,6 +248,8 @@ void parse_pde::append_dollar(bstring& out) {
   if (!problem) return;
   if (word.compare("STAGE") == 0) {
     out.append(bstring().from_int(problem->stage));
+    // Each stage must read its own file, so the script is read again at every stage.
+    problem->STAGEGRID = 1;
     return;
   }
   idrec* e = scopes ? static_cast<idrec*>(scopes->find(word, word.hash())) : nullptr;
