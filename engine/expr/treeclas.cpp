@@ -170,6 +170,34 @@ int weird_rhs(modifier& m, tree* t) {
   }
 }
 
+// The literal index held by an index operand, or 0.
+int literal_index(const tree* c) {
+  if (!c || (c->op != realval && c->op != realzero)) return 0;
+  const double x = c->op == realzero ? 0.0 : c->rvalue;
+  return x >= 1 && x < 2147483647.0 ? static_cast<int>(x) : 0;
+}
+
+// An element of an array or matrix is as constant as the element it picks, not as its
+// index: a literal index picks one stored element; any other index, or an array that
+// differs by region, takes the largest class of the elements (the name's node holds it).
+int element_rhs(modifier& m, tree* t, int index_class) {
+  const paramrec* p = m.params && t->ivalue >= 1 && t->ivalue <= m.params->used ? m.params->record(t->ivalue) : nullptr;
+  if (!p || index_class == NoRHSclass) return index_class;
+  tree* picked = nullptr;
+  if (t->op == arrayix && p->region_elements.length() == 0) {
+    const int i = literal_index(t->child1);
+    if (i >= 1 && i <= p->elements.length()) picked = p->elements[i];
+  } else if (t->op == matrixix && p->region_rows.length() == 0) {
+    const int i = literal_index(t->child1), j = literal_index(t->child2);
+    if (i >= 1 && i <= p->rows.length() && j >= 1 && j <= p->rows[i].length()) picked = p->rows[i][j];
+  }
+  int elements;
+  if (picked) elements = picked->rhsclass != NoRHSclass ? int(picked->rhsclass) : rhs_of(m, picked);
+  else elements = p->name && p->name->value ? int(p->name->value->rhsclass) : int(NoRHSclass);
+  if (elements == NoRHSclass) return index_class;
+  return elements > index_class ? elements : index_class;
+}
+
 int rhs_of(modifier& m, tree* t) {
   trees::check_stack_room(t);
   if (!t) return NoRHSclass;
@@ -177,9 +205,15 @@ int rhs_of(modifier& m, tree* t) {
   switch (t->opclass) {
     case leafop: c = leaf_rhs(m, t); break;
     case unop:
-    case derivop: c = rhs_of(m, t->child1); break;
+    case derivop:
+      c = rhs_of(m, t->child1);
+      if (t->op == arrayix) c = element_rhs(m, t, c);
+      break;
     case integrop: c = integral_rule(rhs_of(m, t->child1)); break;
-    case binop: return children_rhs(m, t);
+    case binop:
+      if (t->op != matrixix) return children_rhs(m, t);
+      c = element_rhs(m, t, children_rhs(m, t));
+      break;
     case complexop:
       if (t->op == complex0) c = Constex;
       else if (t->arity == 1) c = rhs_of(m, t->child1);

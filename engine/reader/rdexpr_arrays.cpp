@@ -46,11 +46,16 @@ int declared_size(parse_pde& p, parsevalue& v, const char* refusal) {
   return n;
 }
 
-// Classifies a stored element, raising the name's class to it, and folds it in a CONST array.
-void settle_element(parse_pde& p, paramrec& r, tree*& element) {
+// Raises the name's class to that of an element stored in it.
+void raise_class(parse_pde& p, paramrec& r, tree* element) {
   int c = treeclas::classify_rhs(*p.mod, element);
   tree* node = r.global;
   if (node && c > node->rhsclass) node->rhsclass = static_cast<uint8_t>(c);
+}
+
+// Classifies a stored element, raising the name's class to it, and folds it in a CONST array.
+void settle_element(parse_pde& p, paramrec& r, tree*& element) {
+  raise_class(p, r, element);
   if (!r.constant) return;
   textlocator at = element->loc;
   tree* t = element;
@@ -267,6 +272,8 @@ void elementdef(parse_pde& p, parsevalue* v, int) {
   if (!e || e->kind != ArrayName) fail(v[0], "Invalid ARRAY Identifier");
   treevector& elements = p.forms->param_table.record(e->index)->elements;
   if (i < 1 || i > elements.length()) fail(v[2], "Invalid ARRAY Index");
+  // Stored as written, but an element that varies makes the array vary.
+  raise_class(p, *p.forms->param_table.record(e->index), v[5].tree);
   elements.set(i, v[5].tree);
   v[5].tree = nullptr;
   p.forms->param_table.record(e->index)->element_list = 1;
@@ -280,6 +287,7 @@ void melementdef(parse_pde& p, parsevalue* v, int) {
   if (!e || e->kind != MatrixName) fail(v[0], "Invalid MATRIX Identifier");
   treevector2& rows = p.forms->param_table.record(e->index)->rows;
   if (i < 1 || i > rows.length() || j < 1 || j > rows[i].length()) fail(v[0], "Invalid MATRIX Index");
+  raise_class(p, *p.forms->param_table.record(e->index), v[6].tree);
   rows[i].set(j, v[6].tree);
   v[6].tree = nullptr;
 }

@@ -90,6 +90,25 @@ TEST_F(ArraysTest, ArrayErrors) {
   EXPECT_EQ(message_of("VARIABLES u\nDEFINITIONS\n  u[1] = 7\nEND"), "Invalid ARRAY Identifier");
 }
 
+// Mended fault: an element's class was its index's, so an element that varies in space
+// passed as a constant and was taken at x = 0 where a number is needed.
+TEST_F(ArraysTest, AnElementThatVariesIsNoConstant) {
+  const char* const definitions[] = {
+      "a = ARRAY (10*x, 1)  n = ARRAY [a[1] + 2]",
+      "a = ARRAY [2]  a[1] = 10*x  n = ARRAY [a[1] + 2]",
+      "a = ARRAY (10*x, 1)  b = a[1]  n = ARRAY [b + 2]",
+      "m = MATRIX ((1, y), (3, 4))  n = ARRAY [m[1, 2]]",
+      "m = MATRIX [2, 2]  m[2, 1] = y  n = ARRAY [m[2, 1]]",
+  };
+  for (const char* d : definitions)
+    EXPECT_EQ(message_of(std::string("VARIABLES u\nDEFINITIONS\n  ") + d + "\nEND"), "A Constant value is required") << d;
+  // Constant elements still give constant sizes.
+  read("VARIABLES u\nDEFINITIONS\n  a = ARRAY (x, 2)  n = ARRAY [a[2] + 1]\n  m = MATRIX [1, 1]  m[1, 1] = 2\n"
+       "  k = ARRAY [m[1, 1]]\nEND");
+  EXPECT_EQ(param("N")->elements.length(), 3);
+  EXPECT_EQ(param("K")->elements.length(), 2);
+}
+
 using ConstraintsTest = ArraysTest;
 
 TEST_F(ConstraintsTest, IntegralsAreConstrained) {
