@@ -6,6 +6,7 @@
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesh_status.h"
 #include "engine/mesh/mesher.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
 
@@ -27,6 +28,8 @@ int grid1d(pderec* p) {
     compmesh1::oned_cells(m);
   }
   mesh_status::point(*p, m.NODES, m.NCELLS);
+  // The Mesh pane shows the mesh of a 1-D run too.
+  doplot::status_mesh(&m, 0, p->domain_only ? "Final Mesh" : nullptr, 0, 0, 0, 0);
   return control::state_analyze;
 }
 

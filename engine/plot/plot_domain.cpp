@@ -173,6 +173,28 @@ void show_mesh(const coremesh& m, drawing& d, const dbox& window, int layout, co
   draw_mesh(m, d, m.POS, layout, colours, 0, fill, count, side_pen);
 }
 
+void show_line_mesh(const coremesh& m, drawing& d, double xmin, double xmax, const char* xname,
+                    const lvector& colours, int count, int tick_pen) {
+  TRACE("plot::show_line_mesh");
+  if (m.POS.length() == 0) return;
+  double length = xmax - xmin;
+  if (!(length > 0)) length = 1;
+  // A strip around the axis, as high as a tenth of the length: the ticks stand in it.
+  const double h = 0.1 * length;
+  draw_frame(d, box2(xmin, -h, xmin + length, h), 0, false, xname, "");
+  const int tick = tick_pen >= 0 ? tick_pen : palette::standard().black;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    const double a = m.POS[m.NODIX(c, 1)].x, b = m.POS[m.NODIX(c, 2)].x;
+    d.setcolor(tick);
+    d.line(a, -0.1 * h, a, 0.1 * h);
+    d.line(b, -0.1 * h, b, 0.1 * h);
+    // The cell in its region's colour goes over the ticks.
+    d.setcolor(colour_of(d, map_at(colours, c), count));
+    d.line(a, 0, b, 0);
+  }
+}
+
 void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3vector& pos, int layout,
                  const char* xname, const char* yname, const lvector& colours, bool fill, int count) {
   TRACE("plot::show_dbmesh");

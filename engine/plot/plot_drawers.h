@@ -73,6 +73,10 @@ void show_mesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3v
                const char* xname, const char* yname, const lvector& colours, bool fill, int count);
 void show_mesh(const coremesh& m, drawing& d, const dbox& window, int layout, const char* xname, const char* yname,
                const lvector& colours, bool fill, int count, int side_pen = -1);
+// A 1-D mesh: the cells along the axis in their regions' colours, a tick at every node
+// (in the tick pen when one is given, else black).
+void show_line_mesh(const coremesh& m, drawing& d, double xmin, double xmax, const char* xname,
+                    const lvector& colours, int count, int tick_pen = -1);
 void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, const dpoint3vector& pos, int layout,
                  const char* xname, const char* yname, const lvector& colours, bool fill, int count);
 void show_dbmesh(const coremesh& m, drawing& d, const dbox& window, int layout, const char* xname,

@@ -76,9 +76,17 @@ void draw_status_mesh(const compmesh& m, pderec* p, drawing& d, int dimension, c
     doplot3::mesh_surface(m, d, p->views[1], p->PAINTGRID != 0, true, s.a, s.b, s.c, s.d);
     return;
   }
+  const int regions = m.domain && m.domain->regions.used > 0 ? m.domain->regions.used : 1;
+  if (dimension == 1) {
+    // Many cells along the pane tick it light, as the sides of a fine 2-D mesh are drawn.
+    int cells = 0;
+    for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
+    plot::show_line_mesh(m, d, m.bounds_min.x, m.bounds_max.x, coord_name(p, 1), m.CELLREG, regions,
+                         cells > kDenseCellsAcross ? palette::standard().gray75 : -1);
+    return;
+  }
   const dbox window = window_of(m.bounds_min.x, m.bounds_min.y, m.bounds_max.x, m.bounds_max.y);
   const int layout = m.basis == tri3 ? 4 : m.basis == tri6 ? 5 : 6;
-  const int regions = m.domain && m.domain->regions.used > 0 ? m.domain->regions.used : 1;
   // A mesh of many cells across its box draws its sides light: dark sides a pixel or two
   // apart fill the small Mesh pane in solid black, and the region boundaries drawn over
   // them could no longer be told.
@@ -115,7 +123,7 @@ void status_mesh(const compmesh* mesh, int dimension, const char* caption, int a
   // The console has no status pane.
   if (!p || !p->status_drawing) return;
   const int dim = dimension != 0 ? dimension : mesh->dim;
-  if (dim < 2) return;
+  if (dim < 1) return;
   MutexLock hold(&p->plot_lock, "do_plot");
   fdrawing& draw = *p->status_drawing;
   status_memory& s = status_state(p);

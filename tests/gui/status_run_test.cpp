@@ -83,6 +83,35 @@ TEST(StatusRun, ADomainReviewDrawsOnTheMeshPane) {
   stack->GUIcloseall();
 }
 
+// A 1-D run left its Mesh pane blank: the mesh now shows along its axis, a tick at
+// every node.
+TEST(StatusRun, A1DRunDrawsItsMeshOnTheMeshPane) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "diffusion.pde", read_test_source("../examples/diffusion.pde"));
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return job->pdepage->thread->state() != control::state_idle; }, 10) ||
+              (job->editmode & MODE_IDLE));
+  ASSERT_TRUE(until_idle(job, 60));
+  stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+  QCoreApplication::processEvents();
+  PlotPane* mesh = job->pdepage->plots->pane(0);
+  ASSERT_NE(mesh, nullptr);
+  QImage image = mesh->window->grab().toImage();
+  screenshot(mesh->window, "mesh_pane_1d");
+  // The axis line runs across the pane's middle, broken only by the node ticks.
+  int dark_rows = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    int dark = 0;
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 160;
+    dark_rows += dark > image.width() / 2;
+  }
+  EXPECT_GE(dark_rows, 1) << "the Mesh pane is blank";
+  stack->GUIcloseall();
+}
+
 TEST(StatusRun, ATimeRunRestartsItsStatusPlotsAndItsPlotFilePlaysAsAMovie) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();
