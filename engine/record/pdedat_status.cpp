@@ -78,7 +78,8 @@ void elapsed_status(pderec* p, int line) {
   // line, so that the time is never appended a second time below the others.
   if (line == 0) line = p->status_lines[pderec::line_elapsed];
   pdeowner& own = *p->owner;
-  int64_t elapsed = own.clock_seconds() - own.start_second();
+  const int64_t ended = p->ended_second.load();
+  int64_t elapsed = (ended > 0 ? ended : own.clock_seconds()) - own.start_second();
   std::atomic<int64_t>& shown = own.last_shown();
   if (line != 0) {
     // Many workers poll at once: the one that moves the second on rewrites the line.

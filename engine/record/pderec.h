@@ -109,6 +109,9 @@ class pderec {
   uint8_t panes_all = 0;
   // 0 none, 102 finish stage ... 106 stop solver; written by the Stop menu.
   std::atomic<int32_t> stoplevel{0};
+  // The clock second at which the run ended (0 while it goes on): its elapsed time stays
+  // what it was then, whatever redraws the status later.
+  std::atomic<int64_t> ended_second{0};
   uint8_t basis_id = 0;
   uint8_t error_basis_id = 0;
   bstring folder;

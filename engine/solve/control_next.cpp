@@ -76,6 +76,8 @@ int do_nextstage(pderec* p) {
   if (const int failed = p->owner ? p->owner->failed_outputs.load() : 0)
     throw rt_exception(format_text("%d output file%s could not be written", failed, failed == 1 ? "" : "s").c_str(),
                        "", 1);
+  // The run's time ends here: the final status, and every later redraw, show it.
+  if (p->owner && p->ended_second.load() == 0) p->ended_second.store(p->owner->clock_seconds());
   if (p->timedep)
     pdedat::tr_status(p);
   else if (p->eigen)

@@ -229,6 +229,7 @@ int PDEThread::parse_state() {
 
 int PDEThread::stopped_state() {
   barrier();
+  if (problem_ && problem_->ended_second.load() == 0) problem_->ended_second.store(clock_seconds());
   frontend().post_editmode(job_, mode_idle);
   if (!settings_.batch_child && problem_ && problem_->stoplevel.load() > 0) log_report(" User Interrupt\n");
   // The request belongs to the run it was given in: a later run does not write over its file.
