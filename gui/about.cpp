@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 
 #include "baselib/runtime/program.h"
 #include "gui/fontweight.h"
@@ -27,10 +28,13 @@ struct label_row {
   int width, height, pixels;
   bool bold;
 };
+// One width for every box, in the room right of the logo.
+constexpr int kLabelWidth = 360;
+constexpr int kLogoRight = 100;
 const label_row kRows[] = {
-    {"codelabel", 0.1, 300, 45, 36, true},  {"blurbstring", 0.5, 420, 20, 16, false},
-    {"codedate", 0.6, 300, 20, 16, false},  {"copyrite", 0.7, 300, 20, 16, false},
-    {"weblink", 0.8, 300, 20, 16, false},
+    {"codelabel", 0.1, kLabelWidth, 45, 36, true},  {"blurbstring", 0.5, kLabelWidth, 20, 16, false},
+    {"codedate", 0.6, kLabelWidth, 20, 16, false},  {"copyrite", 0.7, kLabelWidth, 20, 16, false},
+    {"weblink", 0.8, kLabelWidth, 20, 16, false},
 };
 
 QPixmap background(int w, int h) {
@@ -87,7 +91,8 @@ About::About(QWidget* parent, const char* name, int width, int height) : QFrame(
     set_legacy_weight(f, r.bold ? 75 : 50);
     f.setItalic(false);
     label->setFont(f);
-    label->setGeometry((width - r.width) / 2 + 10, static_cast<int>(height * r.top), r.width, r.height);
+    label->setGeometry(kLogoRight + (width - kLogoRight - r.width) / 2, static_cast<int>(height * r.top), r.width,
+                       r.height);
   }
   auto* mark = new QLabel(this);
   mark->setObjectName("glogo");
@@ -95,6 +100,10 @@ About::About(QWidget* parent, const char* name, int width, int height) : QFrame(
   mark->setPixmap(pm);
   mark->setGeometry(20, 14, pm.width(), pm.height());
   settexts();
+  // Esc puts the panel away, as a click does.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::hide);
 }
 
 void About::settexts() {

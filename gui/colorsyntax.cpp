@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "baselib/runtime/bstring.h"
+#include "engine/reader/metrics.h"
 
 namespace {
 
@@ -61,9 +62,24 @@ void ColorSyntax::set_keywords(const char (*rows)[lrtables::kNameSize], int firs
   count_ = last >= first ? last - first + 1 : 0;
 }
 
+namespace {
+// Words the reader takes by name, outside the grammar's table: the qualifiers of a plot.
+const char* const kPlotQualifiers[] = {
+    "AREA_INTEGRATE", "BLACK",   "DROPOUT", "GRAY",      "INTEGRATE", "LINE_INTEGRATE", "LINLOG",
+    "LOG",            "MESH",    "MONO",    "NOHEADER", "NOLINES",  "NOMERGE",   "NOMINMAX",       "NOPAINT",
+    "NORM",           "NOTAGS",  "NOTIPS",  "PAINT",     "PAINTED",   "PAINTMATERIALS", "PAINTREGIONS",
+    "SURF_INTEGRATE", "TRACE",   "TRACES",  "VOL_INTEGRATE",
+};
+}  // namespace
+
 bool ColorSyntax::iskeyword(const char* word) const {
   for (int i = 0; i < count_; ++i)
     if (strcasecmp(rows_[i], word) == 0) return true;
+  // Coordinate systems (cartesian3, xcylinder, ...) and plot qualifiers (PAINTED, ...)
+  // are words of the language too.
+  if (metrics::is_system_name(word)) return true;
+  for (const char* q : kPlotQualifiers)
+    if (strcasecmp(q, word) == 0) return true;
   return false;
 }
 

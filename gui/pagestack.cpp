@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/program.h"
@@ -188,7 +189,11 @@ jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
   for (QWidget* page : {static_cast<QWidget*>(job->pdepage), static_cast<QWidget*>(job->editpage),
                         static_cast<QWidget*>(job->viewpage)})
     if (page) page->setGeometry(0, 0, area.width(), area.height());
-  bar_->set_tab_text(job->tabid, QString::fromUtf8(job->name.c_str()));
+  show_tab_name(job);
+  // The tab marks a script with unsaved changes.
+  if (job->editpage)
+    connect(job->editpage->text()->document(), &QTextDocument::modificationChanged, this,
+            [this, job](bool) { show_tab_name(job); });
   bar_->set_current(job->tabid);
   if (placeholder_id >= 0) {
     int old = placeholder_id;
@@ -198,6 +203,12 @@ jobrec* PageStack::GUIcreatejob(const bstring& path, int kind, bool showplots) {
   bar_->update();
   set_mask(job->buttons);
   return job;
+}
+
+void PageStack::show_tab_name(jobrec* job) {
+  QString text = QString::fromUtf8(job->name.c_str());
+  if (job->editpage && job->editpage->modified()) text += '*';
+  bar_->set_tab_text(job->tabid, text);
 }
 
 void PageStack::pickjob(int tabid) {

@@ -128,6 +128,8 @@ class PageStack : public QWidget {
  private:
   friend class jobrec;
   void add_placeholder();
+  // The job's tab text: its name, marked when its script has unsaved changes.
+  void show_tab_name(jobrec* job);
   // Opens the file as a job of that kind, or shows its tab when a job has it open.
   void open_job(const bstring& path, int kind);
   void stop_at(int entry);

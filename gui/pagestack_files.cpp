@@ -242,7 +242,7 @@ void PageStack::saveasfile(jobrec* job) {
     bstring folder, base, ext;
     split_path(job->editpage->path().c_str(), folder, base, ext, '/');
     job->name.assign(base.c_str());
-    tabbar()->set_tab_text(job->tabid, QString::fromUtf8(base.c_str()));
+    show_tab_name(job);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 
@@ -41,9 +42,14 @@ void TextWindow::findtext() {
   int line = at.blockNumber();
   QInputDialog dialog(this);
   dialog.setObjectName("find");
-  dialog.setWindowTitle(QString("Find from line %1").arg(line));
+  const QString title = QString("Find from line %1").arg(line);
+  dialog.setWindowTitle(title);
   dialog.setLabelText("Find What Text:");
   dialog.setTextValue(find_text());
+  // Wide enough that the title bar shows the whole caption beside its buttons (the
+  // dialog's layout sets its size from its children's).
+  if (auto* label = dialog.findChild<QLabel*>())
+    label->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(title) + 160);
   bool ok = dialog.exec() == QDialog::Accepted;
   find_text() = ok ? dialog.textValue() : QString();
   if (!ok || find_text().isEmpty()) return;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <strings.h>
+
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -185,6 +187,13 @@ std::vector<const char*> system_names() {
   std::vector<const char*> out;
   for (const system_row& s : kSystems) out.push_back(s.name);
   return out;
+}
+
+bool is_system_name(const char* word) {
+  if (!word) return false;
+  for (const system_row& s : kSystems)
+    if (strcasecmp(word, s.name) == 0) return true;
+  return strcasecmp(word, "SPECIAL") == 0;
 }
 
 int get_metric(metricrec& m, const char* system, int hint, bstringvector& names) {

@@ -20,6 +20,8 @@ std::vector<const char*> system_names();
 // four names (three coordinates and time). The dimension hint applies when the name
 // gives none (below 1: 2). Returns the dimension; 0 for an unknown name.
 int get_metric(metricrec& m, const char* system, int hint, bstringvector& names);
+// Whether the word names a coordinate system, letter case aside.
+bool is_system_name(const char* word);
 void cartesian_names(metricrec& m, bstringvector& names);
 void cylinder_names(metricrec& m, int axis, bstringvector& names);
 void sphere_names(metricrec& m, bstringvector& names);

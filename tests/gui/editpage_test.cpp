@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QInputDialog>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -88,6 +89,22 @@ TEST_F(Editor, ColoursKeywordsStringsAndComments) {
       red = red || (c.red() > 120 && c.green() < 90 && c.blue() < 90);
     }
   EXPECT_TRUE(red);
+}
+
+// Coordinate systems and plot qualifiers were left black: they are words of the language.
+TEST_F(Editor, CoordinateSystemsAndPlotQualifiersAreKeywords) {
+  open("words.pde",
+       "COORDINATES cartesian3\n"
+       "  CONTOUR(u) PAINTED\n"
+       "  ycylinder2 painted paintedx\n");
+  struct row {
+    int line, column;
+    QColor colour;
+  };
+  const row rows[] = {{0, 12, kKeyword}, {1, 13, kKeyword}, {2, 2, kKeyword}, {2, 13, kKeyword}, {2, 21, kText}};
+  for (const row& r : rows)
+    EXPECT_EQ(colour_at(r.line, r.column), r.colour) << "line " << r.line << " column " << r.column;
+  screenshot(page->text()->viewport(), "editor_words");
 }
 
 TEST_F(Editor, TabsExpandToMultiplesOfTheWidthWithoutAnExtraLine) {
@@ -175,8 +192,19 @@ TEST_F(Editor, FindIgnoresCaseAndContinuesAfterTheMatch) {
   open("find.pde", "select x\nSELECT y\n");
   TextWindow* t = page->text();
   t->moveCursor(QTextCursor::Start);
-  answer_input("SELECT");
+  // The box is wide enough for its whole caption (the title bar cut it to "Find f...").
+  int width = 0, caption = 0;
+  on_dialog([&](QWidget* w) {
+    auto* d = qobject_cast<QInputDialog*>(w);
+    if (!d) return false;
+    width = d->width();
+    caption = d->fontMetrics().horizontalAdvance(d->windowTitle());
+    d->setTextValue("SELECT");
+    d->accept();
+    return true;
+  });
   t->findtext();
+  EXPECT_GE(width, caption + 150);
   EXPECT_EQ(t->textCursor().selectedText(), "select");
   EXPECT_EQ(t->textCursor().position(), 6);
   answer_input("SELECT");

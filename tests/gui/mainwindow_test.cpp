@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -91,12 +92,16 @@ TEST(AboutPanel, LabelsSitWhereTheirRowsSayAndAClickHidesIt) {
     const char* name;
     QPoint at;
   };
-  for (row r : {row{"codelabel", {100, 20}}, row{"blurbstring", {40, 100}}, row{"codedate", {100, 120}},
-                row{"copyrite", {100, 140}}, row{"weblink", {100, 160}}}) {
-    auto* label = about->findChild<QWidget*>(r.name);
+  // The boxes are one width, right of the logo, each wide enough for its text.
+  for (row r : {row{"codelabel", {110, 20}}, row{"blurbstring", {110, 100}}, row{"codedate", {110, 120}},
+                row{"copyrite", {110, 140}}, row{"weblink", {110, 160}}}) {
+    auto* label = about->findChild<QLabel*>(r.name);
     ASSERT_NE(label, nullptr) << r.name;
     EXPECT_EQ(label->pos(), r.at) << r.name;
+    EXPECT_EQ(label->width(), 360) << r.name;
+    EXPECT_LE(label->sizeHint().width(), label->width()) << r.name;
   }
+  EXPECT_GE(about->findChild<QLabel*>("codelabel")->x(), about->findChild<QLabel*>("glogo")->geometry().right());
   w.aboutbutton();
   EXPECT_TRUE(about->isVisible());
   EXPECT_TRUE(screenshot(about, "about_panel"));
@@ -105,5 +110,12 @@ TEST(AboutPanel, LabelsSitWhereTheirRowsSayAndAClickHidesIt) {
   EXPECT_LE(std::abs(centre.x()), 1);
   EXPECT_LE(std::abs(centre.y()), 1);
   QTest::mouseClick(about, Qt::LeftButton);
+  EXPECT_FALSE(about->isVisible());
+  // Esc puts it away too.
+  w.aboutbutton();
+  ASSERT_TRUE(about->isVisible());
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(&w, Qt::Key_Escape);
   EXPECT_FALSE(about->isVisible());
 }

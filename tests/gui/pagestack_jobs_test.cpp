@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTest>
 
@@ -10,12 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/plot/plotkind.h"
+#include "engine/plot/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/pdethread.h"
 #include "gui/editpage.h"
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/pagebar.h"
+#include "gui/plotpane.h"
+#include "gui/plotpanel.h"
+#include "gui/rotatewindow.h"
 #include "gui/sidepanel.h"
 #include "gui/textwindow.h"
 #include "support/test_source.h"
@@ -268,4 +274,48 @@ TEST_F(JobState, AScriptErrorIsSelectedWhereTheLogSaysInTheFileItIsIn) {
     EXPECT_EQ(cursor.selectedText().toStdString(), r.selected);
     EXPECT_TRUE(shown->editpage->isVisible());
   }
+}
+
+// A finished run's Elapsed Time grew with every later redraw (Rotate > Redraw counted
+// from the run's start to the redraw); it stays what it was when the run ended.
+TEST_F(JobState, AFinishedRunKeepsItsElapsedTimeThroughARedraw) {
+  jobrec* job = run_job("plate.pde", read_test_source("../examples/heated_plate.pde"));
+  stack->runjob(job, 0);
+  ASSERT_TRUE(idle(job));
+  stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+  QCoreApplication::processEvents();
+  SidePanelFrame* side = job->pdepage->status;
+  const std::string ended = side->text_of("Elapsed Time");
+  ASSERT_FALSE(ended.empty());
+  PlotPane* surface = nullptr;
+  for (int i = 1; i <= job->pdepage->plots->count; ++i) {
+    PlotPane* p = job->pdepage->plots->pane(i);
+    if (p && p->plot && p->plot->kind == surfaceplot) surface = p;
+  }
+  ASSERT_NE(surface, nullptr);
+  serve_until([] { return false; }, 2);
+  surface->GUIrotate();
+  RotateWindow* box = job->pdepage->rotation;
+  ASSERT_TRUE(box->is_open());
+  box->redraw_button->click();
+  QCoreApplication::processEvents();
+  box->close_box();
+  serve_until([] { return false; }, 1);
+  EXPECT_EQ(side->text_of("Elapsed Time"), ended);
+}
+
+// A tab showed no sign of unsaved changes: it is marked while its script has them.
+TEST_F(JobState, ATabIsMarkedWhileItsScriptHasUnsavedChanges) {
+  jobrec* job = run_job("plate.pde", read_test_source("../examples/heated_plate.pde"));
+  auto tab_text = [&] { return stack->tabbar()->tabText(stack->tabbar()->index_of(job->tabid)).toStdString(); };
+  EXPECT_EQ(tab_text(), "plate");
+  job->editpage->text()->appendPlainText("{ edited }");
+  EXPECT_EQ(tab_text(), "plate*");
+  EXPECT_TRUE(screenshot(stack->tabbar(), "tab_unsaved"));
+  stack->savefile();
+  EXPECT_EQ(tab_text(), "plate");
+  // An undo back to the saved text takes the mark away as well.
+  job->editpage->text()->appendPlainText("x");
+  job->editpage->text()->undo();
+  EXPECT_EQ(tab_text(), "plate");
 }
