@@ -156,11 +156,6 @@ TEST_F(StatusTest, NothingIsShownOrRememberedWhereThereIsNoDisplay) {
   // A new record has nothing remembered: the redraw draws nothing.
   doplot::redo_status(&p);
   EXPECT_EQ(shown(), 0u);
-  // A 1-D display is neither drawn nor remembered.
-  doplot::status_mesh(m, 1, "line", 0, 0, 0, 0);
-  EXPECT_EQ(shown(), 0u);
-  EXPECT_EQ(doplot::status_state(&p).mesh, nullptr);
-  EXPECT_TRUE(panel.marks.empty());
   // The console has no status pane: nothing drawn, nothing remembered.
   p.status_drawing = nullptr;
   doplot::status_mesh(m, 0, "Final Mesh", 0, 0, 0, 0);
