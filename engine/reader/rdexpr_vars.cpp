@@ -54,6 +54,9 @@ void take_over(parse_pde& p, idrec* e, int i) {
 // A new name listed in the global scope.
 idrec* new_global(parse_pde& p, const parsevalue& v) {
   require_new(v);
+  // A name the coordinates took after it was read (DX, the derivative along X, for a
+  // vector's component) is the script's clash, not the reader's fault.
+  if (global_entry(p, v.entry->name)) fail(v, "Name has already been defined");
   list_entry(global_scope(p), v.entry);
   return v.entry;
 }

@@ -126,6 +126,10 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
                  "BOUNDARIES\n", "EXTRUSION\n  z = 0, 1\nBOUNDARIES\n"),
             "END\n", "PLOTS\n  SUMMARY\n    REPORT integral(u, 1, 2)\nEND\n"),
        19, "No Evaluation Regions Found for Volume Integral"},
+      // A vector's component named as a derivative of the coordinates (DX): an internal error.
+      {"component named as a derivative",
+       with(square("ngrid=1", kSquare), "VARIABLES\n  u\n", "VARIABLES\n  u\n  d = vector(dx, dy)\n"), 6,
+       "Name has already been defined"},
       // A TABLEDEF name past the file's last DATA block stood for a table of zeros.
       {"tabledef name without data", with(defining("  TABLEDEF('k.tbl', a, b)\n"), "+ 4 = 0", "+ a + b = 0"), 5,
        "No Data For This Name\nThe TABLE file holds 1 DATA block"},
