@@ -21,6 +21,7 @@
 #include "gui/about.h"
 #include "gui/dialogs.h"
 #include "gui/fontweight.h"
+#include "gui/helpwindow.h"
 #include "gui/icons.h"
 #include "gui/pagestack.h"
 #include "gui/showeula.h"
@@ -174,7 +175,8 @@ void MainWindow::aboutbutton() {
 
 void MainWindow::helpbutton() {
   TRACE("MainWindow::helpbutton");
-  Dialog::warningmsg("Help", "Direct your browser to 'help/html/index.html'\n in the Morvane installation directory.");
+  hide_about();
+  HelpWindow::show_guide(this);
 }
 
 void MainWindow::eulabutton() {
