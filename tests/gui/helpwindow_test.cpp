@@ -21,6 +21,9 @@ HelpWindow* open_help_window() {
 TEST(HelpWindow, TheHelpMenuOpensTheGuideAndItsLinks) {
   MainWindow& w = gui_window();
   ASSERT_FALSE(HelpWindow::guide_folder().isEmpty());
+  // A box in the guide's place (Help once only named a folder) is answered, so that the
+  // test fails on it instead of waiting.
+  answer_box("OK");
   w.actions.help->trigger();
   QApplication::processEvents();
   HelpWindow* help = open_help_window();
