@@ -270,6 +270,8 @@ void startup(pderec* p) {
     if (V > 0 && K * std::sqrt(terrlim / V) < K / 2) {
       const double proposal = K * std::sqrt(terrlim / V);
       K = proposal < K / 10 ? K / 10 : K / 2;
+      pdedat::tr_status(p);
+      push(p, SidePanel::error_plot, 2, p->time, p->max_terror);
       push(p, SidePanel::error_plot, 3, p->time, V);
       continue;
     }

@@ -13,6 +13,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/timsolve.h"
+#include "support/problem_stand_ins.h"
 #include "support/tree_build.h"
 #include "time_fixture.h"
 
@@ -278,6 +279,29 @@ class init_watch : public recording_display {
  private:
   const std::string& log_;
 };
+
+// A start-up that is too long is retried shorter; each rejected try shows its two
+// errors: the time error and the largest node error. u stays constant in space here, so
+// the largest squared node error is the square of the time error.
+TEST_F(TimeRun, ARejectedStartUpShowsBothOfItsErrors) {
+  recording_panel panel;
+  owner.panel = &panel;
+  prepare(decay_script("deltat = 0.5\n  errlim = 1e-4"));
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  const auto& points = panel.status[SidePanel::error_plot].points;
+  std::vector<double> largest, rms;
+  // The tries come before the first step's errors (trace 0 onwards).
+  for (const auto& q : points) {
+    if (q.trace == 0) break;
+    (q.trace == 2 ? largest : rms).push_back(q.y);
+  }
+  ASSERT_GE(rms.size(), 1u);
+  ASSERT_EQ(largest.size(), rms.size());
+  for (size_t k = 0; k < rms.size(); ++k) EXPECT_NEAR(largest[k], rms[k] * rms[k], 1e-12 * rms[k] * rms[k]) << k;
+  // The panel goes before the record does.
+  rec->sidepanel = nullptr;
+  owner.panel = nullptr;
+}
 
 }  // namespace
 
