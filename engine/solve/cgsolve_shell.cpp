@@ -152,6 +152,7 @@ int ss_shell(pderec* p) {
     // of this grid must list them before the values are put in.
     if (!first) operate::tabulate_bcs(p);
     operate::set_bvals(p, p->solution, p->time, 0);
+    measures::reset_factors(p);
     const int groups = p->eq_groups.length();
     if (groups > 1) p->current_group = 1;
     for (int j = 1; j <= groups; ++j) {

@@ -15,6 +15,9 @@ namespace measures {
 void get_range(pderec* p, const dvector2& solution);
 // The per-cell error factors, rebuilt with every system matrix.
 void build_measure(pderec* p, dvector2& solution, double time);
+// Every cell's error factors the identity: after a regrid the cells are not the ones
+// the factors were made for.
+void reset_factors(pderec* p);
 // The sum of the error-factor matrices of the cells around a node (n x n).
 void node_factors(pderec* p, dmatrix& out, int node);
 // The same over a mesh's cells and their factors, n the nodal variables.

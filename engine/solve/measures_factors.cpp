@@ -121,6 +121,20 @@ void build_measure(pderec* p, dvector2& solution, double time) {
   pdedat::check_interrupt(p);
 }
 
+void reset_factors(pderec* p) {
+  TRACE("measures::reset_factors");
+  compmesh& m = problem_mesh(p);
+  const int n = nodal_count(p);
+  if (n < 1) return;
+  dtensor& T = p->error_factors;
+  if (T.slices < m.NCELLS || T.rows != n || T.m.cols != n) T.resize(m.NCELLS, n, n, m.NCELLS);
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    dmatrixref s = T.slice(c);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) s(i, j) = i == j ? 1.0 : 0.0;
+  }
+}
+
 void node_factors(pderec* p, dmatrix& out, int node) {
   node_factors(problem_mesh(p), p->error_factors, nodal_count(p), out, node);
 }

@@ -141,6 +141,7 @@ void after_regrid(pderec* p) {
   prescribe_levels(p);
   fitting::invalidate_fits(p, 0, 0);
   tdisplay().plots_stale(p, true);
+  measures::reset_factors(p);
 }
 
 bool regrid(pderec* p, bool merge) {
@@ -216,6 +217,7 @@ void startup(pderec* p) {
   p->time_levels[2] = p->time_levels[3];
   const uint8_t rematrix = p->REMATRIX;
   const int newton = p->NEWTON;
+  measures::reset_factors(p);
   if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->clear();
   if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) t->clear();
   const double t0 = p->time_levels[2];

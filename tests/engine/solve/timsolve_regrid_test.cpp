@@ -193,6 +193,34 @@ class wall_watch : public recording_display {
   double worst = 0;
 };
 
+// u lives in the left square only and its equation reads v: in the right square u has no
+// equation, so the error factors of its cells keep the identity for u. A regrid that joins
+// cells renumbers them; the factors of a cell that had been some left cell's stayed with
+// the right cell that took its number, and coupled u's error there to v's.
+TEST_F(TimeRun, ARegridLeavesNoCellTheErrorFactorsOfAnother) {
+  pderec& p = prepare(
+      "TITLE 'factors'\nSELECT\n  errlim = 1e-3\nVARIABLES\n  u\n  v (threshold = 0.1)\n"
+      "DEFINITIONS\n  xs = 0.2 + 1.6*t\nEQUATIONS\n  u: div(grad(u)) + v = 0\n"
+      "  v: div(grad(v)) + 10*exp(-100*((x - xs)^2 + (y - 0.5)^2)) = dt(v)\n"
+      "BOUNDARIES\n  REGION 'left'\n    START(0, 0)\n    VALUE(u) = x  VALUE(v) = 0\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "  REGION 'right' INACTIVE(u)\n    START(1, 0)\n    VALUE(v) = 0\n"
+      "    LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE\nTIME 0 TO 1\nEND\n");
+  ASSERT_EQ(solve(), control::state_final_plots) << message;
+  compmesh& m = mesh();
+  const dtensor& T = p.error_factors;
+  ASSERT_EQ(T.rows, 2);
+  int right = 0;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c) || p.var_flags[1][m.CELLREG[c]] != 0) continue;
+    ++right;
+    const dmatrixref F = const_cast<dtensor&>(T).slice(c);
+    EXPECT_EQ(F(1, 1), 1.0) << "cell " << c;
+    EXPECT_EQ(F(1, 2), 0.0) << "cell " << c;
+  }
+  EXPECT_GT(right, 0);
+}
+
 }  // namespace
 
 // Nodes a regrid put on a wall once took the values the old cells interpolate there, not
