@@ -178,8 +178,9 @@ int literal_index(const tree* c) {
 }
 
 // An element of an array or matrix is as constant as the element it picks, not as its
-// index: a literal index picks one stored element; any other index, or an array that
-// differs by region, takes the largest class of the elements (the name's node holds it).
+// index: a literal index picks one stored element; any other index, an array that differs
+// by region or an element not classified takes the largest class of the elements (the
+// name's node holds it).
 int element_rhs(modifier& m, tree* t, int index_class) {
   const paramrec* p = m.params && t->ivalue >= 1 && t->ivalue <= m.params->used ? m.params->record(t->ivalue) : nullptr;
   if (!p || index_class == NoRHSclass) return index_class;
@@ -191,8 +192,10 @@ int element_rhs(modifier& m, tree* t, int index_class) {
     const int i = literal_index(t->child1), j = literal_index(t->child2);
     if (i >= 1 && i <= p->rows.length() && j >= 1 && j <= p->rows[i].length()) picked = p->rows[i][j];
   }
+  // Elements are classified when they are stored; walking one again could go round a
+  // cycle of elements that name each other.
   int elements;
-  if (picked) elements = picked->rhsclass != NoRHSclass ? int(picked->rhsclass) : rhs_of(m, picked);
+  if (picked && picked->rhsclass != NoRHSclass) elements = picked->rhsclass;
   else elements = p->name && p->name->value ? int(p->name->value->rhsclass) : int(NoRHSclass);
   if (elements == NoRHSclass) return index_class;
   return elements > index_class ? elements : index_class;
