@@ -157,6 +157,10 @@ constexpr bounded kBounded[] = {
 // met as an internal error or as a mesh past NODELIMIT.
 const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3"};
 
+// The plot grid densities: a plot's geometry holds a 16-bit count, so a larger one
+// was cut to 32767 without a word (a surface of a billion points), as POINTS refuses.
+const char* const kPlotGrids[] = {"CONTOURGRID", "SURFACEGRID", "VECTORGRID", "ELEVATIONGRID", "CDFGRID"};
+
 void check_bounds(const parsevalue& v, const char* name, double x) {
   for (const bounded& b : kBounded)
     if (is(name, b.name) && !(x >= b.low && x <= b.high && x == std::floor(x)))
@@ -164,6 +168,9 @@ void check_bounds(const parsevalue& v, const char* name, double x) {
   for (const char* ratio : kNotNegative)
     if (is(name, ratio) && !(x >= 0))
       fail(v, format_text("SELECT %s value out of range (%g): it must be at least 0", name, x).c_str());
+  for (const char* grid : kPlotGrids)
+    if (is(name, grid) && !(x >= 0 && x < INT16_MAX + 1.0))
+      fail(v, format_text("SELECT %s value out of range (%g): 0 to %d", name, x, static_cast<int>(INT16_MAX)).c_str());
 }
 
 bool is_error_limit(const char* name) { return is(name, "ERRLIM") || is(name, "XERRLIM") || is(name, "TERRLIM"); }

@@ -87,6 +87,10 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       // A negative count made negative cell sizes; a huge one a mesh past the limit,
       // said at no place.
       {"ngrid negative", square("NGRID=-1", kSquare), 3, "SELECT NGRID value out of range (-1): it must be at least 0"},
+      // A plot density past what a plot's geometry holds was cut to 32767 unsaid: a
+      // surface plot of a billion points that ran for hours.
+      {"surface grid", square("SURFACEGRID=100000", kSquare), 3, "SELECT SURFACEGRID value out of range (100000): 0 to 32767"},
+      {"contour grid", square("CONTOURGRID=-5", kSquare), 3, "SELECT CONTOURGRID value out of range (-5): 0 to 32767"},
       {"ngrid past the boundary", square("NGRID=1e9", kSquare), 3, "The mesh needs more than "},
       {"ngrid past the area", square("NGRID=1e6", kSquare), 3, "The mesh needs more than "},
       {"modes huge", square("MODES=2147483648", kSquare), 3,
