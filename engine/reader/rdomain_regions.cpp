@@ -298,10 +298,12 @@ void inactivevar(parse_pde& p, parsevalue* v, int n) {
   TRACE("rdomain::inactivevar");
   parsevalue& name = v[n - 1];
   varnum(p, name);
+  const int r = p.region, L = p.layer;
+  // A LAYER block ahead of the first REGION has no region to switch the variable off in.
+  if (r <= 0) Thrower::parse_error(name.loc, "INACTIVE variables must be listed inside a REGION");
   p.problem->inactive_vars = 1;
   domain& d = dom(p);
   domainspec& S = spec(p);
-  const int r = p.region, L = p.layer;
   each_variable(*name.entry, [&](int var) {
     if (L > 0) {
       S.layer_region_inactive[L][r].push(static_cast<uint16_t>(var));

@@ -198,4 +198,16 @@ TEST_F(BoundaryTest, InactiveVariablesAreOffInTheirRegion) {
   EXPECT_TRUE(rec->inactive_vars);
 }
 
+TEST_F(Extrusion, InactiveAheadOfTheFirstRegionIsRefusedAtTheName) {
+  // A LAYER block of the section's header may list INACTIVE, but there is no region yet
+  // to switch the variable off in: this read past the region lists.
+  rt_exception e = read3("EXTRUSION z = 0, 1, 2", std::string("LAYER 1 INACTIVE(u)\n") + kSquare);
+  EXPECT_EQ(e.kind, 100);
+  EXPECT_STREQ(e.text(), "INACTIVE variables must be listed inside a REGION");
+  ASSERT_NE(e.location(), nullptr);
+  EXPECT_EQ(e.location()->line, 5);
+  EXPECT_EQ(e.location()->column, 19);
+  EXPECT_FALSE(rec->inactive_vars);
+}
+
 }  // namespace
