@@ -62,6 +62,27 @@ tree* named_call(const parsevalue& f, treeops op, int arity, tree* a, tree* b = 
 
 void odd_function(const char* text) { frontend().infomsg(nullptr, text); }
 
+// Built-ins whose node stands for a record of the fit table, its value the record's index.
+bool fit_operator(treeops op) {
+  switch (op) {
+    case fitfun: case SAVE: case LUMP: case globalmin: case globalmax: case timemin: case timemax:
+    case minspot: case maxspot: case jelem: case timeint: case bxposop: case byposop: case bzposop:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A call shape that makes no fit record for such a built-in would leave a node whose value
+// is no fit index: the run then failed only when it evaluated it, after the solve, as an
+// invalid fit or an illegal operator (or took another record's value). A boundary position
+// needs the boundary's name; the others take no further arguments in this shape.
+void refuse_fitless(const parsevalue* v, int closing) {
+  const treeops op = op_of(v[0]);
+  if (op == bxposop || op == byposop || op == bzposop) fail(v[2], "Illegal Function Call");
+  if (fit_operator(op)) fail(v[closing], "Wrong Number of Arguments");
+}
+
 void result(parsevalue* v, tree* t, int closing) {
   v[0].tree = t;
   v[0].number = 0;
@@ -303,6 +324,7 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       break;
     }
     default:
+      refuse_fitless(v, 3);
       t = call_node(v[0], op, 1, a.take_tree());
   }
   result(v, t, 3);
@@ -373,6 +395,7 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
       break;
     }
     default:
+      refuse_fitless(v, 5);
       t = named_call(v[0], two_argument_op(op), 2, a.take_tree(), b.take_tree());
   }
   result(v, t, 5);
@@ -391,6 +414,7 @@ void fcall2s(parse_pde& p, parsevalue* v, int) {
   } else if (op == vncomp || op == vtcomp) {
     fail(v[4], "String Parameter is Illegal");
   } else {
+    refuse_fitless(v, 5);
     odd_function("ODD FUNCTION IN FCALL2s !");
     tree* s = leaf(treestring, 0, v[4].loc);
     s->text = problem(p).names.keep_text(v[4].text);
@@ -421,6 +445,7 @@ void fcall3(parse_pde& p, parsevalue* v, int) {
     tree* inner = named_call(v[0], op, 2, v[4].take_tree(), v[6].take_tree());
     t = named_call(v[0], op, 2, v[2].take_tree(), inner);
   } else {
+    refuse_fitless(v, 7);
     odd_function("ODD FUNCTION IN FCALL3 !");
     t = named_call(v[0], op, 3, v[2].take_tree(), v[4].take_tree(), v[6].take_tree());
   }
@@ -440,6 +465,7 @@ void fcall3ss(parse_pde& p, parsevalue* v, int) {
     s.name[1].assign(v[6].text);
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
+    refuse_fitless(v, 7);
     odd_function("ODD FUNCTION IN FCALL3s !");
     t = named_call(v[0], op, 3, v[2].take_tree());
   }
@@ -459,6 +485,7 @@ void fcall3si(parse_pde& p, parsevalue* v, int) {
     s.name[0].assign(v[4].text);
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
+    refuse_fitless(v, 7);
     odd_function("ODD FUNCTION IN FCALL3si !");
     t = named_call(v[0], op, 3, v[2].take_tree(), nullptr, v[6].take_tree());
   }
@@ -479,6 +506,7 @@ void fcall3is(parse_pde& p, parsevalue* v, int) {
     s.name[1].assign(v[6].text);
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
+    refuse_fitless(v, 7);
     odd_function("ODD FUNCTION IN FCALL3is !");
     t = named_call(v[0], op, 3, v[2].take_tree(), v[4].take_tree());
   }

@@ -74,6 +74,38 @@ TEST_F(CallsTest, CallErrors) {
   for (const row& r : rows) EXPECT_EQ(message_of(r.script), r.text) << r.script;
 }
 
+// These built-ins stand for a record of the fit table; a shape that makes none built a
+// node whose value was no record, and the run failed only at the plot after the solve.
+TEST_F(CallsTest, FitBuiltInsRefuseShapesThatMakeNoFit) {
+  struct row {
+    const char* call;
+    const char* text;
+    int column;
+  };
+  const row rows[] = {
+      {"TINTEGRAL(u, 1)", "Wrong Number of Arguments", 32},
+      {"TIME_INTEGRAL(u, 1, 2)", "Wrong Number of Arguments", 39},
+      {"TINTEGRAL(u, 'a')", "Wrong Number of Arguments", 34},
+      {"TINTEGRAL(u, 'a', 2)", "Wrong Number of Arguments", 37},
+      {"FIT(u, 'a')", "Wrong Number of Arguments", 28},
+      {"JACOBIAN(u, 'a')", "Wrong Number of Arguments", 33},
+      {"XBOUNDARY(0.5)", "Illegal Function Call", 30},
+      {"YBOUNDARY(0.5, 1)", "Illegal Function Call", 30},
+      {"XBOUNDARY(0.5, 'left')", "Illegal Function Call", 30},
+      {"YBOUNDARY(0.5, 'a', 'b')", "Illegal Function Call", 30},
+      {"XBOUNDARY(0.5, 1, 2)", "Illegal Function Call", 30},
+  };
+  for (const row& r : rows) {
+    make_record(1);
+    script_error e = error_of(std::string("VARIABLES u\nDEFINITIONS a = ") + r.call + "\nEND");
+    EXPECT_EQ(e.text, r.text) << r.call;
+    EXPECT_EQ(e.line, 2) << r.call;
+    EXPECT_EQ(e.column, r.column) << r.call;
+  }
+  make_record(1);
+  EXPECT_EQ(message_of("COORDINATES cartesian3\nDEFINITIONS a = ZBOUNDARY(1, 2, 3)\nEND"), "Illegal Function Call");
+}
+
 TEST_F(CallsTest, IntegralsMakeOrShareFitRecords) {
   read(
       "VARIABLES u v\nDEFINITIONS\n  a = INTEGRAL(u*v, 'left')  b = INTEGRAL(u*v, 'left')  c = INTEGRAL(u*v, 'right')\n"
