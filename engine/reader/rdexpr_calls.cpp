@@ -62,6 +62,15 @@ tree* named_call(const parsevalue& f, treeops op, int arity, tree* a, tree* b = 
 
 void odd_function(const char* text) { frontend().infomsg(nullptr, text); }
 
+// A string is an argument only of the integrals and the boundary positions: on any other
+// built-in the node was built and no later check refused it, so a string in a numeric
+// function ended the run in an internal error, or took no part in a result reported as
+// good (DIFF(f, 'a'), MAX(u, 2, 'a')).
+[[noreturn]] void string_argument(const char* odd, const parsevalue& string) {
+  odd_function(odd);
+  fail(string, "String Parameter is Illegal");
+}
+
 // Built-ins whose node stands for a record of the fit table, its value the record's index.
 bool fit_operator(treeops op) {
   switch (op) {
@@ -415,10 +424,7 @@ void fcall2s(parse_pde& p, parsevalue* v, int) {
     fail(v[4], "String Parameter is Illegal");
   } else {
     refuse_fitless(v, 5);
-    odd_function("ODD FUNCTION IN FCALL2s !");
-    tree* s = leaf(treestring, 0, v[4].loc);
-    s->text = problem(p).names.keep_text(v[4].text);
-    t = call_node(v[0], op, 2, v[2].take_tree(), s);
+    string_argument("ODD FUNCTION IN FCALL2s !", v[4]);
   }
   result(v, t, 5);
 }
@@ -466,8 +472,7 @@ void fcall3ss(parse_pde& p, parsevalue* v, int) {
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
     refuse_fitless(v, 7);
-    odd_function("ODD FUNCTION IN FCALL3s !");
-    t = named_call(v[0], op, 3, v[2].take_tree());
+    string_argument("ODD FUNCTION IN FCALL3s !", v[4]);
   }
   result(v, t, 7);
 }
@@ -486,8 +491,7 @@ void fcall3si(parse_pde& p, parsevalue* v, int) {
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
     refuse_fitless(v, 7);
-    odd_function("ODD FUNCTION IN FCALL3si !");
-    t = named_call(v[0], op, 3, v[2].take_tree(), nullptr, v[6].take_tree());
+    string_argument("ODD FUNCTION IN FCALL3si !", v[4]);
   }
   result(v, t, 7);
 }
@@ -507,8 +511,7 @@ void fcall3is(parse_pde& p, parsevalue* v, int) {
     t = integral_fit(p, v, v[2], s, 3, false);
   } else {
     refuse_fitless(v, 7);
-    odd_function("ODD FUNCTION IN FCALL3is !");
-    t = named_call(v[0], op, 3, v[2].take_tree(), v[4].take_tree());
+    string_argument("ODD FUNCTION IN FCALL3is !", v[6]);
   }
   result(v, t, 7);
 }

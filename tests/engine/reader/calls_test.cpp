@@ -106,6 +106,26 @@ TEST_F(CallsTest, FitBuiltInsRefuseShapesThatMakeNoFit) {
   EXPECT_EQ(message_of("COORDINATES cartesian3\nDEFINITIONS a = ZBOUNDARY(1, 2, 3)\nEND"), "Illegal Function Call");
 }
 
+// A string is an argument only of the integrals and the boundary positions; in any other
+// built-in it ended the run in an internal error, or a result was reported without it.
+TEST_F(CallsTest, StringArgumentsOfOtherBuiltInsAreRefusedAtTheString) {
+  struct row {
+    const char* call;
+    int column;
+  };
+  const row rows[] = {
+      {"MOD(u, 'abc')", 29}, {"DIFF(u^2, 'a')", 30}, {"MAX(u, 2, 'a')", 30},
+      {"MIN(u, 'a', 'b')", 27}, {"MIN(u, 'a', 2)", 27},
+  };
+  for (const row& r : rows) {
+    make_record(1);
+    script_error e = error_of(std::string("VARIABLES u\nDEFINITIONS a = ") + r.call + "\nEND");
+    EXPECT_EQ(e.text, "String Parameter is Illegal") << r.call;
+    EXPECT_EQ(e.line, 2) << r.call;
+    EXPECT_EQ(e.column, r.column) << r.call;
+  }
+}
+
 TEST_F(CallsTest, IntegralsMakeOrShareFitRecords) {
   read(
       "VARIABLES u v\nDEFINITIONS\n  a = INTEGRAL(u*v, 'left')  b = INTEGRAL(u*v, 'left')  c = INTEGRAL(u*v, 'right')\n"
