@@ -76,6 +76,10 @@ void periodicmap(parse_pde& p, parsevalue* v, int) {
 
 void pointperiodic(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::pointperiodic");
+  // Only a 1-D build pairs a joint with its image; elsewhere the map was kept and no
+  // boundary ever became periodic, without a word.
+  if (problem_dimension(p) != 1)
+    Thrower::parse_error(v[1].loc, "POINT PERIODIC is allowed in 1D only:\nwrite PERIODIC before the boundary segment");
   tree* x = v[3].tree;
   v[3].tree = nullptr;
   const int joint = p.bdry.current_joint;

@@ -359,4 +359,21 @@ TEST_F(BoundaryTest, PointsLevelWithTheJointsOfAWholeTurnAreInsideTheDisk) {
   }
 }
 
+// A joint is paired with its image only in a 1-D layout: in 2-D the map was kept and
+// nothing became periodic.
+TEST_F(BoundaryTest, PointPeriodicIsRefusedOutsideOneDimension) {
+  rt_exception e = parse(with_u("REGION 1 START(0,0) POINT PERIODIC(x+1) LINE TO (1,0) TO (1,1) TO CLOSE"));
+  EXPECT_STREQ(e.text(), "POINT PERIODIC is allowed in 1D only:\nwrite PERIODIC before the boundary segment");
+  ASSERT_NE(e.location(), nullptr);
+  EXPECT_EQ(e.location()->line, 3);
+  EXPECT_EQ(e.location()->column, 35);
+  EXPECT_EQ(d().periodics.count, 0);
+
+  fresh();
+  e = parse("COORDINATES cartesian1\n" + with_u("REGION 1 START(0) LINE TO (2) POINT PERIODIC(x-2)"));
+  EXPECT_EQ(e.kind, 0) << e.text();
+  ASSERT_EQ(d().periodics.count, 1);
+  EXPECT_EQ(d().periodics(1).point, 1);
+}
+
 }  // namespace
