@@ -90,7 +90,7 @@ void add_contour_plot(plotrec& r, const dbox& window, rangeinfo& range, const dv
     if (r.logbits & 4)
       drawing::logticks(range.xmin, range.xmax, n, levels, false);
     else
-      drawing::linearticks(range.xmin, range.xmax, n, levels, false, true);
+      drawing::linearticks(range.xmin, range.xmax, n, levels, false, r.fixed_range);
   }
   d.uselist(2);
   d.legend(levels, false, (r.logbits & 4) != 0, range.ymin, range.ymax, &r.captions, 2);

@@ -480,3 +480,38 @@ TEST_F(ProductionTest, EachHistoryCurveHasItsLegendLineInItsColour) {
   EXPECT_NE(std::find(curves.begin(), curves.end(), first), curves.end());
   EXPECT_NE(std::find(curves.begin(), curves.end(), second), curves.end());
 }
+
+TEST_F(ProductionTest, ASecondContourTakesRoundLevelsUnlessItsRangeIsFixed) {
+  // The second function runs from 0.013 to 1.013 over the plate: its levels are round
+  // steps inside that range, not lines on the data's own extremes; a FIXED RANGE
+  // pins them to its ends.
+  struct row {
+    const char* what;
+    const char* item;
+    bool pinned;
+  };
+  const row rows[] = {
+      {"free range", "  CONTOUR(u, x + 0.013) CONTOURS = 5\n", false},
+      {"fixed range", "  CONTOUR(u, x + 0.013) CONTOURS = 5 FIXED RANGE(0.013, 1.013)\n", true},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    pderec& p = solve("plate", plate_script(c.item));
+    plotrec& r = *p.plots[1];
+    const rt_exception error = raised([&] { doplot::do_plot(r, false, true); });
+    ASSERT_EQ(error.kind, 0) << error.what();
+    const dvector& v = r.levelvalues;
+    ASSERT_GE(v.length(), 3);
+    const double step = v[3] - v[2];
+    if (c.pinned) {
+      EXPECT_NEAR(v[1], 0.013, 1e-12);
+      EXPECT_NEAR(v[v.length()], 1.013, 1e-12);
+      continue;
+    }
+    for (int i = 1; i <= v.length(); ++i) {
+      EXPECT_NEAR(v[i] / step, std::round(v[i] / step), 1e-6) << "level " << i << " = " << v[i];
+      EXPECT_GE(v[i], 0.013 - 1e-12);
+      EXPECT_LE(v[i], 1.013 + 1e-12);
+    }
+  }
+}
