@@ -139,8 +139,13 @@ bool domainspec::newmesh3() {
   const double surfaces_start = now_ms();
   for (int s = 1; s <= nS; ++s) {
     if (volume_counts[s] == 0) continue;
-    std::snprintf(caption, sizeof caption, "SURFACE %d", s);
     compmesh& S = *surface_meshes[s];
+    // The caption of the front's pictures and pauses names the surface as the script does.
+    const bstring& name = surface_domains[s]->surface_name;
+    if (name.length() > 0)
+      std::snprintf(caption, sizeof caption, "Surface '%.48s' Mesh", name.c_str());
+    else
+      std::snprintf(caption, sizeof caption, "Surface %d Mesh", s);
     if (!compmesh2::newmesh(S, false, caption, p->RELAX2, 1, s)) return false;
     // The smoothing moves nodes without their surface: every inner node is put back at
     // its region's height there.

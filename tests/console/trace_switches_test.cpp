@@ -40,6 +40,14 @@ std::string cube(const char* select) {
   return s;
 }
 
+// The ball example, whose two surfaces are named, with the switch added to its SELECT section.
+std::string ball(const char* select) {
+  std::string s = read_test_source("../examples/ball_source.pde");
+  const std::string at = "SELECT\n";
+  s.insert(s.find(at) + at.size(), std::string("  ") + select + "\n");
+  return s;
+}
+
 // A narrow pulse spreading in the unit square, on a coarse grid that the first steps refine.
 std::string pulse(const char* select) {
   return std::string("TITLE 'pulse'\nSELECT\n  ") + select +
@@ -125,7 +133,11 @@ TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
        {" MESHER3  GRID REPORT", "ADVANCE TIME = ", "BORDERBOX TIME = ", "RELAX_HOOKS3 TIME = "},
        {"GRID_SURFACE"},
        {"| COMPLETED 3D MESH\n"}},
-      {"grid3d", cube("DEBUG(GRID)"), {"GRID_SURFACE Domainonly=0 db=1\n", "SCAN_LEGS3 TIME = "}, {}, {}},
+      // The surface front's pause, logged in a silent run, names the surface it meshes.
+      {"grid3d", cube("DEBUG(GRID)"), {"GRID_SURFACE Domainonly=0 db=1\n", "SCAN_LEGS3 TIME = "}, {},
+       {"| Surface 1 Mesh\n", "| Surface 2 Mesh\n"}},
+      {"grid3named", ball("DEBUG(GRID)"), {"GRID_SURFACE Domainonly=0 db=1\n"}, {},
+       {"| Surface 'lower' Mesh\n", "| Surface 'upper' Mesh\n"}},
       {"printgrid3", cube("PRINT(GRID)"), {" MESHER3  GRID REPORT"}, {"ADVANCE TIME = "}, {}},
   };
   for (const row& r : rows) {
