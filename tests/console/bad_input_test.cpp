@@ -13,16 +13,7 @@
 
 namespace {
 
-class BadInput : public ::testing::Test {
- protected:
-  program_run run(const std::string& script) {
-    work.write("f.pde", script);
-    return run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path());
-  }
-
-  TempFolder home;
-  TempFolder work;
-};
+class BadInput : public ::testing::Test, protected silent_script_run {};
 
 // A unit square with this equation's right side, these definitions and this end.
 std::string square(const std::string& source, const std::string& definitions = "", const std::string& tail = "") {

@@ -15,16 +15,7 @@
 
 namespace {
 
-class ScriptFaults : public ::testing::Test {
- protected:
-  program_run run(const std::string& script) {
-    work.write("f.pde", script);
-    return run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path());
-  }
-
-  TempFolder home;
-  TempFolder work;
-};
+class ScriptFaults : public ::testing::Test, protected silent_script_run {};
 
 // A unit square whose select lines, boundary path and time line the rows give.
 std::string square(const std::string& select, const std::string& path, const std::string& time = "") {
