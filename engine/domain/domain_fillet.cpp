@@ -1,6 +1,7 @@
 // Fillets and bevels: each marked corner edge becomes the arc or the cut between the two
 // tangent points, and the neighbouring edges are shortened to them.
 #include <cmath>
+#include <cstdio>
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -10,9 +11,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The edge of the joint other than f.
-int other_edge(const jointrec& J, int f) {
-  if (J.edges.length() != 2) Thrower::internal_error("fillet joint needs two boundaries");
+// The edge of the joint other than f. A third path ending at the corner is the script's
+// doing, not ours: it is shown at the FILLET or BEVEL, never as an internal fault.
+int other_edge(const jointrec& J, int f, const textlocator& where) {
+  if (J.edges.length() != 2) Thrower::parse_error(where, "fillet joint needs two boundaries");
   if (J.edges[1] == f) return J.edges[2];
   if (J.edges[2] == f) return J.edges[1];
   Thrower::internal_error("fillet crash");
@@ -54,8 +56,8 @@ void domain::filletize() {
     if (!is_fillet && !(F.flags & edge_bevel)) continue;
     const int j1 = F.from_joint, j2 = F.to_joint;
     const double a = F.arc.rad[0];
-    edgerec& M = edges(other_edge(joints(j1), f));
-    edgerec& O = edges(other_edge(joints(j2), f));
+    edgerec& M = edges(other_edge(joints(j1), f, F.source));
+    edgerec& O = edges(other_edge(joints(j2), f, F.source));
     const dpoint3 corner = joints(j1).position;
     double t = a;
     dpoint3 p1 = point_from(M, joints, j1, t), p2 = point_from(O, joints, j2, t);
@@ -63,6 +65,16 @@ void domain::filletize() {
     // requested radius or cut length.
     const double A = ((p1.x - corner.x) * (p2.x - corner.x) + (p1.y - corner.y) * (p2.y - corner.y)) / (t * t);
     t = is_fillet ? a / std::sqrt((1 - A) / (1 + A)) : a / (2 * std::sqrt((1 - A) / 2));
+    // A cut reaching past the far end of a side, or a point where the path runs straight
+    // on (nothing to cut), left joints on top of other boundaries and the run stopped
+    // later with a message about joints too close, far from its cause.
+    if (!(t > 0 && t < M.length && t < O.length)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "%s(%g) does not fit this corner\nIt must end short of the far ends of both boundaries beside it",
+                    is_fillet ? "FILLET" : "BEVEL", a);
+      Thrower::parse_error(F.source, text);
+    }
     p1 = point_from(M, joints, j1, t);
     p2 = point_from(O, joints, j2, t);
     M.length -= t;

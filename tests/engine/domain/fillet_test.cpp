@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "support/capture_log.h"
 #include "tests/engine/domain/build_fixture.h"
 
 namespace {
@@ -113,11 +112,12 @@ TEST_F(Fillets, ATiltedEllipseBesideAFilletKeepsItsShapeAndTilt) {
 }
 
 TEST_F(Fillets, ACornerWhereAThirdPathEndsCannotBeCut) {
-  CaptureLog log;
   square(1, edge_fillet);
   line(joint(5, 5), joint(10, 10));
-  EXPECT_EQ(raised([&] { d.filletize(); }).kind, 1);
-  EXPECT_NE(log.text().find("fillet joint needs two boundaries"), std::string::npos);
+  // The script's error, shown at its FILLET, not an internal fault.
+  rt_exception e = raised([&] { d.filletize(); });
+  EXPECT_EQ(e.kind, 100);
+  EXPECT_STREQ(e.text(), "fillet joint needs two boundaries");
 }
 
 }  // namespace
