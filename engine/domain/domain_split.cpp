@@ -11,6 +11,7 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/edge_boxes.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/tree.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 
@@ -60,7 +61,10 @@ int domain::split_edge(int e, int j) {
     periodics(map).ToEdge.push(static_cast<uint16_t>(n));
     jointrec& J = joints(j);
     if (J.periodic == 0) J.periodic = map;
-    else if (J.periodic != map) Thrower::internal_error("Intersecting Periodic Boundaries");
+    // Boundaries of two maps that cross or touch: the script's doing, shown at the map.
+    else if (J.periodic != map)
+      Thrower::parse_error(periodics(map).PMAP ? periodics(map).PMAP->loc : edges(e).source,
+                           "Intersecting Periodic Boundaries");
   }
   return n;
 }
