@@ -51,7 +51,12 @@ tree* region_tree(treevector& e, int region) { return region >= 1 && region <= e
   FILE* out = thread_out();
   trees::print_tree(expression, out, caption);
   trees::print_tree(ev.root, out, "IN CONTEXT");
-  if (expression) Thrower::tree_error(expression, x.what());
+  // An error the evaluation already said at its place in the script stands as it is:
+  // raised again, its whole line became the message of a second one.
+  const textlocator* at = x.location();
+  if (x.kind != 100 || !at || !at->file) {
+    if (expression) Thrower::tree_error(expression, x.what());
+  }
   throw x;
 }
 

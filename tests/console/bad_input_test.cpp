@@ -2,6 +2,7 @@
 // error: each is said as a script error at its place, and the run never ends as done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,24 @@ TEST_F(BadInput, FaultsOfTheInputAreSaidWhereTheyAreWritten) {
   for (const fault_row& c : rows) {
     SCOPED_TRACE(c.what);
     expect_script_error(run(c.script), c);
+  }
+}
+
+// Mended fault: an evaluation error in a plot was said twice, the second time with the
+// first one's whole line as its message ("***** Line 12 Col 13: ***** Line 12 Col 13: ...").
+TEST_F(BadInput, AnErrorOfAPlotsValueIsSaidOnceAtItsPlace) {
+  const fault_row rows[] = {
+      {"contour", square("1", "", "PLOTS\n  CONTOUR(ln(x-5))\n"), 12, "Log of negative number"},
+      {"elevation", square("1", "", "PLOTS\n  ELEVATION(ln(x-5)) FROM (0,0) TO (1,1)\n"), 12, "Log of negative number"},
+      {"vector", square("1", "", "PLOTS\n  VECTOR(ln(x-5), 1)\n"), 12, "Log of negative number"},
+  };
+  for (const fault_row& c : rows) {
+    SCOPED_TRACE(c.what);
+    program_run r = run(c.script);
+    expect_script_error(r, c);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    const std::string log = work.read("f.log");
+    EXPECT_EQ(log.find("***** Line 12"), log.rfind("***** Line 12")) << log;
   }
 }
 
