@@ -24,16 +24,18 @@ void account_words(int words, int sign) { account_bytes(sign * static_cast<int64
 void bitvector::create(int n, int cap) {
   TRACE("bitvector::create");
   int want = vector_support::checked_capacity(kName, std::max(n, cap));
-  len = n;
   if (want <= 0) {
     buf = nullptr;
     capflag = 0;
+    len = n;
     return;
   }
+  // The length is set only once the words are made (see vector_model::create).
   int w = words_for(want);
   buf = new uint32_t[w]();
   account_words(w, 1);
   capflag = (32 * w - 1) << 4;
+  len = n;
 }
 
 void bitvector::resize(int n, int cap) {

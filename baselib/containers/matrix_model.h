@@ -85,10 +85,12 @@ class matrix_model {
   void Create(int r, int c, int reserve) {
     matrix_detail::optional_trace<Derived::kTraced> trace(Derived::kCreateTrace);
     int32_t n = matrix_support::checked_size(Derived::kName, c, r, reserve);
+    // The shape is set only once the storage is made: a failed allocation leaves
+    // the header as it was.
+    data = n > 0 ? allocate(n) : nullptr;
     rows = r;
     cols = c;
     size = n;
-    data = n > 0 ? allocate(n) : nullptr;
     if (c > 0) capflag = (n / c + 1) << 4;
     else capflag &= ~15;
   }

@@ -77,11 +77,18 @@ class nested_vector {
   void Create(int n, int c) {
     TRACE(Derived::kCreateTrace);
     int k = vector_support::checked_capacity(Derived::kName, std::max<int64_t>(n, c));
-    len = n;
-    cap = k;
+    // The header takes the array only once it is made: an allocation that fails
+    // leaves an empty vector, which releases and destroys safely.
+    len = 0;
+    cap = 0;
     items = nullptr;
-    if (k <= 0) return;
+    if (k <= 0) {
+      len = n;
+      return;
+    }
     items = new Inner[k + 1];
+    cap = k;
+    len = n;
     account(k, 1);
   }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "baselib/containers/vector_model.h"
@@ -56,13 +57,22 @@ class pair_list {
   void create(int n, int c) {
     TRACE(Derived::kCreateTrace);
     int k = vector_support::checked_capacity(Derived::kName, std::max<int64_t>(n, c));
-    len = n;
-    cap = k;
+    // The header takes both arrays only once both are made: an allocation that
+    // fails leaves an empty list, safe to release, and loses nothing made.
+    len = 0;
+    cap = 0;
     a() = nullptr;
     b() = nullptr;
-    if (k <= 0) return;
-    a() = new A[k + 1]();
-    b() = new B[k + 1]();
+    if (k <= 0) {
+      len = n;
+      return;
+    }
+    std::unique_ptr<A[]> na(new A[k + 1]());
+    B* nb = new B[k + 1]();
+    a() = na.release();
+    b() = nb;
+    cap = k;
+    len = n;
     account(k, 1);
   }
 
@@ -75,8 +85,9 @@ class pair_list {
     }
     if (want > cap) {
       int k = vector_support::checked_capacity(Derived::kName, want);
-      A* na = new A[k + 1]();
+      std::unique_ptr<A[]> grown_a(new A[k + 1]());
       B* nb = new B[k + 1]();
+      A* na = grown_a.release();
       // A lent list's mark stays behind: slot 0 of its own arrays is zero.
       int from = lent() ? kBase : 0;
       std::copy(a() + from, a() + cap + 1, na + from);

@@ -73,15 +73,18 @@ class vector_model {
   void create(int n, int cap) {
     TRACE(Derived::kCreateTrace);
     int c = vector_support::checked_capacity(Derived::kName, std::max<int64_t>(n, cap));
-    len = n;
     if (c <= 0) {
       buf = nullptr;
       capflag = 0;
+      len = n;
       return;
     }
+    // The length is set only once the storage is made: a failed allocation leaves
+    // no length past the capacity for a destructor or a loop to walk.
     buf = new T[c + 1]();
     account(c, 1);
     capflag = c << 4;
+    len = n;
   }
 
   void release() {

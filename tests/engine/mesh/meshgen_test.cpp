@@ -1,5 +1,7 @@
 // Region meshing of whole domains: a script's domain built in process, its boundary laid
-// out by a small stand-in (nodes along straight edges), every region grown by the front.
+// out by a small stand-in (nodes along straight edges), every region grown by the front;
+// and memory that runs out at any allocation of the front. Global operator new is
+// replaced in this test program to fail where a test says.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
+#include "support/counting_new.h"
 #include "support/raised.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
@@ -139,6 +142,42 @@ TEST_F(Meshgen, InteriorPointBecomesANode) {
   for (int n = 1; n <= mesh->NODES; ++n)
     if (mesh->node_in_use(n) && distance(mesh->POS[n], dpoint3{0.37, 0.61, 0}) < 1e-12) ++at;
   EXPECT_EQ(at, 1);
+}
+
+// Mended: memory that ran out part-way through growing a vector of the front left it
+// claiming storage it never got, and the front's destructor, unwinding the failure,
+// faulted on it. Every allocation from the front's making to its mesh may be the one
+// that fails (every later one failing too); each unwinds and frees safely.
+TEST_F(Meshgen, MemoryRunningOutAtAnyAllocationOfTheFrontUnwindsSafely) {
+  const char* square = "REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE";
+  long failures = 0;
+  for (long k = 1; k < 100000; ++k) {
+    read(square);
+    lay_out(0.2);
+    bool made = false, ran_out = false;
+    counting_new::news = 0;
+    counting_new::fail_from = k;
+    counting_new::counting = true;
+    try {
+      made = meshgen();
+    } catch (const std::bad_alloc&) {
+      ran_out = true;
+    } catch (const rt_exception&) {
+      ran_out = true;  // the failure as the engine's trace passes it on
+    }
+    counting_new::counting = false;
+    counting_new::fail_from = 0;
+    mesh.reset();
+    rec.reset();
+    if (ran_out) {
+      ++failures;
+      continue;
+    }
+    // The first count that no allocation reaches: the whole mesh is made.
+    EXPECT_TRUE(made);
+    break;
+  }
+  EXPECT_GT(failures, 100);
 }
 
 }  // namespace
