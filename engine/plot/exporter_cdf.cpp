@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "baselib/runtime/thrower.h"
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/frontend.h"
+#include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/fem/locator.h"
@@ -97,7 +99,12 @@ void cdf_export(plotrec& r) {
   TRACE("exporter::cdf_export");
   pderec* p = r.owner;
   plotbase& b = *p->plotbases[r.base];
-  if (p->dimension == 3 && (b.onsurface > 0 || b.oncutplane)) Thrower::internal_error("UNDER CONSTRUCTION");
+  // A plot on a surface or a cut plane of a 3-D problem has no export of its own: the
+  // item says so, as TABLE does, writes no file, and the run goes on.
+  if (p->dimension == 3 && (b.onsurface > 0 || b.oncutplane)) {
+    frontend().warningmsg(product_name.c_str(), "CDF on Surface not yet implemented.");
+    return;
+  }
   cdf_layout L;
   layout_of(r, b, L);
   if (r.cdf && !r.cdf->open) return;  // its failure was said; the item writes no more

@@ -14,6 +14,7 @@
 #include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_source.h"
 
 namespace {
 
@@ -449,4 +450,25 @@ TEST_F(OutputFaults, ARunShortOfOpenFilesIsDoneOrSaysWhatItCouldNotOpen) {
   }
   EXPECT_GE(said, 3);
   EXPECT_GE(done, 1);
+}
+
+// Mended: a netCDF export of a 3-D problem on a cut plane or a surface, which it does not
+// write, ended the run as an internal processing error; it says so as TABLE does, writes
+// no file, and the run goes on to its end.
+TEST_F(OutputFaults, ANetCdfExportOnACutOrASurfaceOfA3DProblemIsSaidPlainlyAndTheRunIsDone) {
+  std::string s = read_test_source("../examples/cube_quadratic.pde");
+  s.insert(s.rfind("END"), "PLOTS\n  CDF(u) ON z = 0.5 FILE 'cut.cdf'\n  CDF(u) ON SURFACE 2 FILE 'top.cdf'\n"
+                           "  TABLE(u) ON z = 0.5 FILE 'cut.txt'\n");
+  work.write("c.pde", s);
+  const program_run r = run({"-S", "c"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string cdf = ": CDF on Surface not yet implemented.\n";
+  const size_t first = r.output.find(cdf);
+  ASSERT_NE(first, std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(cdf, first + 1), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find(": TABLE on Surface not yet implemented.\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("internal"), std::string::npos) << r.output;
+  EXPECT_NE(work.read("c.log").find("--DONE--"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(work.file("cut.cdf")));
+  EXPECT_FALSE(std::filesystem::exists(work.file("top.cdf")));
 }
