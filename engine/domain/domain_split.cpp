@@ -84,7 +84,10 @@ void domain::split_edges() {
       for (int i = 1; i <= edges.used; ++i) {
         const edgerec& E = edges(i);
         const jointrec& J = joints(s);
-        if (E.from_joint == s || E.to_joint == s || edge_boxes::box_distance(E, J.position) > reach) continue;
+        // A spline is never cut: its segments are fitted through the path's own points.
+        if (E.type == cubic_curve || E.from_joint == s || E.to_joint == s ||
+            edge_boxes::box_distance(E, J.position) > reach)
+          continue;
         dpoint3 p = J.position;
         edges::edge_distance(E, joints, J.position, p, bounds.fuzz);
         p.z = J.position.z;
