@@ -617,7 +617,8 @@ void ucall1(parse_pde&, parsevalue* v, int) {
   TRACE("rdexpr::ucall1");
   tree* link = leaf(argchain, 0, v[2].loc);
   link->child1 = v[2].take_tree();
-  tree* t = leaf(function, v[0].entry->index, v[0].loc);
+  // Named, so that a function that calls itself again can be said by its name.
+  tree* t = named_leaf(function, v[0].entry->index, v[0].entry, v[0].loc);
   t->child1 = link;
   v[0].tree = t;
   v[0].integer = 1;

@@ -234,7 +234,8 @@ void indexed(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::indexed");
   idrec* e = v[0].entry;
   if (e && e->kind == ArrayName) {
-    tree* t = leaf(arrayix, e->index, v[0].loc);
+    // Named, so that an error at an element (a circle of definitions) can say whose.
+    tree* t = named_leaf(arrayix, e->index, e, v[0].loc);
     t->child1 = v[2].tree;
     v[2].tree = nullptr;
     v[0].tree = t;
@@ -252,7 +253,7 @@ void mindexed(parse_pde&, parsevalue* v, int) {
   TRACE("rdexpr::mindexed");
   idrec* e = v[0].entry;
   if (!e || e->kind != MatrixName) fail(v[1], "Name is not a MATRIX");
-  tree* t = leaf(matrixix, e->index, v[0].loc);
+  tree* t = named_leaf(matrixix, e->index, e, v[0].loc);
   t->child1 = v[2].tree;
   t->child2 = v[3].tree;
   v[2].tree = v[3].tree = nullptr;

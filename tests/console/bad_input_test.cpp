@@ -132,3 +132,25 @@ TEST_F(BadInput, OneDimensionalPathsMayRunEitherWay) {
     }
   }
 }
+
+// Mended fault: a circle of definitions that runs through an array or matrix element or
+// a call of the script's own function was said as "Recursive Definition of " naming
+// nothing; it names the definition met again, as a circle of plain definitions does.
+TEST_F(BadInput, CircleOfDefinitionsNamesTheDefinition) {
+  // c is 1 but in region 1, where it is f(1): the equation's source goes round.
+  auto circle = [](const std::string& definitions, const std::string& source) {
+    return "TITLE 'f'\nVARIABLES\n  u\nDEFINITIONS\n  c = 1\n" + definitions + "EQUATIONS\n  u: div(grad(u)) = " +
+           source + "\nBOUNDARIES\n  REGION 1\n    c = f(1)\n    START(0, 0) VALUE(u) = 0\n" +
+           "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  };
+  const fault_row rows[] = {
+      {"array element", circle("  a = ARRAY(c, 1)\n  f(x) = a[1]*x\n", "a[1]"), 7, "Recursive Definition of A\n"},
+      {"matrix element", circle("  a = MATRIX((c, 1))\n  f(x) = a[1, 1]*x\n", "a[1, 1]"), 7,
+       "Recursive Definition of A\n"},
+      {"own function", circle("  f(x) = c*x\n", "c"), 6, "Recursive Definition of F\n"},
+  };
+  for (const fault_row& c : rows) {
+    SCOPED_TRACE(c.what);
+    expect_script_error(run(c.script), c);
+  }
+}
