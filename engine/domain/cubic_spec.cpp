@@ -2,6 +2,7 @@
 // cache, curvature, ray crossings, and the small root finder behind them.
 #include "engine/domain/cubic_spec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -153,6 +154,26 @@ int spline_crossings(const cubic_spec& spec, const dpoint& q) {
     if (s > 0 && s < 1 && spline_point(spec, s * spec.h).x < q.x) ++count;
   }
   return count;
+}
+
+void spline_extend_box(const cubic_spec& spec, dbox3& box) {
+  // Each coordinate is a cubic in s = t / h; its extremes inside the segment are
+  // where the derivative 3 a s^2 + 2 b s + c1 vanishes.
+  const double c = spec.h * spec.h / 6;
+  for (int axis = 0; axis < 2; ++axis) {
+    const double p0 = axis == 0 ? spec.P0.x : spec.P0.y, p1 = axis == 0 ? spec.P1.x : spec.P1.y;
+    const double m0 = axis == 0 ? spec.M0.x : spec.M0.y, m1 = axis == 0 ? spec.M1.x : spec.M1.y;
+    crossing roots(0, 0);
+    roots.quadratic_roots(3 * c * (m1 - m0), 6 * c * m0, (p1 - p0) - (2 * m0 + m1) * c);
+    for (int i = 1; i <= roots.length(); ++i) {
+      const dpoint q = spline_point(spec, roots[i] * spec.h);
+      const double v = axis == 0 ? q.x : q.y;
+      double& lo = axis == 0 ? box.xmin : box.ymin;
+      double& hi = axis == 0 ? box.xmax : box.ymax;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  }
 }
 
 void set_spline_node(tree* t, const cubic_spec* spec) { t->child1_word = reinterpret_cast<intptr_t>(spec); }

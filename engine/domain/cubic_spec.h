@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "baselib/numerics/dbox.h"
 #include "baselib/numerics/dpoint.h"
 
 // The nearest-point search is cached per thread (keyed by the segment and its
@@ -34,6 +35,8 @@ dpoint3 spline_normal(const cubic_spec& spec, const dpoint& q);
 double spline_radius(const cubic_spec& spec, const dpoint& q);
 // Crossings of the line y = q.y with the segment (0 < s < 1) left of q.
 int spline_crossings(const cubic_spec& spec, const dpoint& q);
+// Widens the box (x and y) to the segment's extremes between its end points.
+void spline_extend_box(const cubic_spec& spec, dbox3& box);
 
 class tree;
 // A spline surface node (cubicf, cubicg) carries its segment in its first operand slot.

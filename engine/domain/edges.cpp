@@ -98,6 +98,8 @@ void edges::bound_edge(edgerec& e, const jointvec& joints, boundsrec& bounds) {
   e.box.ymin = std::min(p1.y, p2.y);
   e.box.ymax = std::max(p1.y, p2.y);
   if (e.is_arc()) e.arc.extend_box(e.box);
+  // A spline bulges past its end points; ray tests skip edges by this box.
+  if (e.type == cubic_curve) spline_extend_box(e.spline, e.box);
   bounds.shortseg = std::min(bounds.shortseg, e.length);
 }
 
