@@ -74,7 +74,14 @@ void make_constant(formulas& f, tree*& element) {
 tree* formulas::expand_param(const tree* t) {
   modifier& m = *tree_modifier;
   tree* x = treesimp::simplify(m, trees::copy(t));
-  x = treesimp::simplify(m, treemods::copy_params(m, x));
+  // A circle of definitions is raised inside the substitution, which leaves the copy whole.
+  try {
+    x = treemods::copy_params(m, x);
+  } catch (...) {
+    trees::destruct(x);
+    throw;
+  }
+  x = treesimp::simplify(m, x);
   x = treemods::expand_vecops(m, x);
   x = treesimp::simplify(m, treedif::differ_tree(m, x));
   treeclas::classify_value(m, x);
