@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "console/console_body.h"
-#include "support/run_program.h"
+#include "support/silent_script.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -30,15 +30,7 @@ struct fault_row {
   const char* message;
 };
 
-void expect_script_error(const program_run& r, const fault_row& c) {
-  const std::string head = "***** Line " + std::to_string(c.line) + " Col ";
-  EXPECT_EQ(r.output.rfind(head, 0), 0u) << r.output;
-  EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
-  // A sanitized program that found a leak ends otherwise.
-  EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output << r.errors;
-}
+void expect_script_error(const program_run& r, const fault_row& c) { ::expect_script_error(r, c.line, c.message); }
 
 }  // namespace
 

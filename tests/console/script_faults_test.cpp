@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console_body.h"
-#include "support/run_program.h"
+#include "support/silent_script.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -132,14 +132,7 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
   work.write("k.tbl", "x 2\n 0 1\nDATA\n 1 2\n");
   for (const row& c : rows) {
     SCOPED_TRACE(c.what);
-    program_run r = run(c.script);
-    const std::string head = "***** Line " + std::to_string(c.line) + " Col ";
-    EXPECT_EQ(r.output.rfind(head, 0), 0u) << r.output;
-    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("internal processing error"), std::string::npos) << r.output;
-    // A sanitized program that found a leak or a fault ends otherwise.
-    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output << r.errors;
+    expect_script_error(run(c.script), c.line, c.message);
   }
 }
 

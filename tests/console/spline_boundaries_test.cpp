@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/run_program.h"
+#include "support/silent_script.h"
 
 namespace {
 

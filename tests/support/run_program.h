@@ -86,16 +86,3 @@ inline program_run run_program(const std::string& program, const std::vector<std
   return r;
 }
 
-#ifdef MORVANE6C
-// A script given as text, run silently (-S) as f.pde in the work folder with a HOME of
-// its own: the way most fault tests meet the console program.
-struct silent_script_run {
-  program_run run(const std::string& script, int seconds = 60) {
-    work.write("f.pde", script);
-    return run_program(MORVANE6C, {"-S", "f"}, home.path(), work.path(), {}, false, seconds);
-  }
-
-  TempFolder home;
-  TempFolder work;
-};
-#endif
