@@ -50,7 +50,7 @@ int edges::finish_arc_edge(const arc_spec& spec, bool ambiguous, const jointvec&
                            boundsrec& bounds, int type, const textlocator& where) {
   TRACE("edges::finish_arc_edge");
   if (ambiguous)
-    Thrower::parse_error(where, "Arc Specification is ambiguous\n(More than one ellipse satisfies the specification)");
+    Thrower::parse_error(where, "Arc is ambiguous\n(More than one ellipse fits the given points)");
   double a = spec.rad[0], b = spec.rad[1];
   if (!(std::min(a, b) > 0)) Thrower::parse_error(where, "Zero-Radius arc");
   double chord = distance(joints(from).position, joints(to).position);

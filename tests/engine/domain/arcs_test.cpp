@@ -132,7 +132,7 @@ TEST_F(Arcs, AGivenSweepComesBackWithItsOwnSign) {
 }
 
 TEST_F(Arcs, ArcsThatCannotBeMadeAddNoEdge) {
-  const std::string ambiguous = "Arc Specification is ambiguous\n(More than one ellipse satisfies the specification)";
+  const std::string ambiguous = "Arc is ambiguous\n(More than one ellipse fits the given points)";
   struct failing_case {
     const char* what;
     int kind;

@@ -139,7 +139,7 @@ TEST_F(PlotsTest, StatementsNeedAPlaceToStand) {
     const char* text;
   };
   const row rows[] = {
-      {"PLOTS ELEVATION(u)", "ELEVATION has no path specification"},
+      {"PLOTS ELEVATION(u)", "ELEVATION has no path: give FROM ... TO, ON a boundary or an ARRAY"},
       {"PLOTS ELEVATION(u) ON 'outer' ON 'cut'", "Conflicting Boundary Names"},
       {"PLOTS CONTOUR(u) ON 'outer'", "Unknown Name: outer"},
       {"PLOTS CONTOUR(u) ON REGION 1 FROM (0,0) TO (1,0)", "FROM and ON are mutually exclusive"},
