@@ -83,6 +83,20 @@ class StatusTest : public ProductionTest {
     ASSERT_EQ(shown(), 0u);
   }
 
+  // Domain Review of the script read, answered Edit at its first pause; the messages the
+  // review asked with, that first one at least.
+  std::vector<RecordingFrontend::Message> review_to_first_pause(const std::string& name, const char* script) {
+    pderec& p = read(name, script);
+    p.status_drawing = &pane;
+    p.plotpanel = &panel;
+    p.domain_only = 1;
+    p.batch = false;
+    front.pause_answer = 0;  // Edit: the run ends at its first review pause
+    CaptureLog log;
+    raised([&] { control::do_gridgen(&p); });
+    return front.messages_copy();
+  }
+
   fdrawing pane;
   RecordingPanel panel;
 };
@@ -256,15 +270,7 @@ TEST_F(StatusTest, TheDomainReviewPicturesDrawOnThePane) {
 }
 
 TEST_F(StatusTest, ThePlaneDomainReviewShowsTheRegionItPausesOn) {
-  pderec& p = read("plate", kPlate);
-  p.status_drawing = &pane;
-  p.plotpanel = &panel;
-  p.domain_only = 1;
-  p.batch = false;
-  front.pause_answer = 0;  // Edit: the run ends at its first review pause
-  CaptureLog log;
-  raised([&] { control::do_gridgen(&p); });
-  const std::vector<RecordingFrontend::Message> seen = front.messages_copy();
+  const std::vector<RecordingFrontend::Message> seen = review_to_first_pause("plate", kPlate);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0].text, "Region 1\nplate");
   EXPECT_TRUE(has(shown_texts(), "Region 1 plate"));
@@ -273,18 +279,10 @@ TEST_F(StatusTest, ThePlaneDomainReviewShowsTheRegionItPausesOn) {
 // A region without a boundary (a converted drawing's empty layer) is reviewed in a
 // frame of the domain: no axis runs to the limits of its empty box.
 TEST_F(StatusTest, TheReviewOfARegionWithoutABoundaryFramesTheDomain) {
-  pderec& p = read("plate",
-                   "TITLE 'plate'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n"
-                   "  REGION 1 'Defpoints'\n  REGION 2 'plate'\n    START(0, 0)\n    VALUE(u) = 0\n"
-                   "    LINE TO (2, 0) TO (2, 1) TO (1, 1) TO (1, 2) TO (0, 2) TO CLOSE\nEND\n");
-  p.status_drawing = &pane;
-  p.plotpanel = &panel;
-  p.domain_only = 1;
-  p.batch = false;
-  front.pause_answer = 0;  // Edit: the run ends at its first review pause
-  CaptureLog log;
-  raised([&] { control::do_gridgen(&p); });
-  const std::vector<RecordingFrontend::Message> seen = front.messages_copy();
+  const std::vector<RecordingFrontend::Message> seen = review_to_first_pause(
+      "plate", "TITLE 'plate'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n"
+      "  REGION 1 'Defpoints'\n  REGION 2 'plate'\n    START(0, 0)\n    VALUE(u) = 0\n"
+      "    LINE TO (2, 0) TO (2, 1) TO (1, 1) TO (1, 2) TO (0, 2) TO CLOSE\nEND\n");
   ASSERT_FALSE(seen.empty());
   ASSERT_EQ(seen[0].text, "Region 1\nDefpoints");
   int labels = 0;
