@@ -89,6 +89,30 @@ TEST_F(SelectTest, ItemsLandWhereTheyBelong) {
   EXPECT_EQ(rec->FEATUREPLOT, 44);
 }
 
+// FONT by number or by family name, as the script gives it; a number or a name
+// without a family keeps the fonts that were set.
+TEST_F(SelectTest, FontsByNumberOrNameReachEveryPlotAttribute) {
+  struct row {
+    const char* script;
+    int font;
+  };
+  const row rows[] = {
+      {"SELECT FONT = 3\nEND", 2},
+      {"SELECT FONT = 'helvetica'\nEND", 0},
+      {"SELECT FONT = 'Courier'  FONT = 4\nEND", 2},
+      {"SELECT FONT = 2  FONT = 'Garamond'\nEND", 1},
+      {"SELECT FONT 'serif'  textsize = 30\nEND", 1},
+  };
+  for (const row& r : rows) {
+    read(r.script);
+    for (const auto& a : rec->plotattr) EXPECT_EQ(a.font, r.font) << r.script;
+  }
+  for (const auto& a : rec->plotattr) {
+    EXPECT_EQ(a.textsize1, 30);
+    EXPECT_EQ(a.textsize2, 37);
+  }
+}
+
 TEST_F(SelectTest, ErrorLimitsAreDefinitions) {
   read("VARIABLES u\nSELECT errlim = 1e-3*(1 + u)  xerrlim = staged(1e-2, 1e-3)\nEND");
   EXPECT_EQ(entry("ERRLIM")->kind, Parameter);
