@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/plot/transfer_read.h"
 #include "engine/plot/transfer_write.h"
 #include "engine/plot/vtk_write.h"
 #include "engine/plot/xfer.h"
+#include "engine/reader/transfer_read.h"
 #include "tests/support/linear_field.h"
 #include "tests/support/mesh_builders.h"
 #include "tests/support/recording_mesh.h"

@@ -1,13 +1,13 @@
 // The handlers bound to the descriptor grammar's actions. Each section of the reader
 // adds its handlers here; an action missing from this list passes its first value on.
 #include "engine/reader/pde_actions.h"
-#include "engine/reader/rdexpr.h"
-#include "engine/reader/switches.h"
-#include "engine/reader/rdomain.h"
 #include "engine/reader/rdbatch.h"
+#include "engine/reader/rdexpr.h"
+#include "engine/reader/rdomain.h"
 #include "engine/reader/rdplot.h"
+#include "engine/reader/switches.h"
 #include "engine/reader/tables.h"
-#include "engine/plot/transfer_names.h"
+#include "engine/reader/transfer_names.h"
 
 const pde_binding pde_bindings[] = {
     // The frame.

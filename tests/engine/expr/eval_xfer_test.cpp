@@ -9,8 +9,8 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/expr/eval_xfer.h"
-#include "engine/plot/transfer_read.h"
 #include "engine/plot/transfer_write.h"
+#include "engine/reader/transfer_read.h"
 #include "eval_fixture.h"
 #include "support/linear_field.h"
 #include "support/mesh_builders.h"

@@ -15,15 +15,15 @@
 #include "engine/fem/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/transfer_read.h"
 #include "engine/plot/xfer.h"
 #include "engine/reader/ftoken.h"
+#include "engine/reader/transfer_read.h"
 #include "production_fixture.h"
 #include "support/mesh_builders.h"
 #include "support/ncdump_values.h"
+#include "support/recording_mesh.h"
 #include "support/run_tool.h"
 #include "support/table_text.h"
-#include "support/recording_mesh.h"
 
 namespace {
 

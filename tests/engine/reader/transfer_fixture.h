@@ -4,10 +4,10 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/textfile.h"
-#include "engine/reader/ftoken.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/transfer_read.h"
 #include "engine/plot/xfer.h"
+#include "engine/reader/ftoken.h"
+#include "engine/reader/transfer_read.h"
 #include "support/capture_log.h"
 #include "support/mesh_builders.h"
 #include "support/recording_mesh.h"

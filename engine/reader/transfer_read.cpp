@@ -1,5 +1,5 @@
 // Tokens, header and domain sections of a TRANSFER file.
-#include "engine/plot/transfer_read.h"
+#include "engine/reader/transfer_read.h"
 
 #include <cctype>
 #include <cstring>
@@ -10,10 +10,10 @@
 #include "baselib/runtime/trace.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/transfer_blocks.h"
 #include "engine/plot/xfer.h"
 #include "engine/reader/coordinate_fault.h"
 #include "engine/reader/ftoken.h"
+#include "engine/reader/transfer_blocks.h"
 
 namespace transfer {
 

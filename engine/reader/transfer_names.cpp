@@ -1,6 +1,6 @@
 // The TRANSFER statements: records made and read at parse time, names defined as
 // references to the file's variables.
-#include "engine/plot/transfer_names.h"
+#include "engine/reader/transfer_names.h"
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/frontend.h"
@@ -11,12 +11,12 @@
 #include "engine/fem/element.h"
 #include "engine/fem/locator.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/transfer_read.h"
 #include "engine/plot/xfer.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/parsevalue.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
+#include "engine/reader/transfer_read.h"
 #include "engine/record/pderec.h"
 
 namespace transfer {

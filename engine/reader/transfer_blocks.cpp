@@ -1,6 +1,6 @@
 // Node and cell blocks of a TRANSFER file: one block per material, node indices
 // within the block, ids that tie the doubled nodes of material interfaces together.
-#include "engine/plot/transfer_blocks.h"
+#include "engine/reader/transfer_blocks.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,9 +11,9 @@
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/transfer_read.h"
 #include "engine/plot/xfer.h"
 #include "engine/reader/ftoken.h"
+#include "engine/reader/transfer_read.h"
 
 namespace transfer {
 

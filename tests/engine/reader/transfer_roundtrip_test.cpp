@@ -11,8 +11,8 @@
 #include "engine/expr/eval_xfer.h"
 #include "engine/expr/tree.h"
 #include "engine/plot/transfer_write.h"
-#include "support/raised.h"
 #include "support/linear_field.h"
+#include "support/raised.h"
 #include "transfer_fixture.h"
 
 namespace {
