@@ -14,8 +14,8 @@
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2.h"
 #include "engine/fem/compmesh3.h"
+#include "engine/fem/loading.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/loading.h"
 #include "tests/engine/fem/box_mesh.h"
 #include "tests/support/mesh_builders.h"
 

@@ -11,9 +11,9 @@
 #include "engine/fem/basisfun.h"
 #include "engine/fem/compmesh.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 #include "tests/support/problem_stand_ins.h"
 
 namespace {

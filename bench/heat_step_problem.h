@@ -13,9 +13,9 @@
 #include "engine/fem/compmesh.h"
 #include "engine/fem/quadrature.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 #include "tests/support/problem_stand_ins.h"
 
 // The problem run through its four fixed steps, so that every matrix is in place and the

@@ -17,8 +17,8 @@
 #include "engine/fem/basisfun.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/quadrature.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 #include "tests/support/tet_quality.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "engine/fem/basisfun.h"
 #include "engine/plot/exporter.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 
 struct plate_problem {
   plate_problem(const char* folder_name, const char* script, bool solve) {

@@ -10,9 +10,9 @@
 #include "baselib/runtime/threadrec.h"
 #include "engine/expr/tree.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/record/pderec.h"
+#include "engine/solve/parse_stage.h"
 #include "reader_bench_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
+#include "engine/solve/parse_stage.h"
 #include "reader_bench_support.h"
 
 namespace {

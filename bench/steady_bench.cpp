@@ -12,9 +12,9 @@
 #include "baselib/runtime/threadrec.h"
 #include "engine/fem/compmesh.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 #include "tests/engine/solve/pool_owner.h"
 #include "tests/support/mesh_builders.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/expr/formulas.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/reader/parse_table.h"
 #include "engine/record/table.h"
+#include "engine/solve/parse_stage.h"
 #include "reader_bench_support.h"
 
 namespace {

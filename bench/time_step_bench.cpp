@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include "baselib/runtime/timerec.h"
+#include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
-#include "engine/solve/loading.h"
 #include "engine/solve/timsolve.h"
 #include "heat_step_problem.h"
 

@@ -12,8 +12,8 @@
 #include "engine/expr/tree_utils.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/fitting.h"
+#include "engine/fem/loading.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/loading.h"
 
 namespace {
 

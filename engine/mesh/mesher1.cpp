@@ -8,7 +8,7 @@
 #include "engine/mesh/mesher.h"
 #include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/control.h"
+#include "engine/record/run_state.h"
 
 namespace mesher1 {
 

@@ -17,7 +17,7 @@
 #include "engine/record/mesh_status.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
-#include "engine/solve/control.h"
+#include "engine/record/run_state.h"
 
 namespace {
 

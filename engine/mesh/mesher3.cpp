@@ -14,7 +14,7 @@
 #include "engine/mesh/mesher.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
-#include "engine/solve/control.h"
+#include "engine/record/run_state.h"
 
 namespace mesher3 {
 

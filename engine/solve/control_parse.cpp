@@ -8,12 +8,12 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/compmesh.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/idrec.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/run_settings.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 #include "engine/solve/pdethread.h"
 
 namespace control {

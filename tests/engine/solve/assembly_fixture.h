@@ -12,9 +12,9 @@
 
 #include "engine/expr/formulas.h"
 #include "engine/fem/fitting.h"
+#include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
-#include "engine/solve/loading.h"
 #include "engine/solve/timsolve.h"
 #include "support/capture_log.h"
 #include "tests/engine/fem/grid_fixture.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "baselib/runtime/config.h"
-#include "engine/reader/parse_stage.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/run_settings.h"
 #include "engine/solve/control.h"
+#include "engine/solve/parse_stage.h"
 #include "engine/solve/square_script.h"
 #include "support/capture_log.h"
 #include "support/problem_stand_ins.h"

@@ -1,6 +1,6 @@
 // The solvers' display through plot production: steady monitors, error plots, and the
 // plot events, exports and history points of a time-dependent run.
-#include "engine/plot/plot_display.h"
+#include "engine/solve/plot_display.h"
 
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"

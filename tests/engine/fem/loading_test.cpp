@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
-#include "engine/solve/loading.h"
 #include "tests/engine/fem/grid_fixture.h"
 
 namespace {

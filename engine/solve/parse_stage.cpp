@@ -1,5 +1,5 @@
 // The parse stage: one function the solver thread calls to read a script.
-#include "engine/reader/parse_stage.h"
+#include "engine/solve/parse_stage.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The unknowns of a problem on its mesh and the sparse structure of its system: the
 // node-variable table, the node graph with periodic links, renumbering and the rows.
-#include "engine/solve/loading.h"
+#include "engine/fem/loading.h"
 
 #include <algorithm>
 
-#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
