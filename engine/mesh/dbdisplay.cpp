@@ -37,6 +37,12 @@ struct state_scope {
     problem = c ? c->problem : nullptr;
     s = problem ? &mesh_debug_state(problem) : &local;
     clear_dbmesh(*s);
+    // The run's mesh pane and its 3-D view, as the 3-D front's pictures use (the console
+    // has no pane).
+    if (problem) {
+      s->canvas = problem->status_drawing;
+      s->view = &problem->views[1];
+    }
   }
   ~state_scope() { clear_dbmesh(*s); }
   state_scope(const state_scope&) = delete;

@@ -4,10 +4,14 @@
 
 #include <memory>
 
+#include "drawing/drawlist.h"
+#include "drawing/fdrawing.h"
 #include "engine/fem/basisinfo.h"
 #include "engine/fem/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
+#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
+#include "support/drawlist_decoder.h"
 #include "support/problem_stand_ins.h"
 #include "support/recording_frontend.h"
 
@@ -46,4 +50,60 @@ TEST(MeshDebugDisplay, StateBelongsToOneRun) {
   EXPECT_EQ(fe.messages.back().text, "Inverted Cell");
 }
 
+// The lines on the pane's shown list.
+int lines_on(const fdrawing& pane) {
+  if (!pane.page) return 0;
+  int lines = 0;
+  for (const dlcommand& c : decode_display(*pane.page->list(1)))
+    if (c.op == DLline || c.op == DLlinep) ++lines;
+  return lines;
+}
+
+// Blanks the pane at the picture's pause and has the pane repaint itself, as the GUI does
+// while the run waits.
+class repainting_frontend : public RecordingFrontend {
+ public:
+  int pausemsg(const char* title, const char* message) override {
+    if (pictures++ == 0) {
+      shown = lines_on(*pane);
+      pane->uselist(1);
+      pane->swap();
+      doplot::redraw_mesh_pane(problem);
+      repainted = lines_on(*pane);
+    }
+    return RecordingFrontend::pausemsg(title, message);
+  }
+  fdrawing* pane = nullptr;
+  pderec* problem = nullptr;
+  int pictures = 0, shown = -1, repainted = -1;
+};
+
+// Mended fault: the pictures of the mesh debug display went to a canvas that no run ever
+// gave them, so an inverted tetrahedron found by the mesh check paused on an empty pane.
+// They are drawn on the run's mesh pane, and the pane's repaint shows them again.
+TEST(MeshDebugDisplay, AnInvertedCellIsDrawnOnTheRunsPaneAndRepaintedDuringThePause) {
+  test_owner owner;
+  repainting_frontend fe;
+  auto p = std::make_unique<pderec>(&owner, bstring("inverted"), bstring("."), 1, false);
+  // The run owns its pane, as the run control makes it.
+  p->status_drawing = new fdrawing();
+  fe.pane = p->status_drawing;
+  fe.problem = p.get();
+  compmesh m(*p, tet4, true, true);
+  for (dpoint3 q : {dpoint3{0, 0, 0}, dpoint3{1, 0, 0}, dpoint3{0, 1, 0}, dpoint3{0, 0, 1}, dpoint3{1, 1, 1}})
+    m.new_node(q, 0);
+  m.new_tet(1, 2, 3, 4, 1);
+  m.new_tet(2, 4, 3, 5, 1);  // turned over, beside the first
+  m.check_mesh(tet4, check_areas);
+  ASSERT_GE(fe.pictures, 1);
+  ASSERT_FALSE(fe.messages.empty());
+  EXPECT_EQ(fe.messages.front().text, "Cell 2 Is Inverted!");
+  // The six edges of the cell and of each cell around its nodes, and the box around them.
+  EXPECT_GE(fe.shown, 12 + 6);
+  EXPECT_EQ(fe.repainted, fe.shown);
+  // The picture is over: the repaint is the status display's again.
+  EXPECT_EQ(mesh_debug_state(p.get()).mesh, nullptr);
+}
+
 }  // namespace
+
