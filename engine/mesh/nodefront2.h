@@ -99,6 +99,9 @@ class nodefront2 : public nodefront {
   bool movable(int node) const;
   // Region r of surface s meshed as a copy of its match on surface s - 1.
   int align_sheet(int s, int r);
+  // Reports surfaces `below` and `above` (their functions F = z - f) crossed at the plane
+  // point, `surface` being the number of the lower one.
+  void test_crossing(tree* below, tree* above, const dpoint& at, int surface);
 
   // ---- debug pictures ----
   void show_shell(drawing* canvas, const dpoint3* point);

@@ -5,6 +5,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/domain/domainspec.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/treevector.h"
 #include "engine/fem/compmesh.h"
 #include "engine/fem/compmesh2_relax.h"
@@ -14,6 +15,7 @@
 #include "engine/mesh/sheet_align.h"
 #include "engine/mesh/surface_breaks.h"
 #include "engine/mesh/surface_set.h"
+#include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -104,5 +106,31 @@ int nodefront2::align_sheet(int s, int r) {
   lvector map;
   sheet_align::copy_region({*target_mesh, target_mesh->SCALE, target_mesh->blist}, *domain,
                            {below, below.SCALE, below.blist}, r, *problem->evals[0], map);
+  // Curved cells follow the surfaces between their nodes: the copied cells must not
+  // let the upper surface pass below the lower one at their sides' middles or centres.
+  const meshview* mv = problem->mesh;
+  if (!mv || !(mv->CURVEGRID || mv->CURVEALL)) return 1;
+  const ::domain& DB = *spec.surface_domains[s - 1];
+  const int m = domain->regions(r).match;
+  tree* lower = m >= 1 && m <= DB.region_surfaces.length() ? DB.region_surfaces[m] : nullptr;
+  tree* upper = r <= domain->region_surfaces.length() ? domain->region_surfaces[r] : nullptr;
+  if (!lower || !upper) return 1;
+  for (int c = 1; c <= below.NCELLS; ++c) {
+    if (!below.cell_in_use(c) || below.CELLREG[c] != m) continue;
+    const dpoint3 &P = below.POS[below.NODIX(c, 1)], &Q = below.POS[below.NODIX(c, 2)],
+                  &R = below.POS[below.NODIX(c, 3)];
+    for (const dpoint3& at : {0.5 * (P + Q), 0.5 * (P + R), 0.5 * (Q + R), (P + Q + R) / 3.0})
+      test_crossing(lower, upper, dpoint{at.x, at.y}, s - 1);
+  }
   return 1;
+}
+
+void nodefront2::test_crossing(tree* below, tree* above, const dpoint& at, int surface) {
+  TRACE("nodefront2::test_crossing");
+  evaluator& ev = *problem->evals[0];
+  const double a = ev.value_at2(below, at), b = ev.value_at2(above, at);
+  // Surfaces that meet (a merged layer) agree only to rounding: a crossing is one by
+  // more than the distance within which the domain merges points.
+  const double tol = domain ? domain->bounds.merge_distance() : 0;
+  if (a < b - tol) problem->domainspec->cross_layers(surface, dpoint3{at.x, at.y, -a}, "are crossed", nullptr);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -845,6 +846,33 @@ TEST_F(Grid3, BadExtrusionsAreReportedInTheirOwnWords) {
       EXPECT_THAT(s.error.text(), testing::HasSubstr(k.message));
     }
   }
+}
+
+// Mended gap: a region meshed as a copy of the surface below was never checked between
+// its nodes, so an upper surface dipping below the lower one there ended the run with
+// "Mesh Construction Has Failed" and no word of where. The copied cells are tested at
+// their sides' middles and centres: the surface z = 0.2 - 0.4 exp(-r^2/0.0025) about
+// (0.5, 0.5) is below z = 0 for r < 0.05 sqrt(ln 2) = 0.0416, and the report says so there.
+TEST_F(Grid3, AnAlignedRegionReportsWhereTheSurfacesCrossBetweenItsNodes) {
+  front_end.pause_answer = 1;
+  front_end.edit_on = "are crossed";
+  staged s = run(script("z = 0, 0.2 - 0.4*exp(-((x-0.5)^2 + (y-0.5)^2)/0.0025)", std::string("  REGION 1 ") + kSquare,
+                        "  align_mesh\n"));
+  EXPECT_NE(s.error.kind, 0);
+  const std::vector<std::string> seen = pauses();
+  ASSERT_FALSE(seen.empty());
+  double x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(seen.front().c_str(), "Surfaces 1 and 2 are crossed at (%lf,%lf)", &x, &y), 2) << seen.front();
+  EXPECT_LT(std::hypot(x - 0.5, y - 0.5), 0.0416);
+  // Surfaces that only meet are not crossed: the layer merged over the second region,
+  // whose copied cells lie on both surfaces.
+  front_end.messages.clear();
+  staged merged = run(script("z = 0.1*x*y, 0.1*x*y + 1 - x",
+                             std::string("  REGION 1 ") + kSquare +
+                                 "\n  REGION 2 LAYER 1 MERGE START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE",
+                             "  align_mesh\n"));
+  EXPECT_EQ(merged.error.kind, 0) << merged.error.text();
+  EXPECT_THAT(pauses(), testing::IsEmpty());
 }
 
 // A region's MESH_SPACING sizes the tetrahedra inside it, not only on its faces: the
