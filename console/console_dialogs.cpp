@@ -88,10 +88,15 @@ int ConsoleFrontend::asyncmsg(const char* title, const char* message, const char
   return 0;
 }
 
-std::string ConsoleFrontend::report_parse_error(const textlocator& where, const char* message, const char*,
-                                                const char*) {
-  // The message stands as it is written, with the line feeds it carries.
-  std::string line = format_text("***** Line %d Col %d: %s\n", where.line, where.column, text_of(message));
+std::string ConsoleFrontend::report_parse_error(const textlocator& where, const char* message, const char* extra1,
+                                                const char* extra2) {
+  // The message stands as it is written, with the line feeds it carries, and with the
+  // texts that complete it (the value at fault, the point without an image, the hint):
+  // the console has no other place to show them.
+  std::string whole = text_of(message);
+  whole += text_of(extra1);
+  whole += text_of(extra2);
+  std::string line = format_text("***** Line %d Col %d: %s\n", where.line, where.column, whole.c_str());
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   threadrec* r = thread_record();

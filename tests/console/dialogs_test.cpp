@@ -159,8 +159,9 @@ TEST_F(ConsoleDialogs, ScriptErrorsFollowTheirPositionAsWritten) {
     const char* shown;
   };
   const row rows[] = {
-      {"Unexpected 'END'", "***** Line 12 Col 5: Unexpected 'END'\n"},
-      {"Undefined Name: ZZ\n", "***** Line 12 Col 5: Undefined Name: ZZ\n\n"},
+      // The texts that complete a message follow it on the line, in order.
+      {"Unexpected 'END'", "***** Line 12 Col 5: Unexpected 'END'Allowable symbols include:\nx\n"},
+      {"Undefined Name: ZZ\n", "***** Line 12 Col 5: Undefined Name: ZZ\nAllowable symbols include:\nx\n"},
   };
   textlocator at;
   at.line = 12;

@@ -86,9 +86,18 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
     const char* output;
   };
   const row rows[] = {
-      // The grammar's message ends in a line feed of its own: an empty line follows it.
+      // The grammar's message goes on with the symbols that may stand there, as the
+      // error box of the other program shows them.
       {"syntax", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n",
-       "***** Line 5 Col 22: Morvane grammar does not allow '<equal>' in this location.\n\n"},
+       "***** Line 5 Col 22: Morvane grammar does not allow '<equal>' in this location.\nAllowable symbols include:\n"
+       "<integer>\n<float>\nEVAL\nSTAGE\nUNORMAL\nVAL\n<identifier>\n<(>\n<func.ident>\n<ufunc.ident>\nCOMPLEX\n"
+       "CONST\nCYLINDER\nDELTAT\nJUMP\nPLANE\nSIZEOF\nSPHERE\nSUM\nTENSOR\nVECTOR\n\n"},
+      // A message in two parts: the value at fault completes it.
+      {"arrayroot",
+       "TITLE 'arrayroot'\nVARIABLES\n  u\nDEFINITIONS\n  a = array(4, -1)\n  b = sqrt(a)\nEQUATIONS\n"
+       "  u: div(grad(u)) + b[1] = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+       "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       "***** Line 6 Col 11: Square Root of Negative Number (-1)\n"},
       {"jump",
        "TITLE 'jump'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
        "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n    CONTACT(u) = 0\n    LINE TO (1, 1)\n"
