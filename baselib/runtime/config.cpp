@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -42,6 +44,9 @@ std::optional<std::string> quoted(const bstring& text) {
   return q + std::string(text.c_str(), text.length()) + q;
 }
 
+// What the record would write, the same bytes as the file gets.
+std::string written_form(const configrec& r);
+
 void take_font(bstring& name, int32_t* values,
                void (Frontend::*get)(std::string&, int&, int&, int&)) {
   std::string family;
@@ -75,6 +80,24 @@ void write_chapters(FILE* f, const configrec& r) {
   std::fprintf(f, "[WINDOW] %d %d %d %d\n", r.window[0], r.window[1], r.window[2], r.window[3]);
   write_text(f, "DIR", r.directory);
   if (!r.prelude.empty()) write_text(f, "PRESETS", r.prelude);
+}
+
+std::string written_form(const configrec& r) {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  if (!f) throw std::bad_alloc();
+  write_chapters(f, r);
+  std::fclose(f);
+  std::string form(text ? text : "", size);
+  std::free(text);
+  return form;
+}
+
+void take_gui_fonts(configrec& r) {
+  if (!frontend().has_fonts()) return;
+  take_font(r.status_font_name, r.status_font, &Frontend::get_statusfont);
+  take_font(r.edit_font_name, r.edit_font, &Frontend::get_editfont);
 }
 
 // Written beside the file and renamed over it, so that a failed write never
@@ -133,11 +156,13 @@ void read_config(configrec& r) {
   threadrec* t = thread_record();
   if (!reader.open(r.path.c_str())) {
     std::fprintf(thread_out(), "Can't Open %s\n", r.path.c_str());
+    r.settled_form = written_form(r);
     return;
   }
   r.settings_read = 1;
   try {
     reader.parse();
+    r.settled_form = written_form(r);
   } catch (int e) {
     reader.close();
     std::snprintf(t->message, threadrec::kMessageSize, "Preference File \"%s\" is Corrupt (err=%x).\nIt will be discarded.",
@@ -149,11 +174,11 @@ void read_config(configrec& r) {
 
 void write_config(configrec& r) {
   TRACE("config::write_config");
-  if (frontend().has_fonts()) {
-    take_font(r.status_font_name, r.status_font, &Frontend::get_statusfont);
-    take_font(r.edit_font_name, r.edit_font, &Frontend::get_editfont);
+  take_gui_fonts(r);
+  if (write_file(r)) {
+    r.settled_form = written_form(r);
+    return;
   }
-  if (write_file(r)) return;
   threadrec* t = thread_record();
   std::snprintf(t->message, threadrec::kMessageSize, "Create failed: %s\n", r.path.c_str());
   // The pause's Edit would abort the asking thread: the GUI thread only warns.
@@ -161,6 +186,11 @@ void write_config(configrec& r) {
     frontend().warningmsg("Error", t->message);
   else
     frontend().pausemsg(nullptr, t->message);
+}
+
+bool unsettled(configrec& r) {
+  take_gui_fonts(r);
+  return written_form(r) != r.settled_form;
 }
 
 }  // namespace config

@@ -1,6 +1,7 @@
 // The user's settings record and the reading and writing of its file "morvane6.ini".
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "baselib/runtime/bstring.h"
 
@@ -26,6 +27,9 @@ class configrec {
   uint8_t edit_colors_set = 0;
   uint8_t edit_colors[4][3] = {};  // red, green, blue of each of the editor's colours
   int32_t window[4] = {};          // x, y, width, height; all 0 lets the GUI choose
+  // The file's form of the record as last read or written: what the program ends
+  // with is written only when it differs.
+  std::string settled_form;
 };
 
 // The program's settings.
@@ -40,5 +44,8 @@ constexpr const char* kFileName = "morvane6.ini";
 void read_config(configrec& record);
 // Writes the record to its path; a failure is reported, never thrown.
 void write_config(configrec& record);
+// Whether the record holds what its file does not: a setting changed since it was
+// read or last written (the GUI's window place and folder, its fonts).
+bool unsettled(configrec& record);
 
 }  // namespace config

@@ -101,7 +101,10 @@ void report_main_loop_exception() {
 
 int shutdown(int exit_code) {
   try {
-    config::write_config(program_settings);
+    // A normal end leaves the file as it is unless the program changed a setting: it
+    // may have been changed meanwhile by the other program, or hold chapters of a
+    // later version, which a rewrite from what was read at the start would lose.
+    if (exit_code == kExitMissingFile || config::unsettled(program_settings)) config::write_config(program_settings);
   } catch (const std::bad_alloc&) {
     // Out of memory at the end: the settings file keeps what it held.
   }

@@ -23,7 +23,10 @@ void report_missing(const bstring& name);
 void report_not_script(const bstring& name);
 // An exception reached the main loop: the traceback on standard output and an error box.
 void report_main_loop_exception();
-// Writes the settings file, closes the start-up log; returns the exit code.
+// The exit code of a program whose named file does not exist.
+constexpr int kExitMissingFile = 99;
+// Writes the settings file when the program ends for a missing file or changed a
+// setting, closes the start-up log; returns the exit code.
 int shutdown(int exit_code);
 
 }  // namespace program_steps

@@ -368,6 +368,19 @@ TEST_F(ConsoleProgram, ThreadSettingsAreCappedAndTheCommandLineRewritesThem) {
   EXPECT_NE(settings().find("[THREADS] 3\n"), std::string::npos) << settings();
 }
 
+TEST_F(ConsoleProgram, ARunLeavesTheSettingsFileAsItFoundIt) {
+  // Chapters this version skips, written by hand or by a later version, and a keyword
+  // in lower case: a run changes none of it, so the file stays byte for byte.
+  example("heated_plate.pde", "plate.pde");
+  std::filesystem::create_directory(home.file("morvane6user"));
+  const std::string kept = "[threads] 2\n[LATER] 7 \"kept\"\n[DIR] \"/data/\"\n";
+  home.write("morvane6user/morvane6.ini", kept);
+  program_run r = run({"plate"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(work.read("plate.log").find("\nUsing 2 Thread(s)\n"), std::string::npos);
+  EXPECT_EQ(settings(), kept);
+}
+
 TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
   example("heated_plate.pde", "first.pde");
   example("heated_plate.pde", "second.pde");

@@ -357,3 +357,23 @@ TEST(SettingsGrammar, TablesAsTheReaderExpects) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of a program writes the record only when it holds what the file does not:
+// a window moved or a folder chosen in the GUI, not a record merely read.
+TEST_F(Settings, OnlyAChangedSettingIsUnsettled) {
+  put("[threads] 3\n[LATER] 1 \"x\"\n");
+  configrec r;
+  config::read_config(r);
+  EXPECT_FALSE(config::unsettled(r));
+  r.window[0] = 40;
+  EXPECT_TRUE(config::unsettled(r));
+  config::write_config(r);
+  EXPECT_FALSE(config::unsettled(r));
+  EXPECT_EQ(got(), "[STATUSFONT] 0 0 0 \"\"\n[EDITFONT] 0 0 0 \"\"\n[THREADS] 3\n[WINDOW] 40 0 0 0\n[DIR] \"\"\n");
+  r.directory = "/data/";
+  EXPECT_TRUE(config::unsettled(r));
+}
+
+}  // namespace
