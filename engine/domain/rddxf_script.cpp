@@ -1,5 +1,6 @@
 // DXF import: condition texts attached to segments, segments chained into paths, and the script written.
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <numbers>
 #include <vector>
@@ -228,6 +229,39 @@ void write_chain(dxf& d, int head) {
   }
 }
 
+// The box of a layer's segments: end points, and the whole circle or ellipse of a
+// curved piece (a box too large can only keep a layer in its drawn place).
+struct layer_box {
+  double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+  void take(double x, double y) {
+    xmin = std::fmin(xmin, x);
+    ymin = std::fmin(ymin, y);
+    xmax = std::fmax(xmax, x);
+    ymax = std::fmax(ymax, y);
+  }
+  // Strictly larger and holding the other: two equal boxes keep their order.
+  bool encloses(const layer_box& o) const {
+    bool holds = xmin <= o.xmin && ymin <= o.ymin && xmax >= o.xmax && ymax >= o.ymax;
+    bool same = xmin == o.xmin && ymin == o.ymin && xmax == o.xmax && ymax == o.ymax;
+    return holds && !same;
+  }
+};
+
+layer_box box_of_layer(dxf& d, int layer) {
+  layer_box b;
+  for (int k = 1; k <= d.segment_count; ++k) {
+    const linerec& s = d.segment(k);
+    if (s.layer != layer) continue;
+    b.take(s.start.x, s.start.y);
+    b.take(s.end.x, s.end.y);
+    if (s.type != 0) {
+      b.take(s.centre.x - s.radius, s.centre.y - s.radius);
+      b.take(s.centre.x + s.radius, s.centre.y + s.radius);
+    }
+  }
+  return b;
+}
+
 bool layer_has_segments(dxf& d, int layer) {
   for (int k = 1; k <= d.segment_count; ++k)
     if (d.segment(k).layer == layer) return true;
@@ -238,15 +272,43 @@ bool layer_has_segments(dxf& d, int layer) {
 
 void write_layers(dxf& d) {
   TRACE("rddxf::write_layers");
-  int region = 0;
+  // A later REGION lies over an earlier one where they overlap, so a layer drawn
+  // inside another (a hole in a plate) must come after it whatever the LAYER table's
+  // order: each time, the first layer in number order whose enclosing layers are all
+  // written goes next (the table's order stands wherever it already fits).
+  std::vector<int> listed;
   for (int layer = 0; layer < d.layer_count; ++layer) {
-    const char* name = layer + 1 <= d.layers.length() ? d.layers[layer + 1].c_str() : "";
     // A region without a boundary gives a domain with nothing in it (a layer the
     // CAD program keeps for itself, a layer of texts only): none is written.
-    if (!layer_has_segments(d, layer)) {
-      if (layer != 0) std::fprintf(thread_out(), "DXF layer '%s' has no boundary: no region written\n", name);
-      continue;
+    if (layer_has_segments(d, layer)) {
+      listed.push_back(layer);
+    } else if (layer != 0) {
+      const char* name = layer + 1 <= d.layers.length() ? d.layers[layer + 1].c_str() : "";
+      std::fprintf(thread_out(), "DXF layer '%s' has no boundary: no region written\n", name);
     }
+  }
+  std::vector<layer_box> boxes(d.layer_count);
+  for (int layer : listed) boxes[layer] = box_of_layer(d, layer);
+  std::vector<int> order;
+  std::vector<char> placed(d.layer_count, 0);
+  while (order.size() < listed.size()) {
+    int next = -1;
+    for (int a : listed) {
+      if (placed[a]) continue;
+      bool ready = true;
+      for (int b : listed)
+        if (b != a && !placed[b] && boxes[b].encloses(boxes[a])) ready = false;
+      if (ready) {
+        next = a;
+        break;
+      }
+    }
+    placed[next] = 1;  // strict enclosure has no cycles: some layer is always ready
+    order.push_back(next);
+  }
+  int region = 0;
+  for (int layer : order) {
+    const char* name = layer + 1 <= d.layers.length() ? d.layers[layer + 1].c_str() : "";
     std::fprintf(d.script, "  REGION %d %c%s%c\n", ++region, d.quotes[0], name, d.quotes[0]);
     if (layer != 0)
       for (int i = 1; i <= d.text_count; ++i)

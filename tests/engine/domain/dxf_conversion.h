@@ -39,6 +39,7 @@ inline const std::vector<std::string>& drawing_names() {
     "no_reverse.dxf",
     "no_split.dxf",
     "plate.dxf",
+    "plate_hole_first.dxf",
     "point_texts.dxf",
     "polyline_bulge.dxf",
     "polyline_major.dxf",

@@ -99,6 +99,33 @@ TEST_P(DrawingDomains, ScriptsAreReadAndEveryDrawnCurveLiesOnTheDomainsEdges) {
   EXPECT_GT(checked, 0);
 }
 
+// A hole whose layer the LAYER table lists before the plate's is still a hole of the
+// built domain: its centre lies in the region of its own name, not under the plate.
+TEST(DrawingDomainRegions, HoleListedBeforeThePlateStaysOnTop) {
+  Conversion c = convert(drawing("plate_hole_first.dxf"));
+  ASSERT_TRUE(c.written);
+  std::string script = c.script;
+  script.erase(script.find("PLOTS\n"), script.rfind("END") - script.find("PLOTS\n"));
+  CaptureLog log;
+  TempFolder folder;
+  const std::string path = folder.write("plate.pde", script);
+  pderec rec(nullptr, bstring("plate"), bstring((folder.path() + "/").c_str()), 1, false);
+  rec.parser = new parse_pde(&rec);
+  rt_exception e = raised([&] {
+    control::parse_file(&rec, path.c_str());
+    rec.domain->phoney_sheets();
+    rec.domain->build_2d_domain();
+  });
+  ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "") << "\n" << script;
+  const domain& d = *rec.domain;
+  auto name_at = [&](double x, double y) {
+    int r = d.find_region_1(x, y);
+    return r > 0 ? std::string(d.regions(r).name.c_str()) : std::string("none");
+  };
+  EXPECT_EQ(name_at(5, 3), "HOLE");
+  EXPECT_EQ(name_at(2, 3), "PLATE");
+}
+
 // The tutorial drawings whose scripts the conversion tests check.
 INSTANTIATE_TEST_SUITE_P(Drawings, DrawingDomains,
                          testing::Values("plate.dxf", "mixed_directions.dxf", "ellipse_arc.dxf",

@@ -18,6 +18,9 @@ void PrintTo(const Example& e, std::ostream* os) { *os << e.drawing; }
 const Example kExamples[] = {
     // Corners of radius 1 drawn as bulges of tan(pi/8); the hole a CIRCLE of radius 1 about (5,3).
     {"plate.dxf", kPlateScript},
+    // The same plate with HOLE listed before PLATE in the LAYER table: the hole still
+    // comes after the plate, or the plate's region would cover it.
+    {"plate_hole_first.dxf", kPlateScript},
     // A slot 4 long and 2 wide traversed clockwise from its top line: both
     // counter-clockwise ARCs and the bottom line are turned round.
     {"mixed_directions.dxf",

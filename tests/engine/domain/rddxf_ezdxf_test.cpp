@@ -56,7 +56,8 @@ TEST_F(Ezdxf, R12PlateWithArcs) {
 }
 
 // Entities on a layer that the LAYER table does not declare are read all the same,
-// and the table's Defpoints layer, which holds nothing, gives no empty region.
+// and the table's Defpoints layer, which holds nothing, gives no empty region. The
+// hole, drawn inside the plate, comes after it so that the plate does not cover it.
 TEST_F(Ezdxf, UndeclaredLayerIsReadAndNoEmptyRegionIsWritten) {
   Conversion c = convert(folder_.read("undeclared.dxf"));
   EXPECT_EQ(c.result, 0) << c.dxf_error();
@@ -64,10 +65,7 @@ TEST_F(Ezdxf, UndeclaredLayerIsReadAndNoEmptyRegionIsWritten) {
   EXPECT_EQ(c.script,
             "SELECT MERGEDIST=0.0002\n"
             "BOUNDARIES\n"
-            "  REGION 1 'HOLE'\n"
-            "    start( 0.75, 0.5)\n"
-            "    arc(center= 0.5, 0.5) angle= 360.\n"
-            "  REGION 2 'PLATE'\n"
+            "  REGION 1 'PLATE'\n"
             "    start( 0., 0.)\n"
             "    line to ( 2., 0.)\n"
             "    line to ( 2., 1.)\n"
@@ -75,6 +73,9 @@ TEST_F(Ezdxf, UndeclaredLayerIsReadAndNoEmptyRegionIsWritten) {
             "    line to ( 1., 2.)\n"
             "    line to ( 0., 2.)\n"
             "    line to ( 0., 0.)\n"
+            "  REGION 2 'HOLE'\n"
+            "    start( 0.75, 0.5)\n"
+            "    arc(center= 0.5, 0.5) angle= 360.\n"
             "END\n");
 }
 
