@@ -73,5 +73,13 @@ void domain::make_spline_edges(const lvector& path_joints, const lvector& path_e
     e.length = h;
     spline_init(e.spline, {x[k], y[k]}, {x[k + 1], y[k + 1]}, {x2[k], y2[k]}, {x2[k + 1], y2[k + 1]}, h);
     edges::bound_edge(e, joints, bounds);
+    // The curve bulges past its joints: the domain's bounds (plot windows, table
+    // ranges) must hold it, as they hold an arc's.
+    dbox box;
+    box.xmin = e.box.xmin;
+    box.ymin = e.box.ymin;
+    box.xmax = e.box.xmax;
+    box.ymax = e.box.ymax;
+    bounds.check_bounds(box);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 #include "support/silent_script.h"
@@ -50,5 +51,31 @@ INSTANTIATE_TEST_SUITE_P(
         spline_case{"closing_spline", "LINE TO (1,0) TO (1,1) SPLINE TO (0.4,1.2) TO (-0.2,0.5) TO CLOSE"},
         spline_case{"closing_spline_bulging", "LINE TO (1,0) TO (1,1) SPLINE TO (0.5,1.3) TO (0,1.3) TO CLOSE"}),
     [](const ::testing::TestParamInfo<spline_case>& i) { return std::string(i.param.name); });
+
+// A spline that bulges above its highest joint: a TABLE without a window spans the
+// domain's bounds, which must hold the curve, so its last row lies at or above the
+// highest point of the domain (2 is the highest joint; the curve rises above it).
+class SplineBounds : public ::testing::Test, protected silent_script_run {};
+
+TEST_F(SplineBounds, TableRangeHoldsTheBulge) {
+  const program_run r = run(
+      "TITLE 'bulge'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START(0,0) VALUE(u) = 0 LINE TO (4,0) TO (4,1) SPLINE TO (3.5,2) TO (0,1) LINE TO CLOSE\n"
+      "PLOTS\n  TABLE(y) POINTS=5 FILE 't.tbl'\n  SUMMARY EXPORT FILE 'r.txt' REPORT globalmax(y)\nEND\n");
+  ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+  const std::string report = work.read("r.txt");
+  const std::string key = "globalmax(y)=";
+  const size_t at = report.find(key);
+  ASSERT_NE(at, std::string::npos) << report;
+  const double top = std::strtod(report.c_str() + at + key.size(), nullptr);
+  EXPECT_GT(top, 2.1);
+  const std::string table = work.read("t.tbl");
+  const size_t y = table.find(" Y 5");
+  ASSERT_NE(y, std::string::npos) << table;
+  std::istringstream rows(table.substr(y + 4));
+  double v = 0, last = 0;
+  for (int k = 0; k < 5 && rows >> v; ++k) last = v;
+  EXPECT_GE(last, top - 1e-9) << table;
+}
 
 }  // namespace
