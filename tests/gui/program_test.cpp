@@ -61,10 +61,10 @@ TEST_F(Program, DxfSwitchConvertsTheDrawingAndKeepsAUsersScript) {
     program_run r = run({"-D", ending, "plate"});
     EXPECT_EQ(r.exit_code, 0) << ending << ": " << r.output << startup_log();
     std::string script = work.read("plate.pde");
-    EXPECT_NE(script.find("  REGION 1 'HOLE'\n    start( 0.75, 0.5)\n    arc(center= 0.5, 0.5) angle= 360.\n"),
+    EXPECT_NE(script.find("  REGION 2 'HOLE'\n    start( 0.75, 0.5)\n    arc(center= 0.5, 0.5) angle= 360.\n"),
               std::string::npos)
         << script;
-    EXPECT_NE(script.find("  REGION 2 'PLATE'\n    start( 0., 0.)\n    line to ( 2., 0.)\n"), std::string::npos)
+    EXPECT_NE(script.find("  REGION 1 'PLATE'\n    start( 0., 0.)\n    line to ( 2., 0.)\n"), std::string::npos)
         << script;
     EXPECT_EQ(script.find("REGION 3"), std::string::npos) << script;
     EXPECT_EQ(work.read("plate.dxf"), drawing);
@@ -100,7 +100,7 @@ TEST(StartUp, ADrawingNamedWithTheDxfSwitchOpensItsConvertedScript) {
   jobrec* job = stack->firstjob();
   EXPECT_EQ(job->kind, RUNJOB);
   EXPECT_EQ(std::string(job->editpage->path().c_str()), dir.file("plate.pde"));
-  EXPECT_NE(dir.read("plate.pde").find("REGION 2 'PLATE'"), std::string::npos);
+  EXPECT_NE(dir.read("plate.pde").find("REGION 1 'PLATE'"), std::string::npos);
   job->pdepage->requestclose();
   serve_until([&] { return stack->jobcount() == 0; });
 }
@@ -122,7 +122,7 @@ TEST(StartUp, ImportDxfAsksBeforeItReplacesAScript) {
       EXPECT_EQ(stack->jobcount(), 0);
     }
   }
-  EXPECT_NE(dir.read("plate.pde").find("REGION 2 'PLATE'"), std::string::npos);
+  EXPECT_NE(dir.read("plate.pde").find("REGION 1 'PLATE'"), std::string::npos);
   ASSERT_EQ(stack->jobcount(), 1);
   stack->firstjob()->pdepage->requestclose();
   serve_until([&] { return stack->jobcount() == 0 && open_dialog() == nullptr; });
