@@ -10,6 +10,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/histsaves.h"
+#include "engine/plot/plotbase.h"
 #include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -53,6 +54,9 @@ int do_nextstage(pderec* p) {
     if (start_next_stage(p)) {
       ++p->stage;
       p->later_stage = 1;
+      // Windows, paths and cut planes may follow the stage's values: every plot geometry
+      // is built again at its next plot, also on a grid kept from the last stage.
+      p->plotbases.invalidate_plotmeshes();
       p->progress_dots = 1;
       // The dots count the stages finished, as the time steps count theirs.
       frontend().progress_dot(p->stage - 1);
