@@ -13,7 +13,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/record/equations.h"

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/compmesh2.h"
-#include "engine/fem/compmesh3.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/compmesh2.h"
+#include "engine/mesh/compmesh3.h"
 #include "engine/fem/loading.h"
 #include "engine/record/pderec.h"
 #include "tests/engine/fem/box_mesh.h"

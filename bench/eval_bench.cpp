@@ -11,7 +11,7 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/record/pderec.h"
 #include "tests/engine/expr/coefficient_tree.h"
-#include "tests/engine/fem/fem_cells.h"
+#include "tests/engine/expr/fem_cells.h"
 #include "tests/support/problem_stand_ins.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 // The cell fill and random points of the unit tests stand in for the mesh here too.
-#include "tests/engine/fem/fem_cells.h"
+#include "tests/engine/expr/fem_cells.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"

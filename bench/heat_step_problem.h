@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/basisfun.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/quadrature.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"

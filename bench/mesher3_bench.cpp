@@ -14,9 +14,9 @@
 
 #include "bench/reader_bench_support.h"
 #include "engine/domain/domainspec.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/basisfun.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/quadrature.h"
 #include "engine/solve/control.h"
 #include "engine/solve/parse_stage.h"
 #include "tests/support/tet_quality.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/fem/basisfun.h"
+#include "engine/expr/basisfun.h"
 #include "engine/plot/exporter.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/meshview.h"

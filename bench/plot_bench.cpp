@@ -2,7 +2,7 @@
 // plot mesh, levels, lines or painted bands into the display lists, and the swap.
 #include <benchmark/benchmark.h>
 
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"

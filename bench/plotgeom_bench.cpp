@@ -8,7 +8,7 @@
 #include "baselib/numerics/dbox.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/record/pderec.h"

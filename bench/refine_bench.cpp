@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "engine/fem/compmesh.h"
-#include "engine/fem/comprefine.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/comprefine.h"
 #include "engine/record/pderec.h"
 #include "tests/support/mesh_builders.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"

@@ -8,7 +8,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/bcvector.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/pderec.h"

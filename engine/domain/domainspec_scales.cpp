@@ -10,8 +10,8 @@
 #include "engine/domain/domainspec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/tree_print.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/compmesh2.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/compmesh2.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "baselib/runtime/trace.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 
 namespace {

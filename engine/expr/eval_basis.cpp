@@ -16,9 +16,9 @@
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/fem/element.h"
+#include "engine/expr/element.h"
 #include "engine/fem/fitting.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
 
 using evalarrays::set_scalar;

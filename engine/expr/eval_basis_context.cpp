@@ -8,10 +8,10 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/element.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/element.h"
 #include "engine/fem/fitting.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 
 void evaluator::basis_array_value(dvector& out, tree* t, const bitvector* context) {
   // The set holds for this evaluation only, also when it fails.

@@ -14,8 +14,8 @@
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 
 namespace {
 

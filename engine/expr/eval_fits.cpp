@@ -8,9 +8,9 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/element.h"
+#include "engine/expr/element.h"
 #include "engine/fem/fitting.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
 
 namespace {

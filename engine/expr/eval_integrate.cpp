@@ -12,9 +12,9 @@
 #include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/record/paramtable.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/guarded.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/record/pderec.h"
 
 namespace treeval {

@@ -18,8 +18,8 @@
 #include "baselib/numerics/dmatrixpool.h"
 #include "baselib/numerics/dpoint.h"
 #include "baselib/numerics/dtensor.h"
-#include "engine/fem/locvector.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/locvector.h"
+#include "engine/expr/quadrature.h"
 
 class element;
 class formulas;

@@ -3,8 +3,8 @@
 #pragma once
 #include "baselib/containers/lvector.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 
 class bstringvector;
 class pderec;

@@ -11,10 +11,10 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
 
 namespace cellpass {

@@ -3,7 +3,7 @@
 
 #include "baselib/runtime/bthread.h"
 #include "engine/fem/cell_passes.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
 
 namespace cellpass {

@@ -9,7 +9,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/pass_support.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/celltables.h"

@@ -9,7 +9,7 @@
 #include "engine/expr/modifier.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/treeclas.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/record/paramtable.h"
 #include "engine/record/pderec.h"

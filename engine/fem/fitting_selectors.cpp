@@ -8,7 +8,7 @@
 #include "engine/domain/domain.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/treeops.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/record/pderec.h"
 

@@ -10,7 +10,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/record/pderec.h"

@@ -7,9 +7,9 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
-#include "engine/record/pdepool.h"
+#include "engine/expr/pdepool.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/locator.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
 
 namespace operate {

@@ -9,7 +9,7 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
 #include "engine/fem/simplex_rows.h"
 #include "engine/record/runpage.h"

@@ -4,10 +4,10 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/fem/cell_passes.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/locator.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
 #include "engine/fem/simplex_rows.h"
 

@@ -5,7 +5,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
 #include "engine/record/bcvector.h"
 #include "engine/record/pderec.h"

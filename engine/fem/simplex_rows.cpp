@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 
 // Nodes of side k of a triangle, from its first vertex to its last, by the order of
 // the basis (1 tri3, 2 tri6, 3 tri9): tri_side_nodes[order][k][j].

@@ -16,8 +16,8 @@
 #include "baselib/numerics/dpoint.h"
 #include "baselib/numerics/tetra.h"
 #include "engine/domain/finder.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/mesh/btrace.h"
 #include "engine/record/meshview.h"
 

@@ -5,7 +5,7 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/basisfun.h"
+#include "engine/expr/basisfun.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
 

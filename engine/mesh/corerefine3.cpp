@@ -2,7 +2,7 @@
 // cells around an edge, the split of one cell with its shell, the split of a node
 // pair, the nodes the cuts place, and a tetrahedron cut into four at an inner node.
 #include "baselib/runtime/thrower.h"
-#include "engine/fem/basisfun.h"
+#include "engine/expr/basisfun.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/corerefine3.h"

@@ -15,7 +15,7 @@
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
 #include "drawing/viewrec.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/record/pderec.h"
 

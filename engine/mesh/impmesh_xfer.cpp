@@ -7,12 +7,12 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/compmesh2.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/compmesh2.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesh_status.h"
 #include "engine/plot/status_display.h"
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/record/pderec.h"
 
 bool impmesh::importmesh(compmesh& mesh, xfer& X, mesh_transfer_rec& R) {

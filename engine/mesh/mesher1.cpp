@@ -1,8 +1,8 @@
 // The one-dimensional mesh entry point of the grid stage.
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/compmesh1.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/compmesh1.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesh_status.h"
 #include "engine/mesh/mesher.h"

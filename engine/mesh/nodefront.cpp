@@ -18,7 +18,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 
 void nodefront::construct(pderec* p, compmesh* target, ::domain* d, int front_basis, double default_max_size,

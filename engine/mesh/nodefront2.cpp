@@ -4,8 +4,8 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/surface_push.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/node_hash.h"
 #include "engine/record/pderec.h"
 

@@ -6,7 +6,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 
 namespace {

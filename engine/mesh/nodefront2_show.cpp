@@ -9,7 +9,7 @@
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 
 namespace {

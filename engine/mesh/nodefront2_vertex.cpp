@@ -8,7 +8,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 

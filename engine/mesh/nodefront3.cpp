@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"

@@ -8,7 +8,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/mesh/meshmessage.h"
 #include "engine/mesh/nodefront3.h"

@@ -6,7 +6,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/mesh/meshmessage.h"

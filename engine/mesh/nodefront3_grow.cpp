@@ -9,7 +9,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/domain/regionvec.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/mesh/face_holders.h"

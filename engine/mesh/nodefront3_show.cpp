@@ -7,7 +7,7 @@
 #include "drawing/drawing.h"
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/mesh/nodefront3.h"

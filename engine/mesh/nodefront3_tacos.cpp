@@ -9,7 +9,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"

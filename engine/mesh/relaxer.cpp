@@ -10,7 +10,7 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/relax_shares.h"
 #include "engine/mesh/relax_stars.h"

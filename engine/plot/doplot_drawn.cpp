@@ -6,7 +6,7 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/plotattr.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/exporter.h"

@@ -6,7 +6,7 @@
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/element.h"
+#include "engine/expr/element.h"
 #include "engine/fem/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/plotrec.h"

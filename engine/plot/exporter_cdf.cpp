@@ -11,7 +11,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 #include "engine/plot/cdf_export.h"
 #include "engine/plot/cdfdataset.h"
 #include "engine/plot/exporter.h"

@@ -5,7 +5,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/exporter_mesh.h"
 #include "engine/plot/item_source.h"

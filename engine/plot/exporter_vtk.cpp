@@ -4,7 +4,7 @@
 
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/exporter_mesh.h"
 #include "engine/plot/item_source.h"

@@ -11,7 +11,7 @@
 #include "drawing/palette.h"
 #include "drawing/plotattr.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plot_drawers.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"

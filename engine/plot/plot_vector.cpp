@@ -5,8 +5,8 @@
 
 #include "baselib/runtime/trace.h"
 #include "drawing/drawing.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/plot/plot_drawers.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"

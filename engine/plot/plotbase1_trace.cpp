@@ -7,7 +7,7 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/numerics/segment3.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/plot/plotpath.h"

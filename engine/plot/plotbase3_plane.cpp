@@ -5,7 +5,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/locator.h"
 #include "engine/plot/plotbase.h"
 
 void plotbase::infer_cutplane() {

@@ -2,7 +2,7 @@
 // selected ones, in their order, each remembering the cell it came from.
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/record/pderec.h"

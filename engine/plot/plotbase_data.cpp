@@ -14,7 +14,7 @@
 #include "engine/expr/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/record/pderec.h"

@@ -5,7 +5,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/record/pderec.h"

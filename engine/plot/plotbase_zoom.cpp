@@ -3,7 +3,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/plot/plotbase.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"

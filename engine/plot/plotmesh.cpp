@@ -11,7 +11,7 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/drawing.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/record/pderec.h"
 
 plotmesh::plotmesh(int b, ::domain* d) : coremesh(b), domain(d), problem(d ? d->problem : nullptr) {}

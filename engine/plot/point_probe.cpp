@@ -5,9 +5,9 @@
 
 #include "engine/expr/evaluator.h"
 #include "engine/expr/treevector.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/element.h"
-#include "engine/fem/locator.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"

@@ -19,7 +19,7 @@
 #include "drawing/plotattr.h"
 #include "drawing/surfplot.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/doplot3.h"

@@ -7,7 +7,7 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/mesh/coremesh.h"
 
 namespace vtkfile {

@@ -10,7 +10,7 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treesimp.h"
-#include "engine/fem/element.h"
+#include "engine/expr/element.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/record/name_entries.h"

@@ -11,7 +11,7 @@
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/fem/element.h"
+#include "engine/expr/element.h"
 #include "engine/reader/parse_table.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"

@@ -11,7 +11,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/reader/ftoken.h"
 #include "engine/reader/transfer_read.h"
 

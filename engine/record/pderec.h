@@ -28,7 +28,7 @@
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotrec.h"
 #include "engine/plot/plottimerec.h"
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/pass_shares.h"

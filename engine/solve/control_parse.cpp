@@ -7,7 +7,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/idrec.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"

@@ -9,7 +9,7 @@
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/record/meshview.h"

@@ -14,7 +14,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/mesher.h"
 #include "engine/mesh/node_ceiling.h"

@@ -8,8 +8,8 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/fem/cell_passes.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/locator.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
 

@@ -20,7 +20,7 @@
 #include "engine/expr/tree.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/runpage.h"

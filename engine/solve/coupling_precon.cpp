@@ -5,7 +5,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"

@@ -9,7 +9,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/record/pderec.h"

@@ -12,7 +12,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsecg.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"

@@ -12,7 +12,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pdeowner.h"

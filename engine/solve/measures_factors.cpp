@@ -10,11 +10,11 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/measures.h"
-#include "engine/record/pdepool.h"
+#include "engine/expr/pdepool.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/measures.h"

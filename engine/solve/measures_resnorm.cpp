@@ -5,7 +5,7 @@
 #include "baselib/numerics/lpnorm.h"
 #include "baselib/runtime/bthread.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/pool_workers.h"

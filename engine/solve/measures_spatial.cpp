@@ -11,12 +11,12 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/measures.h"
-#include "engine/record/pdepool.h"
+#include "engine/expr/pdepool.h"
 
 namespace {
 

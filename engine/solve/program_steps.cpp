@@ -19,8 +19,8 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/palette.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/basisfun.h"
+#include "engine/expr/quadrature.h"
 
 namespace program_steps {
 

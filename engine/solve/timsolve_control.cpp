@@ -9,8 +9,8 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/timsolve.h"
 

@@ -12,7 +12,7 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"

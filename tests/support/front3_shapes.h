@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"

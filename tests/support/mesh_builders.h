@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fem/basisfun.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/basisfun.h"
+#include "engine/expr/quadrature.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/coremesh.h"
 

@@ -18,7 +18,7 @@
 #include "support/raised.h"
 #include "support/recording_frontend.h"
 #include "support/tree_build.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "tests/engine/domain/domain_build.h"
 
 namespace {

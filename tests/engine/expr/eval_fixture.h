@@ -9,7 +9,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/fem/fem_cells.h"
+#include "tests/engine/expr/fem_cells.h"
 #include "engine/record/paramtable.h"
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
 

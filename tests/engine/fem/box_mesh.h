@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "tests/support/mesh_builders.h"
 

@@ -11,9 +11,9 @@
 
 #include "engine/domain/domain.h"
 #include "engine/solve/control.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/compmesh1.h"
-#include "engine/fem/compmesh2.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/compmesh1.h"
+#include "engine/mesh/compmesh2.h"
 #include "support/mesh_builders.h"
 #include "tests/engine/reader/boundary_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "engine/fem/locator.h"
-#include "fem_cells.h"
+#include "engine/expr/locator.h"
+#include "tests/engine/expr/fem_cells.h"
 #include "support/counting_new.h"
 
 using counting_new::counting;

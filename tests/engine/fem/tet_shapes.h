@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 
 // A bipyramid: the axis D-E (length 3) through a ring of n nodes of radius 0.7. Only D

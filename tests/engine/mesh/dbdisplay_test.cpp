@@ -6,8 +6,8 @@
 
 #include "drawing/drawlist.h"
 #include "drawing/fdrawing.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/expr/treevector.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "support/capture_log.h"

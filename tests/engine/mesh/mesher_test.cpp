@@ -16,9 +16,9 @@
 
 #include "engine/domain/domain.h"
 #include "engine/domain/edges.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisfun.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesher.h"
 #include "engine/plot/transfer_write.h"

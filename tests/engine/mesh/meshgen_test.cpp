@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/domain/domain.h"
-#include "engine/fem/basisinfo.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"

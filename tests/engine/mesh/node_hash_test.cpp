@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/mesh/node_hash.h"
 #include "support/recording_mesh.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/mesh/relax_hooks3.h"
 #include "engine/record/pderec.h"

@@ -8,7 +8,7 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/relaxer.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/pool_owner.h"

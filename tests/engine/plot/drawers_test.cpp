@@ -15,7 +15,7 @@
 #include "baselib/runtime/bfilio.h"
 #include "drawing/drawlist.h"
 #include "drawing/surfplot.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/plot_drawers.h"

@@ -12,10 +12,10 @@
 
 #include "baselib/runtime/textfile.h"
 #include "engine/domain/domain.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/reader/ftoken.h"
 #include "engine/reader/transfer_read.h"
 #include "production_fixture.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "baselib/containers/dvector2.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/basisfun.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/quadrature.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/plot/plotrec.h"

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
-#include "engine/fem/quadrature.h"
+#include "engine/expr/basisfun.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/expr/quadrature.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/plot/plotrec.h"

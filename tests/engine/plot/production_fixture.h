@@ -9,7 +9,7 @@
 
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/threadrec.h"
-#include "engine/fem/basisfun.h"
+#include "engine/expr/basisfun.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"

@@ -13,7 +13,7 @@
 #include "drawing/drawlist.h"
 #include "drawing/fdrawing.h"
 #include "engine/domain/domainspec.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/plotkind.h"
 #include "engine/plot/status_display.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/reader/section_fixture.h"
 #include "support/mesh_builders.h"
 #include "support/recording_mesh.h"

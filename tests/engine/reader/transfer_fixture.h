@@ -5,7 +5,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/textfile.h"
 #include "engine/mesh/coremesh.h"
-#include "engine/plot/xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/reader/ftoken.h"
 #include "engine/reader/transfer_read.h"
 #include "support/capture_log.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "baselib/numerics/dmatrix.h"
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisfun.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/fem/simplex_rows.h"
 #include "steady_run.h"
 #include "support/test_source.h"

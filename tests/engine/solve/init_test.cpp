@@ -9,7 +9,7 @@
 
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/solve/init.h"
 #include "tests/engine/fem/grid_fixture.h"
 

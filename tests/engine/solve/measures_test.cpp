@@ -14,7 +14,7 @@
 #include "baselib/runtime/bthread.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree.h"
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/solve/measures.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"

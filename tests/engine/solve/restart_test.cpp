@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/fem/compmesh.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/production_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
-#include "engine/fem/basisfun.h"
+#include "engine/expr/basisfun.h"
 #include "engine/solve/pdethread.h"
 #include "engine/solve/square_script.h"
 #include "support/recording_frontend.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "engine/fem/compmesh.h"
-#include "engine/fem/comprefine.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/comprefine.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/timsolve.h"
 #include "support/counting_new.h"

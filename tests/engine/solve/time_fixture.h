@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fem/basisfun.h"
-#include "engine/fem/compmesh.h"
+#include "engine/expr/basisfun.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fem/basisinfo.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/mesh/celltables.h"
 #include "support/test_source.h"
 #include "time_fixture.h"

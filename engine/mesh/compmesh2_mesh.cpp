@@ -1,0 +1,78 @@
+// The two-dimensional mesh of a laid-out boundary: the front in every region, materials,
+// boundary ids and geometric bases, holes filled, smoothing, midside nodes, periodic
+// links and jump nodes.
+#include <cstdio>
+
+#include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/trace.h"
+#include "engine/domain/domain.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/basisinfo.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/compmesh2.h"
+#include "engine/mesh/nodefront2.h"
+#include "engine/record/bcvector.h"
+#include "engine/record/pderec.h"
+#include "engine/record/program_switches.h"
+
+namespace {
+
+bool grid_debug() { return program_switches.GRID[0] != 0; }
+
+void material_and_bdids(compmesh& m, const domain& d) {
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    const int r = m.CELLREG[c];
+    m.CELLMAT[c] = r >= 1 && r <= d.region_materials.length() ? d.region_materials[r] : 0;
+    compmesh2::infer_bdid2(m, c);
+  }
+}
+
+// A traced call of its own: a failure that a pause left pending is raised here.
+void take_pending_failure() { TRACE("compmesh2::take_pending_failure"); }
+
+}  // namespace
+
+namespace compmesh2 {
+
+bool newmesh(compmesh& m, bool midsides, const char* caption, int relax_value, int relax_flag, int surface) {
+  TRACE("compmesh2::newmesh");
+  (void)relax_flag;  // the hooks take their type only
+  pderec& p = *m.problem;
+  domain& d = *m.domain;
+  m.scale_on = 1;
+  if (d.tabled_sheets) {
+    // A table domain's mesh is its table grid: no front, no smoothing.
+    tablemesh(m);
+  } else {
+    nodefront2 front(&p, &m, &d, 1e36, 4.0);
+    if (!front.meshgen(caption, surface)) {
+      // A pause that ended the run (a front that did not close, in a silent run) fails it
+      // here: raised at the front's destructor's traced calls, it ended the program.
+      take_pending_failure();
+      return false;
+    }
+    material_and_bdids(m, d);
+    m.fill_holes();
+    if (p.BREAKS && p.dimension == 3) front.follow_breaks();
+    if (p.RELAX) front.run_relax_hooks(relax_value);
+    m.check_mesh(tri3, check_shared_sides | check_bdids | check_areas);
+    if (m.debug || grid_debug()) {
+      FILE* out = thread_out();
+      m.print(out, "RELAXED", 0);
+      bcs::print_tags(p.formulas->bc_table, out, p.var_names);
+    }
+  }
+  // The hooks split and flip cells: their sides are classified again.
+  for (int c = 1; c <= m.NCELLS; ++c)
+    if (m.cell_in_use(c)) infer_bdid2(m, c);
+  if (midsides && p.basis_id != tri3) {
+    midsides2(m, p.basis_id);
+    if (grid_debug()) m.print(thread_out(), "MIDSIDES", 0);
+  }
+  map_periodics(m);
+  m.split_jumps();
+  return true;
+}
+
+}  // namespace compmesh2

@@ -1,0 +1,44 @@
+// Life cycle of TRANSFER records and of the problem's TRANSFER list.
+#include "engine/mesh/xfer.h"
+
+#include "baselib/runtime/trace.h"
+#include "engine/expr/element.h"
+#include "engine/expr/locator.h"
+#include "engine/mesh/coremesh.h"
+
+namespace {
+xfer::mesh_maker installed_maker = nullptr;
+}
+
+xfer::mesh_maker xfer::set_mesh_maker(mesh_maker maker) {
+  mesh_maker before = installed_maker;
+  installed_maker = maker;
+  return before;
+}
+
+void mesh_transfer_rec::clear() {
+  maxnode = 0;
+  maxcell = 0;
+  nodeids.resize(0);
+  cellids.resize(0);
+  datapos = textlocator{};
+}
+
+xfer::xfer(pderec* problem) {
+  TRACE("xfer::xfer");
+  element = new ::element();
+  locator = new ::locator();
+  if (installed_maker) xmesh = installed_maker(problem);
+}
+
+xfer::~xfer() {
+  delete xmesh;
+  delete locator;
+  delete element;
+}
+
+int xfervector::push(pderec* problem) {
+  int n = append([problem] { return new xfer(problem); });
+  items[n]->xfernum = n;
+  return n;
+}
