@@ -73,7 +73,8 @@ void domain::filletize() {
       std::snprintf(text, sizeof text,
                     "%s(%g) does not fit this corner\nIt must end short of the far ends of both boundaries beside it",
                     is_fillet ? "FILLET" : "BEVEL", a);
-      Thrower::parse_error(F.source, text);
+      const textlocator& size_at = joints(j2).source.file ? joints(j2).source : F.source;
+      Thrower::parse_error(size_at, text);
     }
     p1 = point_from(M, joints, j1, t);
     p2 = point_from(O, joints, j2, t);

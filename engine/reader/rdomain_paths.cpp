@@ -213,6 +213,9 @@ void mark_corner(parse_pde& p, parsevalue* v, uint32_t mark) {
   const double size = rdomain::stageize(p, v[1].take_tree(), v[1].loc);
   const int j = b.current_joint;
   const int copy = d.joints.copy_joint(d.joints(j));
+  // The corner's far joint carries the size's place: a size that does not fit is
+  // shown there, not at the keyword.
+  d.joints(copy).source = v[1].loc;
   if (j == b.loop_start) {
     int attached = 0;
     for (int i = 1; i <= d.edges.used; ++i)
