@@ -7,6 +7,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/domain/domain_messages.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
@@ -306,6 +307,23 @@ void domainspec::pair_extrusion_faces() {
   const domain& DN = *surface_domains[nS];
   if (D1.regions.used != DN.regions.used) Thrower::internal_error(mismatch);
   auto first_base = [](const edgerec& E) { return E.base.length() > 0 ? E.base[1] : 0; };
+  // A top entity that a side wall's map already sends elsewhere would have two images,
+  // one across the extrusion and one across the wall; a node keeps only one partner, so
+  // this is refused at the wall's PERIODIC statement, as a point with two images is in a
+  // plane domain.
+  auto refuse_second_image = [&](int side_map, const dpoint3* at) {
+    const periodrec& side = d3.periodics(side_map);
+    const textlocator where = side.PMAP ? side.PMAP->loc : textlocator{};
+    if (!at) Thrower::parse_error(where, domain_text(multiple_segment_images), domain_text(click_domain));
+    char point[64];
+    std::snprintf(point, sizeof point, "(%g,%g)\n", at->x, at->y);
+    Thrower::parse_error(where, domain_text(multiple_point_images), point, domain_text(click_domain));
+  };
+  auto check_joint = [&](int m, int top, int bottom) {
+    if (top == 0 || bottom == 0 || top == bottom) return;
+    const jointrec& J = d3.joints(top);
+    if (J.periodic != 0 && J.periodic != m && J.pimage != bottom) refuse_second_image(J.periodic, &J.position);
+  };
   auto pair_joint = [&](int m, int top, int bottom) {
     if (top == 0 || bottom == 0 || top == bottom) return;
     d3.joints(top).periodic = m;
@@ -349,6 +367,9 @@ void domainspec::pair_extrusion_faces() {
                          be, first_base(BE), te, first_base(TE));
             Thrower::internal_error(mismatch);
           }
+          check_joint(m, TE.from_joint, BE.from_joint);
+          check_joint(m, TE.to_joint, BE.to_joint);
+          if (TE.periodic != 0 && TE.periodic != m && TE.pimage != be) refuse_second_image(TE.periodic, nullptr);
           TE.periodic = m;
           TE.pimage = be;
           BE.rimage = te;

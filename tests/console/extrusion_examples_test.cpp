@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/silent_script.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
 
@@ -86,6 +87,23 @@ TEST_F(ExtrusionExamples, AColumnWithNoSourceInZIsTheSquaresAnswerAtEveryHeight)
     // The series at (1/4, 1/2).
     EXPECT_NEAR(value(print, "side"), 0.0573349, 0.0736713 * 0.005) << print;
   }
+}
+
+// A side wall periodic across x in a column periodic in z: the top corners would have two
+// images, one across the wall and one across the extrusion. The run stops at the wall's
+// PERIODIC statement, as a plane domain does for a point with two images, and meshes
+// nothing (it used to stop in the layer mesher with an internal error).
+class PeriodicWallInPeriodicExtrusion : public ::testing::Test, protected silent_script_run {};
+
+TEST_F(PeriodicWallInPeriodicExtrusion, IsRefusedAtTheWallsPeriodicStatement) {
+  const program_run r = run(
+      "TITLE 'column periodic in x and z'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  u\nEQUATIONS\n"
+      "  u: div(grad(u)) + 1 = 0\nPERIODIC EXTRUSION\n  z = 0, 1\nBOUNDARIES\n  REGION 'column'\n"
+      "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0)\n"
+      "    PERIODIC(x - 1, y)\n    LINE TO (1, 1)\n"
+      "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n");
+  expect_script_error(r, 15, "Multiple Periodic Images of Point");
+  EXPECT_EQ(r.output.find("Bounding Mesh"), std::string::npos) << r.output;
 }
 
 }  // namespace
