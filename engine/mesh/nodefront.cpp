@@ -20,6 +20,7 @@
 #include "engine/expr/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
 
 void nodefront::construct(pderec* p, compmesh* target, ::domain* d, int front_basis, double default_max_size,
                           double default_aspect) {
@@ -173,4 +174,13 @@ double nodefront::spacing_limit(const dpoint3& P) {
     e = std::min(e, v);
   }
   return e;
+}
+
+void nodefront::show_progress(pderec* problem, compmesh* target) {
+  TRACE("nodefront::show_progress");
+  if (!(target->expected_measure > 0)) return;
+  double x = 100 * target->made_measure / target->expected_measure;
+  if (!(x > target->shown_percent + 1)) return;
+  if (problem && problem->progress) problem->progress->update(static_cast<int>(x));
+  target->shown_percent = std::trunc(x);
 }

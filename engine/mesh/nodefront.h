@@ -49,6 +49,8 @@ class nodefront {
   int new_layout_node(const dpoint3& p, double size);
   // The smallest of the largest size and the region's MESH_SPACING expressions at p.
   double spacing_limit(const dpoint3& p);
+  // Shows on the progress box the share of the expected area or volume made so far.
+  static void show_progress(pderec* problem, compmesh* target);
 
   // ---- fields, in the record's order ----
   pderec* problem = nullptr;

@@ -23,6 +23,7 @@
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
+#include "engine/record/runpage.h"
 
 namespace {
 
@@ -61,9 +62,18 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
   ::domain& d = *domain;
   feature_nodes.resize(d.regions.used, -1);
   if (with_domain) {
-    // A new mesh starts the node and cell history afresh.
+    // A new mesh starts the node and cell history afresh, and the progress box counts
+    // the share of the area enclosed by the boundary that the triangles cover.
     mesh_status::restart(p);
+    if (p.progress) {
+      char caption[40];
+      if (surface_number > 0) std::snprintf(caption, sizeof caption, "Surface %d Mesh", surface_number);
+      else std::snprintf(caption, sizeof caption, "Mesh Generation");
+      p.progress->start(caption, 100, 1);
+    }
     expected_area();
+    t.made_measure = 0;
+    t.shown_percent = 0;
     // Cells no larger than max_size need some nodes for every max_size squared of area:
     // a domain that needs far more nodes than the limit allows is refused before its
     // front grows towards it for hours. The largest size is the domain's extent over
@@ -277,7 +287,10 @@ int nodefront2::linkup() {
       int v = pick_vertex(best, live);
       if (v < 1) break;
       vertex_ready[v] = 0;
-      if (easy_links(v) || link_vertex(v) || close_link(v, 1.42) || advance(v, -0.999)) ++successes;
+      if (easy_links(v) || link_vertex(v) || close_link(v, 1.42) || advance(v, -0.999)) {
+        ++successes;
+        show_progress(problem, target_mesh);
+      }
       if (t.busiest_node > 0) {
         const dpoint3 at = t.POS[t.busiest_node];
         show_mesh(canvas(), &at, t.NODECELLS[t.busiest_node].length() > 0 ? t.NODECELLS[t.busiest_node][1] : 0);

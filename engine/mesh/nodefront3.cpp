@@ -1,6 +1,6 @@
 // The 3-D front record: construction and destruction, the growth of its per-node and
 // per-cell members with the front mesh, compression, the find-or-create node
-// operations and the progress display.
+// operations.
 #include "engine/mesh/nodefront3.h"
 
 #include <cmath>
@@ -9,7 +9,6 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/record/pderec.h"
-#include "engine/record/runpage.h"
 
 namespace {
 
@@ -131,11 +130,3 @@ int nodefront3::face_node(coremesh& m, const dpoint3& p, int kindex, const dpoin
   return find_or_create(m, p, ::face_node, kindex, tol, n);
 }
 
-void nodefront3::show_progress(pderec* problem, compmesh* target) {
-  TRACE("nodefront3::show_progress");
-  if (!(target->expected_measure > 0)) return;
-  double x = 100 * target->made_measure / target->expected_measure;
-  if (!(x > target->shown_percent + 1)) return;
-  if (problem && problem->progress) problem->progress->update(static_cast<int>(x));
-  target->shown_percent = std::trunc(x);
-}

@@ -48,8 +48,6 @@ class nodefront3 : public nodefront {
   static int joint_node(coremesh& m, const dpoint3& p, int kindex, const dpoint3& tol, int n);
   static int edge_node(coremesh& m, const dpoint3& p, int kindex, const dpoint3& tol, int n);
   static int face_node(coremesh& m, const dpoint3& p, int kindex, const dpoint3& tol, int n);
-  // Shows the share of the expected volume made so far.
-  static void show_progress(pderec* problem, compmesh* target);
 
   // ---- target cell size ----
   double bspace_feature(const dpoint3& p);

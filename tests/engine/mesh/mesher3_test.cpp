@@ -749,6 +749,9 @@ TEST_F(Grid3, TheProgressBoxCountsTheVolumeMeshInPercent) {
   ASSERT_EQ(s.error.kind, 0) << s.error.text();
   ASSERT_FALSE(box.starts.empty());
   EXPECT_EQ(box.starts.back(), "Volume Mesh 100 %");
+  // Each surface of the extrusion is counted under its own caption before.
+  EXPECT_NE(std::find(box.starts.begin(), box.starts.end(), "Surface 1 Mesh 100 %"), box.starts.end());
+  EXPECT_NE(std::find(box.starts.begin(), box.starts.end(), "Surface 3 Mesh 100 %"), box.starts.end());
   EXPECT_GT(box.last, 90);
   EXPECT_LE(box.last, 101);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/domain/domain.h"
 #include "engine/domain/edges.h"
@@ -24,6 +25,7 @@
 #include "engine/plot/transfer_write.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
+#include "engine/record/runpage.h"
 #include "engine/solve/control.h"
 #include "engine/solve/parse_stage.h"
 #include "support/capture_log.h"
@@ -437,6 +439,34 @@ TEST_F(GridStage, WithGridPrintingTheFinalReportGoesToTheLog) {
   staged s = run(plane("REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE", "SELECT\n  PRINT(GRID)\n"));
   ASSERT_EQ(s.error.kind, 0) << (s.error.text() ? s.error.text() : "");
   EXPECT_NE(s.log.find("FINAL"), std::string::npos);
+}
+
+// Mended: the plane front never started the run page's progress box nor told it how
+// much of the area its triangles had covered, so the box kept the caption and count of
+// whatever ran before. It now counts "Mesh Generation" in percent up to the whole area.
+TEST_F(GridStage, TheProgressBoxCountsThePlaneMeshInPercent) {
+  // The last count under each caption, and whether a count ever fell under one.
+  struct box_record : public Progress {
+    void start(const char* caption, int total, int percent) override {
+      current = std::string(caption) + " " + std::to_string(total) + (percent ? " %" : "");
+      last[current] = 0;
+    }
+    void update(int count) override {
+      if (count < last[current]) falls = true;
+      last[current] = count;
+    }
+    std::string current;
+    std::map<std::string, int> last;
+    bool falls = false;
+  } box;
+  staged s = run(plane("REGION 1 START(0,0) LINE TO (2,0) TO (2,1) TO (0,1) TO CLOSE", "SELECT\n  ngrid = 10\n"),
+                 [&](pderec& p) { p.progress = &box; });
+  s.rec->progress = nullptr;
+  ASSERT_EQ(s.error.kind, 0) << (s.error.text() ? s.error.text() : "");
+  ASSERT_EQ(box.last.count("Mesh Generation 100 %"), 1u);
+  EXPECT_GT(box.last["Mesh Generation 100 %"], 90);
+  EXPECT_LE(box.last["Mesh Generation 100 %"], 101);
+  EXPECT_FALSE(box.falls);
 }
 
 // The file's one item is x, read back at the nodes.
