@@ -173,7 +173,8 @@ dvector& dbandmxp::forward(dvector& x, const dvector& b) const {
   int n = rows;
   check_length(b, n);
   if (&x != &b) x.copy(b);
-  int l = lower;
+  // A band wider than the matrix reaches no row past the last.
+  int l = std::min<int>(lower, n);
   for (int k = 1; k <= n; ++k) {
     int p = pivots[k];
     if (p != k) std::swap(x[k], x[p]);

@@ -248,7 +248,9 @@ void SparseMx::to_band(dbandmxp& band, int w) {
   TRACE("SparseMx::to_band");
   int n = nrows;
   int h = progress_start("Banding Matrix", n);
-  int hw = w / 2;
+  // No entry lies further than n - 1 from the diagonal: a wider band asked for
+  // (BANDLU=n of a script) keeps everything in the band the matrix needs.
+  int hw = std::min(w / 2, std::max(n - 1, 0));
   band.resize(n, hw, hw);
   band.fill(0.0);
   for (int i = 1; i <= n; ++i) {

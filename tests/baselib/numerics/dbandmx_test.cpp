@@ -144,7 +144,8 @@ TEST(Dbandmxp, ExchangesRowsAndSolvesLikeTheDenseSolve) {
   struct shape {
     int n, lower, upper;
   };
-  for (shape sh : {shape{1, 0, 0}, shape{9, 1, 1}, shape{20, 3, 1}, shape{20, 1, 4}, shape{30, 5, 5}}) {
+  for (shape sh : {shape{1, 0, 0}, shape{9, 1, 1}, shape{20, 3, 1}, shape{20, 1, 4}, shape{30, 5, 5},
+                    shape{4, 9, 9}, shape{3, 60, 1}}) {  // bands wider than the matrix
     dbandmxp a;
     dmatrix dense;
     random_band(a, dense, sh.n, sh.lower, sh.upper, 10 + sh.n + sh.lower, false);

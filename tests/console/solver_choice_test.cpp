@@ -1,0 +1,95 @@
+// The linear solver a script picks in its SELECT section, run by the console program:
+// every method reaches the solver of each solve (the trace log names it) and gives
+// the known answer, and a band factor asked wider than the matrix is the whole matrix.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+#include "support/test_source.h"
+
+namespace {
+
+class SolverChoice : public ::testing::Test {
+ protected:
+  // solver_choice.pde with its SELECT line "PCG" replaced by `select`.
+  program_run run(const std::string& select) {
+    std::string text = read_test_source("../examples/solver_choice.pde");
+    const size_t at = text.find("\n  PCG\n");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at + 3, 3, select);
+    work.write("choice.pde", text);
+    return run_program(MORVANE6C, {"-S", "choice"}, home.path(), work.path());
+  }
+  // The value printed after " label=" in the summary (NaN when absent).
+  double value(const std::string& label) const {
+    const std::string print = work.read("choice.p01");
+    const size_t at = print.find(" " + label + "=");
+    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
+  }
+  // How often the trace log holds the text.
+  int count(const std::string& text) const {
+    const std::string dbg = work.read("choice.dbg");
+    int n = 0;
+    for (size_t at = dbg.find(text); at != std::string::npos; at = dbg.find(text, at + 1)) ++n;
+    return n;
+  }
+  // Every solve reported, and at least one, by the solver `label` ("Method/Preconditioner").
+  void expect_every_solve_by(const std::string& label) const {
+    const int all = count(" FINAL ITERATION ");
+    EXPECT_GE(all, 1);
+    EXPECT_EQ(count(label + " FINAL ITERATION "), all) << work.read("choice.dbg");
+  }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+// u = 1 + x^2 + 2 y^2 is held exactly by the quadratic cells.
+TEST_F(SolverChoice, EveryMethodSolvesTheScriptsSystem) {
+  struct row {
+    const char* select;
+    const char* solver;  // method/preconditioner the log names
+    double tol;
+  };
+  const row rows[] = {
+      {"PCG", "PCG/ILU", 1e-6},
+      {"ORTHOMIN", "Orthomin/ILU", 1e-6},
+      {"BICGSTAB", "Bicgstab/No", 1e-6},
+      {"LANCZOS", "Lanczos/DInv", 1e-6},
+      {"VANDENBERG", "Vandenberg/AtA", 5e-5},
+      {"LSQR", "LSQR/AtA", 5e-5},
+      {"ATAPRECON", "Orthomin/AtA", 1e-6},
+      {"DIPRECON", "Orthomin/DInv", 1e-6},
+      {"NOPRECON", "Orthomin/No", 1e-6},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.select);
+    const program_run run_ = run(r.select);
+    ASSERT_NE(run_.output.find("--DONE-- "), std::string::npos) << run_.output;
+    EXPECT_NEAR(value("centre"), 1.75, r.tol);
+    EXPECT_NEAR(value("quarter"), 2.1875, r.tol);
+    expect_every_solve_by(r.solver);
+  }
+}
+
+// BANDLU = n with n beyond the matrix order: the band holds the whole matrix, so
+// its factor solves the system exactly and every solve stops at the first test
+// of the stopping rule (iteration 13). A band wider than the matrix crashed the
+// preconditioner's forward sweep, and one of more than 65534 columns was refused.
+TEST_F(SolverChoice, ABandWiderThanTheMatrixIsTheWholeMatrix) {
+  for (const char* select : {"BANDLU = 5000\n  PCG", "BANDLU = 70000\n  PCG", "BANDLU = 70000"}) {
+    SCOPED_TRACE(select);
+    const program_run r = run(select);
+    ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    EXPECT_NEAR(value("centre"), 1.75, 1e-9);
+    EXPECT_NEAR(value("quarter"), 2.1875, 1e-9);
+    const std::string solver = std::string(select).find("PCG") != std::string::npos ? "PCG/BLU" : "Orthomin/BLU";
+    expect_every_solve_by(solver);
+    EXPECT_EQ(count(solver + " FINAL ITERATION 13 of "), count(" FINAL ITERATION ")) << work.read("choice.dbg");
+  }
+}
+
+}  // namespace
