@@ -1,6 +1,7 @@
 // The spline surface fitted through a rectangular grid: bilinear, or bicubic by
 // a sparse system of interpolation and natural end conditions solved iteratively.
 #include <algorithm>
+#include <cmath>
 
 #include "baselib/containers/dvectorv.h"
 #include "baselib/numerics/dnurbsurf.h"
@@ -32,6 +33,23 @@ void dNurbSurf::surfit(const dvector& X, const dvector& Y, const dvector2& F, in
     for (int j = 1; j <= k; ++j) net.m((i - 1) * k + j, 1) = F[i][j];
 }
 
+namespace {
+
+// Whether x solves A x = r to the solver's accuracy: |r - A x| <= 1e-6 |r|.
+bool fits(const SparseMx& A, const dvector& x, const dvector& r) {
+  dvector y;
+  A.mv(y, x);
+  double rr = 0, dd = 0;
+  for (int i = 1; i <= r.len; ++i) {
+    double d = r[i] - y[i];
+    rr += r[i] * r[i];
+    dd += d * d;
+  }
+  return std::isfinite(dd) && dd <= 1e-12 * rr;
+}
+
+}  // namespace
+
 void dNurbSurf::surfit3(const dvector& X, const dvector& Y, const dvector2& F, uint8_t periodic) {
   TRACE("dnurbsurf::surfit3");
   int m = X.len, k = Y.len;
@@ -48,11 +66,21 @@ void dNurbSurf::surfit3(const dvector& X, const dvector& Y, const dvector2& F, u
     for (int J = 1; J <= nv; ++J)
       if (carries_data(I, m) && carries_data(J, k)) r[(I - 1) * nv + J] = F[data_index(I, m)][data_index(J, k)];
   dvectorref solution(net.m.data, n);
+  // The rows mix grid values with second derivatives. Without a preconditioner
+  // the method breaks down on small grids (on every 2 x 2 one) and leaves a net
+  // of huge values; symmetric Gauss-Seidel sweeps over the system itself cost
+  // no memory of their own and settle it on every grid shape.
   solver.method = sparsecg::kLanczos;
-  solver.preconditioner = sparsecg::kNone;
+  solver.preconditioner = sparsecg::kSGS;
   solver.vectors = &pool;
-  solver.cg(system, solution, r);
+  bool solved = solver.cg(system, solution, r) && fits(system, solution, r);
+  if (!solved) {
+    solver.method = sparsecg::kBicgstab;
+    solved = solver.cg(system, solution, r) && fits(system, solution, r);
+  }
   system.release();
+  // A net that does not fit the grid would be evaluated as the table's values.
+  if (!solved) raise_uncle("Spline Table fit failed");
 }
 
 namespace {

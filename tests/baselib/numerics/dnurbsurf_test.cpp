@@ -159,3 +159,28 @@ TEST(NurbSurface, SingleCoordinateGridIsRefused) {
   dNurbSurf s;
   for (int p : {1, 3}) EXPECT_NE(raised_text([&] { s.surfit(g.X, g.Y, g.F, p, 0); }), "no error");
 }
+
+// A function linear in each coordinate meets every row of the fit (its second
+// derivatives along u and v are 0), so the fit is that function everywhere, on
+// every grid shape; small grids broke the unpreconditioned solve down.
+TEST(NurbSurface, BicubicFitOfABilinearFunctionIsTheFunction) {
+  auto h = [](double x, double y) { return 3 + x - 2 * y + x * y; };
+  for (auto [m, k] : {std::pair{2, 2}, std::pair{3, 3}, std::pair{2, 7}, std::pair{6, 5}, std::pair{40, 30}}) {
+    SCOPED_TRACE(testing::Message() << m << " x " << k);
+    grid g(m, k);
+    for (int i = 1; i <= m; ++i)
+      for (int j = 1; j <= k; ++j) g.F[i][j] = h(g.X[i], g.Y[j]);
+    dNurbSurf s;
+    s.surfit(g.X, g.Y, g.F, 3, 0);
+    dtensor D;
+    for (double a : {0.1, 0.5, 0.93})
+      for (double b : {0.2, 0.5, 0.81}) {
+        dpoint p{g.X[1] + a * (g.X[m] - g.X[1]), g.Y[1] + b * (g.Y[k] - g.Y[1])};
+        EXPECT_NEAR(s.interp(p), h(p.x, p.y), 1e-9);
+        ASSERT_EQ(dnurbsurf::interp8(s, D, p, s.net, 1), 1);
+        EXPECT_NEAR(D.m(3, 1), 1 + p.y, 1e-8);   // d/dx: slice 2, row 1
+        EXPECT_NEAR(D.m(2, 1), -2 + p.x, 1e-8);  // d/dy: slice 1, row 2
+        EXPECT_NEAR(D.m(4, 1), 1, 1e-8);         // d2/dxdy: slice 2, row 2
+      }
+  }
+}
