@@ -106,6 +106,14 @@ class sparsecg {
   dvector& w(int k) { return *work[k]; }
   // The running preconditioner's forward step M v (C v for LSQR).
   void precondition(dvector& out, dvector& in);
+  // Whether P holds an incomplete Cholesky factor (else an LU factor): a
+  // method applies the factor P holds, whichever form its steps are written
+  // for; a P factorised elsewhere is taken in the method's own form.
+  bool cholesky_held() const;
+  // M^-1 v and M^-T v of the incomplete factor in P: (L L^T)^-1 for both, or
+  // the LU solves with the pivots in D.
+  void factor_solve(dvector& out, dvector& in);
+  void factor_solvet(dvector& out, dvector& in);
   // Writes "SPARSECG Aborts (value > factor * least (limit)" and marks the solve failed.
   void abort_line(double value, double factor, double least);
   // |b - A x| of the returned solution, formed in the first work vector.

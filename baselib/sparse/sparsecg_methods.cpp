@@ -16,18 +16,34 @@ inline double nonzero(double v) { return v != 0 ? v : 1.0; }
 
 }  // namespace
 
+// A symmetric system gets an incomplete Cholesky factor and any other an LU
+// factor, whichever method was chosen: an LU solve of a Cholesky factor read a
+// pivot vector never filled (a crash), and a Cholesky solve of an LU factor
+// made values that are not numbers.
+bool sparsecg::cholesky_held() const {
+  if (P->factor_form == SparseMx::cholesky_factor) return true;
+  if (P->factor_form == SparseMx::lu_factor) return false;
+  return method == kOrthomin || method == kPCG || method == kVandenberg;
+}
+
+void sparsecg::factor_solve(dvector& out, dvector& in) {
+  if (cholesky_held()) P->ic_solve(out, in, ppool_);
+  else P->lu_solve(out, *D, in, ppool_);
+}
+
+void sparsecg::factor_solvet(dvector& out, dvector& in) {
+  if (cholesky_held()) P->ic_solve(out, in, ppool_);
+  else P->lu_solvet(out, *D, in);
+}
+
 // z = M v for the forward preconditioner step of PCG and Bicgstab (C v for
-// LSQR); code 4 is the Cholesky factor for PCG and the LU factor (pivots in D)
-// for the others.
+// LSQR); code 4 is the incomplete factor in P.
 void sparsecg::precondition(dvector& out, dvector& in) {
   switch (active_) {
     case kDInv:
     case kAtA: out.prod(*D, in, vpool_); break;
     case kBInv: P->mv(out, in, ppool_); break;
-    case kILU:
-      if (method == kPCG) P->ic_solve(out, in, ppool_);
-      else P->lu_solve(out, *D, in, ppool_);
-      break;
+    case kILU: factor_solve(out, in); break;
     case kBLU: band->solve(out, in); break;
     case kSGS: A->sgs_solve(out, in); break;
     case kBSGS: A->bsgs_solve(out, *blocks, in); break;
@@ -147,7 +163,7 @@ void sparsecg::do_lanczos(int phase) {
       case kDInv:
       case kAtA: r.prod(*D, *b, vpool_); break;
       case kBInv: P->mv(r, *b, ppool_); break;
-      case kILU: P->lu_solve(r, *D, *b, ppool_); break;
+      case kILU: factor_solve(r, *b); break;
       case kSGS:
       case kBSGS: A->sgs_solve(r, *b); break;
       default: r.copy(*b, vpool_); break;
@@ -173,10 +189,10 @@ void sparsecg::do_lanczos(int phase) {
         P->mv(wv, ap, ppool_);
         break;
       case kILU:
-        P->lu_solvet(wv, *D, pt);
+        factor_solvet(wv, pt);
         A->mtv(at, wv, ppool_, vectors);
         A->mv(ap, p, ppool_);
-        P->lu_solve(wv, *D, ap, ppool_);
+        factor_solve(wv, ap);
         break;
       case kSGS:
         A->sgs_solvet(wv, pt);
@@ -267,8 +283,9 @@ void sparsecg::do_vandenberg(int phase) {
         rho = ordered_dot(tmp, tmp, vpool_);
         break;
       case kILU:
-        P->ic_solve(tmp, z, ppool_);
-        P->ic_solve(out, tmp, ppool_);
+        // C = (L L^T)^-1 of a Cholesky factor, C = (L U)^-1 of an LU one.
+        factor_solvet(tmp, z);
+        factor_solve(out, tmp);
         rho = ordered_dot(tmp, tmp, vpool_);
         break;
       default:
@@ -311,7 +328,7 @@ void sparsecg::do_lsqr(int phase) {
       case kDInv:
       case kAtA: out.prod(*D, tmp2, vpool_); break;
       case kBInv: P->mtv(out, tmp2, ppool_, vectors); break;
-      case kILU: P->lu_solvet(out, *D, tmp2); break;
+      case kILU: factor_solvet(out, tmp2); break;
       default: out.copy(tmp2, vpool_); break;
     }
   };

@@ -95,6 +95,7 @@ void SparseMx::release() {
   nrows = maxrows = 0;
   row = nullptr;
   unordered_rows_ = false;
+  factor_form = no_factor;
 }
 
 // ---- packed rows ----

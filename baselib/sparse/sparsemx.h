@@ -250,6 +250,12 @@ class SparseMx {
   void print_blocks(FILE* file, const char* title, const bvector& blocksizes) const;
   void print_dense(FILE* file, int first, int last, const char* title) const;
 
+  // The incomplete factor the rows hold, for the solves that apply it: set by
+  // ic_factor (L with 1/L_ii on the diagonal and L^T above it) and by factor
+  // (L U, its pivots kept apart).
+  enum factor_forms : uint8_t { no_factor, cholesky_factor, lu_factor };
+  uint8_t factor_form = no_factor;
+
   Mutex mutex;
   int32_t nrows = 0;
   int32_t maxrows = 0;

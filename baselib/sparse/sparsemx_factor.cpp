@@ -203,6 +203,7 @@ int SparseMx::ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t*
 bool SparseMx::ic_factor(int firmrows, ServiceThreadVector* pool) {
   TRACE("SparseMx::ic_factor");
   drop_plans();
+  factor_form = no_factor;
   int n = nrows;
   lvector dpos(n, n);
   // With every row strictly ascending inside 1..n, each row's sums walk the
@@ -227,10 +228,14 @@ bool SparseMx::ic_factor(int firmrows, ServiceThreadVector* pool) {
   if (may_pool && factor_choice_.pooled()) {
     const int pooled = ic_factor_pooled(firmrows, *pool, &dpos[0]);
     if (pooled == 1) factor_choice_.took(true, per_entry());
-    if (pooled >= 0) return pooled == 1;
+    if (pooled >= 0) {
+      factor_form = pooled == 1 ? cholesky_factor : no_factor;
+      return pooled == 1;
+    }
   }
   const bool factored = ic_factor_rows(firmrows, spread, dpos);
   if (factored && may_pool) factor_choice_.took(false, per_entry());
+  factor_form = factored ? cholesky_factor : no_factor;
   return factored;
 }
 
@@ -478,6 +483,7 @@ void SparseMx::ic_solve(dvector& x, const dvector& b, ServiceThreadVector* pool)
 void SparseMx::factor(dvector& d) {
   TRACE("SparseMx::factor");
   drop_plans();
+  factor_form = lu_factor;
   int n = nrows;
   if (d.len != n) d.resize(n, -1);
   if (workcol.len != n) workcol.resize(n, -1);

@@ -14,12 +14,17 @@ namespace {
 
 class SolverChoice : public ::testing::Test {
  protected:
-  // solver_choice.pde with its SELECT line "PCG" replaced by `select`.
-  program_run run(const std::string& select) {
+  // solver_choice.pde with its SELECT line "PCG" replaced by `select` and, when
+  // given, its equation by `equation`.
+  program_run run(const std::string& select, const std::string& equation = "") {
     std::string text = read_test_source("../examples/solver_choice.pde");
     const size_t at = text.find("\n  PCG\n");
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos) text.replace(at + 3, 3, select);
+    const std::string plain = "u: div(grad(u)) = 6";
+    const size_t eq = text.find(plain);
+    EXPECT_NE(eq, std::string::npos);
+    if (!equation.empty() && eq != std::string::npos) text.replace(eq, plain.size(), equation);
     work.write("choice.pde", text);
     return run_program(MORVANE6C, {"-S", "choice"}, home.path(), work.path());
   }
@@ -47,13 +52,20 @@ class SolverChoice : public ::testing::Test {
   TempFolder work;
 };
 
-// u = 1 + x^2 + 2 y^2 is held exactly by the quadratic cells.
+// u = 1 + x^2 + 2 y^2 is held exactly by the quadratic cells. A symmetric system
+// gets an incomplete Cholesky factor (ICCG) and a nonsymmetric one an LU factor,
+// whatever the method: an LU solve of the one crashed ("Memory Protection
+// Fault") and a Cholesky solve of the other failed the run ("Solver Failed").
 TEST_F(SolverChoice, EveryMethodSolvesTheScriptsSystem) {
   struct row {
     const char* select;
     const char* solver;  // method/preconditioner the log names
     double tol;
+    const char* equation = "";
   };
+  // dx(u) = 2x: a convection term that keeps the answer (but for the few parts
+  // in a million of the upwinding).
+  const char* convected = "u: div(grad(u)) + 10*dx(u) = 6 + 20*x";
   const row rows[] = {
       {"PCG", "PCG/ILU", 1e-6},
       {"ORTHOMIN", "Orthomin/ILU", 1e-6},
@@ -64,10 +76,16 @@ TEST_F(SolverChoice, EveryMethodSolvesTheScriptsSystem) {
       {"ATAPRECON", "Orthomin/AtA", 1e-6},
       {"DIPRECON", "Orthomin/DInv", 1e-6},
       {"NOPRECON", "Orthomin/No", 1e-6},
+      {"BICGSTAB\n  ICCG", "Bicgstab/ILU", 1e-6},
+      {"LANCZOS\n  ICCG", "Lanczos/ILU", 1e-6},
+      {"LSQR\n  ICCG", "LSQR/ILU", 5e-5},
+      {"VANDENBERG\n  ICCG", "Vandenberg/ILU", 5e-5, convected},
+      {"LANCZOS\n  ICCG", "Lanczos/ILU", 2e-5, convected},
+      {"BICGSTAB\n  ICCG", "Bicgstab/ILU", 2e-5, convected},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.select);
-    const program_run run_ = run(r.select);
+    SCOPED_TRACE(std::string(r.select) + " " + r.equation);
+    const program_run run_ = run(r.select, r.equation);
     ASSERT_NE(run_.output.find("--DONE-- "), std::string::npos) << run_.output;
     EXPECT_NEAR(value("centre"), 1.75, r.tol);
     EXPECT_NEAR(value("quarter"), 2.1875, r.tol);
