@@ -212,8 +212,10 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
     compmesh& m = problem_mesh(p);
     move_nodes(p, m.POS, p->solution);
     m.find_bounds();
-    tdisplay().plots_stale(p, true);
   }
+  // Every plot geometry is built again at its next plot: windows, paths and cut planes
+  // may follow the time, and a moving mesh's nodes have moved.
+  tdisplay().plots_stale(p, true);
   return result;
 }
 

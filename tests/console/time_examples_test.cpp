@@ -2,7 +2,8 @@
 // heat plate's middle, printed at every step, follows its closed form, also when the run
 // goes on from a TRANSFER file written halfway; travelling and spreading pulses follow
 // theirs while the mesh joins the cells they no longer need; a standing wave keeps its
-// phase and its energy, and a rod cooled at one end follows its Fourier series.
+// phase and its energy, and a rod cooled at one end follows its Fourier series; a path
+// set by the time is drawn where each plot time puts it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/table_text.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
 
@@ -473,4 +475,27 @@ TEST(TimeExamples, AFormattedHistoryNamesEachColumnByTheValuesUnderIt) {
     }
   }
   EXPECT_GE(rows, 2);
+}
+
+// Mended: the plots of a time-dependent run kept the geometry of their first plot time,
+// so a path whose end follows the time stayed at its first length.
+TEST(TimeExamples, APathThatFollowsTheTimeIsDrawnWhereEachPlotTimePutsIt) {
+  TempFolder home, work;
+  run_example(home, work, "widening_path");
+  const struct {
+    const char* print;
+    double t, end;
+  } times[] = {{"widening_path_1.p01", 0, 0.5}, {"widening_path_2.p01", 0.05, 0.75}, {"widening_path_3.p01", 0.1, 1}};
+  for (const auto& at : times) {
+    SCOPED_TRACE(at.print);
+    const table_file table = read_table(work.read(at.print));
+    ASSERT_EQ(table.axes.size(), 1u);
+    ASSERT_EQ(table.data.size(), 1u);
+    const std::vector<double>& x = table.axes[0];
+    ASSERT_GE(x.size(), 10u);
+    EXPECT_NEAR(x.front(), 0, 1e-9);
+    EXPECT_NEAR(x.back(), at.end, 1e-6);
+    for (size_t i = 0; i < x.size(); ++i)
+      EXPECT_NEAR(table.data[0][i], std::exp(-2 * kPi * kPi * at.t) * std::sin(kPi * x[i]), 2e-3) << "at " << x[i];
+  }
 }
