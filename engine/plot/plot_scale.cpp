@@ -79,7 +79,9 @@ double integrate_2dplot(plotrec& r, const dvector& values, const dvector& weight
   w.resize(P.NODES);
   for (int n = 1; n <= P.NODES; ++n)
     w[n] = volume ? values[n] * 2 * std::numbers::pi * radius(p, P.MODELPOS[n]) : values[n] * weights[n];
-  return P.plot_integrate(w);
+  // A surface's weights are its area factors over the x-y plane: they multiply the area
+  // of the cells' shadows there, not the cells' own area, which already has the slope.
+  return P.plot_integrate(w, weighted && g.onsurface > 0);
 }
 
 void integrate_1dplot(plotrec& r, dvector& result, const dvector2& curves) {

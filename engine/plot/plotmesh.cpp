@@ -123,7 +123,11 @@ void plotmesh::pause_quit(const char* message) { frontend().pausemsg("", message
 
 // ---- plot operations ----
 
-double plotmesh::plot_integrate(const dvector& v) const {
+namespace {
+dpoint3 flat(const dpoint3& p) { return dpoint3{p.x, p.y, 0}; }
+}  // namespace
+
+double plotmesh::plot_integrate(const dvector& v, bool over_xy) const {
   double sum = 0;
   if (dim == 1) {
     for (int c = 1; c <= NCELLS; ++c) {
@@ -135,7 +139,9 @@ double plotmesh::plot_integrate(const dvector& v) const {
     for (int c = 1; c <= NCELLS; ++c) {
       if (!cell_in_use(c)) continue;
       const int a = NODIX(c, 1), b = NODIX(c, 2), d = NODIX(c, 3);
-      sum += (v[a] + v[b] + v[d]) / 3 * triangle_area(MODELPOS[a], MODELPOS[b], MODELPOS[d]);
+      const double area = over_xy ? triangle_area(flat(MODELPOS[a]), flat(MODELPOS[b]), flat(MODELPOS[d]))
+                                  : triangle_area(MODELPOS[a], MODELPOS[b], MODELPOS[d]);
+      sum += (v[a] + v[b] + v[d]) / 3 * area;
     }
   }
   return sum;

@@ -51,8 +51,10 @@ class plotmesh : public coremesh, counted<plotmesh> {
   // Every contour line of one level; points go to the print file too when one is given.
   void start_contour(drawing& d, const dvector& values, double level, dpointvector& labels, const char* label,
                      FILE* print);
-  // The integral of the piecewise-linear node values, measured at MODELPOS.
-  double plot_integrate(const dvector& values) const;
+  // The integral of the piecewise-linear node values, measured at MODELPOS; with
+  // over_xy, over the cells' shadows on the x-y plane (for values that carry a
+  // surface's area factor over that plane).
+  double plot_integrate(const dvector& values, bool over_xy = false) const;
   // Doubles the nodes at material interfaces of a 2-D mesh.
   void replicate2();
   // Trims a linear triangle mesh to the window.
