@@ -137,6 +137,9 @@ class nodefront2 : public nodefront {
   // A triangle of the target mesh on the target nodes of three front nodes (or, where
   // given negative, target nodes themselves).
   int make_tri(int a, int b, int c);
+  // Under the GRID debug switch every triangle a step makes is drawn filled in the pen of
+  // the rule that made it.
+  int step_pen_ = 0;
   dpoint3 unit_slope(const dpoint3& at);
   // Enters the current region's boundary, splits its pinches and grows its front; false
   // when the front did not close (a broken boundary leaves the region unmeshed: true).

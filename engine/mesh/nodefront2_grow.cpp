@@ -10,6 +10,7 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/drawing.h"
 #include "drawing/fdrawing.h"
+#include "drawing/palette.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/tree.h"
@@ -261,7 +262,10 @@ bool nodefront2::growfront2(const char* display, int r) {
   }
   // A debug picture, not a failure: a run nobody answers logs it and goes on, as the 3-D
   // mesher's debug pause does; the pause below on a front left open ends such a run.
-  if (grid_debug()) pdedat::pause_quit(problem, display ? display : "", 1);
+  if (grid_debug()) {
+    if (auto* shown = dynamic_cast<fdrawing*>(canvas())) shown->merge();
+    pdedat::pause_quit(problem, display ? display : "", 1);
+  }
   if (front_mesh->NODES > 0) {
     show_mesh(canvas(), nullptr, 0);
     target_mesh->pause_quit("Frontal Mesh not Closed!");
@@ -287,7 +291,25 @@ int nodefront2::linkup() {
       int v = pick_vertex(best, live);
       if (v < 1) break;
       vertex_ready[v] = 0;
-      if (easy_links(v) || link_vertex(v) || close_link(v, 1.42) || advance(v, -0.999)) {
+      const palette& pens = palette::standard();
+      step_pen_ = pens.green;
+      bool made = easy_links(v);
+      if (!made) {
+        step_pen_ = pens.blue;
+        made = link_vertex(v);
+      }
+      if (!made) {
+        step_pen_ = pens.yellow;
+        made = close_link(v, 1.42);
+      }
+      if (!made) {
+        step_pen_ = pens.orange;
+        made = advance(v, -0.999);
+        // Each advance is shown as it is made.
+        if (made && grid_debug())
+          if (auto* shown = dynamic_cast<fdrawing*>(canvas())) shown->merge();
+      }
+      if (made) {
         ++successes;
         show_progress(problem, target_mesh);
       }

@@ -5,9 +5,12 @@
 #include <cmath>
 
 #include "baselib/runtime/trace.h"
+#include "drawing/drawing.h"
+#include "drawing/palette.h"
 #include "engine/domain/domain.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
+#include "engine/record/program_switches.h"
 
 namespace {
 
@@ -22,6 +25,8 @@ int nodefront2::make_tri(int a, int b, int c) {
   const dpoint3 &A = target_mesh->POS[a], &B = target_mesh->POS[b], &C = target_mesh->POS[c];
   const dpoint mA = mapped_point(A), mB = mapped_point(B), mC = mapped_point(C);
   made_area_ += 0.5 * ((mB.x - mA.x) * (mC.y - mA.y) - (mC.x - mA.x) * (mB.y - mA.y));
+  if (program_switches.GRID[0])
+    if (drawing* d = canvas()) mapped_cell(*d, A, B, C, step_pen_, palette::standard().black);
   return target_mesh->new_tri(a, b, c, region);
 }
 

@@ -11,10 +11,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "drawing/drawlist.h"
+#include "drawing/fdrawing.h"
+#include "drawing/palette.h"
 #include "engine/domain/domain.h"
 #include "engine/domain/edges.h"
 #include "engine/expr/basisfun.h"
@@ -29,6 +33,7 @@
 #include "engine/solve/control.h"
 #include "engine/solve/parse_stage.h"
 #include "support/capture_log.h"
+#include "support/drawlist_decoder.h"
 #include "support/raised.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
@@ -467,6 +472,45 @@ TEST_F(GridStage, TheProgressBoxCountsThePlaneMeshInPercent) {
   EXPECT_GT(box.last["Mesh Generation 100 %"], 90);
   EXPECT_LE(box.last["Mesh Generation 100 %"], 101);
   EXPECT_FALSE(box.falls);
+}
+
+// Mended: under DEBUG(GRID) the plane front drew its boundary and paused, but never drew
+// the triangles its steps made, so the picture at the pause showed an empty front. Each
+// triangle is now drawn filled in the pen of the rule that made it.
+TEST_F(GridStage, UnderGridDebugTheFrontsTrianglesAreDrawnInTheirRulesPens) {
+  fdrawing pane;
+  // Filled triangles on the pane by pen, counted at the pause that ends the front's growth.
+  struct pausing_frontend : RecordingFrontend {
+    int pausemsg(const char* title, const char* message) override {
+      if (message && !*message && pane->page) {
+        fills.clear();
+        int pen = -1;
+        for (const dlcommand& c : decode_display(*pane->page->list(1))) {
+          if (c.op == DLcolorop) pen = static_cast<int>(c.words.at(0) & 0xFFFF);
+          if (c.op == DLpolyfill) ++fills[pen];
+        }
+      }
+      return RecordingFrontend::pausemsg(title, message);
+    }
+    fdrawing* pane = nullptr;
+    std::map<int, int> fills;
+  } watching;
+  watching.pane = &pane;
+  staged s = run(plane("REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE",
+                       "SELECT\n  ngrid = 4\n  DEBUG(GRID)\n"),
+                 [&](pderec& p) { p.status_drawing = &pane; });
+  s.rec->status_drawing = nullptr;
+  ASSERT_EQ(s.error.kind, 0) << (s.error.text() ? s.error.text() : "");
+  const palette& pens = palette::standard();
+  const std::set<int> rules{pens.green, pens.blue, pens.yellow, pens.orange};
+  int filled = 0;
+  for (const auto& [pen, count] : watching.fills) {
+    EXPECT_TRUE(rules.count(pen)) << "pen " << pen;
+    filled += count;
+  }
+  // A square of four cells a side is not closed by one rule alone.
+  EXPECT_GE(watching.fills.size(), 2u);
+  EXPECT_GE(filled, 8);
 }
 
 // The file's one item is x, read back at the nodes.
