@@ -106,6 +106,8 @@ class nodefront2 : public nodefront {
   // ---- debug pictures ----
   void show_shell(drawing* canvas, const dpoint3* point);
   void show_mesh(drawing* canvas, const dpoint3* point, int cell);
+  // The mesh of region r, its cells from `first_cell` on, framed with axes and captioned.
+  void show_region(drawing* canvas, int r, int first_cell, const char* label);
   // The problem's display canvas, null where the program draws nothing.
   drawing* canvas() const;
 

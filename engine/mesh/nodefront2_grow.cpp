@@ -123,6 +123,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
         if (n >= 1 && n <= t.NODES) listed[n] = 0;
       }
 
+      const int first_cell = t.NCELLS + 1;
       if (d.aligned_regions.find(r) || d.merged_regions.find(r)) {
         // Copied from the matching region of the sheet below instead of grown.
         align_sheet(surface_number, r);
@@ -130,15 +131,21 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
         raise_stop(p);
         break;
       }
-      if (surface_number == 0 && (grid_debug() || p.domain_only)) {
+      if (surface_number == 0) {
+        // Each region's mesh is shown as it is made; the debug switch and a Domain
+        // Review stop on it.
         int c = R.tag > 0 ? R.tag : R.base > 0 ? R.base : R.number;
-        char text[300];
-        if (R.name.length() > 0)
+        char label[300], text[300];
+        if (R.name.length() > 0) {
+          std::snprintf(label, sizeof label, "Region %d %s", c, R.name.c_str());
           std::snprintf(text, sizeof text, "Region %d\n%s", c, R.name.c_str());
-        else
+        } else {
+          std::snprintf(label, sizeof label, "Region %d", c);
           std::snprintf(text, sizeof text, "Region %d", c);
+        }
+        show_region(canvas(), r, first_cell, label);
         // A picture like the domain's: a run nobody answers logs it and goes on.
-        pdedat::pause_quit(&p, text, 1);
+        if (grid_debug() || p.domain_only) pdedat::pause_quit(&p, text, 1);
       }
     }
     if (p.stoplevel.load() > 0) {

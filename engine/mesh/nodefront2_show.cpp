@@ -1,5 +1,6 @@
 // Debug pictures of the 2-D front: the front's segments over its frame, and the mesh
 // made so far, whole or around one cell.
+#include <algorithm>
 #include <cstdio>
 
 #include "baselib/numerics/dbox.h"
@@ -94,5 +95,31 @@ void nodefront2::show_mesh(drawing* canvas, const dpoint3* point, int cell) {
   }
   d.textalign(0, 0);
   d.labelat(dpoint{0, 0}, t.display ? t.display : "");
+  show(d);
+}
+
+void nodefront2::show_region(drawing* canvas, int r, int first_cell, const char* label) {
+  TRACE("nodefront2::show_region");
+  if (!canvas) return;
+  drawing& d = *canvas;
+  const compmesh& t = *target_mesh;
+  dbox box;
+  box.xmin = box.ymin = 1e300;
+  box.xmax = box.ymax = -1e300;
+  const int from = std::max(first_cell, 1);
+  for (int c = from; c <= t.NCELLS; ++c)
+    if (t.cell_in_use(c) && t.CELLREG[c] == r)
+      for (int k = 1; k <= 3; ++k) box.extend(mapped_point(t.POS[t.NODIX(c, k)]));
+  d.uselist(1);
+  if (box.xmin <= box.xmax) {
+    d.autoscale(box, 0, true);
+    d.draw_axes("X", "Y");
+  }
+  d.setcolor(palette::standard().black);
+  for (int c = from; c <= t.NCELLS; ++c)
+    if (t.cell_in_use(c) && t.CELLREG[c] == r)
+      for (int k = 1; k <= 3; ++k) mapped_line(d, t.POS[t.NODIX(c, k)], t.POS[t.NODIX(c, k % 3 + 1)]);
+  d.textalign(0, 0);
+  d.labelat(dpoint{0, 0}, label);
   show(d);
 }

@@ -513,6 +513,50 @@ TEST_F(GridStage, UnderGridDebugTheFrontsTrianglesAreDrawnInTheirRulesPens) {
   EXPECT_GE(filled, 8);
 }
 
+// Mended: a Domain Review stopped on "Region 1", "Region 2" ... with the picture of the
+// domain still up: the region's mesh was never drawn. Each region's mesh is now shown
+// as it is made, its caption naming the region as the script does.
+TEST_F(GridStage, ADomainReviewStopsOnEachRegionsMeshUnderItsCaption) {
+  fdrawing pane;
+  struct shown {
+    int sides = 0;
+    std::vector<std::string> texts;
+  };
+  // What the pane showed at each pause, by the pause's text.
+  struct pausing_frontend : RecordingFrontend {
+    int pausemsg(const char* title, const char* message) override {
+      shown& at = seen[message ? message : ""];
+      if (pane->page)
+        for (const dlcommand& c : decode_display(*pane->page->list(1))) {
+          if (c.op == DLline || c.op == DLlinep) ++at.sides;
+          if (c.op == DLprint) at.texts.push_back(c.text());
+        }
+      return RecordingFrontend::pausemsg(title, message);
+    }
+    fdrawing* pane = nullptr;
+    std::map<std::string, shown> seen;
+  } watching;
+  watching.pane = &pane;
+  staged s = run(plane("REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"
+                       "REGION 'right' START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE",
+                       "SELECT\n  ngrid = 4\n"),
+                 [&](pderec& p) {
+                   p.status_drawing = &pane;
+                   p.domain_only = 1;
+                 });
+  s.rec->status_drawing = nullptr;
+  ASSERT_EQ(s.error.kind, 0) << (s.error.text() ? s.error.text() : "");
+  ASSERT_EQ(watching.seen.count("Region 1"), 1u);
+  ASSERT_EQ(watching.seen.count("Region 2\nright"), 1u);
+  const shown& first = watching.seen["Region 1"];
+  const shown& second = watching.seen["Region 2\nright"];
+  // Three sides a triangle, over the frame's own lines.
+  EXPECT_GT(first.sides, 3 * 8);
+  EXPECT_GT(second.sides, 3 * 8);
+  EXPECT_NE(std::find(first.texts.begin(), first.texts.end(), "Region 1"), first.texts.end());
+  EXPECT_NE(std::find(second.texts.begin(), second.texts.end(), "Region 2 right"), second.texts.end());
+}
+
 // The file's one item is x, read back at the nodes.
 class x_source : public export_source {
  public:
