@@ -123,6 +123,8 @@ class domain {
   // ---- splitting and merging ----
   int split_edge(int e, int joint);
   void split_edges();
+  // Refuses a line or arc that crosses a spline piece between its points.
+  void check_spline_crossings();
   void merge_edges(formulas& f, int nvars);
   void replace_edge(int a, int b, formulas& f, int nvars);
   void delete_edge(int e);

@@ -40,6 +40,32 @@ void progress_update(pderec* p, int count) {
   if (p && p->progress) p->progress->update(count);
 }
 
+// A point where edge O crosses or touches spline piece S away from S's own end
+// joints. A spline is fitted through its own points and never cut, so such a point
+// can become no joint, and the region's boundary would be left open there. The piece
+// is walked in chords; O is a line or an arc (two splines are not compared).
+bool spline_crossing(const edgerec& S, const edgerec& O, const jointvec& joints, dpointvector& list, double merge,
+                     dpoint3& hit) {
+  constexpr int kChords = 32;
+  const dpoint3& a = joints(S.from_joint).position;
+  const dpoint3& b = joints(S.to_joint).position;
+  dpoint3 prev = a;
+  for (int k = 1; k <= kChords; ++k) {
+    dpoint3 next = b;
+    if (k < kChords) edges::move_dist(S, joints, S.length * k / kChords, next);
+    const int n = edges::cross_edge(O, list, joints, prev, next, 0);
+    for (int c = 1; c <= n; ++c) {
+      const dpoint3 p{list[c].x, list[c].y, 0};
+      if (distance(p, a) > merge && distance(p, b) > merge) {
+        hit = p;
+        return true;
+      }
+    }
+    prev = next;
+  }
+  return false;
+}
+
 }  // namespace
 
 int domain::split_edge(int e, int j) {
@@ -143,6 +169,31 @@ void domain::split_edges() {
       if (!again) ++i;
     }
     if (count == 0) break;
+  }
+  check_spline_crossings();
+}
+
+void domain::check_spline_crossings() {
+  TRACE("domain::check_spline_crossings");
+  // Told at the spline, where the user adds the crossing as one of its points: left
+  // alone, the run stopped with a broken boundary at a joint that is not the cause.
+  const double margin = std::max(bounds.fuzz, bounds.gridlock);
+  const double merge = std::max(10 * bounds.fuzz, bounds.gridlock);
+  for (int i = 1; i <= edges.used; ++i) {
+    const edgerec& S = edges(i);
+    if (S.type != cubic_curve || !S.live()) continue;
+    for (int k = 1; k <= edges.used; ++k) {
+      const edgerec& O = edges(k);
+      if (k == i || !O.live() || (O.type != line_curve && !O.is_arc()) || edge_boxes::apart(S, O, margin)) continue;
+      dpoint3 hit;
+      if (!spline_crossing(S, O, joints, edges.crossings, merge, hit)) continue;
+      char text[240];
+      std::snprintf(text, sizeof text,
+                    "A boundary crosses this SPLINE at (%g,%g)\nA SPLINE is not cut where boundaries cross it: "
+                    "give the crossing as one of its points",
+                    hit.x, hit.y);
+      Thrower::parse_error(S.source, text);
+    }
   }
 }
 

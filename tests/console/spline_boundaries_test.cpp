@@ -78,4 +78,24 @@ TEST_F(SplineBounds, TableRangeHoldsTheBulge) {
   EXPECT_GE(last, top - 1e-9) << table;
 }
 
+// A boundary that crosses a spline between its points cannot meet it at a joint (a
+// spline is never cut): the run says so at the spline's piece, where the user adds the
+// crossing as a point of the spline, which then runs.
+class SplineCrossing : public ::testing::Test, protected silent_script_run {};
+
+TEST_F(SplineCrossing, IsToldAtTheSplineAndRunsWithTheCrossingAsAPoint) {
+  auto script = [](const char* spline) {
+    return std::string("TITLE 'crossing'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\nBOUNDARIES\n"
+                       "  REGION 1\n    START(0,0) VALUE(u) = 0 LINE TO (2,0) TO (2,1) SPLINE TO ") +
+           spline +
+           " TO (0,1) LINE TO CLOSE\n  REGION 2\n    START(0.5,0.5) LINE TO (1.5,0.5) TO (1.5,2) TO (0.5,2) TO CLOSE\n"
+           "END\n";
+  };
+  const program_run bad = run(script("(1,1.3)"));
+  expect_script_error(bad, 8, "A boundary crosses this SPLINE at (1.5,");
+  const program_run good = run(script("(1.5,1.25) TO (1,1.3) TO (0.5,1.2)"));
+  EXPECT_EQ(good.exit_code, 0) << good.output << good.errors;
+  EXPECT_NE(good.output.find("--DONE--"), std::string::npos) << good.output;
+}
+
 }  // namespace
