@@ -38,7 +38,12 @@ char Frontend::question_break() const { return '\n'; }
 
 std::string Frontend::report_parse_error(const textlocator& where, const char* message, const char* extra1,
                                          const char* extra2) {
-  std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, message ? message : "");
+  std::string text = message ? message : "";
+  if (extra1) text += extra1;
+  if (extra2) text += extra2;
+  // The logs get the whole text: in a silent run they are all there is to read, and
+  // the value or the hint that completes a message is as much the error as its start.
+  std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, text.c_str());
   threadrec* r = thread_record();
   FILE* out = thread_out();
   std::fputs(head.c_str(), out);
@@ -47,9 +52,6 @@ std::string Frontend::report_parse_error(const textlocator& where, const char* m
     std::fputs(head.c_str(), r->err);
     std::fflush(r->err);
   }
-  std::string text = message ? message : "";
-  if (extra1) text += extra1;
-  if (extra2) text += extra2;
   return text;
 }
 

@@ -162,6 +162,18 @@ TEST_F(Program, SilentRunOfABrokenScriptLogsTheErrorAndEnds) {
   EXPECT_NE(work.read("broken.dbg").find("***** Line 5"), std::string::npos);
 }
 
+TEST_F(Program, SilentRunLogsTheWholeOfAnErrorInTwoParts) {
+  // No box is shown: the problem log is where the value at fault is read.
+  work.write("root.pde",
+             "TITLE 'root'\nVARIABLES\n  u\nDEFINITIONS\n  a = array(4, -1)\n  b = sqrt(a)\nEQUATIONS\n"
+             "  u: div(grad(u)) + b[1] = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  program_run r = run({"-S", "root"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string log = work.read("root.log");
+  EXPECT_NE(log.find("***** Line 6 Col 11:\nSquare Root of Negative Number (-1)\n"), std::string::npos) << log;
+}
+
 TEST(StartUp, NamesAreCompletedAndOpenedWithoutTheAboutPanel) {
   gui_window();
   struct row {

@@ -81,7 +81,8 @@ TEST(Thrower, ParseErrorCarriesPositionAndExtras) {
     EXPECT_EQ(e.location()->line, 0);
   }
   std::string logged = log.text();
-  EXPECT_NE(logged.find("***** Line 12 Col 5:\nBad name\n"), std::string::npos);
+  // Logged whole: the extras complete the message there too.
+  EXPECT_NE(logged.find("***** Line 12 Col 5:\nBad name x y\n"), std::string::npos);
   EXPECT_NE(logged.find("***** Line 0 Col 0:\nPlain\n"), std::string::npos);
 }
 
