@@ -4,6 +4,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ struct slot {
 
 slot slots[kSlots];
 
+// Writers take and give back slots one at a time: a writer looking for its own path
+// among the full slots must not read one that another writer is filling anew. The
+// handler takes no lock; it reads only full slots, whose paths no writer changes.
+std::mutex writers;
+
 void remove_all_and_end(int sig) {
   for (slot& s : slots)
     if (s.state.load(std::memory_order_acquire) == 2) unlink(s.path);
@@ -34,6 +40,7 @@ void remove_all_and_end(int sig) {
 
 void add(const char* path) {
   if (!path || std::strlen(path) >= kPathSize) return;
+  std::lock_guard<std::mutex> hold(writers);
   for (slot& s : slots) {
     int free = 0;
     if (!s.state.compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;
@@ -45,6 +52,7 @@ void add(const char* path) {
 
 void done(const char* path) {
   if (!path) return;
+  std::lock_guard<std::mutex> hold(writers);
   for (slot& s : slots) {
     if (s.state.load(std::memory_order_acquire) != 2 || std::strcmp(s.path, path) != 0) continue;
     int full = 2;
