@@ -134,7 +134,12 @@ TEST_F(ExamplesTest, MalformedScriptsStopWithTheirMessageLineAndColumn) {
     EXPECT_EQ(std::string(e.location()->file->name.c_str()), folder + f[1]) << f[0];
     EXPECT_EQ(e.location()->line, std::stoi(f[2])) << f[0];
     EXPECT_EQ(e.location()->column, std::stoi(f[3])) << f[0];
-    std::string shown = "***** Line " + f[2] + " Col " + f[3] + ":\n" + unescape(f[4], folder) + "\n";
+    // The error's text is the message, then what completes it (the symbols the grammar
+    // allows there); the log shows all of it.
+    const std::string message = unescape(f[4], folder);
+    const std::string text = e.text() ? e.text() : "";
+    EXPECT_EQ(text.compare(0, message.size(), message), 0) << f[0] << ": " << text;
+    std::string shown = "***** Line " + f[2] + " Col " + f[3] + ":\n" + text + "\n";
     EXPECT_NE(log.text().find(shown), std::string::npos) << f[0] << " should show\n" << shown;
   }
   EXPECT_EQ(rows, 13);
