@@ -16,7 +16,7 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
-#include "engine/record/equations.h"
+#include "engine/expr/equations.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/measures.h"

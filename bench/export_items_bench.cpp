@@ -7,7 +7,7 @@
 
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 
 #include "plate_problem.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "baselib/containers/pvector.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 
 namespace {

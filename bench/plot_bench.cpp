@@ -6,7 +6,7 @@
 #include "engine/plot/doplot.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 
 #include "plate_problem.h"

@@ -7,7 +7,7 @@
 
 #include "baselib/numerics/dbox.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"

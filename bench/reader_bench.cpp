@@ -8,7 +8,7 @@
 #include <string>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/record/pderec.h"

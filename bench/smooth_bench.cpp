@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/mesh/relax_stars.h"
 #include "engine/mesh/relaxer.h"
 #include "engine/record/pderec.h"

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treesimp.h"

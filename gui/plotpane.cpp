@@ -24,7 +24,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/viewrec.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "gui/exdialog.h"

@@ -17,7 +17,7 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/drawlist.h"
 #include "drawing/qt/script_text.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "gui/about.h"
 #include "gui/guipage.h"
 #include "gui/plotpane.h"

@@ -25,6 +25,10 @@ tree_services installed_services;
 
 void set_tree_services(const tree_services& services) { installed_services = services; }
 
+void print_tree(tree* t, FILE* stream, const char* title) {
+  if (installed_services.print_tree) installed_services.print_tree(t, stream, title);
+}
+
 void internal_error(const char* message) {
   raise_composed(format_text("Error: %s\n%s", message ? message : "",
                              "An internal processing error has occurred.\n       Please contact Brenmoor Inc."));

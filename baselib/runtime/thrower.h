@@ -30,5 +30,7 @@ struct tree_services {
   textlocator (*locate)(tree* t) = nullptr;
 };
 void set_tree_services(const tree_services& services);
+// Lists t under the title through the installed printer; nothing without one.
+void print_tree(tree* t, FILE* stream, const char* title);
 
 }  // namespace Thrower

@@ -8,7 +8,7 @@
 
 #include "baselib/numerics/specfun.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/domain/jointvec.h"
 #include "engine/domain/loopvec.h"
 #include "engine/domain/regionvec.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/fem/periodic.h"
 
 class formulas;

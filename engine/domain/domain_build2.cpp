@@ -13,11 +13,12 @@
 #include "engine/domain/edge_boxes.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/plot/plot_drawers.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
+#include "engine/record/plotrec.h"
 
 namespace {
 

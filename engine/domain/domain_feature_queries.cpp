@@ -11,7 +11,7 @@
 #include "engine/domain/edge_boxes.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/record/pderec.h"
 
 double domain::user_feature(const dpoint3& p, int region, int edge) {

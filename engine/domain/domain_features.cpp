@@ -11,7 +11,7 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 

@@ -11,7 +11,7 @@
 #include "drawing/fdrawing.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"

@@ -9,7 +9,7 @@
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/textlocvector.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 
 class compmesh;
 class evaluator;

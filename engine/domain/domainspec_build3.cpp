@@ -12,10 +12,10 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treeclas.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/mesh/mesher.h"
 #include "engine/record/pderec.h"
 

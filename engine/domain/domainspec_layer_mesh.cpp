@@ -12,7 +12,7 @@
 #include "engine/domain/size_cones.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"

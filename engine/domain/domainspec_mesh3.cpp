@@ -21,7 +21,7 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesh_status.h"
 #include "engine/plot/status_display.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"

@@ -9,7 +9,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/pderec.h"
 

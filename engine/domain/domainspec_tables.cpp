@@ -11,7 +11,7 @@
 #include "engine/domain/domainspec.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treedif.h"
 #include "engine/mesh/compmesh.h"

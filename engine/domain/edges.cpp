@@ -8,7 +8,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/record_print.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 const char* curve_name(int type) {
   static const char* const kNames[] = {"line", "arc", "erc", "cubic", "vline", "eqn"};

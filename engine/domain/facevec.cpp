@@ -3,7 +3,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/record_print.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 namespace {
 facerec::mesh_deleter installed_deleter = nullptr;

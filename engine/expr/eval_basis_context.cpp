@@ -7,7 +7,7 @@
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/expr/element.h"
 #include "engine/fem/fitting.h"

@@ -13,7 +13,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 

@@ -7,7 +7,7 @@
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/element.h"
 #include "engine/fem/fitting.h"
 #include "engine/expr/locator.h"

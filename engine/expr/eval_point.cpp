@@ -6,13 +6,13 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/guarded.h"
+#include "engine/record/guarded.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/record/meshview.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 
 namespace {

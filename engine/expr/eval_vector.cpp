@@ -5,11 +5,11 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/domain/cubic_spec.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/guarded.h"
-#include "engine/expr/tree.h"
+#include "engine/record/guarded.h"
+#include "engine/record/tree.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 namespace {
 

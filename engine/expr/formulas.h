@@ -5,12 +5,12 @@
 
 #include "engine/expr/forloops.h"
 #include "engine/fem/fitting.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/fem/fitting.h"
-#include "engine/record/bcvector.h"
-#include "engine/record/constraints.h"
-#include "engine/record/equations.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/bcvector.h"
+#include "engine/expr/constraints.h"
+#include "engine/expr/equations.h"
+#include "engine/expr/paramtable.h"
 
 class modifier;
 class paramrec;

@@ -14,7 +14,7 @@
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 using namespace analysis;
 

@@ -15,7 +15,8 @@
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/record/meshview.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
+#include "engine/record/plotrec.h"
 
 using namespace analysis;
 

@@ -15,7 +15,7 @@
 #include "engine/expr/treemods_arrays.h"
 #include "engine/expr/treesimp.h"
 #include "engine/record/idrec.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 using namespace analysis;
 

@@ -5,7 +5,7 @@
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 
 table* modifier::find_table_ref(tree* t) {
   tree* leaf = treemods::find_op(*this, t, tableval);

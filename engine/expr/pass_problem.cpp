@@ -3,9 +3,9 @@
 
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/record/metricrec.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 #include "engine/record/table.h"
 

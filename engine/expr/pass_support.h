@@ -3,7 +3,7 @@
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 namespace passes {
 

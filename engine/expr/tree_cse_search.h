@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 namespace trees {
 

@@ -7,6 +7,7 @@
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "engine/expr/mrvntls.h"
 
 namespace trees {
@@ -256,3 +257,19 @@ void debug_print_opclass(const tree* n, FILE* f, const char* trailer) {
 }
 
 }  // namespace trees
+
+namespace {
+
+textlocator locate_tree(tree* t) {
+  t->inherit_location();
+  return t->loc;
+}
+
+// The runtime, and the tree tables below this folder, list a faulty tree and report at
+// its node through these.
+[[maybe_unused]] const bool services_installed = [] {
+  Thrower::set_tree_services({[](tree* t, FILE* f, const char* title) { trees::print_tree(t, f, title); }, &locate_tree});
+  return true;
+}();
+
+}  // namespace

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdio>
 
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 class bstring;
 

@@ -1,7 +1,7 @@
 // Operations over whole expression trees: equality, search, common subexpressions,
 // counting, substitution passes and the separation of time-derivative terms.
 #pragma once
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 class nvector;
 class pvector;

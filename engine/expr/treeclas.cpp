@@ -11,7 +11,7 @@
 #include "engine/expr/treeclas_calls.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/idrec.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/table.h"
 
 namespace treeclas {

@@ -12,7 +12,7 @@
 #include "engine/expr/treeclas_calls.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 namespace {
 

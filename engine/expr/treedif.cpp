@@ -10,7 +10,7 @@
 #include "engine/expr/treedif_support.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/table.h"
 
 using namespace simp;

@@ -6,8 +6,8 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/expr/treevector.h"
-#include "engine/record/paramtable.h"
+#include "engine/record/treevector.h"
+#include "engine/expr/paramtable.h"
 
 namespace treemods {
 

@@ -13,7 +13,7 @@
 #include "engine/expr/treesimp.h"
 #include "engine/expr/treesimp_support.h"
 #include "engine/record/idrec.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 using namespace simp;
 

@@ -11,7 +11,7 @@
 #include "engine/expr/tree_print.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp_support.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 using namespace simp;
 

@@ -4,7 +4,7 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/guarded.h"
+#include "engine/record/guarded.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treeclas.h"

@@ -1,7 +1,7 @@
 // Node builders and tests shared by the simplifier's rule files.
 #pragma once
 #include "engine/expr/pass_support.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 namespace simp {
 

@@ -9,7 +9,7 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/mesh/compmesh.h"

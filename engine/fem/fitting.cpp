@@ -5,7 +5,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/pderec.h"
 

@@ -12,7 +12,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/textlocator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
 
 class constraintrec;

@@ -8,12 +8,12 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/pass_support.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/celltables.h"
-#include "engine/record/constraints.h"
+#include "engine/expr/constraints.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 
 namespace operate {

@@ -10,7 +10,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 
 namespace {

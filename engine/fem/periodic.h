@@ -6,7 +6,7 @@
 
 #include "baselib/containers/nvector.h"
 #include "baselib/numerics/drotation.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
 
 class tree;

@@ -11,7 +11,7 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/nodefront2.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 

@@ -11,7 +11,7 @@
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/compmesh3.h"
 #include "engine/mesh/celltables.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesher.h"
 #include "engine/plot/status_display.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/mesh_status.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"

@@ -6,7 +6,7 @@
 #include "engine/domain/domain.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2_relax.h"
 #include "engine/mesh/nodefront2.h"

@@ -3,7 +3,7 @@
 
 #include "engine/domain/surface_push.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 
 tree* surface_set::surface(int r) const { return r >= 1 && r <= surfaces.length() ? surfaces[r] : nullptr; }
 

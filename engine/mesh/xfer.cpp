@@ -16,14 +16,6 @@ xfer::mesh_maker xfer::set_mesh_maker(mesh_maker maker) {
   return before;
 }
 
-void mesh_transfer_rec::clear() {
-  maxnode = 0;
-  maxcell = 0;
-  nodeids.resize(0);
-  cellids.resize(0);
-  datapos = textlocator{};
-}
-
 xfer::xfer(pderec* problem) {
   TRACE("xfer::xfer");
   element = new ::element();

@@ -12,6 +12,7 @@
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/textlocator.h"
 #include "engine/record/record_table.h"
+#include "engine/record/transfer_tables.h"
 
 class coremesh;
 class element;
@@ -19,22 +20,6 @@ class locator;
 class pderec;
 class ttoken;
 
-// What a mesh transfer keeps of the file's numbering (one per problem; a TRANSFER
-// without mesh reads into a temporary one).
-struct mesh_transfer_rec : counted<mesh_transfer_rec> {
-  mesh_transfer_rec() = default;
-  // Back to the state before any file was read.
-  void clear();
-
-  // Highest node and cell id read.
-  int32_t maxnode = 0;
-  int32_t maxcell = 0;
-  // File id of each node (and, for a mesh transfer, each cell) of the transfer mesh.
-  lvector nodeids;
-  lvector cellids;
-  // Reading position just after the first NODES heading.
-  textlocator datapos;
-};
 
 struct xfer : counted<xfer> {
   // The computational mesh owns the type of a transfer mesh; it installs how one is
@@ -92,10 +77,3 @@ struct xfer : counted<xfer> {
   lvector images;
 };
 
-// The problem's TRANSFER records, numbered from 1.
-class xfervector : public record_table<xfer, 8> {
- public:
-  // Appends a new record for the problem; returns its number.
-  int push(pderec* problem);
-  xfer& operator()(int i) const { return *items[i]; }
-};

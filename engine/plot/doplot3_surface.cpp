@@ -15,7 +15,7 @@
 #include "engine/mesh/celltables.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 
 namespace doplot3 {

@@ -9,7 +9,7 @@
 #include "engine/expr/element.h"
 #include "engine/fem/fitting.h"
 #include "engine/plot/doplot.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
 

@@ -11,7 +11,7 @@
 #include "engine/fem/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"

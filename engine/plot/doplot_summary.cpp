@@ -14,9 +14,10 @@
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/plot/plotbase.h"
 
 namespace doplot {
 

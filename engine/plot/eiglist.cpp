@@ -18,7 +18,7 @@
 #include "engine/fem/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
 #include "engine/record/runpage.h"

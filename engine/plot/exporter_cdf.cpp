@@ -16,7 +16,7 @@
 #include "engine/plot/cdfdataset.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
 
@@ -190,6 +190,9 @@ void discard_export(plotrec& r) {
   discard_dataset(r.cdf);
   r.cdf = nullptr;
 }
+
+// A record that goes lets go of its dataset through this.
+[[maybe_unused]] const bool export_release_installed = (plotrec::set_export_release(&discard_export), true);
 
 void discard_dataset(CDFdataset* cdf) {
   if (!cdf) return;

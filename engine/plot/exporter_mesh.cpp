@@ -10,7 +10,7 @@
 #include "engine/domain/domain.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 
 namespace exporter {

@@ -9,7 +9,7 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
 

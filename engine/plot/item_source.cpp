@@ -7,14 +7,14 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
-#include "engine/expr/treeops.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treeops.h"
+#include "engine/record/treevector.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 
 item_source::item_source(plotrec& r, coremesh& mesh, const bvector* constant, const plotmesh* split)

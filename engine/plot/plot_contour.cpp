@@ -8,7 +8,7 @@
 #include "engine/plot/exporter.h"
 #include "engine/plot/plot_drawers.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 
 namespace plot {

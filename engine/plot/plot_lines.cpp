@@ -6,7 +6,7 @@
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/trace.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 
 namespace plot {
 

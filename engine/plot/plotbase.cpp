@@ -7,7 +7,7 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/plot/plotmesh.h"
 

@@ -13,7 +13,8 @@
 #include "baselib/numerics/line3.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/textlocator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
+#include "engine/record/plot_tables.h"
 #include "engine/record/record_table.h"
 
 class compmesh;
@@ -233,19 +234,3 @@ namespace plot {
 inline void zoom_window(plotbase& b) { b.zoom_box(); }
 }  // namespace plot
 
-class plotbasevector : public record_table<plotbase, 32> {
- public:
-  static constexpr int kMaxBases = 65535;
-
-  // Appends a default record of the owning problem and returns its index.
-  int push();
-  // The index of the first record equal to the newest one (the newest when none is).
-  int assign_plot_mesh() const;
-  // Every geometry must be built again at its next plot.
-  void invalidate_plotmeshes();
-  // Only geometries that move their nodes with the solution (ON GRID).
-  void invalidate_ongrids();
-
-  // The problem that owns the vector; its records evaluate in it.
-  pderec* problem = nullptr;
-};

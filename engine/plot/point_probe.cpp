@@ -4,13 +4,13 @@
 #include <cstdlib>
 
 #include "engine/expr/evaluator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
 

@@ -24,8 +24,8 @@
 #include "engine/plot/doplot.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/plot_drawers.h"
-#include "engine/plot/plotkind.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotkind.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 

@@ -4,7 +4,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/record/name_entries.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/textlocator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 
 class idrec;
 class tree;

@@ -1,6 +1,6 @@
 // Semantic actions that build expressions, and the frame's own small actions.
 #pragma once
-#include "engine/expr/treeops.h"
+#include "engine/record/treeops.h"
 
 class bstring;
 class idrec;

@@ -3,13 +3,13 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treesimp.h"
 #include "engine/fem/fitting.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
-#include "engine/record/constraints.h"
+#include "engine/expr/constraints.h"
 
 using namespace rdsupport;
 

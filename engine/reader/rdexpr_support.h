@@ -3,11 +3,11 @@
 #pragma once
 #include "baselib/runtime/displaytable.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/parsevalue.h"
 #include "engine/record/idrec.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 
 namespace rdsupport {

@@ -6,7 +6,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/reader/rdexpr.h"

@@ -12,7 +12,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/treemods.h"
 #include "engine/reader/coordinate_fault.h"
 #include "engine/reader/rdexpr.h"

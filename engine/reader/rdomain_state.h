@@ -3,7 +3,7 @@
 #pragma once
 #include "baselib/containers/nvector.h"
 #include "engine/domain/domainspec.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 

@@ -11,7 +11,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
-#include "engine/expr/treeops.h"
+#include "engine/record/treeops.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/pde_tables.h"
 #include "engine/record/pderec.h"

@@ -8,7 +8,7 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/textlocator.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 
 class parse_pde;
 class parsevalue;

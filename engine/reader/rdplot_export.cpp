@@ -10,7 +10,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"

@@ -7,7 +7,7 @@
 #include "baselib/containers/vector_support.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/plot/plottimerec.h"
+#include "engine/record/plottimerec.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"

@@ -7,7 +7,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
@@ -17,7 +17,7 @@
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/tables.h"
 #include "engine/record/name_entries.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 using namespace rdsupport;
 

@@ -7,7 +7,7 @@
 #include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"

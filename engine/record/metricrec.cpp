@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 metricrec::~metricrec() { release_trees(); }
 

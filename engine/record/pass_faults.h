@@ -2,7 +2,7 @@
 // node kept in the problem, and raised once by the calling thread.
 #pragma once
 #include "baselib/runtime/exception.h"
-#include "engine/expr/guarded.h"
+#include "engine/record/guarded.h"
 #include "engine/record/pderec.h"
 
 class tree;

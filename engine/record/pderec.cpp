@@ -12,17 +12,9 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/fdrawing.h"
-#include "engine/domain/domainspec.h"
-#include "engine/expr/formulas.h"
-#include "engine/expr/mrvntls.h"
-#include "engine/expr/tree.h"
-#include "engine/expr/basisinfo.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/mesh/dbdisplay.h"
-#include "engine/plot/status_display.h"
-#include "engine/reader/parse_pde.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pdeowner.h"
+#include "engine/record/problem_parts.h"
 #include "engine/record/runpage.h"
 
 pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, bool is_batch) {
@@ -48,28 +40,7 @@ pderec::pderec(pdeowner* own, const bstring& name, const bstring& dir, int stg, 
   pdename.assign(name);
   folder.assign(dir);
 
-  // The mesh exists from the start: SELECT writes its switches while the script is read.
-  auto made_mesh = std::make_unique<compmesh>(*this, tri3, true, true);
-  auto spec = std::make_unique<::domainspec>(this);
-  account_bytes(static_cast<int64_t>(sizeof(::domainspec)));
-  domainspec = spec.release();
-  domain = domainspec;
-  made_mesh->domain = domain;
-  mesh = made_mesh.release();
-
-  auto made = std::make_unique<::formulas>(this);
-  account_bytes(static_cast<int64_t>(sizeof(::formulas)));
-  formulas = made.release();
-
-  std::fill(std::begin(fit_trees), std::end(fit_trees), nullptr);
-
-  mrvnTLS* engine = mrvnTLS::of_thread();
-  engine->bind(this);
-  for (int k = 0; k < kEngineContexts; ++k) {
-    evals[k] = &engine->evaluators[k];
-    elements[k] = &engine->elements[k];
-    locators[k] = &engine->locators[k];
-  }
+  problem_parts::make(*this);
 
   metric.problem = this;
   plotbases.problem = this;
@@ -96,39 +67,7 @@ void release_panes(pderec& p) {
 
 pderec::~pderec() {
   TRACE_DESTRUCTOR("pdedat::destructor");
-  // The thread's engine record must not keep pointing into a record that is gone:
-  // listings read its name lists through it.
-  if (threadrec* r = thread_record(); r && r->engine && r->engine->problem == this) r->engine->bind(nullptr);
-  release_panes(*this);
-  // Every object the record owns goes before its members; the mesh counts itself.
-  if (domainspec) {
-    delete domainspec;
-    account_bytes(-static_cast<int64_t>(sizeof(::domainspec)));
-    domainspec = nullptr;
-    domain = nullptr;
-  }
-  delete parser;
-  parser = nullptr;
-  // The scopes only list the entries that `names` owns.
-  name_entries::release_scopes(scopes);
-  delete mesh;
-  mesh = nullptr;
-  release_mesh_debug(this);
-  doplot::release_status(this);
-  if (formulas) {
-    delete formulas;
-    account_bytes(-static_cast<int64_t>(sizeof(::formulas)));
-    formulas = nullptr;
-  }
-  for (tree*& t : fit_trees) trees::destruct(t);
-  delete summary;
-  summary = nullptr;
-  drawing_ref = nullptr;
-  delete status_drawing;
-  status_drawing = nullptr;
-  delete eig_drawing;
-  eig_drawing = nullptr;
-  trees::destruct(halt_condition);
+  problem_parts::release(*this);
   account_bytes(-static_cast<int64_t>(sizeof(pderec)));
 }
 
@@ -163,10 +102,7 @@ void pderec::preset() {
   metric.reset();
   variables.release();
   var_names.resize(0);
-  if (formulas) {
-    formulas->destruct();
-    formulas->construct(this);
-  }
+  problem_parts::reset_formulas(*this);
   movers.resize(3);
   movers.fill(0);
   fit_tolerance = 1e-6;

@@ -49,6 +49,7 @@ class record_table {
   int append(Make&& make) {
     std::unique_ptr<Record> rec(make());
     if (used >= capacity) grow(capacity + Step);
+    if (!drop) drop = [](Record* r) { delete r; };
     items[++used] = rec.release();
     return used;
   }
@@ -56,7 +57,7 @@ class record_table {
   // Deletes every record and the array; the table is left empty.
   void release() {
     for (int i = 1; i <= used; ++i) {
-      delete items[i];
+      drop(items[i]);
       items[i] = nullptr;
     }
     if (items) {
@@ -70,7 +71,7 @@ class record_table {
 
   // Deletes record i; the records after it move down one place.
   void remove(int i) {
-    delete items[i];
+    drop(items[i]);
     std::copy(items + i + 1, items + used + 1, items + i);
     items[used--] = nullptr;
   }
@@ -81,6 +82,9 @@ class record_table {
   int32_t used = 0;
   int32_t capacity = 0;
   Record** items = nullptr;
+  // Frees one record; set where the records are made, so that a table may be declared
+  // (and held by value) where its record type is only named.
+  void (*drop)(Record*) = nullptr;
 
  private:
   static void account(int cap, int sign) {

@@ -6,7 +6,7 @@
 #include "baselib/containers/dpointvector.h"
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/lvector.h"
-#include "engine/solve/cmatrix.h"
+#include "engine/record/cmatrix.h"
 
 struct timestate {
   // The newest time level t(n+1) is the problem's time; these are the older ones.

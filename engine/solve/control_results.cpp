@@ -10,8 +10,8 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/fdrawing.h"
-#include "engine/expr/tree.h"
-#include "engine/plot/plotkind.h"
+#include "engine/record/tree.h"
+#include "engine/record/plotkind.h"
 #include "engine/plot/exporter.h"
 #include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
@@ -21,6 +21,9 @@
 #include "engine/solve/control.h"
 #include "engine/solve/measures.h"
 #include "engine/solve/steady_display.h"
+#include "engine/mesh/xfer.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/treevector.h"
 
 namespace control {
 

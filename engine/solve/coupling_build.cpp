@@ -17,7 +17,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
 #include "engine/mesh/compmesh.h"

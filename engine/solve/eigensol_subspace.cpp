@@ -15,7 +15,7 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/fem/fitting.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"

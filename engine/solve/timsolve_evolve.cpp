@@ -28,6 +28,7 @@
 #include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
 #include "engine/solve/timsolve_rules.h"
+#include "engine/mesh/xfer.h"
 
 namespace {
 

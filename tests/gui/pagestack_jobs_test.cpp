@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/plot/plotkind.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotkind.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/pdethread.h"
 #include "gui/editpage.h"

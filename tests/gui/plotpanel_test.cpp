@@ -15,7 +15,7 @@
 #include "baselib/containers/spoint.h"
 #include "drawing/drawlist.h"
 #include "drawing/palette.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/solve/pdethread.h"
 #include "gui/exdialog.h"
 #include "gui/guipage.h"

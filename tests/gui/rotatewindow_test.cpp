@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/plot/plotkind.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotkind.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "drawing/fdrawing.h"
 #include "engine/solve/pdethread.h"

@@ -6,7 +6,7 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/threadrec.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 namespace tb {
 

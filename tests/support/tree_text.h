@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/expr/tree.h"
-#include "engine/expr/treeops.h"
+#include "engine/record/tree.h"
+#include "engine/record/treeops.h"
 
 namespace tt {
 

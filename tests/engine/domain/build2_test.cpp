@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/domain/domain_messages.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "support/capture_log.h"
 #include "tests/engine/domain/build_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "analysis_fixture.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
+#include "engine/record/plotrec.h"
 
 using testing::HasSubstr;
 

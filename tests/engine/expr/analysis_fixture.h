@@ -20,7 +20,7 @@
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/expr/basisinfo.h"
-#include "engine/record/equations.h"
+#include "engine/expr/equations.h"
 #include "eval_fixture.h"
 #include "support/capture_log.h"
 #include "support/tree_text.h"

@@ -9,6 +9,7 @@
 
 #include "analysis_fixture.h"
 #include "engine/record/idrec.h"
+#include "engine/record/plotrec.h"
 #include "support/raised.h"
 
 using testing::HasSubstr;

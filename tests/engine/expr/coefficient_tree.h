@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
-#include "engine/record/paramtable.h"
+#include "engine/record/tree.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 
 namespace coefficient {

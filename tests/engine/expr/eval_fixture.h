@@ -10,7 +10,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
 #include "tests/engine/expr/fem_cells.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"
 #include "support/tree_build.h"

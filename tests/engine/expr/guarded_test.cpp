@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/expr/guarded.h"
-#include "engine/expr/treeops.h"
+#include "engine/record/guarded.h"
+#include "engine/record/treeops.h"
 
 namespace {
 

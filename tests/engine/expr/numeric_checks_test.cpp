@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "engine/expr/guarded.h"
+#include "engine/record/guarded.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"

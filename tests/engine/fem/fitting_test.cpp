@@ -10,7 +10,7 @@
 
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/fem/fitting.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"

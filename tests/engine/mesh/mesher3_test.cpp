@@ -25,7 +25,7 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesher.h"
 #include "engine/reader/parse_pde.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/control.h"

@@ -21,6 +21,7 @@
 #include "engine/plot/plot_drawers.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
+#include "engine/record/plotrec.h"
 #include "production_fixture.h"
 #include "support/drawlist_decoder.h"
 

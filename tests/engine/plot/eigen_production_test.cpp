@@ -11,7 +11,7 @@
 #include "baselib/runtime/bfilio.h"
 #include "drawing/drawlist.h"
 #include "engine/plot/doplot.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/solve/control.h"
 #include "production_fixture.h"
 #include "support/problem_stand_ins.h"

@@ -7,7 +7,7 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/runtime/program.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "support/capture_file.h"
 #include "support/capture_log.h"
 #include "support/raised.h"

@@ -9,7 +9,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "support/capture_log.h"
 #include "support/recording_frontend.h"

@@ -9,7 +9,7 @@
 
 #include "baselib/containers/dvector2.h"
 #include "engine/plot/doplot.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/plot/histsaves.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
 

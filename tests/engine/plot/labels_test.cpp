@@ -7,6 +7,7 @@
 
 #include "drawing/drawlist.h"
 #include "engine/plot/doplot.h"
+#include "engine/record/plotrec.h"
 #include "production_fixture.h"
 #include "support/drawlist_decoder.h"
 

@@ -9,7 +9,7 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/threadrec.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/basisfun.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/expr/quadrature.h"

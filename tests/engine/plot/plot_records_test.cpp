@@ -4,8 +4,8 @@
 
 #include "engine/expr/tree_utils.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
-#include "engine/plot/plottimerec.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/plottimerec.h"
 #include "engine/record/pderec.h"
 #include "support/tree_build.h"
 

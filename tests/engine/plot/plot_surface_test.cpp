@@ -12,7 +12,7 @@
 #include "engine/expr/quadrature.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"

@@ -18,6 +18,8 @@
 #include "drawing/drawlist.h"
 #include "engine/plot/doplot.h"
 #include "engine/record/runpage.h"
+#include "engine/plot/plotbase.h"
+#include "engine/record/plotrec.h"
 #include "production_fixture.h"
 #include "support/drawlist_decoder.h"
 #include "support/table_text.h"

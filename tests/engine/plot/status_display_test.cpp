@@ -15,11 +15,12 @@
 #include "engine/domain/domainspec.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot.h"
-#include "engine/plot/plotkind.h"
+#include "engine/record/plotkind.h"
 #include "engine/plot/status_display.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/plot_display.h"
 #include "engine/solve/time_display.h"
+#include "engine/record/plotrec.h"
 #include "production_fixture.h"
 #include "support/drawlist_decoder.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/fem/fitting.h"
-#include "engine/record/constraints.h"
+#include "engine/expr/constraints.h"
 #include "section_fixture.h"
 
 namespace {

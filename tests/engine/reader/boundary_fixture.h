@@ -5,7 +5,7 @@
 
 #include "engine/domain/domainspec.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
 

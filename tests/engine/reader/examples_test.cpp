@@ -7,6 +7,7 @@
 #include "baselib/runtime/displaytable.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
+#include "engine/record/plotrec.h"
 #include "reader_fixture.h"
 #include "support/test_source.h"
 

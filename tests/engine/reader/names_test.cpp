@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "baselib/runtime/displaytable.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/reader/idtable.h"
 #include "engine/record/name_entries.h"
 #include "support/capture_log.h"

@@ -6,7 +6,7 @@
 
 #include "engine/domain/domain.h"
 #include "engine/plot/plotbase.h"
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 #include "engine/reader/tables.h"
 #include "engine/record/table.h"
 #include "section_fixture.h"

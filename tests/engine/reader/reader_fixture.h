@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "baselib/runtime/exception.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/record/idrec.h"

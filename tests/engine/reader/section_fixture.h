@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/expr/formulas.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 #include "reader_fixture.h"
 
 struct script_error {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/expr/eval_xfer.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/plot/transfer_write.h"
 #include "support/linear_field.h"
 #include "support/raised.h"

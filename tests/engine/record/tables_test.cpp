@@ -5,8 +5,8 @@
 
 #include "baselib/numerics/dlintab.h"
 #include "baselib/runtime/textfile.h"
-#include "engine/record/constraints.h"
-#include "engine/record/equations.h"
+#include "engine/expr/constraints.h"
+#include "engine/expr/equations.h"
 #include "engine/record/idrec.h"
 #include "engine/record/table.h"
 #include "engine/record/variables.h"

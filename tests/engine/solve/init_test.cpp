@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/solve/init.h"
 #include "tests/engine/fem/grid_fixture.h"

@@ -1,7 +1,7 @@
 // The assembled Jacobian against the operator: every checked column of the matrix
 // equals the central difference of the operator vector, for each kind of term.
 #include "assembly_fixture.h"
-#include "engine/record/equations.h"
+#include "engine/expr/equations.h"
 #include "support/tree_text.h"
 #include "tests/engine/fem/box_mesh.h"
 

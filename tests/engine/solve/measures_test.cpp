@@ -13,7 +13,7 @@
 #include "baselib/numerics/dtensor.h"
 #include "baselib/runtime/bthread.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/solve/measures.h"
 #include "support/problem_stand_ins.h"

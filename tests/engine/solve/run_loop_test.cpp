@@ -10,6 +10,7 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/run_fixture.h"
+#include "engine/record/plotrec.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "engine/solve/cgsolve.h"
 #include "engine/solve/timsolve.h"
 #include "engine/solve/timsolve_rules.h"
+#include "engine/mesh/xfer.h"
 #include "support/mesh_builders.h"
 #include "time_fixture.h"
 

@@ -1,5 +1,5 @@
 // Guarded numeric functions of the expression operators.
-#include "engine/expr/guarded.h"
+#include "engine/record/guarded.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/treeops.h"
+#include "engine/record/treeops.h"
 
 namespace guarded {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "support/capture_file.h"
 #include "support/raised.h"
 #include "support/tree_build.h"

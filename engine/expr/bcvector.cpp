@@ -1,11 +1,11 @@
 // Boundary-condition records, tag storage and the precedence that merges tags.
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
 

@@ -1,5 +1,5 @@
 // Making, copying, rewriting and freeing expression nodes, with their accounting.
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 #include <cstdio>
 #include <vector>
@@ -10,7 +10,6 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/tree_print.h"
 
 namespace {
 
@@ -19,17 +18,6 @@ bstring* coordinate_name(int selector) {
   static bstring names[4] = {"X", "Y", "Z", "T"};
   return &names[selector - 1];
 }
-
-textlocator locate_tree(tree* t) {
-  t->inherit_location();
-  return t->loc;
-}
-
-// The runtime lists a faulty tree and reports at its node through these.
-[[maybe_unused]] const bool services_installed = [] {
-  Thrower::set_tree_services({[](tree* t, FILE* f, const char* title) { trees::print_tree(t, f, title); }, &locate_tree});
-  return true;
-}();
 
 [[noreturn]] void invalid_address(const tree* t) {
   Thrower::internal_error(format_text("Invalid Tree Address %p", static_cast<const void*>(t)).c_str());

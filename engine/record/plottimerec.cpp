@@ -1,5 +1,5 @@
 // Plot time records and the growth of their vector.
-#include "engine/plot/plottimerec.h"
+#include "engine/record/plottimerec.h"
 
 #include <algorithm>
 

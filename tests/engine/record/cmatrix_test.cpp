@@ -11,7 +11,7 @@
 #include "baselib/containers/bvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
-#include "engine/solve/cmatrix.h"
+#include "engine/record/cmatrix.h"
 #include "baselib/sparse/sparsecg.h"
 #include "support/capture_log.h"
 #include "support/poisson_system.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "baselib/runtime/bstringvector.h"
-#include "engine/record/bcvector.h"
+#include "engine/expr/bcvector.h"
 #include "support/capture_file.h"
 #include "support/capture_log.h"
 #include "support/raised.h"

@@ -1,12 +1,11 @@
 // Plot records and their vector: defaults from the problem, mode copies.
-#include "engine/plot/plotrec.h"
+#include "engine/record/plotrec.h"
 
 #include <algorithm>
 
 #include "baselib/runtime/exception.h"
 #include "drawing/surfplot.h"
-#include "engine/expr/tree.h"
-#include "engine/plot/exporter.h"
+#include "engine/record/tree.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -16,10 +15,18 @@ void replace_tree(tree*& slot, const tree* source) {
   slot = source ? trees::copy(source) : nullptr;
 }
 
+plotrec::export_release installed_release = nullptr;
+
 }  // namespace
 
+plotrec::export_release plotrec::set_export_release(export_release release) {
+  export_release before = installed_release;
+  installed_release = release;
+  return before;
+}
+
 plotrec::~plotrec() {
-  exporter::discard_export(*this);
+  if (installed_release) installed_release(*this);
   trees::destruct(range_low);
   trees::destruct(range_high);
   trees::destruct(vstree);

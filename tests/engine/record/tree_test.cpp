@@ -7,7 +7,7 @@
 #include <string>
 
 #include "baselib/runtime/textfile.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "support/raised.h"
 #include "support/tree_build.h"
 

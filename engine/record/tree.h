@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "baselib/runtime/textlocator.h"
-#include "engine/expr/treeops.h"
+#include "engine/record/treeops.h"
 
 class bstring;
 class tree;

@@ -1,8 +1,8 @@
 // Parameter records and their definitions: storing, replacing and looking them up.
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/record/idrec.h"
 
 namespace {

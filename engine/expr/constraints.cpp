@@ -1,8 +1,8 @@
 // Constraint records: appending, setting the formula and releasing.
-#include "engine/record/constraints.h"
+#include "engine/expr/constraints.h"
 
 #include "baselib/runtime/exception.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 constraintrec::~constraintrec() {
   trees::destruct(formula);

@@ -1,8 +1,8 @@
 // The operator descriptor table and the names of operators and class bytes.
-#include "engine/expr/treeops.h"
+#include "engine/record/treeops.h"
 
 #include "baselib/runtime/bstring.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 static_assert(kTreeOps == 182, "the operator numbers are stored in trees and must not move");
 

@@ -1,12 +1,11 @@
 // Tree vectors: creation, growth, ownership of the trees held, copies and listings.
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 
 #include <algorithm>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/tree.h"
-#include "engine/expr/tree_print.h"
+#include "engine/record/tree.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ void treevector::copy(treevector& target, const treevector& source) {
 }
 
 void treevector::print(FILE* file, const char* name) const {
-  for (int i = 1; i <= len; ++i) trees::print_tree(items[i], file, element_title(name, i).c_str());
+  for (int i = 1; i <= len; ++i) Thrower::print_tree(items[i], file, element_title(name, i).c_str());
 }
 
 template <class Inner>

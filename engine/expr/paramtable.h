@@ -6,7 +6,7 @@
 
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bstring.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
 #include "engine/record/table.h"
 

@@ -15,8 +15,9 @@
 #include "baselib/runtime/textlocator.h"
 #include "drawing/fdrawing.h"
 #include "drawing/viewrec.h"
-#include "engine/expr/treevector.h"
-#include "engine/plot/plotkind.h"
+#include "engine/record/treevector.h"
+#include "engine/record/plotkind.h"
+#include "engine/record/plot_tables.h"
 #include "engine/record/record_table.h"
 
 class CDFdataset;
@@ -33,6 +34,11 @@ class plotrec : counted<plotrec> {
 
   plotrec() = default;
   ~plotrec();
+
+  // The exports own the type of an open dataset; they install how a record lets go of
+  // one when it goes. Returns the function installed before.
+  using export_release = void (*)(plotrec& r);
+  static export_release set_export_release(export_release release);
 
   // Index, kind, painted flag and owner, and the problem's SELECT defaults.
   void init(int index, int kind, int painted, pderec* problem);
@@ -170,11 +176,3 @@ class plotrec : counted<plotrec> {
   surfplot* surface = nullptr;
 };
 
-class plotrecvector : public record_table<plotrec, 32> {
- public:
-  // The index field is 16 bits wide.
-  static constexpr int kMaxPlots = 65535;
-
-  // Appends a default record and returns its index.
-  int push();
-};

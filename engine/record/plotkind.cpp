@@ -1,5 +1,5 @@
 // Plot kind names and the export kinds.
-#include "engine/plot/plotkind.h"
+#include "engine/record/plotkind.h"
 
 #include <bitset>
 

@@ -1,6 +1,6 @@
 // The problem-bound hooks of the engine's sparse matrix and the block-diagonal
 // inverse preconditioner.
-#include "engine/solve/cmatrix.h"
+#include "engine/record/cmatrix.h"
 
 #include <cmath>
 #include <cstdio>

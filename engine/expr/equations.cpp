@@ -1,8 +1,8 @@
 // Equation records and the list of initial values.
-#include "engine/record/equations.h"
+#include "engine/expr/equations.h"
 
 #include "baselib/runtime/exception.h"
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 
 equationrec::~equationrec() {
   trees::destruct(equation);

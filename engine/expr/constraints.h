@@ -2,7 +2,7 @@
 #pragma once
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/bstring.h"
-#include "engine/expr/treevector.h"
+#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
 
 class pderec;

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/expr/tree.h"
+#include "engine/record/tree.h"
 #include "engine/record/idrec.h"
-#include "engine/record/paramtable.h"
+#include "engine/expr/paramtable.h"
 
 namespace params {
 
