@@ -335,6 +335,12 @@ void sparsecg::do_lsqr(int phase) {
   if (phase == 1) {
     u.copy(*b, vpool_);
     beta = std::sqrt(ordered_dot(u, u, vpool_));
+    // A zero right side is solved by the start x = 0, as for the other methods;
+    // normalised, it made every later value not a number and failed the solve.
+    if (beta == 0) {
+      rr = 0;
+      return;
+    }
     u.mulc(1.0 / beta, vpool_);
     adjoint(v);
     alpha = std::sqrt(ordered_dot(v, v, vpool_));

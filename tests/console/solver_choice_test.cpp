@@ -15,16 +15,17 @@ namespace {
 class SolverChoice : public ::testing::Test {
  protected:
   // solver_choice.pde with its SELECT line "PCG" replaced by `select` and, when
-  // given, its equation by `equation`.
-  program_run run(const std::string& select, const std::string& equation = "") {
+  // given, its equation by `equation` and its edge value by `edge`.
+  program_run run(const std::string& select, const std::string& equation = "", const std::string& edge = "") {
     std::string text = read_test_source("../examples/solver_choice.pde");
-    const size_t at = text.find("\n  PCG\n");
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.replace(at + 3, 3, select);
-    const std::string plain = "u: div(grad(u)) = 6";
-    const size_t eq = text.find(plain);
-    EXPECT_NE(eq, std::string::npos);
-    if (!equation.empty() && eq != std::string::npos) text.replace(eq, plain.size(), equation);
+    auto edit = [&text](const std::string& from, const std::string& to) {
+      const size_t at = text.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (!to.empty() && at != std::string::npos) text.replace(at, from.size(), to);
+    };
+    edit("  PCG\n", "  " + select + "\n");
+    edit("u: div(grad(u)) = 6", equation);
+    edit("VALUE(u) = exact", edge);
     work.write("choice.pde", text);
     return run_program(MORVANE6C, {"-S", "choice"}, home.path(), work.path());
   }
@@ -90,6 +91,18 @@ TEST_F(SolverChoice, EveryMethodSolvesTheScriptsSystem) {
     EXPECT_NEAR(value("centre"), 1.75, r.tol);
     EXPECT_NEAR(value("quarter"), 2.1875, r.tol);
     expect_every_solve_by(r.solver);
+  }
+}
+
+// A system whose right side is zero (u = 0 on the edges and no source) has the
+// answer u = 0; LSQR normalised the zero vector and failed the run ("Solver Failed").
+TEST_F(SolverChoice, EveryMethodSolvesAProblemWhoseAnswerIsZero) {
+  for (const char* select : {"PCG", "ORTHOMIN", "BICGSTAB", "LANCZOS", "VANDENBERG", "LSQR"}) {
+    SCOPED_TRACE(select);
+    const program_run r = run(select, "u: div(grad(u)) = 0", "VALUE(u) = 0");
+    ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    EXPECT_EQ(value("centre"), 0);
+    EXPECT_EQ(value("quarter"), 0);
   }
 }
 

@@ -95,7 +95,8 @@ TEST(SparseSolver, PcgWithoutPreconditionerFollowsOrthomin) {
 TEST(SparseSolver, ZeroRightHandSideReturnsAtOnce) {
   CaptureLog log;
   poisson_case pc(6);
-  for (int method = 0; method <= 4; ++method) {
+  // LSQR too: it normalised the zero vector into values that are not numbers.
+  for (int method = 0; method <= 5; ++method) {
     sparsecg cg;
     pc.prepare(cg, method, 0);
     cg.report = 1;
