@@ -135,8 +135,11 @@ void grid_edges(compmesh& m, int surface) {
       const domainspec* spec = m.problem ? m.problem->domainspec : nullptr;
       compmesh* below = surface > 1 && spec && spec->surface_meshes ? spec->surface_meshes[surface - 1] : nullptr;
       if (!below) Thrower::internal_error("Illegal Sheet Unification");
-      m.copy_blist(e, *below, E.below_edge);
-      continue;
+      // A region whose layer below is merged away has no edge nodes there to repeat.
+      if (E.below_edge <= below->blist.length() && below->blist[E.below_edge].length() > 0) {
+        m.copy_blist(e, *below, E.below_edge);
+        continue;
+      }
     }
     if (E.pimage > 0) continue;  // laid out from its source edge by copy_periodics
     if (d.tabled_sheets) edge_table(m, e);

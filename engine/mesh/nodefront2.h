@@ -146,6 +146,8 @@ class nodefront2 : public nodefront {
   // Enters the current region's boundary, splits its pinches and grows its front; false
   // when the front did not close (a broken boundary leaves the region unmeshed: true).
   bool enter_and_grow(const char* display, int surface_number);
+  // Whether the surface below holds cells of the region matching region r of surface s.
+  bool meshed_below(int s, int r) const;
   // The pause of a broken boundary at front node n.
   bool broken_boundary(int n);
   // The surface normal for the nudge of a split node, with a bounded retry.

@@ -124,7 +124,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
       }
 
       const int first_cell = t.NCELLS + 1;
-      if (d.aligned_regions.find(r) || d.merged_regions.find(r)) {
+      if ((d.aligned_regions.find(r) || d.merged_regions.find(r)) && meshed_below(surface_number, r)) {
         // Copied from the matching region of the sheet below instead of grown.
         align_sheet(surface_number, r);
       } else if (!enter_and_grow(display, surface_number)) {

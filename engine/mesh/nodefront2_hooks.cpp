@@ -99,6 +99,16 @@ int nodefront2::follow_breaks() {
 
 bool nodefront2::movable(int node) const { return surface_breaks::movable(*target_mesh, node); }
 
+bool nodefront2::meshed_below(int s, int r) const {
+  const domainspec* spec = problem ? problem->domainspec : nullptr;
+  if (s < 2 || !spec || !spec->surface_meshes || !spec->surface_meshes[s - 1]) return false;
+  const compmesh& below = *spec->surface_meshes[s - 1];
+  const int m = domain->regions(r).match;
+  for (int c = 1; c <= below.NCELLS; ++c)
+    if (below.cell_in_use(c) && below.CELLREG[c] == m) return true;
+  return false;
+}
+
 int nodefront2::align_sheet(int s, int r) {
   TRACE("nodefront2::align_sheet");
   domainspec& spec = *problem->domainspec;

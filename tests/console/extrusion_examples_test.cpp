@@ -55,6 +55,20 @@ TEST_F(ExtrusionExamples, ColumnsPeriodicAndAntiperiodicInZHoldTheirClosedForms)
   }
 }
 
+// A region MERGEd in the lower layer: the middle surface lies on the bottom there and
+// the upper layer fills the whole height. The region has no mesh on the bottom to copy,
+// so the middle surface meshes it itself (it used to stop in the internal error
+// "Boundary Mismatch"). The quadratic answer is met to round-off.
+TEST_F(ExtrusionExamples, ALayerMergedOverHalfThePlanHoldsTheQuadraticAnswer) {
+  work.write("merged.pde", read_test_source("../examples/merged_layer.pde"));
+  const program_run r = run("merged");
+  ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  const std::string print = work.read("merged.p02");  // the summary is the second plot
+  const answer answers[] = {
+      {"left middle", 0.9375}, {"right middle", 0.4375}, {"left bottom", -0.0625}, {"right lower layer", -0.5}};
+  for (const answer& a : answers) EXPECT_NEAR(value(print, a.label), a.value, 1e-5) << a.label << "\n" << print;
+}
+
 // With no source that varies in z the answer is the square's: the series value 0.0736713
 // at the centre, at every height. The top surface need not be flat, nor be meshed alike:
 // wavy, or over two layers sized apart, the bottom's mesh is laid on the top, so the two
