@@ -30,4 +30,8 @@ void point(pderec& p, double nodes, double cells) {
   }
 }
 
+void trim(pderec& p) {
+  if (StatusPlot* s = node_plot(p)) s->sync();
+}
+
 }  // namespace mesh_status

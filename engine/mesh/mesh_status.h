@@ -9,4 +9,6 @@ void restart(pderec& p);
 // Empties the traces, keeping their count.
 void clear(pderec& p);
 void point(pderec& p, double nodes, double cells);
+// Trims the traces to the plot's window.
+void trim(pderec& p);
 }  // namespace mesh_status

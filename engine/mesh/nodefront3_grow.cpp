@@ -13,10 +13,12 @@
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/mesh/face_holders.h"
+#include "engine/mesh/mesh_status.h"
 #include "engine/mesh/meshmessage.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
+#include "engine/record/runpage.h"
 
 namespace {
 
@@ -31,7 +33,19 @@ void log_time(const char* format, uint32_t start) {
 
 void nodefront3::poll() {
   pdedat::check_interrupt(problem);
+  const double shown = target_mesh->shown_percent;
   show_progress(problem, target_mesh);
+  // The page's node history follows the volume mesh at every step the meter moves.
+  if (target_mesh->shown_percent != shown) {
+    mesh_status::point(*problem, target_mesh->NODES, target_mesh->NCELLS);
+    mesh_status::trim(*problem);
+  }
+  // The page's node and cell lines, where the run has them (a later stage's regrid).
+  if (SidePanel* s = problem->sidepanel) {
+    MutexLock hold(&problem->status_lock, "nodefront3::poll");
+    if (const int line = problem->status_lines[pderec::line_nodes]) s->report_int(line, nullptr, target_mesh->NODES);
+    if (const int line = problem->status_lines[pderec::line_cells]) s->report_int(line, nullptr, target_mesh->NCELLS);
+  }
   pdedat::test_interrupt(problem);
 }
 

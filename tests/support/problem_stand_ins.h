@@ -69,7 +69,9 @@ class recording_plot : public StatusPlot {
     return 0;
   }
   void rename(const char* title) override { titles.emplace_back(title); }
+  void sync() override { ++syncs; }
   int clears = 0;
+  int syncs = 0;
   std::vector<restart_call> restarts;
   std::vector<point> points;
   std::vector<std::string> titles;

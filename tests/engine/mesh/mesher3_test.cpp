@@ -32,6 +32,7 @@
 #include "engine/solve/parse_stage.h"
 #include "support/capture_log.h"
 #include "support/mesh_builders.h"
+#include "support/problem_stand_ins.h"
 #include "support/raised.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
@@ -79,6 +80,9 @@ class Grid3 : public testing::Test {
       control::parse_file(&p, path.c_str());
       if (review) p.domain_only = 1;
       p.progress = progress;
+      p.sidepanel = panel;
+      // A later stage regrids under the status column the first one built.
+      if (panel && status_column) pdedat::ss_status(&p);
       control::do_gridgen(&p);
     });
     s.mesh = dynamic_cast<compmesh*>(p.mesh);
@@ -101,6 +105,9 @@ class Grid3 : public testing::Test {
   TempFolder folder;
   // The run page's progress box, when a case watches it.
   Progress* progress = nullptr;
+  // Its side panel, with the status column built before the grid or not.
+  recording_panel* panel = nullptr;
+  bool status_column = false;
 };
 
 // A progress box that keeps what it was told.
@@ -754,6 +761,43 @@ TEST_F(Grid3, TheProgressBoxCountsTheVolumeMeshInPercent) {
   EXPECT_NE(std::find(box.starts.begin(), box.starts.end(), "Surface 3 Mesh 100 %"), box.starts.end());
   EXPECT_GT(box.last, 90);
   EXPECT_LE(box.last, 101);
+}
+
+// Mended gap: the volume fronts told the progress box how far they were but left the
+// page's node history and its node and cell lines as they stood before the volume mesh
+// began. Each progress step adds the target mesh's node and cell counts to the history
+// (trimmed to its window) and, where the run has a status column, to its lines.
+TEST_F(Grid3, TheNodeHistoryAndTheStatusLinesFollowTheVolumeMesh) {
+  for (const bool column : {false, true}) {
+    SCOPED_TRACE(column ? "under a status column" : "first grid");
+    recording_panel page;
+    panel = &page;
+    status_column = column;
+    staged s = run(script("z = 0, 1, 2", std::string("  REGION 1 ") + kSquare));
+    panel = nullptr;
+    ASSERT_EQ(s.error.kind, 0) << s.error.text();
+    const recording_plot& history = page.status[SidePanel::nodes_plot];
+    std::vector<recording_plot::point> nodes, cells;
+    for (const auto& q : history.points) (q.trace == 0 ? nodes : cells).push_back(q);
+    // A point a trace at every progress step of the two layers.
+    ASSERT_GE(nodes.size(), 3u);
+    ASSERT_EQ(cells.size(), nodes.size());
+    EXPECT_GE(history.syncs, static_cast<int>(nodes.size()));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      EXPECT_EQ(cells[i].x, nodes[i].x);
+      if (i > 0) {
+        EXPECT_GT(nodes[i].x, nodes[i - 1].x);
+      }
+      EXPECT_LE(cells[i].y, 1.1 * s.mesh->NCELLS);
+    }
+    EXPECT_GT(cells.back().y, 0.5 * s.mesh->NCELLS);
+    if (column) {
+      // The lines show the growing counts, the last one near the finished mesh's.
+      const int shown = std::stoi(page.text_of("Cells"));
+      EXPECT_GT(shown, 0.5 * s.mesh->NCELLS);
+      EXPECT_LE(shown, 1.1 * s.mesh->NCELLS);
+    }
+  }
 }
 
 TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
