@@ -24,6 +24,9 @@ constexpr uint16_t kBoundaryCell = 2;
 // CELLFLAGS bits 2 and 3: split, and merged, in the current refinement.
 constexpr uint16_t kSplitCell = 4;
 constexpr uint16_t kMergedCell = 8;
+// CELLFLAGS bit 7: a cell with a side on a JUMP or CONTACT interface (set with the
+// boundary conditions' tables).
+constexpr uint16_t kJumpSideCell = 0x80;
 
 // The printed names of the node kinds 0..5.
 const char* node_kind_name(int kind);

@@ -88,9 +88,10 @@ int comprefine3::subdivide3(compmesh& m, int cell) {
     // Q's side of the edge goes to the new cells.
     const int P = m.NODIX(cell, edge_ends[p][0]), Q = m.NODIX(cell, edge_ends[p][1]);
     int chain = shell_of(m, P, Q);
-    if (m.subsplits) {
+    if (m.subsplits && !(m.CELLFLAGS[cell] & kJumpSideCell)) {
       // A shell cell that prefers another edge is split first and the edge chosen again;
-      // one that cannot be split is cut along this edge.
+      // one that cannot be split is cut along this edge. A cell on a JUMP or CONTACT
+      // interface cuts its own edge at once.
       const lvector& cells = m.scratch[kShellCells];
       const lvector& edges = m.scratch[kShellEdges];
       int first = 0;

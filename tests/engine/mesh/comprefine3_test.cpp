@@ -13,6 +13,7 @@
 
 #include "engine/domain/domain.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/fem/operate.h"
 #include "engine/mesh/comprefine.h"
 #include "engine/mesh/celltables.h"
 #include "support/mesh_builders.h"
@@ -244,4 +245,50 @@ TEST_F(LinkedRefine, CutsOfCurvedBoundariesPutTheirNewNodesOnThem) {
   }
 }
 
+// Mended gap: a cell on a CONTACT interface split the cells of its edge's shell that
+// preferred other edges first, as cells away from it do; it cuts its own edge at once:
+// one new node, with its copy on the interface's other side when the edge lies on it.
+TEST_F(LinkedRefine, ACellOnAContactInterfaceCutsItsOwnEdgeAtOnce) {
+  char text[1024];
+  std::snprintf(text, sizeof text, kContactBoxes, 1);
+  auto rec = grid(text);
+  compmesh& m = mesh_of(*rec);
+  ASSERT_EQ(m.dim, 3);
+  ASSERT_TRUE(m.subsplits);
+  operate::tabulate_bcs(rec.get());
+  // The ends of each edge by its midside position 5-10.
+  static const int ends[11][2] = {{}, {}, {}, {}, {}, {2, 3}, {3, 1}, {1, 2}, {1, 4}, {2, 4}, {3, 4}};
+  // A cell on the interface whose edge some cell of its shell would not cut.
+  int chosen = 0;
+  lvector shell, edges;
+  for (int c = 1; c <= m.NCELLS && chosen == 0; ++c) {
+    if (!m.cell_in_use(c) || !(m.CELLFLAGS[c] & kJumpSideCell)) continue;
+    const int p = m.split_edge3(c, 0, 0);
+    const int P = m.NODIX(c, ends[p][0]), Q = m.NODIX(c, ends[p][1]);
+    m.edge_shell(P, Q, shell, edges);
+    for (int i = 1; i <= shell.length(); ++i)
+      if (shell[i] != 0 && m.split_edge3(shell[i], P, Q) != edges[i]) chosen = c;
+  }
+  ASSERT_GT(chosen, 0);
+  const int nodes = m.NODES;
+  for (int c = 1; c <= m.NCELLS; ++c) m.MEASURE[c] = c == chosen ? 3.0 : 0;
+  CaptureLog log;
+  ASSERT_EQ(raised_text([&] { EXPECT_GT(comprefine::refine(m, 1.0, 0.0, 1000000, false), 0); }), "<none>");
+  EXPECT_EQ(raised_text([&] {
+              m.check_mesh(m.basis, check_shared_sides | check_areas | check_sides | check_duplicates);
+              m.check_periodics();
+            }),
+            "<none>");
+  int made = 0, on_wall = 0;
+  for (int n = nodes + 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n)) continue;
+    ++made;
+    on_wall += std::fabs(m.POS[n].x - 1) < 1e-9 ? 1 : 0;
+  }
+  EXPECT_EQ(made, on_wall > 0 ? 2 : 1);
+  EXPECT_EQ(on_wall, made == 2 ? 2 : 0);
+  EXPECT_NEAR(meshes::total_measure(m), 2.0, 1e-9);
+}
+
 }  // namespace
+
