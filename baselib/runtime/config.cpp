@@ -175,10 +175,10 @@ void read_config(configrec& r) {
 void write_config(configrec& r) {
   TRACE("config::write_config");
   take_gui_fonts(r);
-  if (write_file(r)) {
-    r.settled_form = written_form(r);
-    return;
-  }
+  // Settled also when the write fails: the same record is not tried, and its failure
+  // said, a second time at the end of the program.
+  r.settled_form = written_form(r);
+  if (write_file(r)) return;
   threadrec* t = thread_record();
   std::snprintf(t->message, threadrec::kMessageSize, "Create failed: %s\n", r.path.c_str());
   // The pause's Edit would abort the asking thread: the GUI thread only warns.

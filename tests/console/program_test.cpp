@@ -381,6 +381,19 @@ TEST_F(ConsoleProgram, ARunLeavesTheSettingsFileAsItFoundIt) {
   EXPECT_EQ(settings(), kept);
 }
 
+TEST_F(ConsoleProgram, ASettingsFileThatCannotBeReplacedIsSaidOnce) {
+  // A folder where the file should be: it reads as corrupt and cannot be replaced; the
+  // run goes on, and the end of the program does not try the same write again.
+  example("heated_plate.pde", "plate.pde");
+  std::filesystem::create_directories(home.file("morvane6user/morvane6.ini"));
+  program_run r = run({"-S", "plate"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  const std::string failed = "Error: Create failed: " + home.file("morvane6user/morvane6.ini") + "\n";
+  size_t at = r.output.find(failed);
+  EXPECT_NE(at, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(failed, at + 1), std::string::npos) << r.output;
+}
+
 TEST_F(ConsoleProgram, ABatchListRunsItsScriptsOneAfterTheOtherIntoItsLog) {
   example("heated_plate.pde", "first.pde");
   example("heated_plate.pde", "second.pde");
