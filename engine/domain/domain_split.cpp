@@ -181,10 +181,13 @@ void domain::check_spline_crossings() {
   const double merge = std::max(10 * bounds.fuzz, bounds.gridlock);
   for (int i = 1; i <= edges.used; ++i) {
     const edgerec& S = edges(i);
-    if (S.type != cubic_curve || !S.live()) continue;
+    // A FEATURE path only guides the mesh size and bounds no region: it may cross.
+    if (S.type != cubic_curve || !S.live() || (S.flags & edge_feature)) continue;
     for (int k = 1; k <= edges.used; ++k) {
       const edgerec& O = edges(k);
-      if (k == i || !O.live() || (O.type != line_curve && !O.is_arc()) || edge_boxes::apart(S, O, margin)) continue;
+      if (k == i || !O.live() || (O.flags & edge_feature) || (O.type != line_curve && !O.is_arc()) ||
+          edge_boxes::apart(S, O, margin))
+        continue;
       dpoint3 hit;
       if (!spline_crossing(S, O, joints, edges.crossings, merge, hit)) continue;
       char text[240];

@@ -96,6 +96,12 @@ TEST_F(SplineCrossing, IsToldAtTheSplineAndRunsWithTheCrossingAsAPoint) {
   const program_run good = run(script("(1.5,1.25) TO (1,1.3) TO (0.5,1.2)"));
   EXPECT_EQ(good.exit_code, 0) << good.output << good.errors;
   EXPECT_NE(good.output.find("--DONE--"), std::string::npos) << good.output;
+  // A FEATURE path bounds no region: it may cross a spline as it crosses anything.
+  std::string feature = script("(1,1.3)");
+  feature.replace(feature.find("  REGION 2"), std::string::npos, "  FEATURE\n    START(1.5,0.5) LINE TO (1.5,2)\nEND\n");
+  const program_run crossed = run(feature);
+  EXPECT_EQ(crossed.exit_code, 0) << crossed.output << crossed.errors;
+  EXPECT_NE(crossed.output.find("--DONE--"), std::string::npos) << crossed.output;
 }
 
 }  // namespace
