@@ -17,7 +17,7 @@
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/element.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
 

@@ -3,14 +3,13 @@
 #pragma once
 #include <cstdio>
 
-#include "engine/expr/forloops.h"
-#include "engine/fem/fitting.h"
-#include "engine/record/treevector.h"
-#include "engine/fem/fitting.h"
 #include "engine/expr/bcvector.h"
 #include "engine/expr/constraints.h"
 #include "engine/expr/equations.h"
+#include "engine/expr/fitting.h"
+#include "engine/expr/forloops.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/treevector.h"
 
 class modifier;
 class paramrec;

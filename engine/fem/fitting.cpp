@@ -1,5 +1,5 @@
 // The fit table: records, tree lookup and the closures of dependency lists.
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"

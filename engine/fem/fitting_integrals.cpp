@@ -10,7 +10,7 @@
 #include "engine/expr/pass_support.h"
 #include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/celltables.h"
 #include "engine/expr/constraints.h"

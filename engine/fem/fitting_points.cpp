@@ -10,7 +10,7 @@
 #include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 

@@ -9,7 +9,7 @@
 #include "engine/record/tree.h"
 #include "engine/record/treeops.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/record/pderec.h"
 
 namespace {

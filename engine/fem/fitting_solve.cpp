@@ -11,7 +11,7 @@
 #include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/record/pderec.h"
 

@@ -8,7 +8,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/pdepool.h"
 #include "engine/record/pderec.h"
 

@@ -9,7 +9,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/plot/eiglist.h"
 #include "engine/plot/plot_hold.h"
 #include "engine/plot/plotbase.h"

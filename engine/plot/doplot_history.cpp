@@ -7,7 +7,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/element.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"

@@ -8,7 +8,7 @@
 #include "drawing/palette.h"
 #include "drawing/plotattr.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/record/plotrec.h"

@@ -15,7 +15,7 @@
 #include "engine/expr/modifier.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treemods.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/record/plotrec.h"

@@ -8,7 +8,7 @@
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"

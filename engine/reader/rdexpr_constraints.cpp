@@ -6,7 +6,7 @@
 #include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treesimp.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/expr/constraints.h"

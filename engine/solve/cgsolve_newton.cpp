@@ -10,7 +10,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"

@@ -14,7 +14,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/comprefine.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"

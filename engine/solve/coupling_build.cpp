@@ -21,7 +21,7 @@
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/coupling.h"

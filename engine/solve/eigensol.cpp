@@ -10,7 +10,7 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"

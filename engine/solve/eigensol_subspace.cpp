@@ -13,7 +13,7 @@
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsecg.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/tree.h"
 #include "engine/fem/operate.h"

@@ -12,7 +12,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 #include "engine/solve/measures.h"

@@ -16,7 +16,7 @@
 #include "engine/fem/cell_passes.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/comprefine.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"

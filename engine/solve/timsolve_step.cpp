@@ -13,7 +13,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pdeowner.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/constraints.h"
 #include "section_fixture.h"
 

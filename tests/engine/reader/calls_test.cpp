@@ -1,6 +1,6 @@
 // Calls in expressions: built-in functions by argument shape, integrals and the other
 // fit records, JACOBIAN, VAL and EVAL, and calls of the script's own functions.
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "section_fixture.h"
 
 namespace {

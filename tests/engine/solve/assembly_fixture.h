@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/expr/formulas.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"

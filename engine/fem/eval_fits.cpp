@@ -9,7 +9,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/record/tree.h"
 #include "engine/expr/element.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
 

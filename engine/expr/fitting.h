@@ -1,5 +1,7 @@
 // The fit table: one record per FIT, SAVE, LUMP, integral, extremum, VAL or boundary
 // position operator of a script, with the trees the analysis builds for it.
+// The table is declared with the formulas that hold it; its operations (fitting
+// the values on the mesh, the integrals, the extrema) are defined with the fem passes.
 #pragma once
 
 #include <cmath>

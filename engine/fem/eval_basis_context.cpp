@@ -10,7 +10,7 @@
 #include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/expr/element.h"
-#include "engine/fem/fitting.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/locator.h"
 
 void evaluator::basis_array_value(dvector& out, tree* t, const bitvector* context) {
