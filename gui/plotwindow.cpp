@@ -85,10 +85,10 @@ double PlotWindow::aspect(PlotWindow* w, int kind) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ++naps;
       }
-    if (empty()) {
-      std::printf("GIVEUP %d\n", naps);
-      w = nullptr;
-    }
+    // The trace tells of a wait; a window passed over at once (not on screen, as in a
+    // silent run) is no news, and a line for each of them only cluttered the output.
+    if (naps > 0) std::printf("GIVEUP %d\n", naps);
+    if (empty()) w = nullptr;
   }
   const double page = kind == 0 ? 1.33333 : kind == 2 ? 0.48 : 1.0;
   if (!w) return page;

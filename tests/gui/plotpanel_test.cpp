@@ -443,7 +443,8 @@ TEST_F(Panel, ATinyPaneDrawsForItsOwnShape) {
 }
 
 // A window that never gets a size gives up: at once on the GUI thread and for a window not
-// on screen, after ten naps elsewhere; a zero height is as empty as a zero width.
+// on screen, after ten naps elsewhere; a zero height is as empty as a zero width. Only a
+// wait is traced on the output.
 TEST_F(Panel, AspectGivesUpOnAWindowWithoutASize) {
   make(1);
   PlotWindow* w = panel->pane(1)->window;
@@ -458,8 +459,7 @@ TEST_F(Panel, AspectGivesUpOnAWindowWithoutASize) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_DOUBLE_EQ(off_screen, 0.48);
   EXPECT_DOUBLE_EQ(shown, 1.0);
-  EXPECT_NE(out.find("GIVEUP 0\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("GIVEUP 10\n"), std::string::npos) << out;
+  EXPECT_EQ(out, "GIVEUP 10\n");
 }
 
 TEST(ExportDialog, OffersItsChoicesAndKeepsThem) {

@@ -153,6 +153,8 @@ TEST_F(Program, SilentRunOfAnExampleEndsWithoutAskingForTheAgreement) {
   EXPECT_NE(log.find("END "), std::string::npos) << log;
   EXPECT_EQ(startup_log().find("Show_Eula"), std::string::npos);
   EXPECT_EQ(settings().find("[EULA]"), std::string::npos);
+  // Nothing is on screen: the plots are drawn for the default page, without a word on the output.
+  EXPECT_EQ(r.output.find("GIVEUP"), std::string::npos) << r.output;
 }
 
 TEST_F(Program, SilentRunOfABrokenScriptLogsTheErrorAndEnds) {
