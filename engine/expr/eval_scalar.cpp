@@ -589,7 +589,12 @@ double evaluator::table_value(tree* t) {
   if (tab.linear) {
     if (t->dsel1 == 0) return tab.linear->linterp(dpoint3{p[0], p[1], p[2]});
     if (t->dsel2 == 0) return tab.linear->derivative(dpoint3{p[0], p[1], p[2]}, t->dsel1);
-    if (t->dsel1 == t->dsel2) return tab.linear->curvature(dpoint{p[0], p[1]}, t->dsel1);
+    if (t->dsel1 == t->dsel2) {
+      // Raised here, where the tree knows its place in the script; the table's own
+      // raise has no place to name.
+      if (tab.linear->dim == 3) guarded::tree_fault(t, "3D Table Curvature not implemented");
+      return tab.linear->curvature(dpoint{p[0], p[1]}, t->dsel1);
+    }
     return 0;
   }
   if (tab.curve) {

@@ -55,9 +55,11 @@ TEST_F(BadInput, UnboundedWorkIsRefusedWhereItIsAskedFor) {
 
 // Mended faults: under the sanitizer these leaked the trees they had built (the run then
 // ended otherwise than as a script error), and a TABLE value past what the integrals
-// hold made the solver fail with an internal error at no place.
+// hold made the solver fail with an internal error at no place, as did the curvature of
+// a table over three axes asked for in a plot.
 TEST_F(BadInput, FaultsOfTheInputAreSaidWhereTheyAreWritten) {
   const std::string plots = "PLOTS\n  SUMMARY\n    REPORT ";
+  const std::string cube_table = "  p = 0.5\n  k = TABLE('k3.tbl', x, y, p)\n";
   const fault_row rows[] = {
       {"equation over zero", square("1/0"), 6, "DIVIDE BY ZERO"},
       {"value at a varying point", square("1", "", plots + "val(u, 0.5, x)\n"), 13, "A Constant value is required"},
@@ -66,8 +68,13 @@ TEST_F(BadInput, FaultsOfTheInputAreSaidWhereTheyAreWritten) {
       {"table value", square("k", "  k = TABLE('k.tbl')\n"), 4, "Table value 1e+299 is out of range: at most 1e+150"},
       {"table coordinate", square("k", "  k = TABLE('c.tbl')\n"), 2,
        "Table coordinate 1e+299 is out of range: at most 1e+150"},
+      {"curvature of a 3-D table at a point", square("1", cube_table, plots + "val(dxx(k), 0.5, 0.5)\n"), 15,
+       "3D Table Curvature not implemented"},
+      {"curvature of a 3-D table in a plot", square("1", cube_table, "PLOTS\n  CONTOUR(u)\n    REPORT dyy(k)\n"), 15,
+       "3D Table Curvature not implemented"},
   };
   work.write("k.tbl", "x 3\n 0 0.5 1\ndata\n 1 1e308 1\n");
+  work.write("k3.tbl", "x 2\n 0 1\ny 2\n 0 1\nz 2\n 0 1\ndata\n 1 2 3 4\n 5 6 7 8\n");
   work.write("c.tbl", "x 2\n 0 1e308\ndata\n 1 1\n");
   for (const fault_row& c : rows) {
     SCOPED_TRACE(c.what);
