@@ -17,9 +17,9 @@
 #include "engine/domain/facevec.h"
 #include "engine/domain/jointvec.h"
 #include "engine/domain/loopvec.h"
+#include "engine/domain/periodic.h"
 #include "engine/domain/regionvec.h"
 #include "engine/record/treevector.h"
-#include "engine/fem/periodic.h"
 
 class formulas;
 class pderec;

@@ -11,14 +11,14 @@
 #include "engine/domain/domain.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/edge_boxes.h"
+#include "engine/domain/status_view.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/plot/plot_drawers.h"
 #include "engine/record/pderec.h"
-#include "engine/record/program_switches.h"
 #include "engine/record/plotrec.h"
+#include "engine/record/program_switches.h"
+#include "engine/record/tree.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int domain::build_2d_domain() {
       }
       if (draw) {
         draw->uselist(1);
-        plot::show_region(*this, *draw, r);
+        status_pane().region(*this, *draw, r);
         bstring label("Region ");
         label.append(number);
         if (!region.name.empty()) {
@@ -120,8 +120,7 @@ int domain::build_2d_domain() {
     }
     if (draw) {
       draw->uselist(1);
-      plot::frame_domain(*this, *draw, problem);
-      plot::show_domain(*this, *draw, -1, true);
+      status_pane().outline(*this, *draw, problem, -1, true);
       draw->swap();
     }
     pdedat::pause_quit(problem, "Domain Boundaries", 1);

@@ -9,17 +9,16 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/fdrawing.h"
+#include "engine/domain/status_view.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/plot/plot_drawers.h"
-#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 domainspec::domainspec(pderec* p) : domain(p) {}
 
@@ -192,7 +191,7 @@ void domainspec::show_sheets(const dpoint3& marked) {
   p->views[1] = p->views[0];
   ::domain* current = p->domain ? p->domain : this;
   p->views[1].place(current->bounds, true);
-  doplot::status_domain(current, "Domain", 0, 0, &marked);
+  status_pane().whole_domain(current, "Domain", 0, 0, &marked);
 }
 
 void domainspec::show_dbdomain(domain& d, const char* kind, int number, const bstring& name, bool pause) {
@@ -203,8 +202,7 @@ void domainspec::show_dbdomain(domain& d, const char* kind, int number, const bs
   // The console has no status pane.
   if (fdrawing* draw = problem ? problem->status_drawing : nullptr) {
     draw->uselist(1);
-    plot::frame_domain(d, *draw, problem);
-    plot::show_domain(d, *draw, 0, true);
+    status_pane().outline(d, *draw, problem, 0, true);
     draw->swap();
     draw->explode();
   }

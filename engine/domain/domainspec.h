@@ -159,3 +159,9 @@ class domainspec : public domain {
   nvector2 region_inactive;
   nvector3 layer_region_inactive;
 };
+
+namespace mesher3 {
+// Enters the faces of surface s into the bricks of layer L above or below them, by the
+// layer region beside each of their edges.
+void face_patches(domainspec& spec, int s, int L);
+}  // namespace mesher3

@@ -16,7 +16,6 @@
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/bcvector.h"
-#include "engine/mesh/mesher.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "baselib/containers/nvector.h"
 #include "baselib/numerics/dpoint.h"
 #include "baselib/numerics/tetra.h"
-#include "engine/domain/finder.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/btrace.h"
+#include "engine/mesh/finder.h"
 #include "engine/record/meshview.h"
 
 struct patchd;

@@ -7,11 +7,11 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/status_view.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesh_status.h"
-#include "engine/plot/status_display.h"
 #include "engine/mesh/xfer.h"
 #include "engine/record/pderec.h"
 
@@ -42,7 +42,7 @@ bool impmesh::importmesh(compmesh& mesh, xfer& X, mesh_transfer_rec& R) {
   // Plane meshes link facing sides through the domain's maps, which also checks that
   // each imported image lies where its map puts it.
   if (mesh.image_on && mesh.dim == 2) compmesh2::map_periodics(mesh);
-  doplot::status_mesh(&mesh, 0, nullptr, 0, 0, 0, 0);
+  status_pane().mesh(&mesh, 0, nullptr, 0, 0, 0, 0);
   mesh_status::restart(P);
   mesh_status::point(P, 0, 0);
   mesh_status::point(P, mesh.NODES, mesh.NCELLS);

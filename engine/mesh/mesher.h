@@ -2,7 +2,6 @@
 // its computational mesh, ready for the analysis.
 #pragma once
 
-class domainspec;
 class pderec;
 
 namespace mesher1 {
@@ -20,7 +19,4 @@ namespace mesher3 {
 // The 3-D domain of the extrusion and its tetrahedral mesh, checked; returns the next
 // run state. A mesh that could not be completed is the error "Mesh Generation Failed".
 int grid3d(pderec* p);
-// Enters the faces of surface s into the bricks of layer L above or below them, by the
-// layer region beside each of their edges.
-void face_patches(domainspec& spec, int s, int L);
 }  // namespace mesher3

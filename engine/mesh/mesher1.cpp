@@ -1,12 +1,12 @@
 // The one-dimensional mesh entry point of the grid stage.
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/status_view.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh1.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesh_status.h"
 #include "engine/mesh/mesher.h"
-#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/record/run_state.h"
 
@@ -29,7 +29,7 @@ int grid1d(pderec* p) {
   }
   mesh_status::point(*p, m.NODES, m.NCELLS);
   // The Mesh pane shows the mesh of a 1-D run too.
-  doplot::status_mesh(&m, 0, p->domain_only ? "Final Mesh" : nullptr, 0, 0, 0, 0);
+  status_pane().mesh(&m, 0, p->domain_only ? "Final Mesh" : nullptr, 0, 0, 0, 0);
   return control::state_analyze;
 }
 

@@ -5,15 +5,15 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/formulas.h"
+#include "engine/domain/status_view.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/expr/bcvector.h"
+#include "engine/expr/formulas.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh1.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesher.h"
-#include "engine/plot/status_display.h"
-#include "engine/expr/bcvector.h"
 #include "engine/record/mesh_status.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
@@ -60,7 +60,7 @@ int grid2d(pderec* p) {
   m.check_mesh(m.basis, 127);
   // The Mesh pane shows every run's mesh, not only a review's; the review stops on it
   // with the status telling its size.
-  doplot::status_mesh(&m, 0, p->domain_only ? "Final Mesh" : nullptr, 0, 0, 0, 0);
+  status_pane().mesh(&m, 0, p->domain_only ? "Final Mesh" : nullptr, 0, 0, 0, 0);
   if (p->domain_only) {
     pdedat::mesh_status(p);
     pdedat::pause_quit(p, "Final Mesh", 0);

@@ -8,17 +8,17 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/domain/finder.h"
-#include "engine/expr/tree_utils.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
+#include "engine/expr/tree_utils.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/finder.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace exporter {
 

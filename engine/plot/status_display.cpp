@@ -19,14 +19,15 @@
 #include "drawing/plotattr.h"
 #include "drawing/surfplot.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/status_view.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/plot_drawers.h"
+#include "engine/record/pderec.h"
 #include "engine/record/plotkind.h"
 #include "engine/record/plotrec.h"
-#include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {
@@ -261,5 +262,29 @@ void redo_plot(plotrec& r, boundwindow* window) {
       if (l && l->lhead) l->swap();
   draw.redraw();
 }
+
+namespace {
+
+// What the domain and the mesh generators show goes through these displays. Installed
+// before the program starts, from the file that any run's status display links in.
+class production_status : public status_view {
+ public:
+  void mesh(const compmesh* m, int dimension, const char* caption, int a, int b, int c, int d) override {
+    status_mesh(m, dimension, caption, a, b, c, d);
+  }
+  void whole_domain(domain* dm, const char* caption, int a, int b, const dpoint3* point) override {
+    status_domain(dm, caption, a, b, point);
+  }
+  void region(const domain& dm, drawing& d, int region) override { plot::show_region(dm, d, region); }
+  void outline(const domain& dm, drawing& d, const pderec* problem, int colour, bool all) override {
+    plot::frame_domain(dm, d, problem);
+    plot::show_domain(dm, d, colour, all);
+  }
+};
+
+production_status the_status_view;
+[[maybe_unused]] const bool status_view_installed = (set_status_pane(&the_status_view), true);
+
+}  // namespace
 
 }  // namespace doplot

@@ -8,9 +8,9 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/bcvector.h"
 #include "engine/expr/formulas.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/fem/periodic.h"
+#include "engine/domain/periodic.h"
 #include "support/capture_file.h"
 #include "support/tree_build.h"
 

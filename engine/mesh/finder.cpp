@@ -1,6 +1,6 @@
 // The cell finder: build of the centroid box tree, the search that starts the mesh's
 // neighbour walk from the box of the point, and the finder's dump.
-#include "engine/domain/finder.h"
+#include "engine/mesh/finder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
-#include "engine/mesh/mesher.h"
 
 namespace mesher3 {
 

@@ -1,12 +1,12 @@
 // Periodic map table: growth, copies with edge renumbering, release and the dump.
-#include "engine/fem/periodic.h"
+#include "engine/domain/periodic.h"
 
 #include <algorithm>
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_print.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
+#include "engine/domain/status_view.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treedif.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
-#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/table.h"
+#include "engine/record/tree.h"
 
 namespace {
 
@@ -256,7 +256,7 @@ void domainspec::broken_sheets() {
   }
   if (p->domain_only || program_switches.DOMAIN) {
     std::fprintf(thread_out(), "BROKEN_SHEETS Domainonly=%d db=%d\n", p->domain_only, program_switches.DOMAIN ? 1 : 0);
-    doplot::status_mesh(&S1, 3, "Bend-Adapted Mesh", 0, 0, D1.regions.used, 0);
+    status_pane().mesh(&S1, 3, "Bend-Adapted Mesh", 0, 0, D1.regions.used, 0);
     pdedat::pause_quit(p, "Bend-Adapted Mesh", 1);
   }
 }

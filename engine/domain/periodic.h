@@ -6,8 +6,8 @@
 
 #include "baselib/containers/nvector.h"
 #include "baselib/numerics/drotation.h"
-#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
+#include "engine/record/treevector.h"
 
 class tree;
 

@@ -10,17 +10,17 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/domainspec.h"
 #include "engine/domain/size_cones.h"
+#include "engine/domain/status_view.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
-#include "engine/expr/basisinfo.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/mesh/relax_hooks3.h"
-#include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
+#include "engine/record/tree.h"
 
 namespace {
 
@@ -342,7 +342,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     else std::snprintf(region_caption, sizeof region_caption, "REGION %d", shown);
     char caption[620];
     std::snprintf(caption, sizeof caption, "%s %s", layer_caption, region_caption);
-    doplot::status_mesh(front.front_mesh, 3, caption, B.base, L, d3.regions.used, b);
+    status_pane().mesh(front.front_mesh, 3, caption, B.base, L, d3.regions.used, b);
     if (review(p)) {
       char text[700];
       std::snprintf(text, sizeof text, "%s\nBounding Shell", caption);

@@ -12,16 +12,16 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domainspec.h"
-#include "engine/expr/formulas.h"
+#include "engine/domain/status_view.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/expr/bcvector.h"
+#include "engine/expr/formulas.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh1.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/compmesh3.h"
-#include "engine/mesh/celltables.h"
 #include "engine/mesh/mesh_status.h"
-#include "engine/plot/status_display.h"
-#include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
@@ -131,7 +131,7 @@ bool domainspec::newmesh3() {
   if (p->domain_only) {
     p->views[1] = p->views[0];
     p->views[1].place(d3.bounds, true);
-    doplot::status_domain(&d3, "Domain", 0, 0, nullptr);
+    status_pane().whole_domain(&d3, "Domain", 0, 0, nullptr);
     pdedat::pause_quit(p, "Domain", 1);
   }
 
@@ -157,7 +157,7 @@ bool domainspec::newmesh3() {
                    program_switches.GRID[0] ? 1 : 0);
       // A run page shows the surface and stops on it; the console has no picture to stop on.
       if (p->sidepanel) {
-        doplot::status_mesh(&S, 0, caption, 0, 0, 0, 0);
+        status_pane().mesh(&S, 0, caption, 0, 0, 0, 0);
         pdedat::pause_quit(p, caption, 1);
       }
     }
@@ -250,7 +250,7 @@ bool domainspec::newmesh3() {
     M.print(out, "MESHER3", 0);
     bcs::print_tags(p->formulas->bc_table, out, p->var_names);
   }
-  doplot::status_mesh(&M, 0, "Final 3D Mesh", 0, 0, 0, 0);
+  status_pane().mesh(&M, 0, "Final 3D Mesh", 0, 0, 0, 0);
   return true;
 }
 
