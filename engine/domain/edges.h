@@ -15,8 +15,8 @@
 #include "baselib/runtime/textlocator.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/arc_spec.h"
-#include "engine/domain/cubic_spec.h"
 #include "engine/domain/jointvec.h"
+#include "engine/expr/cubic_spec.h"
 #include "engine/record/record_table.h"
 
 class tree;

@@ -3,13 +3,13 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/domain/cubic_spec.h"
-#include "engine/expr/evaluator.h"
-#include "engine/record/guarded.h"
-#include "engine/record/tree.h"
+#include "engine/expr/cubic_spec.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/guarded.h"
+#include "engine/record/tree.h"
 
 namespace {
 

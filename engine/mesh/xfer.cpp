@@ -3,11 +3,14 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/expr/element.h"
+#include "engine/expr/eval_xfer.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 
 namespace {
 xfer::mesh_maker installed_maker = nullptr;
+// The evaluator finds TRANSFER values through this layer, which holds the records.
+[[maybe_unused]] const bool lookup_installed = (treeval::set_xfer_lookup(treeval::xfer_value), true);
 }
 
 xfer::mesh_maker xfer::set_mesh_maker(mesh_maker maker) {

@@ -16,9 +16,11 @@
 
 class coremesh;
 class element;
+class evaluator;
 class locator;
 class pderec;
 class ttoken;
+class tree;
 
 
 struct xfer : counted<xfer> {
@@ -77,3 +79,8 @@ struct xfer : counted<xfer> {
   lvector images;
 };
 
+namespace treeval {
+// The value (or derivative) of variable child1 of TRANSFER record ivalue at the
+// evaluator's point, interpolated in the record's mesh; the evaluator's lookup.
+double xfer_value(evaluator& ev, tree* t);
+}  // namespace treeval

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/domain/cubic_spec.h"
+#include "engine/expr/cubic_spec.h"
 
 namespace {
 

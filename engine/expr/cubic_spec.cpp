@@ -1,6 +1,6 @@
 // Cubic spline segments: points, derivatives, the nearest-point search with its per-thread
 // cache, curvature, ray crossings, and the small root finder behind them.
-#include "engine/domain/cubic_spec.h"
+#include "engine/expr/cubic_spec.h"
 
 #include <algorithm>
 #include <atomic>
