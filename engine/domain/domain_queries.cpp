@@ -1,11 +1,15 @@
 // Read-only domain queries: point in region, region finding, region boxes, captions, name
-// and tag lookups, and the boundary piece common to node locations.
+// and tag lookups, the boundary piece common to node locations, and the answers about
+// regions that the equation analysis reads.
 #include <cstdint>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/bcvector.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/region_facts.h"
+#include "engine/record/pderec.h"
 
 int domain::test_region(const dpoint3& p, int r) const {
   const regionrec& region = regions(r);
@@ -218,3 +222,75 @@ int domain::common_face(int ka, int ia, int kb, int ib, int kc, int ic) {
   }
   return face_work.length();
 }
+
+namespace {
+
+// The regions a condition touches: those beside its edges and faces, and those of
+// its joints' edges or, for a joint on no edge, the region that holds it.
+void touched_regions(const domain& d, const formulas& f, int b, const bcrec& bc, lvector& out) {
+  out.resize(0);
+  auto insert = [&out](int r) {
+    if (r > 0 && !out.find(r)) out.insert_sorted(r);
+  };
+  for (int e = 1; e <= d.edges.used; ++e) {
+    if (d.edge_bcindex(e, bc.variable, f) != b) continue;
+    const lvector& regions = d.edges(e).regions;
+    for (int k = 1; k <= regions.length(); ++k) insert(regions[k]);
+  }
+  for (int k = 1; k <= d.faces.used; ++k) {
+    if (d.face_bcindex(k, bc.variable, f) != b) continue;
+    insert(d.faces(k).regions[0]);
+    insert(d.faces(k).regions[1]);
+  }
+  for (int j = 1; j <= d.joints.used; ++j) {
+    if (d.joint_bcindex(j, bc.variable, f) != b) continue;
+    const jointrec& joint = d.joints(j);
+    if (joint.edges.length() == 0) {
+      insert(d.find_region(joint.position));
+      continue;
+    }
+    for (int k = 1; k <= joint.edges.length(); ++k) {
+      const int e = joint.edges[k];
+      if (e < 1 || e > d.edges.used) continue;
+      const lvector& regions = d.edges(e).regions;
+      for (int r = 1; r <= regions.length(); ++r) insert(regions[r]);
+    }
+  }
+}
+
+// The equation analysis reads the problem's domain through these answers; a problem
+// without a domain gets the plain ones.
+class domain_region_facts : public region_facts {
+ public:
+  bool ordinary(const pderec* p, int c) const override {
+    const domain* d = p->domain;
+    return !d || c < 1 || c > d->regions.used || d->regions(c).kind == includereg;
+  }
+  bool void_brick(const pderec* p, int c) const override {
+    const domain* d = p->domain;
+    return d && c >= 1 && c <= d->regions.used && d->regions(c).void_flag;
+  }
+  void base_and_layer(const pderec* p, int c, int& base, int& layer) const override {
+    const domain* d = p->domain;
+    base = c;
+    layer = 0;
+    if (d && c >= 1 && c <= d->regions.used) {
+      base = d->regions(c).base > 0 ? d->regions(c).base : c;
+      layer = d->regions(c).layer;
+    }
+  }
+  void caption(const pderec* p, int c, bstring& text) const override {
+    if (p->domain)
+      p->domain->region_caption(text, c);
+    else
+      region_facts::caption(p, c, text);
+  }
+  void condition_regions(const pderec* p, const formulas& f, int b, const bcrec& bc, lvector& out) const override {
+    if (p->domain) touched_regions(*p->domain, f, b, bc, out);
+  }
+};
+
+const domain_region_facts facts;
+[[maybe_unused]] const bool facts_installed = (set_region_facts(&facts), true);
+
+}  // namespace

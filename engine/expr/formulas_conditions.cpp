@@ -22,39 +22,6 @@ bool value_kind(int kind) { return kind == valuebc || kind == valuept || kind ==
 bool natural_kind(int kind) { return kind == naturalbc || kind == loadpt || kind == jumpbc; }
 bool velocity_kind(int kind) { return kind == velocitybc || kind == velocitypt; }
 
-// The regions a condition touches: those beside its edges and faces, and those of
-// its joints' edges or, for a joint on no edge, the region that holds it.
-void condition_regions(const formulas& f, const domain& d, int b, const bcrec& bc, lvector& out) {
-  out.resize(0);
-  auto insert = [&out](int r) {
-    if (r > 0 && !out.find(r)) out.insert_sorted(r);
-  };
-  for (int e = 1; e <= d.edges.used; ++e) {
-    if (d.edge_bcindex(e, bc.variable, f) != b) continue;
-    const lvector& regions = d.edges(e).regions;
-    for (int k = 1; k <= regions.length(); ++k) insert(regions[k]);
-  }
-  for (int k = 1; k <= d.faces.used; ++k) {
-    if (d.face_bcindex(k, bc.variable, f) != b) continue;
-    insert(d.faces(k).regions[0]);
-    insert(d.faces(k).regions[1]);
-  }
-  for (int j = 1; j <= d.joints.used; ++j) {
-    if (d.joint_bcindex(j, bc.variable, f) != b) continue;
-    const jointrec& joint = d.joints(j);
-    if (joint.edges.length() == 0) {
-      insert(d.find_region(joint.position));
-      continue;
-    }
-    for (int k = 1; k <= joint.edges.length(); ++k) {
-      const int e = joint.edges[k];
-      if (e < 1 || e > d.edges.used) continue;
-      const lvector& regions = d.edges(e).regions;
-      for (int r = 1; r <= regions.length(); ++r) insert(regions[r]);
-    }
-  }
-}
-
 }  // namespace
 
 void formulas::dbbc(int b, int r, int v, const tree* t, const char* label) {
@@ -137,7 +104,7 @@ void formulas::build_bcs() {
     bc.params.resize(0);
     params::trace_params(param_table, bc.formula, bc.params);
     params::trace_params(param_table, bc.formula, param_table.used_set);
-    if (p->domain) condition_regions(*this, *p->domain, b, bc, bc.regions);
+    regions_of_domain().condition_regions(p, *this, b, bc, bc.regions);
     const int n = bc.regions.length();
     size_list(bc.value_trees, n);
     size_list(bc.bc_trees, n);

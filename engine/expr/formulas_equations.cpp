@@ -318,10 +318,7 @@ void formulas::build_equations() {
       } else {
         trees::destruct(T);
         bstring caption;
-        if (p->domain)
-          p->domain->region_caption(caption, c);
-        else
-          caption = bstring(format_text("Region %d", c).c_str());
+        regions_of_domain().caption(p, c, caption);
         Thrower::parse_error(e.equation ? e.equation->loc : textlocator{},
                              format_text("Equation is Empty in %s", caption.c_str()).c_str());
       }

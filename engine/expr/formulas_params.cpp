@@ -24,17 +24,6 @@ namespace {
 // The definition tree of the parameter's name entry.
 tree* definition_of(const paramrec& p) { return p.name ? p.name->value : nullptr; }
 
-// The region's base region and layer; without a domain the region is its own base.
-void base_and_layer(const pderec* p, int c, int& base, int& layer) {
-  const domain* d = p->domain;
-  base = c;
-  layer = 0;
-  if (d && c >= 1 && c <= d->regions.used) {
-    base = d->regions(c).base > 0 ? d->regions(c).base : c;
-    layer = d->regions(c).layer;
-  }
-}
-
 // Sets the record's modifier to a compartment and back to 0 on every exit.
 class compartment_scope {
  public:
@@ -135,7 +124,7 @@ void formulas::lock_params() {
     for (int c = 1; c <= p->n_regions; ++c) {
       if (!includes(p, c)) continue;
       int base, layer;
-      base_and_layer(p, c, base, layer);
+      regions_of_domain().base_and_layer(p, c, base, layer);
       const tree* d = param_table.region_layer_tree(index, base, layer);
       if (!d) continue;
       scope.set(c);

@@ -5,20 +5,20 @@
 #include <cstdio>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/domain/domain.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
+#include "engine/expr/region_facts.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
-#include "engine/expr/treesimp_support.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/record/treevector.h"
+#include "engine/expr/treesimp_support.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
+#include "engine/record/tree.h"
+#include "engine/record/treevector.h"
 
 namespace analysis {
 
@@ -35,19 +35,10 @@ inline void banner(FILE* out, const char* title) {
 inline tree* zero() { return simp::number(0, nullptr); }
 
 // A region of the ordinary kind; without a domain every region is one.
-inline bool includes(const pderec* p, int c) {
-  const domain* d = p->domain;
-  return !d || c < 1 || c > d->regions.used || d->regions(c).kind == includereg;
-}
+inline bool includes(const pderec* p, int c) { return regions_of_domain().ordinary(p, c); }
 // A region whose field equations are built: ordinary and not a void brick.
-inline bool takes_part(const pderec* p, int c) {
-  const domain* d = p->domain;
-  return includes(p, c) && !(d && c >= 1 && c <= d->regions.used && d->regions(c).void_flag);
-}
-inline bool is_void(const pderec* p, int c) {
-  const domain* d = p->domain;
-  return d && c >= 1 && c <= d->regions.used && d->regions(c).void_flag;
-}
+inline bool takes_part(const pderec* p, int c) { return includes(p, c) && !regions_of_domain().void_brick(p, c); }
+inline bool is_void(const pderec* p, int c) { return regions_of_domain().void_brick(p, c); }
 // A variable is active in a region unless the region's flags say otherwise.
 inline bool active(const pderec* p, int v, int c) {
   const bvector2& f = p->var_flags;
