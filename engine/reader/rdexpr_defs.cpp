@@ -72,14 +72,14 @@ void name_string(parse_pde& p, parsevalue& name, parsevalue& text) {
   params::define_param(params_of(p), k, 0, 0, t);
 }
 
-// name = POINT (...): the point's dimension travels in its value's integer.
+// name = POINT (...): the point's dimension travels in its value's flag.
 void name_point(parse_pde& p, parsevalue& name, parsevalue& point) {
   TRACE("rdexpr::namepoint");
   outside_regions(p, name);
   int k = new_parameter(p, name);
   tree* t = point.take_tree();
   name.entry->set(PointParameter, k, 0, 0, t);
-  name.entry->size = point.integer;
+  name.entry->size = point.flag;
   params::define_param(params_of(p), k, 0, 0, t);
 }
 

@@ -3,8 +3,8 @@
 // boundary integral, where a field is largest and smallest, integrals and extremes over
 // time, the printed spectrum of a string, a spherical shell of two materials, a point
 // source on the axis of a ball and loads at points in curved coordinates, the heat
-// through FEATURE lines, a node at the centre of a disk and a field handed on in a
-// TRANSFER file; and what a run shows when it stops early.
+// through FEATURE lines, a node at the centre of a disk, one point under two names and
+// a field handed on in a TRANSFER file; and what a run shows when it stops early.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -295,6 +295,69 @@ TEST_F(AnsweredExamples, ANodeAtTheCentreOfADiskDrawnFromTheAxis) {
   const std::string print = work.read("disk.p01");
   EXPECT_NEAR(value(print, "centre"), 1, 0.01) << print;
   EXPECT_NEAR(value(print, "half"), 0.75, 0.01) << print;
+}
+
+// Up to `count` numbers of the lines after the first line starting with `head` in a
+// print file, passing over the notes in braces among them.
+std::vector<double> numbers_after(const std::string& print, const std::string& head, size_t count) {
+  std::vector<double> out;
+  const size_t at = print.find("\n" + head);
+  if (at == std::string::npos) return out;
+  std::istringstream lines(print.substr(at + 1));
+  std::string line;
+  std::getline(lines, line);
+  while (out.size() < count && std::getline(lines, line)) {
+    if (line.find('{') != std::string::npos) continue;
+    std::istringstream in(line);
+    for (double x; out.size() < count && in >> x;) out.push_back(x);
+  }
+  return out;
+}
+
+// Mended: a cascade that ended in a POINT was a syntax error. Both names are the
+// point, u = k*(x + 2*y) is 1.5*k there, and the elevation from it to (1, 1) is
+// sqrt(0.65) long.
+TEST_F(AnsweredExamples, APointNamedTwiceIsThePointUnderEitherName) {
+  example("named_points.pde", "named");
+  const program_run r = run("named");
+  ASSERT_TRUE(done(r)) << r.output;
+  const std::string history = work.read("named.p03");
+  EXPECT_EQ(numbers_after(history, " STAGE  2", 2), (std::vector<double>{1, 2})) << history;
+  // One history at each name: both at the point's coordinates.
+  const std::string data = "\n DATA { u : u AT (0.3,0.6) }\n";
+  const size_t first = history.find(data);
+  ASSERT_NE(first, std::string::npos) << history;
+  ASSERT_NE(history.find(data, first + 1), std::string::npos) << history;
+  for (size_t at : {first, history.find(data, first + 1)}) {
+    const std::vector<double> u = numbers_after(history.substr(at), " DATA", 2);
+    ASSERT_EQ(u.size(), 2u) << history;
+    EXPECT_NEAR(u[0], 1.5, 1e-6) << history;
+    EXPECT_NEAR(u[1], 3, 1e-6) << history;
+  }
+  for (int k = 1; k <= 2; ++k) {
+    SCOPED_TRACE(k);
+    const std::string stage = "named_" + std::to_string(k);
+    const std::string summary = work.read(stage + ".p01");
+    for (const answer& a : {answer{"probe", 1.5 * k}, answer{"centre", 1.5 * k}, answer{"x", 0.3}, answer{"y", 0.6}})
+      EXPECT_NEAR(value(summary, a.label), a.value, 1e-6) << a.label << "\n" << summary;
+    const std::string elevation = work.read(stage + ".p02");
+    EXPECT_NE(elevation.find("\nFROM probe\n"), std::string::npos) << elevation;
+    const size_t head = elevation.find("\n Distance ");
+    ASSERT_NE(head, std::string::npos) << elevation;
+    const size_t n = std::stoul(elevation.substr(head + 11));
+    const std::vector<double> distance = numbers_after(elevation, " Distance", n);
+    const std::vector<double> u = numbers_after(elevation, " DATA { u }", n);
+    ASSERT_EQ(distance.size(), n) << elevation;
+    ASSERT_EQ(u.size(), n) << elevation;
+    EXPECT_NEAR(distance.front(), 0, 1e-9);
+    EXPECT_NEAR(distance.back(), std::sqrt(0.65), 1e-6);
+    EXPECT_NEAR(u.front(), 1.5 * k, 1e-6);
+    EXPECT_NEAR(u.back(), 3.0 * k, 1e-6);
+    // u is linear along the path: its integral is the mean of its ends times the length.
+    const size_t integral = elevation.find("{ Integral=");
+    ASSERT_NE(integral, std::string::npos) << elevation;
+    EXPECT_NEAR(std::stod(elevation.substr(integral + 11)), 2.25 * k * std::sqrt(0.65), 1e-6);
+  }
 }
 
 TEST_F(AnsweredExamples, ABatchHandsTheFieldOfOneScriptToTheNextInATransferFile) {

@@ -31,6 +31,26 @@ TEST_F(DefinitionsTest, DefinitionsAreParametersWithSimplifiedTrees) {
   EXPECT_EQ(definition("K"), "undef");
 }
 
+// Mended: a cascade could not end in a POINT, and a named point kept no dimension.
+TEST_F(DefinitionsTest, ACascadeEndingInAPointNamesThePointOncePerName) {
+  read("DEFINITIONS\n  a = b = c = POINT(1, 2)\n  d = POINT(1, 2, 3)\nEND");
+  for (const char* name : {"A", "B", "C"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(entry(name), nullptr);
+    EXPECT_EQ(entry(name)->kind, PointParameter);
+    EXPECT_EQ(entry(name)->size, 2);
+    EXPECT_EQ(entry(name)->value, param(name)->global);
+    EXPECT_EQ(definition(name), definition("C"));
+  }
+  EXPECT_EQ(entry("D")->size, 3);
+  EXPECT_NE(param("A")->global, param("B")->global);
+  EXPECT_NE(param("B")->global, param("C")->global);
+  script_error e = error_of("VARIABLES u\nBOUNDARIES\n  REGION 1 p = q = POINT(1, 2)\nEND");
+  EXPECT_EQ(e.text, "This definition must appear in the DEFINITIONS section");
+  EXPECT_EQ(e.line, 3);
+  EXPECT_EQ(e.column, 17);
+}
+
 TEST_F(DefinitionsTest, DefinitionErrors) {
   struct row {
     const char* script;
