@@ -625,7 +625,8 @@ void oldname(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::oldname");
   boundary_state& b = p.bdry;
   const int k = b.label_names.casefind(v[1].text);
-  if (k == 0) Thrower::error("Label does not exist");
+  // Said at the name, so that the editor opens where the script names it.
+  if (k == 0) Thrower::parse_error(v[1].loc, "Label does not exist");
   b.label_active[k] = 0;
 }
 

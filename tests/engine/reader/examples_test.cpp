@@ -143,7 +143,7 @@ TEST_F(ExamplesTest, MalformedScriptsStopWithTheirMessageLineAndColumn) {
     std::string shown = "***** Line " + f[2] + " Col " + f[3] + ":\n" + text + "\n";
     EXPECT_NE(log.text().find(shown), std::string::npos) << f[0] << " should show\n" << shown;
   }
-  EXPECT_EQ(rows, 13);
+  EXPECT_EQ(rows, 14);
 }
 
 }  // namespace
