@@ -29,7 +29,10 @@ void smoothinit(pderec* p, dvector2& solution, double t) {
   operate::tabulate_bcs(p);
   operate::set_bvals(p, solution, t, 0);
   if (p->timedep && p->SMOOTHINIT && p->SMOOTHINIT_value < 0) {
-    // A tenth of the mean reciprocal edge length's inverse square root.
+    // A tenth of the square root of the mean cell size times the domain's size. The
+    // cell size alone under the root is no length: the smoothing then took a larger
+    // share of a smaller domain, and a 1 mm square given in metres lost 96 % of its
+    // start; with the domain's size the share is the same in any unit of length.
     double inverse = 0;
     int cells = 0;
     for (int c = 1; c <= m.NCELLS; ++c) {
@@ -40,7 +43,10 @@ void smoothinit(pderec* p, dvector2& solution, double t) {
         if (len > 0) inverse += 1 / len;
       }
     }
-    p->SMOOTHINIT_value = inverse > 0 ? 0.1 * std::sqrt(cells / inverse) : 0;
+    m.find_bounds();
+    const dpoint3 size = m.bounds_max - m.bounds_min;
+    const double extent = std::max({size.x, size.y, size.z});
+    p->SMOOTHINIT_value = inverse > 0 ? 0.1 * std::sqrt(extent * cells / inverse) : 0;
   }
   tree length(p->SMOOTHINIT_value);
   const int n = measures::nodal_count(p);
