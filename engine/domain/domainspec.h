@@ -67,6 +67,9 @@ class domainspec : public domain {
   void sidewalls(int s, modifier& mod);
   void find_bricks(int L);
   int find_edge_replica(int s, int e);
+  // Refuses path MERGE number `source`, which joins edge e of surface s to edge f of the
+  // surface below, where the two surfaces stand apart along the edge.
+  void path_merge_meets(int s, int e, int f, int source);
   // A periodic extrusion's top faces, edges and joints as images of the bottom ones.
   void pair_extrusion_faces();
   static void face_tags(domain& d3, const domain& D, const lvector& chain, const lvector& edge_row, int face);
@@ -155,7 +158,10 @@ class domainspec : public domain {
   nvector2 surface_face_tags;
   nvector2 layer_edge_tags;
   nvector2 surface_edge_tags;
+  // Per layer and layout edge, the number of the path MERGE that joins the edge to the
+  // surface below (0: none); merge_sources holds where each MERGE stands in the script.
   nvector2 layer_edge_merges;
+  textlocvector merge_sources;
   nvector2 region_inactive;
   nvector3 layer_region_inactive;
 };

@@ -1,6 +1,7 @@
 // The 3-D domain of an extrusion: joints, edges, loops and faces surface by surface,
 // the vertical edges and side walls of each layer, and the links, conditions and
 // materials of the finished domain.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -413,12 +414,14 @@ int domainspec::find_edge_replica(int s, int e) {
     if (row_at(joint_map, s - 1, F.from_joint) != j1 || row_at(joint_map, s - 1, F.to_joint) != j2) continue;
     const int R = row_at(edge_map, s - 1, f);
     int result = 0;
-    bool merged = false;
-    for (int b = 1; b <= F.base.length() && !merged; ++b) {
+    int source = 0;
+    for (int b = 1; b <= F.base.length() && source == 0; ++b) {
       const int be = F.base[b];
-      merged = s - 1 <= layer_edge_merges.length() && be >= 1 && be <= layer_edge_merges[s - 1].length() &&
-               layer_edge_merges[s - 1][be];
+      if (s - 1 <= layer_edge_merges.length() && be >= 1 && be <= layer_edge_merges[s - 1].length())
+        source = layer_edge_merges[s - 1][be];
     }
+    if (source > 0) path_merge_meets(s, e, f, source);
+    bool merged = source > 0;
     for (int k = 1; k <= E.regions.length() && !merged; ++k) {
       const int r = E.regions[k];
       merged = r >= 1 && r <= D.regions.used && listed(merge_regions, s - 1, D.regions(r).base);
@@ -445,6 +448,52 @@ int domainspec::find_edge_replica(int s, int e) {
       sampled(f, "You should split this region into merged and unmerged subregions");
   }
   return 0;
+}
+
+void domainspec::path_merge_meets(int s, int e, int f, int source) {
+  const domain& D = *surface_domains[s];
+  const domain& below = *surface_domains[s - 1];
+  const edgerec& E = D.edges(e);
+  const lvector& above_regions = E.regions;
+  const lvector& below_regions = below.edges(f).regions;
+  // The surface above is not moved by a path MERGE: where it stands apart from the one
+  // below, the merged edge would lie on one surface and the mesh beside it on the other,
+  // and the surface meshes could never be made to agree along it. The edge meets when
+  // the surfaces of some region on either side meet all along it.
+  double closest = -1;
+  dpoint3 where{0, 0, 0};
+  // An edge without regions is measured on the surface's own function (region 0).
+  const int na = std::max(1, above_regions.length()), nb = std::max(1, below_regions.length());
+  for (int i = 1; i <= na; ++i)
+    for (int j = 1; j <= nb; ++j) {
+      const int re = above_regions.length() > 0 ? above_regions[i] : 0;
+      const int rb = below_regions.length() > 0 ? below_regions[j] : 0;
+      if (re < 0 || rb < 0) continue;
+      double widest = 0;
+      dpoint3 at_widest{0, 0, 0};
+      for (int k = 0; k <= 32; ++k) {
+        dpoint3 at = D.joints(E.from_joint).position;
+        if (k == 32) at = D.joints(E.to_joint).position;
+        else if (k > 0) edges::move_dist(E, D.joints, k * E.length / 32, at);
+        const double gap = std::fabs(surface_height(s, re, at.x, at.y) - surface_height(s - 1, rb, at.x, at.y));
+        if (gap > widest) {
+          widest = gap;
+          at_widest = at;
+        }
+      }
+      if (closest < 0 || widest < closest) {
+        closest = widest;
+        where = at_widest;
+      }
+    }
+  if (!(closest > bounds.merge_distance())) return;
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "Surfaces %d and %d do not meet along this MERGE:\nthey are %g apart at (%g,%g).\n"
+                "MERGE a layer only where its two surfaces meet\n(within %g; SELECT MERGEDIST sets that distance).",
+                s - 1, s, closest, where.x, where.y, bounds.merge_distance());
+  const textlocator place = source <= merge_sources.count ? merge_sources[source] : E.source;
+  Thrower::parse_error(place, text);
 }
 
 void domainspec::face_tags(domain& d3, const domain& D, const lvector& chain, const lvector& row, int face) {

@@ -38,7 +38,10 @@ struct boundary_state {
   nvector2 global_tags;
   nvector2 path_surface_tags;
   nvector scratch;
+  // The layers of the MERGEs given in the current path, and each one's number in the
+  // domain's list of MERGE places.
   nvector merge_layers;
+  nvector merge_numbers;
 
   int32_t path_spacing = 0;
   nvector layer_path_spacing;

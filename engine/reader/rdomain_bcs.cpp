@@ -1,5 +1,6 @@
 // Boundary conditions: the BC statements, point conditions, the pending tags per layer and
 // surface, and the logging of every path edge with its conditions, spacing and map.
+#include <algorithm>
 #include <cstdlib>
 
 #include "baselib/runtime/thrower.h"
@@ -224,9 +225,13 @@ void bcfreeze(parse_pde& p, parsevalue* v, int) {
   file(p, new tree(realzero, 0), var);
 }
 
-void bmerge(parse_pde& p, parsevalue*, int) {
+void bmerge(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::bmerge");
+  // The place is kept so that a MERGE whose surfaces do not meet is refused there.
+  domainspec& S = spec(p);
+  const int n = S.merge_sources.push(v[0].loc);
   p.bdry.merge_layers.push(static_cast<uint16_t>(p.layer));
+  p.bdry.merge_numbers.push(static_cast<uint16_t>(std::min(n, 65535)));
 }
 
 void pointvalue1(parse_pde& p, parsevalue* v, int) {
@@ -306,7 +311,7 @@ void log_seg(parse_pde& p, int k, const textlocator& where) {
   for (int k2 = 1; k2 <= b.merge_layers.length(); ++k2) {
     const int L = b.merge_layers[k2];
     if (L < 1 || L > b.surface_count) continue;
-    tag_slot(S.layer_edge_merges[L], e) = 1;
+    tag_slot(S.layer_edge_merges[L], e) = b.merge_numbers[k2];
     S.has_merges = 1;
   }
 }

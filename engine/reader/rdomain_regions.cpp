@@ -149,6 +149,7 @@ void boundary_state::reset() {
     tags->resize(0, -1);
   scratch.resize(0, -1);
   merge_layers.resize(0, -1);
+  merge_numbers.resize(0, -1);
   path_spacing = 0;
   layer_path_spacing.resize(0, -1);
   surface_path_spacing.resize(0, -1);
@@ -173,6 +174,7 @@ void clear_bc(parse_pde& p) {
   b.layer_path_spacing.fill(0);
   b.surface_path_spacing.fill(0);
   b.merge_layers.resize(0, -1);
+  b.merge_numbers.resize(0, -1);
 }
 
 void boundstart(parse_pde& p, parsevalue* v, int) {
@@ -193,6 +195,7 @@ void boundstart(parse_pde& p, parsevalue* v, int) {
   for (nvector2* list : {&S.layer_spacing, &S.surface_spacing, &S.surface_face_tags, &S.layer_edge_tags,
                          &S.surface_edge_tags, &S.layer_edge_merges})
     size_per_surface(*list, ns);
+  S.merge_sources.release();
   for (nvector3* list : {&S.layer_region_spacing, &S.surface_region_spacing, &S.layer_edge_spacing,
                          &S.surface_edge_spacing, &S.layer_region_inactive})
     size_per_surface(*list, ns);
