@@ -394,6 +394,10 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
       merged_at[static_cast<size_t>(h)] = M.POS[m];
     }
     M.SCALE[m] = S.SCALE[j];
+    // A node taken as one with a node of a surface below moves onto it: the layer's
+    // front joins its faces by their nodes' places, and a layer that closes within the
+    // merge distance, but not exactly, left its shell open there.
+    if (reused) S.POS[j] = M.POS[m];
     S.target_nodes[j] = m;
   }
   for (int r = 1; r <= D.regions.used; ++r)

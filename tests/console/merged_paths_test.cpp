@@ -60,6 +60,8 @@ TEST_F(MergedPaths, AMergeWhereTheSurfacesStandApartIsRefusedAtIt) {
 // SELECT MERGEDIST may widen) the layer closes there and the run holds the linear
 // answer: u(1/2, 1/2, 1/4) = 3/4, and the volume is that of the layers, 1/2 + 1 for
 // the wedge under z = x, 1/9 + 2 - 1/9 = 2 under the dome 4x(1-x)y(1-y).
+// Mended fault: surfaces that met within the merge distance but not exactly (1e-5
+// apart, MERGEDIST 2e-5) ended in the internal error "Incomplete Bounding Mesh".
 TEST_F(MergedPaths, AMergeWhereTheSurfacesMeetMeshesAndSolves) {
   struct row {
     const char* what;
@@ -74,6 +76,12 @@ TEST_F(MergedPaths, AMergeWhereTheSurfacesMeetMeshesAndSolves) {
       {"wedge open by less than MERGEDIST", "0, x + 3e-6, 1 + x",
        "START(0, 0) VALUE(u) = exact LINE TO (1, 0) TO (1, 1) TO (0, 1) LAYER 1 MERGE LINE TO CLOSE", 1.5,
        "  mergedist = 1e-5\n"},
+      {"wedge open by half MERGEDIST", "0, x + 1e-5, 1 + x",
+       "START(0, 0) VALUE(u) = exact LINE TO (1, 0) TO (1, 1) TO (0, 1) LAYER 1 MERGE LINE TO CLOSE", 1.5,
+       "  mergedist = 2e-5\n"},
+      {"dome open all round by half MERGEDIST", "0, 4*x*(1 - x)*y*(1 - y) + 1e-5, 2",
+       "START(0, 0) LAYER 1 MERGE VALUE(u) = exact LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE", 2,
+       "  mergedist = 2e-5\n"},
       {"dome closed all round", "0, 4*x*(1 - x)*y*(1 - y), 2",
        "START(0, 0) LAYER 1 MERGE VALUE(u) = exact LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE", 2, ""},
   };
