@@ -8,10 +8,10 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/formulas.h"
-#include "engine/expr/tree_utils.h"
 #include "engine/expr/equations.h"
+#include "engine/expr/formulas.h"
 #include "engine/expr/paramtable.h"
+#include "engine/expr/tree_utils.h"
 #include "engine/record/pderec.h"
 #include "tests/support/problem_stand_ins.h"
 #include "tests/support/tree_text.h"

@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "engine/domain/domain.h"
+#include "engine/fem/loading.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/compmesh3.h"
-#include "engine/fem/loading.h"
 #include "engine/record/pderec.h"
 #include "tests/engine/fem/box_mesh.h"
 #include "tests/support/mesh_builders.h"

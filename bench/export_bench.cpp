@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/mesh/xfer.h"
 #include "engine/plot/transfer_write.h"
 #include "engine/plot/vtk_write.h"
-#include "engine/mesh/xfer.h"
 #include "engine/reader/transfer_read.h"
 #include "tests/support/linear_field.h"
 #include "tests/support/mesh_builders.h"

@@ -7,8 +7,8 @@
 
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 #include "plate_problem.h"
 

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "baselib/containers/pvector.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "engine/expr/basisfun.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/quadrature.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/record/tree.h"
-#include "engine/record/idrec.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

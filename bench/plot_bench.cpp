@@ -6,8 +6,8 @@
 #include "engine/plot/doplot.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 #include "plate_problem.h"
 

@@ -7,11 +7,11 @@
 
 #include "baselib/numerics/dbox.h"
 #include "engine/domain/domain.h"
-#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 #include "tests/support/mesh_builders.h"
 #include "tests/support/tree_build.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "baselib/runtime/threadrec.h"
-#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 #include "engine/solve/parse_stage.h"
 #include "reader_bench_support.h"
 

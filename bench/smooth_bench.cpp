@@ -6,10 +6,10 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/record/treevector.h"
 #include "engine/mesh/relax_stars.h"
 #include "engine/mesh/relaxer.h"
 #include "engine/record/pderec.h"
+#include "engine/record/treevector.h"
 #include "tests/engine/solve/pool_owner.h"
 #include "tests/support/mesh_builders.h"
 #include "tests/support/recording_mesh.h"

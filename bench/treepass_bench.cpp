@@ -5,10 +5,10 @@
 #include <random>
 
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treesimp.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/record/record_table.h"
+#include "engine/record/tree.h"
 
 domain::domain(pderec* owner) : problem(owner) { joints.owner = this; }
 

@@ -7,10 +7,10 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "engine/domain/edge_boxes.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 double domain::user_feature(const dpoint3& p, int region, int edge) {
   TRACE("domain::user_feature");

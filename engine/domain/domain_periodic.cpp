@@ -11,10 +11,10 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treemods.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

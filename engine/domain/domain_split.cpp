@@ -11,9 +11,9 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/domain/edge_boxes.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "engine/domain/edges.h"
 #include "engine/domain/facevec.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treesimp.h"
+#include "engine/record/tree.h"
 
 namespace {
 

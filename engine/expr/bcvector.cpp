@@ -5,9 +5,9 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/record/tree.h"
 
 bcrec::~bcrec() { trees::destruct(formula); }
 

@@ -2,8 +2,8 @@
 #pragma once
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/bstring.h"
-#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
+#include "engine/record/treevector.h"
 
 class pderec;
 class tree;

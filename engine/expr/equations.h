@@ -7,8 +7,8 @@
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bstring.h"
-#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
+#include "engine/record/treevector.h"
 
 class tree;
 

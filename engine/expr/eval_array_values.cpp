@@ -8,10 +8,10 @@
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
-#include "engine/record/guarded.h"
-#include "engine/record/tree.h"
-#include "engine/record/idrec.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/guarded.h"
+#include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

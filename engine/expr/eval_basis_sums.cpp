@@ -11,11 +11,11 @@
 
 #include "baselib/numerics/lane_pair.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/expr/element.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
-#include "engine/record/tree.h"
-#include "engine/expr/element.h"
 #include "engine/expr/locator.h"
+#include "engine/record/tree.h"
 
 namespace {
 

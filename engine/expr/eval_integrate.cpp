@@ -7,15 +7,15 @@
 #include "baselib/numerics/specfun.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/eval_arrays.h"
-#include "engine/expr/evaluator.h"
-#include "engine/record/guarded.h"
-#include "engine/record/tree.h"
-#include "engine/expr/tree_print.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/element.h"
+#include "engine/expr/eval_arrays.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
+#include "engine/expr/tree_print.h"
+#include "engine/record/guarded.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

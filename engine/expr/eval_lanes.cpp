@@ -9,13 +9,13 @@
 #include <cmath>
 
 #include "baselib/numerics/numconst.h"
-#include "engine/expr/evaluator.h"
-#include "engine/record/guarded.h"
-#include "engine/record/tree.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/guarded.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/evaluator.h"
-#include "engine/record/guarded.h"
-#include "engine/expr/mrvntls.h"
-#include "engine/record/tree.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
-#include "engine/record/meshview.h"
+#include "engine/expr/mrvntls.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/guarded.h"
+#include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -9,15 +9,15 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/formulas.h"
-#include "engine/record/guarded.h"
-#include "engine/record/tree.h"
-#include "engine/expr/tree_print.h"
 #include "engine/expr/element.h"
+#include "engine/expr/formulas.h"
 #include "engine/expr/locator.h"
+#include "engine/expr/tree_print.h"
+#include "engine/record/guarded.h"
 #include "engine/record/idrec.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
 #include "baselib/runtime/textlocator.h"
-#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
+#include "engine/record/treevector.h"
 
 class constraintrec;
 class domain;

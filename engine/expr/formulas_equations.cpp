@@ -10,11 +10,11 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/formulas_support.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/expr/paramtable.h"
 
 using namespace analysis;
 

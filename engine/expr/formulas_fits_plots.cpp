@@ -9,13 +9,13 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/formulas_support.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/pass_support.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/record/meshview.h"
-#include "engine/expr/paramtable.h"
 #include "engine/record/plotrec.h"
 
 using namespace analysis;

@@ -2,8 +2,8 @@
 // so that workers never share mutable evaluation state.
 #pragma once
 #include "baselib/containers/lvector.h"
-#include "engine/expr/evaluator.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
 
 class bstringvector;

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/record/tree.h"
-#include "engine/record/idrec.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace params {
 

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "baselib/runtime/exception.h"
-#include "engine/record/tree.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/tree_print.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/idrec.h"
-#include "engine/expr/paramtable.h"
+#include "engine/record/tree.h"
 
 namespace params {
 

@@ -2,8 +2,8 @@
 #include "engine/expr/paramtable.h"
 
 #include "baselib/runtime/thrower.h"
-#include "engine/record/tree.h"
 #include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

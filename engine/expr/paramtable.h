@@ -6,9 +6,9 @@
 
 #include "baselib/containers/nvector.h"
 #include "baselib/runtime/bstring.h"
-#include "engine/record/treevector.h"
 #include "engine/record/record_table.h"
 #include "engine/record/table.h"
+#include "engine/record/treevector.h"
 
 class idrec;
 class tree;

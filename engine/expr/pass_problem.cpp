@@ -3,11 +3,11 @@
 
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
-#include "engine/record/metricrec.h"
 #include "engine/expr/paramtable.h"
+#include "engine/record/metricrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/table.h"
+#include "engine/record/tree.h"
 
 namespace passes {
 

@@ -4,11 +4,12 @@
 // own evaluator bound for such a job.
 #pragma once
 #include "baselib/runtime/bthread.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/mrvntls.h"
-#include "engine/expr/basisinfo.h"
-#include "engine/record/pdeowner.h"
 #include "engine/record/pass_faults.h"
+#include "engine/record/pdeowner.h"
+#include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
 #include "engine/record/pool_workers.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 
 constinit quadrature basis_quadrature[kNodalBases];

@@ -5,12 +5,12 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif_support.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
-#include "engine/expr/paramtable.h"
 #include "engine/record/table.h"
 
 using namespace simp;

@@ -5,9 +5,9 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/treevector.h"
-#include "engine/expr/paramtable.h"
 
 namespace treemods {
 

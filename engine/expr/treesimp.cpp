@@ -4,12 +4,12 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/guarded.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp_support.h"
+#include "engine/record/guarded.h"
 
 using namespace simp;
 

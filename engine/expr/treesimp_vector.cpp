@@ -4,11 +4,11 @@
 
 #include "baselib/runtime/thrower.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/expr/treesimp_support.h"
-#include "engine/expr/paramtable.h"
 
 using namespace simp;
 

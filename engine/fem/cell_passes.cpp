@@ -7,15 +7,15 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/expr/evaluator.h"
-#include "engine/expr/mrvntls.h"
-#include "engine/record/tree.h"
-#include "engine/expr/tree_print.h"
 #include "engine/expr/basisinfo.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
+#include "engine/expr/mrvntls.h"
+#include "engine/expr/tree_print.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/record/tree.h"
 
 namespace cellpass {
 

@@ -3,8 +3,8 @@
 
 #include "baselib/runtime/bthread.h"
 #include "engine/fem/cell_passes.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
 
 namespace cellpass {
 

@@ -4,14 +4,14 @@
 
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/thrower.h"
+#include "engine/expr/element.h"
 #include "engine/expr/eval_arrays.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/expr/element.h"
 #include "engine/expr/fitting.h"
+#include "engine/expr/formulas.h"
 #include "engine/expr/locator.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/record/tree.h"
 
 void evaluator::basis_array_value(dvector& out, tree* t, const bitvector* context) {
   // The set holds for this evaluation only, also when it fails.

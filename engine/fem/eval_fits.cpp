@@ -5,13 +5,13 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/evaluator.h"
-#include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
+#include "engine/expr/formulas.h"
 #include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 fitrec::~fitrec() {
   trees::destruct(argument);

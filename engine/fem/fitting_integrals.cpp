@@ -5,16 +5,16 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/constraints.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/pass_support.h"
-#include "engine/record/tree.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/expr/fitting.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/celltables.h"
-#include "engine/expr/constraints.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/treeclas.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/expr/fitting.h"
-#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/fitting.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/record/pderec.h"
 #include "engine/record/tree.h"
 #include "engine/record/treeops.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/expr/fitting.h"
-#include "engine/record/pderec.h"
 
 namespace {
 

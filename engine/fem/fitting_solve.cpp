@@ -7,13 +7,13 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
-#include "engine/expr/tree_utils.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/fitting.h"
+#include "engine/expr/formulas.h"
+#include "engine/expr/tree_utils.h"
 #include "engine/fem/loading.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
-#include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/fitting.h"
+#include "engine/expr/formulas.h"
 #include "engine/expr/pdepool.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/basisinfo.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 

@@ -5,12 +5,12 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/locator.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
 
 namespace operate {
 

@@ -9,9 +9,9 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
 #include "engine/fem/simplex_rows.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/runpage.h"
 
 namespace operate {

@@ -2,14 +2,14 @@
 // point equations, load points, value conditions, periodic images and the edge rows
 // of vertex-only variables.
 #include "baselib/runtime/trace.h"
+#include "engine/expr/basisinfo.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/expr/basisinfo.h"
-#include "engine/fem/cell_passes.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/locator.h"
+#include "engine/fem/cell_passes.h"
 #include "engine/fem/operate.h"
 #include "engine/fem/simplex_rows.h"
+#include "engine/mesh/compmesh.h"
 
 namespace operate {
 

@@ -4,15 +4,15 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/bcvector.h"
+#include "engine/expr/element.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/fem/operate.h"
-#include "engine/expr/bcvector.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace operate {
 

@@ -4,10 +4,10 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/formulas.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/fem/operate.h"
 #include "engine/expr/bcvector.h"
+#include "engine/expr/formulas.h"
+#include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 
 namespace {

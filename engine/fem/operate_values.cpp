@@ -6,11 +6,11 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/bcvector.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
-#include "engine/expr/bcvector.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "baselib/containers/llvector.h"
 #include "baselib/containers/lvector.h"
 #include "baselib/containers/lvector2.h"
-#include "engine/mesh/edge_pair_set.h"
 #include "engine/mesh/coremesh.h"
+#include "engine/mesh/edge_pair_set.h"
 
 class domain;
 class formulas;

@@ -8,11 +8,11 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/evaluator.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/expr/evaluator.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
-#include "engine/mesh/celltables.h"
 
 namespace {
 

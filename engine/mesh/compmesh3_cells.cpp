@@ -12,9 +12,9 @@
 #include "engine/domain/domain.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh3.h"
-#include "engine/mesh/celltables.h"
 #include "engine/record/pderec.h"
 
 namespace {

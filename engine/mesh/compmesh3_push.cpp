@@ -8,9 +8,9 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh3.h"
-#include "engine/mesh/celltables.h"
 
 namespace {
 

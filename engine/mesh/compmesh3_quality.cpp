@@ -11,10 +11,10 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh3.h"
 #include "engine/mesh/nodering.h"
-#include "engine/mesh/celltables.h"
 #include "engine/record/program_switches.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/expr/formulas.h"
 #include "engine/expr/basisinfo.h"
+#include "engine/expr/bcvector.h"
+#include "engine/expr/formulas.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/compmesh3.h"
-#include "engine/mesh/celltables.h"
-#include "engine/expr/bcvector.h"
 
 namespace {
 

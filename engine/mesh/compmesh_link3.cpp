@@ -3,8 +3,8 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/basisinfo.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/basisinfo.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/domain/surface_push.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh3.h"
-#include "engine/mesh/celltables.h"
 #include "engine/record/pderec.h"
 
 namespace {

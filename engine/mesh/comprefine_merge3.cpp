@@ -7,9 +7,9 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/comprefine.h"
-#include "engine/mesh/celltables.h"
 
 namespace {
 

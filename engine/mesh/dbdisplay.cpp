@@ -15,8 +15,8 @@
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
 #include "drawing/viewrec.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
+#include "engine/record/tree.h"
 
 void nodefront::construct(pderec* p, compmesh* target, ::domain* d, int front_basis, double default_max_size,
                           double default_aspect) {

@@ -6,7 +6,6 @@
 #include "engine/domain/domain.h"
 #include "engine/domain/domainspec.h"
 #include "engine/expr/evaluator.h"
-#include "engine/record/treevector.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2_relax.h"
 #include "engine/mesh/nodefront2.h"
@@ -17,6 +16,7 @@
 #include "engine/mesh/surface_set.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
+#include "engine/record/treevector.h"
 
 namespace {
 

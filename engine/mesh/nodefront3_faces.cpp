@@ -6,8 +6,8 @@
 #include "baselib/numerics/sphere.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront3.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/meshmessage.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"

@@ -13,9 +13,9 @@
 #include "engine/plot/eiglist.h"
 #include "engine/plot/plot_hold.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {

@@ -10,13 +10,13 @@
 #include "drawing/viewrec.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/doplot3.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace doplot3 {
 

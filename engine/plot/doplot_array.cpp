@@ -10,15 +10,15 @@
 #include "drawing/drawing.h"
 #include "drawing/plotattr.h"
 #include "engine/expr/evaluator.h"
-#include "engine/record/tree.h"
-#include "engine/record/treeops.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plot_lines.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/tree.h"
+#include "engine/record/treeops.h"
 
 namespace doplot {
 

@@ -5,13 +5,13 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/mutex.h"
 #include "baselib/runtime/trace.h"
-#include "engine/expr/evaluator.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/plot/doplot.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace doplot {
 

@@ -11,10 +11,10 @@
 #include "engine/expr/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {

@@ -8,16 +8,16 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/plotattr.h"
-#include "engine/expr/evaluator.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotrec.h"
+#include "engine/plot/plotbase.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
-#include "engine/plot/plotbase.h"
+#include "engine/record/plotrec.h"
 
 namespace doplot {
 

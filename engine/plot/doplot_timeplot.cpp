@@ -14,9 +14,9 @@
 #include "engine/plot/exporter.h"
 #include "engine/plot/plot_drawers.h"
 #include "engine/plot/plot_lines.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace doplot {
 

@@ -12,15 +12,15 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/fdrawing.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treemods.h"
-#include "engine/expr/fitting.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {

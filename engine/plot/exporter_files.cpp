@@ -15,11 +15,11 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotkind.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotkind.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/runpage.h"
 
 namespace exporter {

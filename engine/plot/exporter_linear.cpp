@@ -11,10 +11,10 @@
 #include "engine/plot/item_source.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/tecplot_write.h"
 #include "engine/plot/vtk_write.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace exporter {
 

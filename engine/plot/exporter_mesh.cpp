@@ -10,8 +10,8 @@
 #include "engine/domain/domain.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace exporter {
 

@@ -9,9 +9,9 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace exporter {
 

@@ -9,9 +9,9 @@
 #include "engine/plot/exporter.h"
 #include "engine/plot/exporter_mesh.h"
 #include "engine/plot/item_source.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/transfer_write.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace exporter {
 

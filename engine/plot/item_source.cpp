@@ -4,18 +4,18 @@
 
 #include "baselib/containers/dvector.h"
 #include "engine/domain/domain.h"
+#include "engine/expr/element.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/locator.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
-#include "engine/record/treeops.h"
-#include "engine/record/treevector.h"
-#include "engine/expr/element.h"
-#include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/treeops.h"
+#include "engine/record/treevector.h"
 
 item_source::item_source(plotrec& r, coremesh& mesh, const bvector* constant, const plotmesh* split)
     : rec_(r), mesh_(mesh), constant_(constant), split_(split), probe_(r.owner) {

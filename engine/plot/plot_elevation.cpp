@@ -15,8 +15,8 @@
 #include "engine/plot/plot_drawers.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 namespace plot {
 

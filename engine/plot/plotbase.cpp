@@ -7,9 +7,9 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/record/tree.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/plot/plotmesh.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "baselib/numerics/line3.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/textlocator.h"
-#include "engine/record/treevector.h"
 #include "engine/record/plot_tables.h"
 #include "engine/record/record_table.h"
+#include "engine/record/treevector.h"
 
 class compmesh;
 class coremesh;

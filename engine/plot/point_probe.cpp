@@ -3,16 +3,16 @@
 
 #include <cstdlib>
 
-#include "engine/expr/evaluator.h"
-#include "engine/record/treevector.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/element.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/meshview.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/treevector.h"
 
 point_probe::point_probe(pderec* p)
     : problem(p), ev(*p->evals[kPlotContext]), elem(*p->elements[kPlotContext]), loc(*p->locators[kPlotContext]),

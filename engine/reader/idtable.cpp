@@ -4,8 +4,8 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/record/name_entries.h"
+#include "engine/record/tree.h"
 
 namespace {
 

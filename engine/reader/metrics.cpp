@@ -10,10 +10,10 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treesimp.h"
 #include "engine/reader/idtable.h"
 #include "engine/record/metricrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

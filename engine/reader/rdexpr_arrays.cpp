@@ -7,14 +7,14 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treemods.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/truncate.h"
 #include "engine/record/name_entries.h"
-#include "engine/expr/paramtable.h"
+#include "engine/record/tree.h"
 
 using namespace rdsupport;
 

@@ -1,15 +1,15 @@
 // CONSTRAINTS, RESOLVE and FRONT: integral constraints into the constraint table,
 // resolution measures and fronts into the fit table and the problem's lists.
 #include "baselib/runtime/trace.h"
+#include "engine/expr/constraints.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treesimp.h"
-#include "engine/expr/fitting.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
-#include "engine/expr/constraints.h"
+#include "engine/record/tree.h"
 
 using namespace rdsupport;
 

@@ -4,10 +4,10 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/rdexpr.h"
+#include "engine/record/tree.h"
 
 namespace {
 

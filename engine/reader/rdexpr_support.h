@@ -3,12 +3,12 @@
 #pragma once
 #include "baselib/runtime/displaytable.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/record/tree.h"
+#include "engine/expr/paramtable.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/parsevalue.h"
 #include "engine/record/idrec.h"
-#include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace rdsupport {
 

@@ -6,12 +6,12 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdomain.h"
 #include "engine/reader/rdomain_state.h"
+#include "engine/record/tree.h"
 
 namespace {
 

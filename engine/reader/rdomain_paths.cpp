@@ -12,13 +12,13 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treemods.h"
 #include "engine/reader/coordinate_fault.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdomain.h"
 #include "engine/reader/rdomain_state.h"
 #include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

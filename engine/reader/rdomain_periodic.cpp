@@ -2,10 +2,10 @@
 // and POINT PERIODIC joints of a 1-D layout.
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdomain.h"
 #include "engine/reader/rdomain_state.h"
+#include "engine/record/tree.h"
 
 namespace {
 

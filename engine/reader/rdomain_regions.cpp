@@ -8,11 +8,11 @@
 #include "engine/domain/domain_messages.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdomain.h"
 #include "engine/reader/rdomain_state.h"
 #include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

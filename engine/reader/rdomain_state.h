@@ -3,9 +3,9 @@
 #pragma once
 #include "baselib/containers/nvector.h"
 #include "engine/domain/domainspec.h"
-#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace rdomain {
 

@@ -11,10 +11,10 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/treeops.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/pde_tables.h"
 #include "engine/record/pderec.h"
+#include "engine/record/treeops.h"
 
 namespace {
 

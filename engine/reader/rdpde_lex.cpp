@@ -9,11 +9,11 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/truncate.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
 #include "engine/reader/truncate.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 
 using namespace rdsupport;
 using rdplot::current;

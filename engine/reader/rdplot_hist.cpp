@@ -4,12 +4,12 @@
 
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/tree.h"
 
 using namespace rdsupport;
 using rdplot::current;

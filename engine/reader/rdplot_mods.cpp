@@ -7,15 +7,15 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
 #include "engine/reader/truncate.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/tree.h"
 
 using namespace rdsupport;
 using rdplot::current;

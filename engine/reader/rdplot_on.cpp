@@ -8,15 +8,15 @@
 #include "engine/domain/loopvec.h"
 #include "engine/domain/regionvec.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
 #include "engine/reader/truncate.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/tree.h"
 
 using namespace rdsupport;
 using rdplot::current;

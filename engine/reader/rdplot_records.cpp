@@ -8,13 +8,13 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
 #include "engine/reader/truncate.h"
+#include "engine/record/plotrec.h"
+#include "engine/record/tree.h"
 
 using namespace rdsupport;
 

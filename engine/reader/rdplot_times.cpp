@@ -7,11 +7,11 @@
 #include "baselib/containers/vector_support.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/plottimerec.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
 #include "engine/reader/truncate.h"
+#include "engine/record/plottimerec.h"
 
 using namespace rdsupport;
 

@@ -7,7 +7,6 @@
 #include "baselib/runtime/textfile.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/expr/element.h"
 #include "engine/expr/locator.h"
 #include "engine/mesh/coremesh.h"
@@ -18,6 +17,7 @@
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/transfer_read.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace transfer {
 

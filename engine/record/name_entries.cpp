@@ -6,8 +6,8 @@
 #include "baselib/runtime/displaytable.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
-#include "engine/record/tree.h"
 #include "engine/record/idrec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

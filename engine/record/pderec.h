@@ -25,15 +25,15 @@
 #include "baselib/sparse/sparsecg.h"
 #include "drawing/plotattr.h"
 #include "drawing/viewrec.h"
-#include "engine/record/plottimerec.h"
+#include "engine/record/cmatrix.h"
 #include "engine/record/metricrec.h"
 #include "engine/record/name_entries.h"
 #include "engine/record/pass_shares.h"
 #include "engine/record/plot_tables.h"
+#include "engine/record/plottimerec.h"
 #include "engine/record/timestate.h"
 #include "engine/record/transfer_tables.h"
 #include "engine/record/variables.h"
-#include "engine/record/cmatrix.h"
 
 class bfilio;
 class domain;

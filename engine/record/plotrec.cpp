@@ -5,8 +5,8 @@
 
 #include "baselib/runtime/exception.h"
 #include "drawing/surfplot.h"
-#include "engine/record/tree.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace {
 

@@ -9,16 +9,16 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/containers/lvector2.h"
 #include "baselib/containers/nvector.h"
+#include "baselib/numerics/dbox.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bstringvector.h"
-#include "baselib/numerics/dbox.h"
 #include "baselib/runtime/textlocator.h"
 #include "drawing/fdrawing.h"
 #include "drawing/viewrec.h"
-#include "engine/record/treevector.h"
-#include "engine/record/plotkind.h"
 #include "engine/record/plot_tables.h"
+#include "engine/record/plotkind.h"
 #include "engine/record/record_table.h"
+#include "engine/record/treevector.h"
 
 class CDFdataset;
 class pderec;

@@ -7,8 +7,8 @@
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/stack_room.h"
-#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 
 namespace {

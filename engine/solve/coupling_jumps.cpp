@@ -7,8 +7,8 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/fem/cell_passes.h"
 #include "engine/fem/cell_shares.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/solve/coupling.h"
 
 namespace coupling {

@@ -4,11 +4,11 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
-#include "engine/fem/cell_passes.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/locator.h"
+#include "engine/fem/cell_passes.h"
 #include "engine/fem/operate.h"
 #include "engine/fem/simplex_rows.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/solve/coupling.h"
 
 namespace coupling {

@@ -5,9 +5,9 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/mesh/compmesh.h"
-#include "engine/expr/fitting.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/measures.h"
 

@@ -14,11 +14,11 @@
 #include "engine/expr/mrvntls.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/dbdisplay.h"
-#include "engine/record/plotrec.h"
 #include "engine/plot/status_display.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pane_release.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/tree.h"
 
 namespace problem_parts {

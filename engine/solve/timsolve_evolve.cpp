@@ -13,12 +13,13 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
-#include "engine/fem/cell_passes.h"
-#include "engine/mesh/compmesh.h"
-#include "engine/mesh/comprefine.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/cell_passes.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
+#include "engine/mesh/compmesh.h"
+#include "engine/mesh/comprefine.h"
+#include "engine/mesh/xfer.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
@@ -28,7 +29,6 @@
 #include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
 #include "engine/solve/timsolve_rules.h"
-#include "engine/mesh/xfer.h"
 
 namespace {
 

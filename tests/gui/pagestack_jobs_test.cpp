@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/record/pderec.h"
 #include "engine/record/plotkind.h"
 #include "engine/record/plotrec.h"
-#include "engine/record/pderec.h"
 #include "engine/solve/pdethread.h"
 #include "gui/editpage.h"
 #include "gui/guipage.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/domain/domain.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/record/pderec.h"
 #include "tests/support/mesh_builders.h"

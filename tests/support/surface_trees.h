@@ -6,11 +6,11 @@
 #include "baselib/runtime/bstring.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/modifier.h"
-#include "engine/record/tree.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
-#include "engine/record/treevector.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
+#include "engine/record/treevector.h"
 #include "support/problem_stand_ins.h"
 #include "support/tree_build.h"
 

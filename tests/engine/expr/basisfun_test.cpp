@@ -7,9 +7,9 @@
 #include <random>
 
 #include "engine/expr/basisfun.h"
-#include "tests/engine/expr/fem_cells.h"
 #include "support/capture_file.h"
 #include "support/raised.h"
+#include "tests/engine/expr/fem_cells.h"
 
 namespace {
 

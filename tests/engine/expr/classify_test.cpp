@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/expr/modifier.h"
-#include "engine/expr/treeclas.h"
 #include "engine/expr/paramtable.h"
+#include "engine/expr/treeclas.h"
 #include "support/raised.h"
 #include "support/tree_build.h"
 #include "support/tree_text.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 
 namespace coefficient {
 

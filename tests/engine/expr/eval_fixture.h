@@ -9,11 +9,11 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/mrvntls.h"
-#include "tests/engine/expr/fem_cells.h"
 #include "engine/expr/paramtable.h"
 #include "engine/record/pderec.h"
 #include "support/problem_stand_ins.h"
 #include "support/tree_build.h"
+#include "tests/engine/expr/fem_cells.h"
 
 class EvalFixture : public ::testing::Test {
  protected:

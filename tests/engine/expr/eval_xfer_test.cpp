@@ -9,9 +9,9 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/expr/eval_xfer.h"
+#include "engine/mesh/xfer.h"
 #include "engine/plot/transfer_write.h"
 #include "engine/reader/transfer_read.h"
-#include "engine/mesh/xfer.h"
 #include "eval_fixture.h"
 #include "support/linear_field.h"
 #include "support/mesh_builders.h"

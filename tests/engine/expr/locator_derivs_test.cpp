@@ -8,9 +8,9 @@
 #include <random>
 
 #include "engine/expr/locator.h"
-#include "tests/engine/expr/fem_cells.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
+#include "tests/engine/expr/fem_cells.h"
 
 namespace {
 

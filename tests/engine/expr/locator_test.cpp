@@ -9,8 +9,8 @@
 #include "baselib/runtime/threadrec.h"
 #include "engine/expr/locator.h"
 #include "engine/expr/locvector.h"
-#include "tests/engine/expr/fem_cells.h"
 #include "support/raised.h"
+#include "tests/engine/expr/fem_cells.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <random>
 #include <string>
 
-#include "engine/record/guarded.h"
 #include "engine/expr/modifier.h"
 #include "engine/expr/treeclas.h"
 #include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
 #include "engine/expr/treesimp.h"
 #include "engine/expr/treesimp_support.h"
+#include "engine/record/guarded.h"
 #include "eval_fixture.h"
 #include "support/raised.h"
 #include "support/tree_text.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "baselib/runtime/exception.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/tree_utils.h"
 #include "engine/record/idrec.h"
-#include "engine/expr/paramtable.h"
 #include "support/capture_file.h"
 #include "support/raised.h"
 #include "support/tree_build.h"

@@ -6,8 +6,8 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "engine/expr/quadrature.h"
-#include "tests/engine/expr/fem_cells.h"
 #include "support/raised.h"
+#include "tests/engine/expr/fem_cells.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/expr/modifier.h"
+#include "engine/expr/paramtable.h"
 #include "engine/expr/treemods.h"
 #include "engine/record/idrec.h"
-#include "engine/expr/paramtable.h"
 #include "support/raised.h"
 #include "support/tree_build.h"
 #include "support/tree_text.h"

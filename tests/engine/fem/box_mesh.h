@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/domain/domain.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 #include "tests/support/mesh_builders.h"
 
 struct box_domain {

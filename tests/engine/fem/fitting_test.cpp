@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/expr/evaluator.h"
+#include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/tree.h"
-#include "engine/expr/fitting.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"
 #include "tests/engine/fem/box_mesh.h"

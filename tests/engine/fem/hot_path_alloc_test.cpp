@@ -6,8 +6,8 @@
 #include <random>
 
 #include "engine/expr/locator.h"
-#include "tests/engine/expr/fem_cells.h"
 #include "support/counting_new.h"
+#include "tests/engine/expr/fem_cells.h"
 
 using counting_new::counting;
 using counting_new::news;

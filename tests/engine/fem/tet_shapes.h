@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/mesh/compmesh.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/compmesh.h"
 
 // A bipyramid: the axis D-E (length 3) through a ring of n nodes of radius 0.7. Only D
 // counts as interior, so the pass offers D's longest leg, the axis, and nothing else.

@@ -14,8 +14,8 @@
 #include "engine/domain/domain.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/fem/operate.h"
-#include "engine/mesh/comprefine.h"
 #include "engine/mesh/celltables.h"
+#include "engine/mesh/comprefine.h"
 #include "support/mesh_builders.h"
 #include "tests/engine/solve/steady_run.h"
 

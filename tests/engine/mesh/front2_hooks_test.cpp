@@ -5,10 +5,10 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/record/treevector.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
+#include "engine/record/treevector.h"
 #include "support/capture_log.h"
 #include "support/mesh_builders.h"
 #include "support/problem_stand_ins.h"

@@ -9,8 +9,8 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 #include "support/capture_log.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"

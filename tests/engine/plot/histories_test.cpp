@@ -9,8 +9,8 @@
 
 #include "baselib/containers/dvector2.h"
 #include "engine/plot/doplot.h"
-#include "engine/record/plotrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
 

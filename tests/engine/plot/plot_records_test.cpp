@@ -4,9 +4,9 @@
 
 #include "engine/expr/tree_utils.h"
 #include "engine/plot/plotbase.h"
+#include "engine/record/pderec.h"
 #include "engine/record/plotrec.h"
 #include "engine/record/plottimerec.h"
-#include "engine/record/pderec.h"
 #include "support/tree_build.h"
 
 namespace {

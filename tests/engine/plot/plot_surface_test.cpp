@@ -8,13 +8,13 @@
 #include <string>
 
 #include "engine/expr/basisfun.h"
-#include "engine/mesh/compmesh.h"
 #include "engine/expr/quadrature.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/plot/plotbase.h"
 #include "engine/plot/plotmesh.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plotrec.h"
 #include "engine/solve/control.h"
 #include "engine/solve/parse_stage.h"
 #include "support/capture_log.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/expr/fitting.h"
 #include "engine/expr/constraints.h"
+#include "engine/expr/fitting.h"
 #include "section_fixture.h"
 
 namespace {

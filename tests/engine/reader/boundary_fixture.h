@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/domain/domainspec.h"
-#include "engine/expr/formulas.h"
 #include "engine/expr/bcvector.h"
+#include "engine/expr/formulas.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
 

@@ -7,9 +7,9 @@
 
 #include "baselib/runtime/displaytable.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/paramtable.h"
 #include "engine/reader/idtable.h"
 #include "engine/reader/truncate.h"
-#include "engine/expr/paramtable.h"
 #include "reader_fixture.h"
 #include "support/recording_frontend.h"
 

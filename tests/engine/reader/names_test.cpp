@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "baselib/runtime/displaytable.h"
-#include "engine/record/tree.h"
 #include "engine/reader/idtable.h"
 #include "engine/record/name_entries.h"
+#include "engine/record/tree.h"
 #include "support/capture_log.h"
 #include "support/raised.h"
 

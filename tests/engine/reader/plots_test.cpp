@@ -6,8 +6,8 @@
 
 #include "engine/domain/domain.h"
 #include "engine/plot/plotbase.h"
-#include "engine/record/plotrec.h"
 #include "engine/reader/tables.h"
+#include "engine/record/plotrec.h"
 #include "engine/record/table.h"
 #include "section_fixture.h"
 #include "support/recording_frontend.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "baselib/runtime/exception.h"
-#include "engine/record/tree.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/record/idrec.h"
 #include "engine/record/pderec.h"
+#include "engine/record/tree.h"
 #include "engine/solve/parse_stage.h"
 #include "support/capture_log.h"
 #include "support/raised.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/expr/eval_xfer.h"
-#include "engine/record/tree.h"
 #include "engine/plot/transfer_write.h"
+#include "engine/record/tree.h"
 #include "support/linear_field.h"
 #include "support/raised.h"
 #include "transfer_fixture.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "baselib/containers/bvector.h"
+#include "baselib/sparse/sparsecg.h"
+#include "engine/record/cmatrix.h"
 #include "engine/record/pderec.h"
 #include "engine/record/runpage.h"
-#include "engine/record/cmatrix.h"
-#include "baselib/sparse/sparsecg.h"
 #include "support/capture_log.h"
 #include "support/poisson_system.h"
 #include "support/problem_stand_ins.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/expr/formulas.h"
 #include "engine/expr/fitting.h"
+#include "engine/expr/formulas.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"

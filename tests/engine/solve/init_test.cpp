@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/expr/formulas.h"
-#include "engine/record/tree.h"
 #include "engine/mesh/compmesh.h"
+#include "engine/record/tree.h"
 #include "engine/solve/init.h"
 #include "tests/engine/fem/grid_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include "engine/expr/mrvntls.h"
 #include "engine/record/pderec.h"
-#include "engine/solve/run_fixture.h"
 #include "engine/record/plotrec.h"
+#include "engine/solve/run_fixture.h"
 
 namespace {
 
