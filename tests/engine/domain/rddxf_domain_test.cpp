@@ -55,30 +55,36 @@ std::vector<dpoint3> samples(const linerec& s, int n) {
   return out;
 }
 
+// A converted script read and its 2-D domain built, beside the log and folder the run needs.
+struct BuiltDomain {
+  explicit BuiltDomain(const std::string& script) : path(folder.write("plate.pde", script)) {}
+  CaptureLog log;
+  TempFolder folder;
+  std::string path;
+  pderec rec{nullptr, bstring("plate"), bstring((folder.path() + "/").c_str()), 1, false};
+  rt_exception error = raised([this] {
+    rec.parser = new parse_pde(&rec);
+    control::parse_file(&rec, path.c_str());
+    rec.domain->phoney_sheets();
+    rec.domain->build_2d_domain();
+  });
+};
+
 class DrawingDomains : public testing::TestWithParam<std::string> {};
 
 TEST_P(DrawingDomains, ScriptsAreReadAndEveryDrawnCurveLiesOnTheDomainsEdges) {
   const std::string bytes = drawing(GetParam());
   Conversion c = convert(bytes);
   ASSERT_TRUE(c.written);
-  CaptureLog log;
-  TempFolder folder;
   // The drawing's region text redefines k, which a script must declare first.
   std::string script = c.script;
   if (GetParam() == "conditions.dxf") script.insert(script.find("EQUATIONS"), "DEFINITIONS\n  k = 1\n");
   // The plots have no actions yet, so what they read would be left unowned.
   size_t plots = script.find("PLOTS\n");
   if (plots != std::string::npos) script.erase(plots, script.rfind("END") - plots);
-  const std::string path = folder.write("plate.pde", script);
-  pderec rec(nullptr, bstring("plate"), bstring((folder.path() + "/").c_str()), 1, false);
-  rec.parser = new parse_pde(&rec);
-  rt_exception e = raised([&] {
-    control::parse_file(&rec, path.c_str());
-    rec.domain->phoney_sheets();
-    rec.domain->build_2d_domain();
-  });
-  ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "") << "\n" << script;
-  const domain& d = *rec.domain;
+  const BuiltDomain built(script);
+  ASSERT_EQ(built.error.kind, 0) << (built.error.text() ? built.error.text() : "") << "\n" << script;
+  const domain& d = *built.rec.domain;
 
   dxf drawn;
   ASSERT_TRUE(read_drawing(drawn, bytes));
@@ -106,18 +112,9 @@ TEST(DrawingDomainRegions, HoleListedBeforeThePlateStaysOnTop) {
   ASSERT_TRUE(c.written);
   std::string script = c.script;
   script.erase(script.find("PLOTS\n"), script.rfind("END") - script.find("PLOTS\n"));
-  CaptureLog log;
-  TempFolder folder;
-  const std::string path = folder.write("plate.pde", script);
-  pderec rec(nullptr, bstring("plate"), bstring((folder.path() + "/").c_str()), 1, false);
-  rec.parser = new parse_pde(&rec);
-  rt_exception e = raised([&] {
-    control::parse_file(&rec, path.c_str());
-    rec.domain->phoney_sheets();
-    rec.domain->build_2d_domain();
-  });
-  ASSERT_EQ(e.kind, 0) << (e.text() ? e.text() : "") << "\n" << script;
-  const domain& d = *rec.domain;
+  const BuiltDomain built(script);
+  ASSERT_EQ(built.error.kind, 0) << (built.error.text() ? built.error.text() : "") << "\n" << script;
+  const domain& d = *built.rec.domain;
   auto name_at = [&](double x, double y) {
     int r = d.find_region_1(x, y);
     return r > 0 ? std::string(d.regions(r).name.c_str()) : std::string("none");
