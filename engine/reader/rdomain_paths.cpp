@@ -151,17 +151,20 @@ int piece_to(parse_pde& p, int target, const textlocator& where, bool spline) {
 
 // LIST(xs, ys) or LIST(m): the points of two arrays or of a two-row matrix.
 void list_path(parse_pde& p, parsevalue* x_name, parsevalue& y_name, bool spline) {
-  const paramtable& params = p.forms->param_table;
+  paramtable& params = p.forms->param_table;
   const treevector* xs = nullptr;
   const treevector* ys = nullptr;
   if (x_name) {
     for (parsevalue* name : {x_name, &y_name})
       if (!name->entry || name->entry->kind != ArrayName) Thrower::parse_error(name->loc, "Array Required");
+    // An array computed from others (b = 2*a) has its elements only once it is fixed.
+    for (parsevalue* name : {x_name, &y_name}) p.forms->lock_array_param(*params.record(name->entry->index));
     xs = &params.record(x_name->entry->index)->elements;
     ys = &params.record(y_name.entry->index)->elements;
     if (xs->length() != ys->length()) Thrower::parse_error(y_name.loc, "ARRAY lengths don't match");
   } else {
     if (!y_name.entry || y_name.entry->kind != MatrixName) Thrower::parse_error(y_name.loc, "Matrix Required");
+    p.forms->lock_matrix_param(*params.record(y_name.entry->index));
     const treevector2& rows = params.record(y_name.entry->index)->rows;
     if (rows.length() != 2) Thrower::parse_error(y_name.loc, "Position Matrix must have two rows");
     xs = &rows[1];

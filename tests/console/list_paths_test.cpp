@@ -1,0 +1,52 @@
+// Boundary paths given as LIST of ARRAY or MATRIX points: the unit square traced from
+// the listed corners must mesh to area 1 and hold a linear field exactly, whether the
+// points are written out or computed from other arrays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/silent_script.h"
+
+namespace {
+
+struct list_case {
+  const char* name;
+  const char* definitions;
+  const char* path;  // the region's path after START(0,0)
+};
+
+class ListPaths : public ::testing::TestWithParam<list_case>, protected silent_script_run {};
+
+double reported(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  EXPECT_NE(at, std::string::npos) << key << " in\n" << text;
+  return at == std::string::npos ? -1 : std::strtod(text.c_str() + at + key.size(), nullptr);
+}
+
+TEST_P(ListPaths, TracesTheUnitSquare) {
+  const list_case& c = GetParam();
+  const std::string script = std::string("TITLE 'list'\nVARIABLES\n  u\nDEFINITIONS\n") + c.definitions +
+                             "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+                             "    START(0,0) VALUE(u) = 1 + 2*x - 3*y\n    LINE " +
+                             c.path +
+                             " TO CLOSE\nPLOTS\n  SUMMARY EXPORT FILE 'r.txt'\n"
+                             "    REPORT area_integral(1) REPORT globalmax(abs(u - (1 + 2*x - 3*y)))\nEND\n";
+  const program_run r = run(script);
+  ASSERT_EQ(r.exit_code, 0) << c.name << "\n" << r.output << r.errors;
+  const std::string text = work.read("r.txt");
+  EXPECT_NEAR(reported(text, "area_integral(1)="), 1.0, 1e-9) << c.name;
+  EXPECT_LT(reported(text, "globalmax(abs(u - (1 + 2*x - 3*y)))="), 1e-5) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ListPaths,
+    ::testing::Values(
+        list_case{"written_arrays", "  px = ARRAY (1, 1, 0)\n  py = ARRAY (0, 1, 1)\n", "LIST(px, py)"},
+        list_case{"computed_arrays", "  hx = ARRAY (0.5, 0.5, 0)\n  hy = ARRAY (0, 0.5, 0.5)\n  px = 2*hx\n  py = 2*hy\n",
+                  "LIST(px, py)"},
+        list_case{"written_matrix", "  m = MATRIX ((1, 1, 0), (0, 1, 1))\n", "LIST(m)"},
+        list_case{"computed_matrix", "  h = MATRIX ((0.5, 0.5, 0), (0, 0.5, 0.5))\n  m = 2*h\n", "LIST(m)"}),
+    [](const ::testing::TestParamInfo<list_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
