@@ -288,7 +288,12 @@ void arraylength(parse_pde& p, parsevalue* v, int) {
   if (!e || (e->kind != ArrayName && e->kind != MatrixName)) fail(v[2], "Illegal Argument");
   int count = 0;
   if (e->index > 0) {
-    const paramrec* r = p.forms->param_table.record(e->index);
+    paramrec* r = p.forms->param_table.record(e->index);
+    // An array computed from others (b = 2*a) has its elements only once it is fixed.
+    if (!r->element_list) {
+      if (e->kind == ArrayName) p.forms->lock_array_param(*r);
+      else p.forms->lock_matrix_param(*r);
+    }
     count = e->kind == ArrayName ? r->elements.length() : r->rows.length();
   }
   v[0].tree = new tree(static_cast<double>(count), v[3].loc);

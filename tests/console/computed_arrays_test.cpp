@@ -1,6 +1,7 @@
-// Boundary paths given as LIST of ARRAY or MATRIX points: the unit square traced from
-// the listed corners must mesh to area 1 and hold a linear field exactly, whether the
-// points are written out or computed from other arrays.
+// Arrays and matrices as the script reader uses them: boundary paths given as LIST of
+// ARRAY or MATRIX points (the unit square traced from the listed corners must mesh to
+// area 1 and hold a linear field exactly) and SIZEOF, whether the elements are written
+// out or computed from other arrays.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,5 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
         list_case{"written_matrix", "  m = MATRIX ((1, 1, 0), (0, 1, 1))\n", "LIST(m)"},
         list_case{"computed_matrix", "  h = MATRIX ((0.5, 0.5, 0), (0, 0.5, 0.5))\n  m = 2*h\n", "LIST(m)"}),
     [](const ::testing::TestParamInfo<list_case>& i) { return std::string(i.param.name); });
+
+// SIZEOF counts the elements of an array and the rows of a matrix, also when they are
+// computed from others: 3 + 10*2 + 100*3 + 1000*2.
+class ArraySizes : public ::testing::Test, protected silent_script_run {};
+
+TEST_F(ArraySizes, CountComputedElements) {
+  const program_run r = run(
+      "TITLE 'sizes'\nVARIABLES\n  u\nDEFINITIONS\n  a = ARRAY (1, 2, 3)\n  b = 2*a\n"
+      "  m = MATRIX ((1, 2, 3), (4, 5, 6))\n  mm = m/2\n  t = MATRIX ((1, 2), (3, 4), (5, 6))\n  tt = -t\n"
+      "  n = SIZEOF(b) + 10*SIZEOF(mm) + 100*SIZEOF(tt) + 1000*SIZEOF(m)\n"
+      "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(u) = 0\n"
+      "    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nPLOTS\n  SUMMARY EXPORT FILE 'n.txt'\n    REPORT(n)\nEND\n");
+  ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+  EXPECT_DOUBLE_EQ(reported(work.read("n.txt"), "n="), 2323.0);
+}
 
 }  // namespace
