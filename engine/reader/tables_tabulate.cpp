@@ -54,7 +54,10 @@ class fill_frame {
 void array_values(parse_pde& p, parsevalue& name, const parsevalue& where, dvector& out) {
   idrec* e = name.entry;
   if (!e || e->kind != ArrayName || e->index < 1) fail(where, "Name is not an ARRAY");
-  const treevector& elements = p.forms->param_table.record(e->index)->elements;
+  paramrec& rec = *p.forms->param_table.record(e->index);
+  // An array computed from others (b = 2*a) has its elements only once it is fixed.
+  if (!rec.element_list) p.forms->lock_array_param(rec);
+  const treevector& elements = rec.elements;
   out.resize(elements.length());
   for (int i = 1; i <= elements.length(); ++i)
     if (!rdexpr::if_constant(p, elements[i], out[i])) fail(where, "A Constant value is required");

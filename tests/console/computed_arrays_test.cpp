@@ -65,4 +65,15 @@ TEST_F(ArraySizes, CountComputedElements) {
   EXPECT_DOUBLE_EQ(reported(work.read("n.txt"), "n="), 2323.0);
 }
 
+// An array filled over the values of a computed array: b = (1, 4, 9), so 3 + 10*9.
+TEST_F(ArraySizes, FillOverComputedValues) {
+  const program_run r = run(
+      "TITLE 'fill'\nVARIABLES\n  u\nDEFINITIONS\n  h = ARRAY (0.5, 1, 1.5)\n  a = 2*h\n"
+      "  b = ARRAY FOR t(a) : t^2\n  n = SIZEOF(b) + 10*b[3]\n"
+      "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(u) = 0\n"
+      "    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nPLOTS\n  SUMMARY EXPORT FILE 'n.txt'\n    REPORT(n)\nEND\n");
+  ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+  EXPECT_DOUBLE_EQ(reported(work.read("n.txt"), "n="), 93.0);
+}
+
 }  // namespace
