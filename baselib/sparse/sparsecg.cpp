@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "baselib/runtime/timerec.h"
@@ -249,7 +250,7 @@ bool sparsecg::cg(SparseMx& a, dvector& xv, dvector& bv) {
             settled = true;
             break;
           }
-          if (iteration >= 4 * max_iterations) break;
+          if (iteration >= 4 * int64_t{max_iterations}) break;
           if (xnorm == 0) break;
           if (!(limit > mean_r)) break;
           if (a.stop_requested()) break;

@@ -94,9 +94,11 @@ const char* const kSettings =
     "[EDITCOLORS]\n  0 0 255\n  0 128 0\n  128 0 0\n  64 64 64\n[THREADS] 2\n[WINDOW] 10 20 800 600\n"
     "[COLORS] 2 1 2 3 4 5 6\n[OLD] 1 \"kept\"\n[DIR] \"/tmp\"\n";
 
-// The settings file the run leaves is one the program wrote whole: chapters, one a line.
-bool settings_whole(const std::string& text) {
-  return text.empty() || (text[0] == '[' && text.back() == '\n');
+// The settings file the run leaves is the one it was given (a run that changes no
+// setting leaves the file alone, damaged or not) or one the program wrote whole:
+// chapters, one a line.
+bool settings_whole(const std::string& text, const std::string& given) {
+  return text == given || text.empty() || (text[0] == '[' && text.back() == '\n');
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ int main(int argc, char** argv) {
     else if (r.exit_code < 0 && took < limit) fault = "killed by a signal";
     else if (r.exit_code == 126 || r.exit_code == 127) fault = "not started";
     else if (r.exit_code >= 0) fault = unsound_end(said, log);
-    if (!fault && r.exit_code >= 0 && !settings_whole(home.read("morvane6user/morvane6.ini")))
+    if (!fault && r.exit_code >= 0 && !settings_whole(home.read("morvane6user/morvane6.ini"), settings))
       fault = "settings file left damaged";
     const std::string error = first_error(said);
     // The script as run, with the data files damaged for it.

@@ -42,6 +42,17 @@ TEST_F(SteadyRun, PoissonOnTheUnitSquareMatchesItsClosedForm) {
   EXPECT_LE(rec->rms_error, 1e-4);
 }
 
+// The largest ITERATE a script can give solves as any other: the solver's last-resort
+// bound of four times the limit overflowed an int.
+TEST_F(SteadyRun, TheLargestIterationLimitSolvesAsAnyOther) {
+  auto rec = solve(
+      "TITLE 'Poisson'\nSELECT ERRLIM = 1e-4\n  ITERATE = 2147483647\nVARIABLES\n  u\nEQUATIONS\n"
+      "  div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 1\n    START(0,0)\n"
+      "    VALUE(u) = 0\n    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
+  ASSERT_GT(rec->mesh->node_count(), 0);
+  EXPECT_LE(worst_plate_error(*rec), 1e-4 / 16);
+}
+
 // Four workers give every bit of one, run after run: the same grids and the same
 // solution, every cell pass on the pool however small.
 TEST_F(SteadyRun, FourWorkersGiveEveryBitOfOne) {
