@@ -69,7 +69,10 @@ for config in ${SANITIZERS:-asan tsan}; do
     tsan)
       # A stack that overflows inside the sanitizer's own frames leaves its state broken
       # when the handler jumps out: that case dies now and then here, never in a plain build.
-      SKIP='WorkerPool\.StackOverflowInATask'
+      # The sanitizer keeps at most 65536 frames of a stack: a script nested past the
+      # program's stack guard recurses deeper than that by design, and the sanitizer
+      # itself fails there (ASan runs that case).
+      SKIP='WorkerPool\.StackOverflowInATask|ScriptDepth\.AnExpressionNestedPastTheStackIsAnErrorInsideIt'
       TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp" run build-tsan "-fsanitize=thread"
       SKIP=""
       ;;
