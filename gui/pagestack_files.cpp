@@ -47,6 +47,17 @@ void after_dialog() {
   platform::startup_hook();
 }
 
+// Saving onto a file that another page holds would give that file two pages (and a
+// script two jobs sharing one log): the user closes the other page first.
+bool open_elsewhere(const PageStack* stack, jobrec* job, const QString& name) {
+  jobrec* other = stack->jobforpath(name.toUtf8().constData());
+  if (!other || other == job) return false;
+  QMessageBox::warning(main_window(), "Warning",
+                       QString("File %1 is open in another page.\nClose that page first to save onto it.")
+                           .arg(QFileInfo(name).fileName()));
+  return true;
+}
+
 bool overwrite_declined(const QString& name) {
   if (!QFileInfo::exists(name)) return false;
   return QMessageBox::warning(main_window(), "Warning", "Selected File Exists.  Overwrite?",
@@ -214,7 +225,7 @@ void PageStack::saveasfile(jobrec* job) {
     QString name = ask_save_name(nullptr, "saveas", QString(), start, "Scripts(*.pde)");
     if (name.isEmpty()) return;
     if (!name.contains(".pde")) name += ".pde";
-    if (overwrite_declined(name)) return;
+    if (open_elsewhere(this, job, name) || overwrite_declined(name)) return;
     if (!job->editpage->saveas(to_bstring(name))) {
       QMessageBox::critical(main_window(), "Error",
                             "Morvane was unable to write the script file.\nPlease save the script to a different "
@@ -231,7 +242,7 @@ void PageStack::saveasfile(jobrec* job) {
   } else if (job->kind == EDITJOB) {
     QString name = ask_save_name(nullptr, "saveas", QString(), start, "All Files(*.*)");
     if (name.isEmpty()) return;
-    if (overwrite_declined(name)) return;
+    if (open_elsewhere(this, job, name) || overwrite_declined(name)) return;
     job->editpage->set_path(to_bstring(name));
     if (!job->editpage->save()) {
       QMessageBox::critical(main_window(), "Error",

@@ -113,7 +113,39 @@ TEST_F(JobState, OpeningAnOpenFileGoesToItsTab) {
   EXPECT_EQ(stack->tabbar()->count(), 2);
 }
 
-// Two jobs of one script (a Save As onto an open script makes one) never write one log:
+// File > Save As onto a script open in another tab made a second job of that script: two
+// pages of one file sharing one log. It is refused with a box, and nothing is written.
+TEST_F(JobState, SaveAsOntoAFileOpenInAnotherTabIsRefused) {
+  std::string plate_text = read_test_source("../examples/heated_plate.pde");
+  run_job("plate.pde", plate_text);
+  jobrec* second = run_job("other.pde", "TITLE 'other'\nEND\n");
+  ASSERT_EQ(stack->jobcount(), 2);
+  stack->showjobtab(second);
+  ASSERT_EQ(stack->currentjob(), second);
+  std::string second_path = second->editpage->path().c_str();
+  bool refused = false;
+  on_dialog([&](QWidget* w) {
+    for (QLabel* l : w->findChildren<QLabel*>())
+      refused = refused || l->text().contains("plate.pde is open in another page");
+    if (!refused) return false;
+    static_cast<QDialog*>(w)->accept();
+    return true;
+  });
+  // Without the refusal the overwrite question comes next: answered, so the test fails
+  // on the overwritten file instead of waiting on the box.
+  answer_when("Selected File Exists", "OK");
+  answer_file_dialog("saveas", dir.file("plate.pde"));
+  stack->saveasfile();
+  serve_until([&] { return refused; }, 5);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(stack->jobcount(), 2);
+  EXPECT_EQ(dir.read("plate.pde"), plate_text);
+  EXPECT_EQ(std::string(second->editpage->path().c_str()), second_path);
+  EXPECT_EQ(dir.read("other.pde"), "TITLE 'other'\nEND\n");
+  EXPECT_EQ(stack->currentjob(), second);
+}
+
+// Two jobs of one script (should a path still make one) never write one log:
 // the second run is refused while the first page holds it, and runs once that page is
 // closed; the log is whole throughout.
 TEST_F(JobState, TwoJobsOfOneScriptNeverWriteOneLog) {
