@@ -75,7 +75,8 @@ void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values,
   const int items = r.args.length();
   if (items > 1 && !r.format_given) Thrower::tree_error(r.args[items], "Too Many Table Functions");
   if (pair && !r.format_given) {
-    r.format.assign("#x #y   #1 #2");
+    // A 3-D point needs its z to be found again: a cut plane or surface does not give it.
+    r.format.assign(p->dimension == 3 ? "#x #y #z   #1 #2" : "#x #y   #1 #2");
     r.format_loc = r.source;
     r.format_given = 1;
   }

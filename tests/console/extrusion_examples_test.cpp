@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,29 @@ TEST_F(PeriodicWallInPeriodicExtrusion, IsRefusedAtTheWallsPeriodicStatement) {
       "    VALUE(u) = 0\n    LINE TO (0, 1) TO CLOSE\nEND\n");
   expect_script_error(r, 15, "Multiple Periodic Images of Point");
   EXPECT_EQ(r.output.find("Bounding Mesh"), std::string::npos) << r.output;
+}
+
+// A vector plot's print file, with no FORMAT of its own, gives each point of a 3-D cut
+// plane its z too: x and y alone do not place the point. u = x + y + z is met exactly.
+TEST_F(ExtrusionExamples, AVectorPrintOnACutPlaneGivesEachPointItsZ) {
+  work.write("cube.pde",
+             "TITLE 'linear cube'\nCOORDINATES\n  CARTESIAN3\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\n"
+             "EXTRUSION\n  z = 0, 1\nBOUNDARIES\n  SURFACE 1 VALUE(u) = x + y\n  SURFACE 2 VALUE(u) = x + y + 1\n"
+             "  REGION 1\n    START(0, 0)\n    VALUE(u) = x + y + z\n"
+             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+             "PLOTS\n  VECTOR(u, 2*u) ON z = 0.25 PRINT POINTS = 3\nEND\n");
+  const program_run r = run("cube");
+  ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+  const std::string print = work.read("cube.p01");
+  EXPECT_NE(print.find("<X>  <Y>  <Z>"), std::string::npos) << print;
+  std::istringstream in(print.substr(print.find("}\n", print.find("<X>")) + 2));
+  int points = 0;
+  for (double x, y, z, a, b; in >> x >> y >> z >> a >> b; ++points) {
+    EXPECT_NEAR(z, 0.25, 1e-9) << print;
+    EXPECT_NEAR(a, x + y + z, 1e-3) << print;
+    EXPECT_NEAR(b, 2 * (x + y + z), 2e-3) << print;
+  }
+  EXPECT_EQ(points, 9) << print;
 }
 
 }  // namespace

@@ -174,16 +174,17 @@ TEST_F(ProductionTest, AZoomedPrintOfACutPlaneHasTheFieldAtEveryPointOfItsWindow
                            "  VECTOR(grad(u)) ON y = 0.5 ZOOM(0.3, 0.2, 0.5, 0.5) PRINT(5, 5)\nEND\n");
   EXPECT_EQ(control::do_finalplots(&p), control::state_next_stage);
   {
-    // One line per point, the arrow (1, 3) of grad(u) in the plane's (x, z) axes.
+    // One line per point, at its x, y and z, the arrow (1, 3) of grad(u) in the plane's (x, z) axes.
     const std::string text = folder.read("box.p03");
     std::istringstream lines(text.substr(text.find("}\n") + 2));
     std::string line;
     int points = 0;
     while (std::getline(lines, line)) {
       std::istringstream in(line);
-      double x, y, vx, vz;
-      if (!(in >> x >> y >> vx >> vz)) continue;
+      double x, y, z, vx, vz;
+      if (!(in >> x >> y >> z >> vx >> vz)) continue;
       ++points;
+      EXPECT_NEAR(y, 0.5, 1e-9) << line;
       EXPECT_NEAR(vx, 1, 1e-3) << line;
       EXPECT_NEAR(vz, 3, 1e-3) << line;
     }
