@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "support/path_print.h"
 #include "support/run_program.h"
-#include "support/table_text.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
 
@@ -23,13 +23,6 @@ TEST(StagedPlots, EachStageDrawsOnItsOwnPath) {
   } stages[] = {{"staged_window_1.p02", 1}, {"staged_window_2.p02", 0.5}};
   for (const auto& s : stages) {
     SCOPED_TRACE(s.print);
-    const table_file t = read_table(work.read(s.print));
-    ASSERT_EQ(t.axes.size(), 1u);
-    ASSERT_EQ(t.data.size(), 1u);
-    const std::vector<double>& x = t.axes[0];
-    ASSERT_GE(x.size(), 5u);
-    EXPECT_NEAR(x.front(), 0, 1e-9);
-    EXPECT_NEAR(x.back(), s.end, 1e-6);
-    for (size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(t.data[0][i], x[i] * (1 - x[i]) / 4, 2e-3) << "at " << x[i];
+    expect_path_print(work.read(s.print), 5, s.end, [](double x) { return x * (1 - x) / 4; }, 2e-3);
   }
 }

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/path_print.h"
 #include "support/run_program.h"
-#include "support/table_text.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
 
@@ -488,14 +488,7 @@ TEST(TimeExamples, APathThatFollowsTheTimeIsDrawnWhereEachPlotTimePutsIt) {
   } times[] = {{"widening_path_1.p01", 0, 0.5}, {"widening_path_2.p01", 0.05, 0.75}, {"widening_path_3.p01", 0.1, 1}};
   for (const auto& at : times) {
     SCOPED_TRACE(at.print);
-    const table_file table = read_table(work.read(at.print));
-    ASSERT_EQ(table.axes.size(), 1u);
-    ASSERT_EQ(table.data.size(), 1u);
-    const std::vector<double>& x = table.axes[0];
-    ASSERT_GE(x.size(), 10u);
-    EXPECT_NEAR(x.front(), 0, 1e-9);
-    EXPECT_NEAR(x.back(), at.end, 1e-6);
-    for (size_t i = 0; i < x.size(); ++i)
-      EXPECT_NEAR(table.data[0][i], std::exp(-2 * kPi * kPi * at.t) * std::sin(kPi * x[i]), 2e-3) << "at " << x[i];
+    const double decay = std::exp(-2 * kPi * kPi * at.t);
+    expect_path_print(work.read(at.print), 10, at.end, [&](double x) { return decay * std::sin(kPi * x); }, 2e-3);
   }
 }
