@@ -31,13 +31,6 @@ void size_filled(V& v, int n) {
   v.fill(static_cast<decltype(v[1] + 0)>(-1));
 }
 
-// A vector whose x and y components are zero stands for its z component in 2-D.
-bool is_z_only(const tree* t, int dimension) {
-  if (dimension != 2 || !t || t->op != vector || t->arity < 3 || !t->child3) return false;
-  auto zero = [](const tree* c) { return !c || c->op == realzero; };
-  return zero(t->child1) && zero(t->child2);
-}
-
 // The expression of a report or point built with compartment 0.
 tree* build_report(modifier& m, const tree* source) {
   tree_in_work w(point_copy(m, source));
@@ -142,7 +135,7 @@ void formulas::build_fits() {
       trees::vardot_keep_dtbasis(T);
       treeclas::classify_value(m, T);
       if (T->valueclass != Scalar) {
-        if (!is_z_only(T, p->dimension)) {
+        if (!passes::is_z_only(T, p->dimension)) {
           // The message prints the tree, which goes with the error.
           try {
             Thrower::tree_error(T, "Argument must be scalar");

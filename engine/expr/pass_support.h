@@ -54,6 +54,14 @@ inline tree* deriv_of(tree* x, int k, const tree* at) {
   return d;
 }
 
+// A vector whose x and y components are zero stands for its z component in 2-D (the
+// curl of a plane vector).
+inline bool is_z_only(const tree* t, int dimension) {
+  if (dimension != 2 || !t || t->op != vector || t->arity < 3 || !t->child3) return false;
+  auto zero = [](const tree* c) { return !c || c->op == realzero; };
+  return zero(t->child1) && zero(t->child2);
+}
+
 // A vector node with two or three components; a tensor whose rows are such vectors.
 inline bool is_explicit_vector(const tree* t) { return t && t->op == vector && t->arity >= 2; }
 inline bool is_explicit_tensor(const tree* t) {

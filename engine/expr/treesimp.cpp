@@ -136,6 +136,17 @@ tree* integral_rule(tree* n, bool* changed) {
   return n;
 }
 
+// A definition or a function argument inside t: its value class is its definition's,
+// unknown until the reference is replaced, so t's own class says nothing yet.
+bool holds_reference(const tree* t) {
+  if (!t) return false;
+  if (t->op == param || t->op == stageparam || t->op == fargop) return true;
+  if (t->opclass == leafop) return false;
+  for (int i = 1; i <= t->arity && i <= 3; ++i)
+    if (holds_reference(passes::child_slot(const_cast<tree*>(t), i))) return true;
+  return false;
+}
+
 bool one_direction(const tree* n, int k) { return n->dsel1 == k && !n->dsel2 && !n->dsel3 && !n->dvar; }
 
 tree* derivative_rule(modifier& m, tree* n, bool* changed) {
@@ -165,7 +176,7 @@ tree* derivative_rule(modifier& m, tree* n, bool* changed) {
   } else if (passes::is_explicit_tensor(a)) {
     if (n->op == vdiv) r = treemods::expand_vdiv(m, n);
     else if (n->op == del2) r = treemods::del2vec(m, n);
-  } else if (n->op == vcurl && a->valueclass == Scalar) {
+  } else if (n->op == vcurl && a->valueclass == Scalar && !holds_reference(a)) {
     if (passes::dimension(m) != 2) Thrower::tree_error(n, "Vector Argument Required");
     n->child1 = new tree(number(0, a), number(0, a), a);
     n->child1->loc = a->loc;

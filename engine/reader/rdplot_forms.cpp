@@ -4,8 +4,11 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/modifier.h"
+#include "engine/expr/pass_support.h"
 #include "engine/expr/treeclas.h"
+#include "engine/expr/treedif.h"
 #include "engine/expr/treemods.h"
+#include "engine/expr/treesimp.h"
 #include "engine/plot/plotbase.h"
 #include "engine/reader/rdexpr_support.h"
 #include "engine/reader/rdplot.h"
@@ -257,6 +260,31 @@ void nextelev(parse_pde& p, parsevalue* v, int) {
 
 // ---- argument splitting ----
 
+namespace {
+
+// A plot argument of vector class that, written out, has only its z component: in a
+// plane problem the curl of a plane vector, plotted as the scalar it is.
+bool out_of_plane(parse_pde& p, const tree* t) {
+  if (problem(p).dimension != 2) return false;
+  modifier& m = *p.mod;
+  tree* T = nullptr;
+  try {
+    T = treemods::copy_params(m, trees::copy(t));
+    T = treesimp::simplify(m, treemods::expand_vecops(m, treesimp::simplify(m, T)));
+    // The derivatives taken, so that the curvilinear forms fold to their components.
+    treeclas::classify_rhs(m, T);
+    T = treesimp::simplify(m, treedif::differ_tree(m, T));
+  } catch (const rt_exception&) {
+    // A failed expansion leaves the tree partly rewritten: the plot itself reports it.
+    return false;
+  }
+  const bool z = passes::is_z_only(T, 2);
+  trees::destruct(T);
+  return z;
+}
+
+}  // namespace
+
 void list_plot_arg(parse_pde& p, tree* t, const bstring& text) {
   TRACE("rdplot::list_plot_arg");
   pderec& r = problem(p);
@@ -276,6 +304,10 @@ void list_plot_arg(parse_pde& p, tree* t, const bstring& text) {
       return;
     }
     case Vector: {
+      if (out_of_plane(p, t)) {
+        append(over(vzcomp, t, t->loc), text);
+        return;
+      }
       tree* y = r.dimension > 1 ? trees::copy(t) : nullptr;
       tree* z = r.dimension > 2 ? trees::copy(t) : nullptr;
       component_label(label, text.c_str(), r.coord_names[1].c_str());
