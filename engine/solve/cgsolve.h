@@ -21,6 +21,9 @@ linear_solve set_linear_solve(linear_solve f);
 // The installed solve of A x = b from x = 0, true only when x is finite and leaves a
 // true residual below |b|.
 bool checked_solve(pderec* p, SparseMx& A, dvector& x, dvector& b);
+// After PCG failed on a nonsymmetric system (conjugate gradients need a symmetric
+// one): the solve again by Lanczos, which takes it; false when PCG was not the case.
+bool nonsymmetric_retry(pderec* p, SparseMx& A, dvector& x, dvector& b);
 // The problem's solver record readied for one solve: the pool, tolerances, the
 // iteration limit ITERATE / divisor, the method and the work vectors.
 sparsecg& ready_solver(pderec* p, double tol, double atol, int divisor);

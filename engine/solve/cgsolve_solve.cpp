@@ -9,6 +9,7 @@
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/cgsolve.h"
+#include "engine/solve/coupling.h"
 #include "engine/solve/measures.h"
 #include "engine/solve/steady_messages.h"
 
@@ -58,6 +59,15 @@ bool checked_solve(pderec* p, SparseMx& A, dvector& x, dvector& b) {
   return current(p, A, x, b) && accepted(p, A, x, b);
 }
 
+bool nonsymmetric_retry(pderec* p, SparseMx& A, dvector& x, dvector& b) {
+  if (p->method != 4 || p->SYMMETRIC) return false;
+  p->method = p->solver.method = 2;
+  // A band factor is applied by conjugate gradients only: Lanczos gets its own.
+  if (p->precon == 5) coupling::build_precon(p, A);
+  p->solver.iteration = 0;
+  return checked_solve(p, A, x, b);
+}
+
 linear_solve set_linear_solve(linear_solve f) {
   linear_solve old = current;
   current = f ? f : solver_record;
@@ -94,7 +104,7 @@ bool attempt(pderec* p, double tol, double atol, int divisor) {
     p->bandprecon.solve(p->increment, p->residual);
     return accepted(p);
   }
-  bool ok = run_cg(p);
+  bool ok = run_cg(p) || nonsymmetric_retry(p, p->system_matrix, p->increment, p->residual);
   if (!ok && p->method == 2) {
     p->method = s.method = 3;
     s.iteration = 0;

@@ -93,6 +93,10 @@ bool try_precon(pderec* p, SparseMx& A, int code) {
   }
 }
 
+// The diagonal preconditioner that stands in for one that cannot be had: block
+// inverses only with more than one unknown per node.
+int fallback_code(pderec* p) { return p->BIPRECON == pderec::choice_off || nodal_count(p) <= 1 ? 1 : 3; }
+
 }  // namespace
 
 void build_precon(pderec* p, SparseMx& A) {
@@ -106,8 +110,10 @@ void build_precon(pderec* p, SparseMx& A) {
     if (p->bandprecon.decompose() == 0) Thrower::internal_error(steady::kSolverFailed);
     return;
   }
+  // Only Orthomin and PCG apply a band factor: any other method would leave it unused.
+  if (p->precon == 5 && p->method != 0 && p->method != 4) p->precon = fallback_code(p);
   if (try_precon(p, A, p->precon)) return;
-  p->precon = p->BIPRECON == pderec::choice_off || nodal_count(p) <= 1 ? 1 : 3;
+  p->precon = fallback_code(p);
   try_precon(p, A, p->precon);
 }
 

@@ -96,7 +96,8 @@ bool tsolve(pderec* p, double w0, double c, double tolerance, int divisor, bool 
     ok = true;
     for (int i = 1; i <= p->increment.length(); ++i) ok = ok && std::isfinite(p->increment[i]);
   } else {
-    ok = cgsolve::checked_solve(p, M, p->increment, p->residual);
+    ok = cgsolve::checked_solve(p, M, p->increment, p->residual) ||
+         cgsolve::nonsymmetric_retry(p, M, p->increment, p->residual);
   }
   if (StatusPlot* plot = p->sidepanel ? p->sidepanel->plots[SidePanel::conv_plot] : nullptr) plot->sync();
   if (!ok) {

@@ -123,4 +123,38 @@ TEST_F(SolverChoice, ABandWiderThanTheMatrixIsTheWholeMatrix) {
   }
 }
 
+// A convection term makes the system nonsymmetric (the answer stays 1 + x^2 + 2 y^2).
+// PCG, a method for symmetric systems, went on to the end and failed the run
+// ("Solver Failed"); it now hands the solve on to Lanczos. A band factor with a
+// method that cannot apply it was built and left unused: such a method now gets the
+// diagonal preconditioner, as the band alone does once the system is found nonsymmetric.
+TEST_F(SolverChoice, ANonsymmetricSystemIsSolvedByAMethodThatTakesIt) {
+  struct row {
+    const char* select;
+    const char* last;  // method/preconditioner of the last solve
+    bool band;         // a band factor is built
+  };
+  const row rows[] = {
+      {"PCG", "Lanczos/ILU", false},
+      {"BANDLU = 1\n  PCG", "Lanczos/DInv", true},
+      {"BANDLU = 5000\n  PCG", "PCG/BLU", true},
+      {"BANDLU = 5000", "Lanczos/DInv", false},
+      {"LANCZOS\n  BANDLU = 5000", "Lanczos/DInv", false},
+      {"BICGSTAB\n  BANDLU = 5000", "Bicgstab/DInv", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.select);
+    const program_run run_ = run(r.select, "u: div(grad(u)) + 10*dx(u) = 6 + 20*x");
+    ASSERT_NE(run_.output.find("--DONE-- "), std::string::npos) << run_.output;
+    EXPECT_NEAR(value("centre"), 1.75, 2e-5);
+    EXPECT_NEAR(value("quarter"), 2.1875, 2e-5);
+    const std::string dbg = work.read("choice.dbg");
+    const size_t last = dbg.rfind(" FINAL ITERATION ");
+    ASSERT_NE(last, std::string::npos);
+    const size_t line = dbg.rfind('\n', last) + 1;
+    EXPECT_EQ(dbg.substr(line, last - line), r.last) << dbg;
+    EXPECT_EQ(count("BANDLU PRECON") > 0, r.band) << dbg;
+  }
+}
+
 }  // namespace
