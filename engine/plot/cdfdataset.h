@@ -143,6 +143,9 @@ class CDFdataset {
   // The temporary the dataset is written under until it takes its name; empty when
   // the name itself is written.
   std::string part;
+  // Set once the domain has been found beyond the grid of the first record (a moving
+  // mesh or a staged domain), so that the run is told once.
+  bool outgrown = false;
   int32_t state = state_new;
   int32_t headersize = 0;
   int32_t nextbegin = 0;

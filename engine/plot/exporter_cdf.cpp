@@ -2,6 +2,7 @@
 // the first export and kept in the record, one record per export of a time-dependent,
 // staged or eigenvalue run, and the closing of the datasets at the end of a stage.
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -61,6 +62,17 @@ void drop(CDFdataset& cdf) {
   }
   cdf.open = false;
   if (!cdf.part.empty()) discard_part(cdf.part);
+}
+
+// The box `now` reaches past `grid` by more than rounding.
+bool beyond(const dpoint3& low, const dpoint3& high, const dpoint3& grid_low, const dpoint3& grid_high) {
+  const double lows[3] = {low.x, low.y, low.z}, highs[3] = {high.x, high.y, high.z};
+  const double glows[3] = {grid_low.x, grid_low.y, grid_low.z}, ghighs[3] = {grid_high.x, grid_high.y, grid_high.z};
+  for (int d = 0; d < 3; ++d) {
+    const double slack = 1e-9 * std::max({1.0, ghighs[d] - glows[d], std::abs(ghighs[d]), std::abs(glows[d])});
+    if (lows[d] < glows[d] - slack || highs[d] > ghighs[d] + slack) return true;
+  }
+  return false;
 }
 
 int pick(int requested, int other) { return requested >= 1 ? requested : other; }
@@ -134,6 +146,16 @@ void cdf_export(plotrec& r) {
     // Mode copies write into the one dataset of their first mode.
     if (r.parent) r.parent->cdf = cdf;
   } else if (!r.parent) {
+    // The file holds one grid, that of its first record: a domain that has since moved
+    // or grown past it is written where the grid still meets it, and the run is told.
+    if (!r.cdf->outgrown && beyond(L.low, L.high, r.cdf_low, r.cdf_high)) {
+      r.cdf->outgrown = true;
+      frontend().warningmsg(product_name.c_str(),
+                            format_text("The domain now reaches beyond the grid of the first record of %s:\n"
+                                        "the file holds no values outside that grid.",
+                                        r.exportname.c_str())
+                                .c_str());
+    }
     L.low = r.cdf_low;
     L.high = r.cdf_high;
   }

@@ -1,5 +1,6 @@
-// Exports of a staged run whose domain is built anew at every stage: the netCDF file
-// gains a record per stage on the grid of its first stage.
+// Exports of a run whose domain changes, built anew at every stage or moved by its
+// mesh: the netCDF file gains a record per output on the grid of its first record, and
+// the run is told once when the domain reaches beyond that grid.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "support/ncdump_values.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
+#include "support/test_source.h"
 
 namespace {
 
@@ -17,6 +19,14 @@ const char* const kGrowingDisk =
     "TITLE 'Growing disk'\nVARIABLES\n  u\nDEFINITIONS\n  R = STAGED(1, 2, 3)\nEQUATIONS\n"
     "  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'disk'\n    START(R, 0) VALUE(u) = 0\n"
     "    ARC(CENTER = 0, 0) ANGLE = 360\nPLOTS\n  CDF(u) POINTS = 5\nEND\n";
+
+const char* const kOutgrown = "The domain now reaches beyond the grid of the first record of ";
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 }  // namespace
 
@@ -37,6 +47,7 @@ TEST(StagedExports, ANetCdfFileOfAStagedDomainHoldsARecordPerStageOnTheFirstGrid
   ASSERT_EQ(x, (std::vector<double>{-1, -0.5, 0, 0.5, 1})) << text;
   ASSERT_EQ(y, x);
   ASSERT_EQ(u.size(), 75u) << text;
+  EXPECT_EQ(occurrences(run.output, kOutgrown), 1) << run.output;
   for (int s = 1; s <= 3; ++s)
     for (int i = 0; i < 5; ++i)
       for (int j = 0; j < 5; ++j) {
@@ -49,3 +60,29 @@ TEST(StagedExports, ANetCdfFileOfAStagedDomainHoldsARecordPerStageOnTheFirstGrid
         }
       }
 }
+
+// The square grows into e^t by e^t (growing_square.pde), exported at t = 0, 0.5 and 1.
+// The records keep the grid of the first, over the unit square, where u = x y holds;
+// the domain beyond it went unsaid, the file passed off as the whole field.
+TEST(StagedExports, ANetCdfFileOfAGrowingMeshSaysTheDomainLeftItsGrid) {
+  if (!ncdump_installed()) GTEST_SKIP() << "ncdump is not installed";
+  TempFolder home, work;
+  std::string text = read_test_source("../examples/growing_square.pde");
+  const size_t at = text.find("HISTORIES");
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at, "PLOTS\n  FOR t = 0 BY 0.5 TO 1\n    CDF(u) POINTS = 3\n");
+  work.write("grow.pde", text);
+  program_run run = run_program(MORVANE6C, {"-S", "grow"}, home.path(), work.path());
+  ASSERT_NE(run.output.find("--DONE--"), std::string::npos) << run.output;
+  EXPECT_EQ(occurrences(run.output, kOutgrown), 1) << run.output;
+  EXPECT_EQ(occurrences(work.read("grow.log"), kOutgrown), 1);
+  const std::string dump = run_tool("ncdump " + work.file("grow_01.cdf") + " 2>&1");
+  const std::vector<double> t = ncdump_values(dump, "T"), x = ncdump_values(dump, "X"), y = ncdump_values(dump, "Y"),
+                            u = ncdump_values(dump, "u");
+  ASSERT_EQ(t, (std::vector<double>{0, 0.5, 1})) << dump;
+  ASSERT_EQ(x, (std::vector<double>{0, 0.5, 1})) << dump;
+  ASSERT_EQ(y, x);
+  ASSERT_EQ(u.size(), 27u) << dump;
+  for (size_t k = 0; k < u.size(); ++k) EXPECT_NEAR(u[k], x[k / 3 % 3] * y[k % 3], 1e-5) << k;
+}
+
