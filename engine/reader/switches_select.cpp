@@ -155,7 +155,13 @@ constexpr bounded kBounded[] = {
 
 // The mesh's cell ratios: a negative one made negative cell sizes, which the mesher
 // met as an internal error or as a mesh past NODELIMIT.
-const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3"};
+// NGRID is refused here too, before it is cut to a whole number: the run said -3e9 as
+// -2147483648.
+const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3", "NGRID"};
+
+// A staged run solves once per stage: a count past this is no run that ends (1e10 was cut
+// to 2147483647 stages and run), and a negative one was run as no staging at all.
+constexpr double kMaxStages = 1000000;
 
 // The plot grid densities: a plot's geometry holds a 16-bit count, so a larger one
 // was cut to 32767 without a word (a surface of a billion points), as POINTS refuses.
@@ -168,6 +174,8 @@ void check_bounds(const parsevalue& v, const char* name, double x) {
   for (const char* ratio : kNotNegative)
     if (is(name, ratio) && !(x >= 0))
       fail(v, format_text("SELECT %s value out of range (%g): it must be at least 0", name, x).c_str());
+  if (is(name, "STAGES") && !(x >= 0 && x <= kMaxStages))
+    fail(v, format_text("SELECT STAGES value out of range (%g): 0 to %g", x, kMaxStages).c_str());
   for (const char* grid : kPlotGrids)
     if (is(name, grid) && !(x >= 0 && x < INT16_MAX + 1.0))
       fail(v, format_text("SELECT %s value out of range (%g): 0 to %d", name, x, static_cast<int>(INT16_MAX)).c_str());
