@@ -1,6 +1,7 @@
 // SELECT: on/off switches, three-state choices, integer and real settings and the
 // selectors with effects of their own, by name.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -155,9 +156,7 @@ constexpr bounded kBounded[] = {
 
 // The mesh's cell ratios: a negative one made negative cell sizes, which the mesher
 // met as an internal error or as a mesh past NODELIMIT.
-// NGRID is refused here too, before it is cut to a whole number: the run said -3e9 as
-// -2147483648.
-const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3", "NGRID"};
+const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3"};
 
 // A staged run solves once per stage: a count past this is no run that ends (1e10 was cut
 // to 2147483647 stages and run), and a negative one was run as no staging at all.
@@ -174,6 +173,10 @@ void check_bounds(const parsevalue& v, const char* name, double x) {
   for (const char* ratio : kNotNegative)
     if (is(name, ratio) && !(x >= 0))
       fail(v, format_text("SELECT %s value out of range (%g): it must be at least 0", name, x).c_str());
+  // The run refuses a negative NGRID as it starts; one past the whole numbers is refused
+  // here, before it is cut to one: the run said -3e9 as -2147483648.
+  if (is(name, "NGRID") && x < INT32_MIN)
+    fail(v, format_text("SELECT NGRID value out of range (%g): it must be at least 0", x).c_str());
   if (is(name, "STAGES") && !(x >= 0 && x <= kMaxStages))
     fail(v, format_text("SELECT STAGES value out of range (%g): 0 to %g", x, kMaxStages).c_str());
   for (const char* grid : kPlotGrids)
