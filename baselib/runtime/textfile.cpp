@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
@@ -40,6 +41,9 @@ bool textfile::open(const char* file_name, int max_lines) {
   input.move(in);
   name.assign(file_name);
   read_window(max_lines < 1 ? 1 : max_lines);
+  // The mark some editors put before UTF-8 text is no text: read as characters, it
+  // made the first word of every such file an error.
+  if (lines.len > 0 && std::strncmp(lines[1].c_str(), "\xEF\xBB\xBF", 3) == 0) lines[1].remove(1, 3);
   line = listed = 0;
   column = 1;
   pushback.resize(0);
