@@ -7,6 +7,7 @@
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
+#include "baselib/runtime/textfile.h"
 #include "baselib/runtime/threadrec.h"
 #include "console/console_frontend.h"
 
@@ -96,7 +97,10 @@ std::string ConsoleFrontend::report_parse_error(const textlocator& where, const 
   std::string whole = text_of(message);
   whole += text_of(extra1);
   whole += text_of(extra2);
-  std::string line = format_text("***** Line %d Col %d: %s\n", where.line, where.column, whole.c_str());
+  std::string line = where.file && where.file->named_in_errors
+                         ? format_text("***** Line %d Col %d of %s: %s\n", where.line, where.column,
+                                       where.file->name.c_str(), whole.c_str())
+                         : format_text("***** Line %d Col %d: %s\n", where.line, where.column, whole.c_str());
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   threadrec* r = thread_record();

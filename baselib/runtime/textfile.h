@@ -62,6 +62,9 @@ class textfile {
   FILE* echo = nullptr;
   // The last line listed on the echo stream since the file was rewound.
   int32_t listed = 0;
+  // A file the script reads (an include, a table): an error at a line of it names it,
+  // or its line would be looked for in the script.
+  bool named_in_errors = false;
 
  private:
   bool in_window(int at_line) const { return at_line > first && at_line <= last && at_line - first <= lines.len; }

@@ -55,6 +55,7 @@ bool textfilegroup::nest_file(const char* name, const bstringvector* lines) {
     return false;
   }
   account_bytes(static_cast<int64_t>(sizeof(textfile)));
+  f->named_in_errors = count > 0;
   count += 1;
   files[count] = f.release();
   current = count;

@@ -68,6 +68,7 @@ void parse_table::clear_value(int position) {
 bool parse_table::open(const char* path) {
   TRACE("tables::open");
   if (!file_.open(path, kWindowLines)) return false;
+  file_.named_in_errors = true;
   std::error_code ec;
   auto bytes = std::filesystem::file_size(path, ec);
   file_bytes_ = ec ? 0 : static_cast<int64_t>(bytes);
