@@ -69,18 +69,24 @@ void domain::lift_to_edge(int edge, dpoint3& p) {
       edges::push_to_bdry(layout->edges(b), p);
       p.z = z;
     }
-    int chosen = 0;
+    // The edge lies on each of its surface faces but where a layer is merged away beside
+    // it: a face of the surface above that steps down to the edge there stands a step
+    // away. The nearest face's height is the edge's (the last of equally near ones).
+    evaluator& ev = *problem->evals[0];
+    double lift = 0, nearest = 1e300;
     for (int k = 1; k <= E.faces.length(); ++k) {
       const int f = std::abs(E.faces[k]);
-      if (f >= 1 && f <= faces.used && faces(f).live && faces(f).kind == surface_face) chosen = f;
-    }
-    if (chosen) {
-      evaluator& ev = *problem->evals[0];
+      if (f < 1 || f > faces.used || !faces(f).live || faces(f).kind != surface_face) continue;
       double F = 0;
       dpoint3 g;
-      if (value_at(ev, faces(chosen).surface, p, F) && vector_at(ev, faces(chosen).gradient, p, g) && g.z != 0)
-        p.z -= F / g.z;
+      if (!value_at(ev, faces(f).surface, p, F) || !vector_at(ev, faces(f).gradient, p, g) || g.z == 0) continue;
+      const double dz = F / g.z;
+      if (std::fabs(dz) <= nearest) {
+        nearest = std::fabs(dz);
+        lift = dz;
+      }
     }
+    p.z -= lift;
   }
   bounds.check_bounds(p);
 }

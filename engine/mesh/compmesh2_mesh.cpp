@@ -6,6 +6,8 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/domainspec.h"
+#include "engine/domain/edges.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/bcvector.h"
 #include "engine/expr/formulas.h"
@@ -14,6 +16,7 @@
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
+#include "engine/record/treevector.h"
 
 namespace {
 
@@ -30,6 +33,44 @@ void material_and_bdids(compmesh& m, const domain& d) {
 
 // A traced call of its own: a failure that a pause left pending is raised here.
 void take_pending_failure() { TRACE("compmesh2::take_pending_failure"); }
+
+// The height at (x, y) of a point on edge e of surface domain d: the edge's surfaces
+// agree there, but beside a layer merged away the edge lies on the merged region's.
+double edge_height(pderec& p, const domain& d, int e, const dpoint3& at) {
+  if (!p.domainspec || e < 1 || e > d.edges.used) return at.z;
+  const edgerec& E = d.edges(e);
+  int r = E.left_region > 0 ? E.left_region : E.right_region;
+  if (E.right_region > 0 && d.merged_regions.find(E.right_region)) r = E.right_region;
+  if (E.left_region > 0 && d.merged_regions.find(E.left_region)) r = E.left_region;
+  return r > 0 ? p.domainspec->surface_height(d.surface_number, r, at.x, at.y) : at.z;
+}
+
+// A surface whose rim steps down to the surface below (a layer merged away beside it) is
+// smoothed as seen from above: measured as they stand the cells up the step are long
+// whatever their width, so the smoothing would draw the row beside the rim onto it and
+// the scan split it again and again. The heights come back after: inner nodes onto their
+// region's surface, boundary nodes as they were, a node the scan put on a boundary side
+// onto its edge.
+void relax_in_plan(compmesh& m, nodefront2& front, int relax_value) {
+  pderec& p = *m.problem;
+  const domain& d = *m.domain;
+  const int before = m.NODES;
+  dvector heights;
+  heights.resize(before);
+  for (int n = 1; n <= before; ++n) {
+    heights[n] = m.POS[n].z;
+    m.POS[n].z = 0;
+  }
+  static const treevector none;
+  front.relax_hooks(relax_value, none, none, p.evals[0]);
+  for (int n = 1; n <= m.NODES; ++n) {
+    if (!m.node_in_use(n)) continue;
+    dpoint3& at = m.POS[n];
+    if (m.NODEKIND[n] == interior_node) at.z = p.domainspec->surface_height(d.surface_number, m.KINDEX[n], at.x, at.y);
+    else if (n <= before) at.z = heights[n];
+    else if (m.NODEKIND[n] == 2) at.z = edge_height(p, d, m.KINDEX[n], at);
+  }
+}
 
 }  // namespace
 
@@ -55,7 +96,10 @@ bool newmesh(compmesh& m, bool midsides, const char* caption, int relax_value, i
     material_and_bdids(m, d);
     m.fill_holes();
     if (p.BREAKS && p.dimension == 3) front.follow_breaks();
-    if (p.RELAX) front.run_relax_hooks(relax_value);
+    if (p.RELAX) {
+      if (front.rim_lifted && p.domainspec) relax_in_plan(m, front, relax_value);
+      else front.run_relax_hooks(relax_value);
+    }
     m.check_mesh(tri3, check_shared_sides | check_bdids | check_areas);
     if (m.debug || grid_debug()) {
       FILE* out = thread_out();

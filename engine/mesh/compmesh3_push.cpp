@@ -7,10 +7,13 @@
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/facevec.h"
+#include "engine/expr/evaluator.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh3.h"
+#include "engine/record/pderec.h"
 
 namespace {
 
@@ -30,6 +33,23 @@ dpoint3 point_at(const compmesh3::boundary_trace& t, double s) {
       return t.points[k - 1] + w * (t.points[k] - t.points[k - 1]);
     }
   return t.points[0];
+}
+
+// Whether node n stands off face f by more than a millionth of `length`: the rim of a
+// region beside a layer merged away lies on the surface below, a step under its face.
+bool off_face(const compmesh& m, int f, int n, double length) {
+  const domain& d = *m.domain;
+  if (f < 1 || f > d.faces.used || !m.problem || !m.problem->evals[0]) return false;
+  const facerec& F = d.faces(f);
+  if (F.kind != surface_face || !F.surface || !F.gradient) return false;
+  evaluator& ev = *m.problem->evals[0];
+  dpoint3 g{0, 0, 0};
+  ev.status = 0;
+  const double v = ev.value_at3(F.surface, m.POS[n]);
+  ev.vector_value_at(g, F.gradient, m.POS[n]);
+  if (ev.status != 0 || !std::isfinite(v)) return false;
+  const double slope = g.magnitude();
+  return slope > 0 && std::fabs(v) / slope > 1e-6 * length;
 }
 
 }  // namespace
@@ -103,6 +123,11 @@ void push_nodes(compmesh& m) {
       const int second = twenty ? m.NODIX(c, 10 + e) : 0;
       done.set(first);
       if (second > 0) done.set(second);
+      // A side up the step beside a merged layer does not lie on its face: it stays straight.
+      if (m.NODEKIND[first] == ::face_node) {
+        const double length = distance(m.POS[a], m.POS[b]);
+        if (off_face(m, m.KINDEX[first], a, length) || off_face(m, m.KINDEX[first], b, length)) continue;
+      }
       trace_edge(m, a, b, m.NODEKIND[first], m.KINDEX[first], t);
       const double total = t.length[t.count - 1];
       // A point of the traced polyline lies on a chord of the boundary: it is moved onto
@@ -133,6 +158,11 @@ void push_nodes(compmesh& m) {
       const int n = m.NODIX(c, 16 + k);
       if (n <= 0 || done.test(n) || m.NODEKIND[n] != ::face_node) continue;
       done.set(n);
+      const uint8_t* corner = tet_face_nodes[1][k];
+      const double length = distance(m.POS[m.NODIX(c, corner[1])], m.POS[m.NODIX(c, corner[2])]);
+      bool off = false;
+      for (int i = 1; i <= 3 && !off; ++i) off = off_face(m, m.KINDEX[n], m.NODIX(c, corner[i]), length);
+      if (off) continue;
       const double step = m.scale_on && m.SCALE[n] > 0 ? m.SCALE[n] : 1;
       onto_boundary(m, ::face_node, m.KINDEX[n], step, m.POS[n]);
     }

@@ -74,6 +74,10 @@ bool domainspec::pinchout(int L, int r) {
   classes(SL, DL, rl, edges_l, rim_l, in_l, cells_l);
   classes(SU, DU, ru, edges_u, rim_u, in_u, cells_u);
   if (rim_l.length() != rim_u.length()) return false;
+  // A lower surface that holds no mesh of the region (nothing lies below a layer merged
+  // away at the bottom) has no layout to give: the upper mesh, made on the lower
+  // surface there, stays as it is, or the layer above would lose its floor.
+  if (cells_l.length() == 0) return false;
 
   // Pairs by place: each rim node below takes the nearest unpaired one above, found
   // through the upper nodes sorted by x.

@@ -260,12 +260,23 @@ int domainspec::proximity_pass(double g, int L) {
       }
       if (nearest < 1e300) S.SCALE[n] = std::min(S.SCALE[n], nearest * g + size);
     }
+    // A cell is measured on its region's own surface: beside a layer merged away the
+    // region's rim lies on the surface below, and the cells at the rim stand up the
+    // step; measured as they stand they would be split again and again towards it.
+    const auto lifted = [&](int n, int r, double h) {
+      dpoint3 at = S.POS[n];
+      if (S.NODEKIND[n] == interior_node) return at;
+      const double z = surface_height(s, r, at.x, at.y);
+      if (std::fabs(z - at.z) > 0.01 * h) at.z = z;
+      return at;
+    };
     const int cells = S.NCELLS;
     for (int c = 1; c <= cells; ++c) {
       if (!S.cell_in_use(c)) continue;
       const int a = S.NODIX(c, 1), b = S.NODIX(c, 2), d = S.NODIX(c, 3);
       const double h = (S.SCALE[a] + S.SCALE[b] + S.SCALE[d]) / 3;
-      if (triangle_area3(S.POS[a], S.POS[b], S.POS[d]) > 0.866 * h * h) {
+      const int r = S.CELLREG[c];
+      if (triangle_area3(lifted(a, r, h), lifted(b, r, h), lifted(d, r, h)) > 0.866 * h * h) {
         S.split_cell(c);
         ++splits;
       }

@@ -124,6 +124,9 @@ class nodefront2 : public nodefront {
   // whose boundary has no plane to measure it in (a closed tube).
   bool area_guard = true;
   double clearance = 1.0;
+  // Some region's rim was lifted onto the region's surface (see lift_rim): the surface
+  // steps there.
+  bool rim_lifted = false;
   // Whether validate and close_node look only near the new segment through a grid of
   // the live front nodes while the front grows, or walk the whole front; both give the
   // same answers (the walk stays as the plain form to check the grid against).
@@ -146,6 +149,9 @@ class nodefront2 : public nodefront {
   // Enters the current region's boundary, splits its pinches and grows its front; false
   // when the front did not close (a broken boundary leaves the region unmeshed: true).
   bool enter_and_grow(const char* display, int surface_number);
+  // Moves every front node straight up or down onto the region's surface (its target
+  // node stays where it is).
+  void lift_rim();
   // Whether the surface below holds cells of the region matching region r of surface s.
   bool meshed_below(int s, int r) const;
   // The pause of a broken boundary at front node n.

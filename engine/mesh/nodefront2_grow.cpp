@@ -12,6 +12,7 @@
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/surface_push.h"
 #include "engine/expr/evaluator.h"
 #include "engine/record/tree.h"
 #include "engine/record/treeops.h"
@@ -243,9 +244,31 @@ bool nodefront2::enter_and_grow(const char* display, int surface_number) {
     compress(cell_map_, node_map_);
     return true;
   }
+  // On a surface of an extrusion a region's rim may lie off the region's own surface:
+  // beside a layer merged away it lies on the surface below, so that the surface steps
+  // down there. The front grows as seen on the region's own surface, its rim nodes
+  // lifted straight onto it, while the triangles keep the rim's own nodes: the step is
+  // taken within the first row of triangles, each of a fair shape in the plan.
+  if (p.dimension == 3 && surface_number > 0) lift_rim();
   front_mesh->resolve_nabors1();
   t.find_bounds();
   return growfront2(display, r);
+}
+
+void nodefront2::lift_rim() {
+  TRACE("nodefront2::lift_rim");
+  if (!surface || !surface_slope || !problem->evals[0]) return;
+  compmesh& f = *front_mesh;
+  const double tol = domain->bounds.fuzz;
+  for (int n = 1; n <= f.NODES; ++n) {
+    if (!f.node_in_use(n)) continue;
+    dpoint3 q = f.POS[n];
+    push_along_normal(q, surface, surface_slope, dpoint3{0, 0, 1}, f.SCALE[n], *problem->evals[0]);
+    if (std::isfinite(q.z) && std::fabs(q.z - f.POS[n].z) > tol) {
+      f.POS[n].z = q.z;
+      rim_lifted = true;
+    }
+  }
 }
 
 bool nodefront2::growfront2(const char* display, int r) {

@@ -70,6 +70,35 @@ TEST_F(ExtrusionExamples, ALayerMergedOverHalfThePlanHoldsTheQuadraticAnswer) {
   for (const answer& a : answers) EXPECT_NEAR(value(print, a.label), a.value, 1e-5) << a.label << "\n" << print;
 }
 
+// A lower layer MERGEd away under a square hole: at the hole's rim the middle surface
+// steps down to the bottom with no width in the plan. The middle surface's front grows as
+// seen on its own surface and the step is taken within its first row of cells; the run
+// used to end "Frontal Mesh not Closed!". The quadratic answer is met to round-off with
+// flat surfaces, and to the curved cells' own error under a middle surface that bends.
+TEST_F(ExtrusionExamples, ALayerMergedUnderAHoleHoldsTheQuadraticAnswerAcrossTheStep) {
+  const std::string example = read_test_source("../examples/merged_hole.pde");
+  struct row {
+    const char* what;
+    std::string script;
+    double tolerance;
+  };
+  std::string bent = example;
+  const std::string flat = "  z = 0, 1, 2\n";
+  ASSERT_NE(bent.find(flat), std::string::npos);
+  bent.replace(bent.find(flat), flat.size(), "  z = 0, 0.8 + 0.3*x*y, 2\n");
+  const row rows[] = {{"flat middle surface", example, 1e-9}, {"bent middle surface", bent, 1e-3}};
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    work.write("hole.pde", w.script);
+    const program_run r = run("hole");
+    ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    const std::string print = work.read("hole.p02");  // the summary is the second plot
+    const answer answers[] = {
+        {"hole bottom", -0.25}, {"above the hole", 0}, {"lower layer", 0.24}, {"upper layer", 2.21}};
+    for (const answer& a : answers) EXPECT_NEAR(value(print, a.label), a.value, w.tolerance) << a.label << "\n" << print;
+  }
+}
+
 // With no source that varies in z the answer is the square's: the series value 0.0736713
 // at the centre, at every height. The top surface need not be flat, nor be meshed alike:
 // wavy, or over two layers sized apart, the bottom's mesh is laid on the top, so the two
