@@ -133,6 +133,8 @@ int ss_shell(pderec* p) {
   p->front_error = p->resolve_error = 0;
   const double errlim = p->time_params[1];
   restart_conv(p);
+  // The mesh builders count their own steps on the node plot; against the grids it starts over.
+  if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[SidePanel::nodes_plot] : nullptr) s->clear();
   if (StatusPlot* s = p->sidepanel ? p->sidepanel->plots[SidePanel::error_plot] : nullptr) {
     const bool third = p->phase_lists[pderec::kFrontFits].length() > 0 || p->phase_lists[pderec::kResolveFits].length() > 0;
     s->restart(third ? 3 : 2, errlim * p->OVERSHOOT, errlim);

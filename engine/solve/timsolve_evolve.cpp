@@ -116,6 +116,8 @@ void restart_status_plots(pderec* p) {
   }
   if (StatusPlot* t = status_plot(p, SidePanel::conv_plot)) t->restart(2, low);
   if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->restart(1);
+  // The mesh builders count their own steps on the node plot; against time it starts over.
+  if (StatusPlot* t = status_plot(p, SidePanel::nodes_plot)) t->clear();
 }
 
 void eval_limits(pderec* p) {

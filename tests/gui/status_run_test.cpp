@@ -467,6 +467,44 @@ TEST(StatusRun, EachStagesOneGridShowsItsErrorsAgainstTheStart) {
   stack->GUIcloseall();
 }
 
+// Mended fault: the 1-D and 3-D mesh builders count their steps on the Nodes/Cells plot
+// (x 1, 2, ...), and the run then added its grids or times to the same traces: a steady
+// run drew a stroke back to its first grid, and a time run's history was squeezed into
+// the left of a box that reached out to x = 2. The run's history starts the plot over.
+TEST(StatusRun, TheNodesPlotShowsTheRunsGridsOrTimesOnly) {
+  gui_window();
+  PageStack* stack = page_stack();
+  struct Case {
+    const char* example;
+    float first_x, last_x;  // the first grid or time step, the last grid or the final time
+  };
+  for (const Case& c : {Case{"cube_sine", 1, 5}, Case{"insulated_rod", 0, 0.5f}}) {
+    SCOPED_TRACE(c.example);
+    TempFolder dir;
+    jobrec* job = script_job(dir, "run.pde", read_test_source(std::string("../examples/") + c.example + ".pde"));
+    ASSERT_NE(job, nullptr);
+    stack->runjob(job, 0);
+    ASSERT_TRUE(until_idle(job, 120));
+    ASSERT_NE(dir.read("run.log").find("--DONE--"), std::string::npos) << dir.read("run.log");
+    stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+    QCoreApplication::processEvents();
+    const StatusPlotBox& nodes = *job->pdepage->status->nodes;
+    screenshot(const_cast<StatusPlotBox*>(&nodes), std::string("nodes_plot_") + c.example);
+    ASSERT_EQ(nodes.traces, 2);
+    for (int i = 0; i < nodes.traces; ++i) {
+      const svector& x = nodes.xs[i];
+      ASSERT_GE(x.len, 2) << "trace " << i;
+      for (int j = 1; j < x.len; ++j) EXPECT_LE(x.buf[j], x.buf[j + 1]) << "trace " << i << " point " << j;
+      EXPECT_LE(x.buf[1], c.first_x + 1e-3f) << "trace " << i;
+      EXPECT_NEAR(x.buf[x.len], c.last_x, 1e-4) << "trace " << i;
+      // Every point counts the run's mesh: far more than the builders' first counts of 0 or 1.
+      EXPECT_GT(nodes.ys[i].buf[1], 1.0f) << "trace " << i;
+    }
+    EXPECT_NEAR(nodes.xmax, c.last_x, 1e-4);
+    stack->GUIcloseall();
+  }
+}
+
 TEST(StatusRun, FrameCommandsWithoutAViewerDoNothing) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();
