@@ -229,6 +229,12 @@ void startup(pderec* p) {
     p->time_levels[3] = t0;
     p->time = t0 + K;
     p->dt = K;
+    // A retry starts nearer t0: the failed attempt's points would have the traces run
+    // back to the left from where it ended, so the plots show the attempt now made.
+    if (attempt > 0) {
+      if (StatusPlot* t = status_plot(p, SidePanel::timestep_plot)) t->clear();
+      if (StatusPlot* t = status_plot(p, SidePanel::error_plot)) t->clear();
+    }
     push(p, SidePanel::timestep_plot, 0, p->time, K);
     if (attempt > 0) {
       retry_line = report_retry(p, retry_line);

@@ -505,6 +505,41 @@ TEST(StatusRun, TheNodesPlotShowsTheRunsGridsOrTimesOnly) {
   }
 }
 
+// Mended fault: each retry of a time run's start-up step put its time step and errors at
+// its own end time, nearer the start than the failed try's: the log Timestep and log Error
+// traces ran back to the left from the failed try's end, which stayed the right edge of
+// both boxes while the history crept along on the left. The plots show the try made.
+TEST(StatusRun, StartUpRetriesLeaveTheTimePlotsRunningForward) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  std::string script = read_test_source("../examples/heat_history.pde");
+  // A time error limit far below what the first step makes: the start-up step is retried.
+  script.replace(script.find("terrlim = 1e-4"), 14, "terrlim = 1e-8");
+  jobrec* job = script_job(dir, "retry.pde", script);
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  SidePanelFrame& side = *job->pdepage->status;
+  ASSERT_TRUE(serve_until([&] { return side.steps->last_x() > 0 && side.steps->xs[0].len >= 8; }, 60));
+  answer_when("Halt retry?", "Yes");
+  answer_when("Program Stopped by User!", "OK");
+  stack->stop0button();
+  ASSERT_TRUE(until_idle(job, 60));
+  EXPECT_NE(dir.read("retry.log").find("RETRY"), std::string::npos) << "the start-up step was taken at once";
+  for (const StatusPlotBox* plot : {static_cast<StatusPlotBox*>(side.steps), static_cast<StatusPlotBox*>(side.errors)}) {
+    for (int i = 0; i < plot->traces; ++i) {
+      const svector& x = plot->xs[i];
+      for (int j = 1; j < x.len; ++j) EXPECT_LE(x.buf[j], x.buf[j + 1]) << "trace " << i << " point " << j;
+    }
+    // The right edge is the newest point, not a failed try's end.
+    float newest = -1e37f;
+    for (int i = 0; i < plot->traces; ++i)
+      if (plot->xs[i].len > 0) newest = std::max(newest, plot->xs[i].buf[plot->xs[i].len]);
+    EXPECT_FLOAT_EQ(plot->xmax, newest);
+  }
+  stack->GUIcloseall();
+}
+
 TEST(StatusRun, FrameCommandsWithoutAViewerDoNothing) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();
