@@ -1,8 +1,12 @@
 // The script editor's text widget and its Find, Print Script and Font commands.
 #include "gui/textwindow.h"
 
+#include <cstdlib>
+
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -65,12 +69,37 @@ void TextWindow::findtext() {
 
 void TextWindow::printtext() { print_document(this, *document(), edit_font(), true); }
 
+namespace {
+// The font as the machine draws it, named as the font box can list it: the family found
+// for the one asked for (Helvetica may be there under another name) and that family's
+// style nearest in weight with the same slant. Opened on the name asked for, the box
+// lists a stand-in's styles, finds the font's own weight among none, and shows the first.
+QFont font_in_use(const QFont& font) {
+  const QFontInfo info(font);
+  QFont shown(font);
+  shown.setFamily(info.family());
+  QString best;
+  int best_gap = 0;
+  for (const QString& style : QFontDatabase::styles(info.family())) {
+    if (QFontDatabase::italic(info.family(), style) != info.italic()) continue;
+    const int gap = std::abs(QFontDatabase::weight(info.family(), style) - info.weight());
+    if (best.isEmpty() || gap < best_gap) {
+      best = style;
+      best_gap = gap;
+    }
+  }
+  if (!best.isEmpty()) shown.setStyleName(best);
+  return shown;
+}
+}  // namespace
+
 void TextWindow::choosefont() {
-  bool ok = false;
-  QFont chosen = QFontDialog::getFont(&ok, edit_font(), this);
-  if (ok) {
-    edit_font() = chosen;
-    setFont(chosen);
+  QFontDialog box(font_in_use(edit_font()), this);
+  // What the box shows before the user touches it: OK on that keeps the font as it is.
+  const QFont opened = box.currentFont();
+  if (box.exec() == QDialog::Accepted && box.selectedFont() != opened) {
+    edit_font() = box.selectedFont();
+    setFont(edit_font());
   }
   config::write_config(program_settings);
   measure();

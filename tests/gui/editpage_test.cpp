@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,7 +20,9 @@
 #include <QTextLayout>
 
 #include "gui/colorsyntax.h"
+#include "gui/editfont.h"
 #include "gui/editpage.h"
+#include "gui/jobrec.h"
 #include "gui/scriptfile.h"
 #include "gui/textwindow.h"
 #include "tests/gui/gui_fixture.h"
@@ -264,4 +268,55 @@ TEST_F(Editor, TheMenuKeysReachTheirCommandsFromTheEditor) {
   QKeyEvent copy(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
   QCoreApplication::sendEvent(t, &copy);
   EXPECT_TRUE(copy.isAccepted());
+}
+
+// Mended fault: the Font box opened on the editor font's family name as asked for, which
+// the machine may only have under another name; the box then showed that family's styles
+// without the font's demi-bold, and OK with nothing changed turned the script to a plain
+// weight. OK in the box as it opens leaves the font and the text's picture as they were.
+TEST_F(Editor, TheFontBoxOpensOnTheFontInUseAndOkKeepsIt) {
+  jobrec* job = page_stack()->GUIcreatejob(bstring(dir.write("font.pde", "TITLE 'Font'\nVARIABLES\n  u\nEND\n").c_str()),
+                                          RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  page_stack()->showjobtab(job);
+  page_stack()->GUIeditmode(job, MODE_EDIT | MODE_IDLE);
+  TextWindow* t = job->editpage->text();
+  QCoreApplication::processEvents();
+  const QFont before = edit_font();
+  const int shown_weight = QFontInfo(t->font()).weight();
+  t->setCursorWidth(0);  // the blinking cursor is no part of the comparison
+  const QImage picture = t->viewport()->grab().toImage();
+  ASSERT_GT(shown_weight, QFont::Normal) << "the editor font starts demi-bold";
+  int offered_weight = 0;
+  on_dialog([&](QWidget* w) {
+    auto* d = qobject_cast<QFontDialog*>(w);
+    if (!d) return false;
+    offered_weight = QFontInfo(d->currentFont()).weight();
+    d->accept();
+    return true;
+  });
+  gui_window().actions.font->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_GT(offered_weight, QFont::Normal) << "the box showed a plain style";
+  EXPECT_EQ(QFontInfo(t->font()).weight(), shown_weight);
+  EXPECT_EQ(QFontInfo(edit_font()).weight(), QFontInfo(before).weight());
+  EXPECT_EQ(QFontInfo(t->font()).pointSize(), QFontInfo(before).pointSize());
+  EXPECT_TRUE(t->viewport()->grab().toImage() == picture) << "OK with nothing chosen changed the script's look";
+
+  // A size chosen in the box is taken.
+  on_dialog([](QWidget* w) {
+    auto* d = qobject_cast<QFontDialog*>(w);
+    if (!d) return false;
+    QFont bigger = d->currentFont();
+    bigger.setPointSize(16);
+    d->setCurrentFont(bigger);
+    d->accept();
+    return true;
+  });
+  gui_window().actions.font->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(t->font().pointSize(), 16);
+  EXPECT_EQ(edit_font().pointSize(), 16);
+  edit_font() = before;
+  page_stack()->GUIcloseall();
 }
