@@ -206,6 +206,8 @@ void groupeq(parse_pde& p, parsevalue* v, int n);
 void equation(parse_pde& p, parsevalue* v, int n);
 void equation2(parse_pde& p, parsevalue* v, int n);
 void eqtag(parse_pde& p, parsevalue* v, int n);
+// Every variable has its equation, else the error at `at` names the first without one.
+void require_equations(parse_pde& p, const textlocator& at);
 void eqnum(parse_pde& p, parsevalue* v, int n);
 void eqnum1(parse_pde& p, parsevalue* v, int n);
 // Stores left - right as the equation of variable i (wrapped in `wrap` unless it is

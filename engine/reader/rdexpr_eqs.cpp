@@ -264,17 +264,21 @@ void defeq(parse_pde& p, tree* e, int i) {
   associated(p, i) = 1;
 }
 
-// The end of EQUATIONS: every variable needs its equation.
-void eqnum(parse_pde& p, parsevalue*, int) {
-  TRACE("rdexpr::eqnum");
+void require_equations(parse_pde& p, const textlocator& at) {
   pderec& r = problem(p);
   for (int i = 1; i <= r.n_vars; ++i) {
     if (variable(p, i).has_equation) continue;
-    textlocator at;
-    if (p.files.file) p.files.file->locate(at);
     Thrower::parse_error(
         at, format_text("Variable %s is not associated with any Equation.", r.var_names[i].c_str()).c_str());
   }
+}
+
+// The end of EQUATIONS: every variable needs its equation.
+void eqnum(parse_pde& p, parsevalue*, int) {
+  TRACE("rdexpr::eqnum");
+  textlocator at;
+  if (p.files.file) p.files.file->locate(at);
+  require_equations(p, at);
 }
 
 void eqnum1(parse_pde& p, parsevalue* v, int n) { eqnum(p, v, n); }

@@ -5,13 +5,18 @@
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
+#include "engine/expr/formulas.h"
 #include "engine/mesh/compmesh.h"
+#include "engine/reader/parse_pde.h"
+#include "engine/reader/rdexpr.h"
 #include "engine/record/idrec.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/record/run_settings.h"
+#include "engine/record/tree.h"
 #include "engine/solve/control.h"
 #include "engine/solve/parse_stage.h"
 #include "engine/solve/pdethread.h"
@@ -63,6 +68,21 @@ void set_debug(pderec* p) {
   if (auto* m = dynamic_cast<compmesh*>(p->mesh)) m->debug = p->PRINT_GRID;
 }
 
+// What a script must hold for a run, beyond what its reading checks.
+static void check_run_sections(pderec* p) {
+  TRACE("control::check_run_sections");
+  // A script with no EQUATIONS section meets no check of its variables while it is read:
+  // a run would solve nothing for them and end as done.
+  if (p->parser) rdexpr::require_equations(*p->parser, p->problem_loc);
+  // No stage of a run solves the INITIAL EQUATIONS: it would start from zero as if they
+  // held, and end as done.
+  const eqnvector& initial = p->formulas->initial_equations;
+  for (int i = 1; i <= initial.used; ++i)
+    if (initial.items[i] && initial.items[i]->equation)
+      Thrower::parse_error(initial.items[i]->equation->loc,
+                           "INITIAL EQUATIONS are not solved in this version\nGive the starting values in INITIAL VALUES");
+}
+
 int do_parse(pderec* p) {
   TRACE("control::do_parse");
   build_header(p);
@@ -75,6 +95,7 @@ int do_parse(pderec* p) {
   error_limits(p);
   // A script that could not be opened goes to the close state, also under -P.
   if (state != state_grid) return state;
+  check_run_sections(p);
   run_settings* settings = p->owner ? p->owner->settings() : nullptr;
   if (settings && settings->batch_flag) return state_batch;
   if (option_parse_only) return state_stopped;
