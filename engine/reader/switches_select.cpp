@@ -476,6 +476,9 @@ void add_rows(std::vector<select_name>& out, const pderec& r, const row<Member> 
 std::vector<select_name> select_names(const pderec& r) {
   std::vector<select_name> out;
   add_rows(out, r, kSwitches, " [ON/OFF]", [](uint8_t v) { return std::string(on_off(v)); });
+  // MERGE is a keyword of the grammar: it takes ON or OFF, never stands bare.
+  for (select_name& n : out)
+    if (n.name == std::string("MERGE")) n.form = "MERGE ON/OFF";
   add_rows(out, r, kInverted, " [ON/OFF]", [](uint8_t v) { return std::string(on_off(!v)); });
   add_rows(out, r, kChoices, " [ON/OFF]", [](uint8_t v) {
     return std::string(v == pderec::choice_on ? "ON" : v == pderec::choice_off ? "OFF" : "automatic");
