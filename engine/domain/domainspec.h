@@ -116,6 +116,10 @@ class domainspec : public domain {
   int surface_count() const { return surface_domains.count; }
   // The surface function of region r of surface domain s at (x, y): z = f.
   double surface_height(int s, int r, double x, double y);
+  // A rim on surface L or L + 1 where the surface steps beside a region MERGEd away: the
+  // MERGE's place, the surface, the step's height and a point of the rim; false when the
+  // layer has none.
+  bool merge_step(int L, textlocator& place, int& surface, double& height, dpoint& at);
 
   // Milliseconds of the last 3-D mesh spent building the domain, meshing the surfaces,
   // meshing the side walls and growing the fronts.
@@ -162,6 +166,8 @@ class domainspec : public domain {
   // surface below (0: none); merge_sources holds where each MERGE stands in the script.
   nvector2 layer_edge_merges;
   textlocvector merge_sources;
+  // Per layer, beside merge_regions, the number in merge_sources of each region's MERGE.
+  lvector2 merge_region_sources;
   nvector2 region_inactive;
   nvector3 layer_region_inactive;
 };

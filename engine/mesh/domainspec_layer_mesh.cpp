@@ -255,6 +255,18 @@ bool domainspec::grid_layer(compmesh& M, int L) {
   if (!Dl.layer_name.empty())
     std::snprintf(layer_caption, sizeof layer_caption, "LAYER %d '%s'", L, Dl.layer_name.c_str());
   else std::snprintf(layer_caption, sizeof layer_caption, "LAYER %d  ", L);
+  // A layer whose surface steps beside a region MERGEd away holds cells up the step
+  // beside the rim: a region that cannot be closed there is refused at the MERGE.
+  textlocator step_place;
+  int step_surface = 0;
+  double step_height = 0;
+  dpoint step_at;
+  char step_reason[300] = "";
+  const bool stepped = has_merges && merge_step(L, step_place, step_surface, step_height, step_at);
+  if (stepped)
+    std::snprintf(step_reason, sizeof step_reason,
+                  "Surface %d steps down by %g at the rim of this MERGE, near (%g,%g),\nwithin one row of cells beside the rim",
+                  step_surface, step_height, step_at.x, step_at.y);
 
   // Sizes and nodes along the vertical edges.
   const double arc = p->GRIDARC * kPi / 180;
@@ -315,6 +327,10 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     if (b == 0) continue;
     regionrec& B = d3.regions(b);
     nodefront3 front(p, &M, &d3, 1e36, 4.0);
+    if (stepped) {
+      front.failure_place = &step_place;
+      front.failure_reason = step_reason;
+    }
     front.feature_nodes.resize(1);
     front.feature_sizes.resize(1);
     std::fprintf(thread_out(), "MESH GENERATION LAYER %d REGION %d\n", L, B.base);

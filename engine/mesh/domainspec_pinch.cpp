@@ -186,6 +186,35 @@ bool domainspec::pinchout(int L, int r) {
   return true;
 }
 
+bool domainspec::merge_step(int L, textlocator& place, int& surface, double& height, dpoint& at) {
+  TRACE("domainspec::merge_step");
+  const double tol = bounds.merge_distance();
+  for (int s : {L, L + 1}) {
+    if (s < 2 || s > surface_domains.count || s - 1 > merge_regions.length()) continue;
+    const domain& D = *surface_domains[s];
+    for (int e = 1; e <= D.edges.used; ++e) {
+      const edgerec& E = D.edges(e);
+      if (!E.live() || E.left_region <= 0 || E.right_region <= 0) continue;
+      const bool left = D.merged_regions.find(E.left_region) > 0, right = D.merged_regions.find(E.right_region) > 0;
+      if (left == right) continue;
+      const int merged = left ? E.left_region : E.right_region, other = left ? E.right_region : E.left_region;
+      const dpoint3 mid = 0.5 * (D.joints(E.from_joint).position + D.joints(E.to_joint).position);
+      const double step = surface_height(s, other, mid.x, mid.y) - surface_height(s, merged, mid.x, mid.y);
+      if (!(std::fabs(step) > tol)) continue;
+      const int k = merge_regions[s - 1].find(D.regions(merged).base);
+      if (k < 1 || s - 1 > merge_region_sources.length() || k > merge_region_sources[s - 1].length()) continue;
+      const int source = merge_region_sources[s - 1][k];
+      if (source < 1 || source > merge_sources.count) continue;
+      place = merge_sources[source];
+      surface = s;
+      height = std::fabs(step);
+      at = dpoint{mid.x, mid.y};
+      return true;
+    }
+  }
+  return false;
+}
+
 void domainspec::periodic_top_mesh() {
   TRACE("domainspec::periodic_top_mesh");
   const int nS = surface_domains.count;

@@ -13,6 +13,7 @@
 #include "baselib/containers/dvector.h"
 #include "baselib/containers/llvector.h"
 #include "baselib/containers/lvector.h"
+#include "baselib/runtime/textlocator.h"
 #include "baselib/containers/lvector2.h"
 #include "baselib/numerics/bmatrix.h"
 #include "baselib/numerics/dmatrix.h"
@@ -127,8 +128,13 @@ class nodefront3 : public nodefront {
   // The first tetrahedron of the region that is not positive or shares a face with two
   // others (the front crossed itself), 0 when the region's cells are sound.
   int overlapping_cell() const;
-  // Tells that the region could not be meshed and stops the run before it solves.
+  // Tells that the region could not be meshed and stops the run before it solves; with a
+  // failure place, as a script error there.
   void report_failure(int layer, int base_region);
+  // Where a region that cannot be meshed is refused, with the words that say why (a layer
+  // that steps beside a MERGE); none by default.
+  const textlocator* failure_place = nullptr;
+  const char* failure_reason = nullptr;
   // The region's number in the user's terms, for the messages.
   int base_region_of(int region_index) const;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
@@ -361,6 +362,12 @@ void nodefront3::end_growth(int layer, int base_region) {
 }
 
 void nodefront3::report_failure(int layer, int base_region) {
+  if (failure_place) {
+    char* message = thread_message("Mesh Construction Has Failed\nin Layer %d Region %d!\n%s", layer, base_region,
+                                   failure_reason ? failure_reason : "");
+    show_front(message, false);
+    Thrower::parse_error(*failure_place, message);
+  }
   char* message = thread_message(
       "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)", layer, base_region);
   show_front(message, true);

@@ -39,6 +39,7 @@ void extrux(parse_pde& p, parsevalue* v, int sign, const char* trace) {
   S.void_regions.resize(0, -1);
   S.align_regions.resize(0, -1);
   S.merge_regions.resize(0, -1);
+  S.merge_region_sources.resize(0, -1);
 }
 
 void addlayer(parse_pde& p, const bstring& name) {
@@ -192,12 +193,16 @@ void voidlayer(parse_pde& p, parsevalue*, int) {
 
 namespace rdomain {
 
-void mergelayer(parse_pde& p, parsevalue*, int) {
+void mergelayer(parse_pde& p, parsevalue* v, int) {
   TRACE("rdomain::mergelayer");
   const int L = p.layer, r = p.region;
   if (L <= 0 || r <= 0) return;
   domainspec& S = spec(p);
   add_to_layer(S.merge_regions, L, r);
+  // The MERGE's place, for a volume mesh that cannot be closed along the step it makes.
+  lvector2& places = S.merge_region_sources;
+  if (places.length() < L) places.resize(L, -1);
+  if (places[L].length() < S.merge_regions[L].length()) places[L].push(S.merge_sources.push(v[1].loc));
   add_to_layer(S.void_regions, L, r);
   S.has_merges = 1;
 }
