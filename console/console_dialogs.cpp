@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
@@ -44,15 +46,27 @@ void to_error_stream(const char* title, const char* message) {
   std::fflush(err);
 }
 
-void prompt(const char* title, const char* message) {
-  std::printf("%s: %s: ", text_of(title), text_of(message));
-  std::fflush(stdout);
-}
+// An answer typed at a terminal ends the prompt's line as the terminal echoes it; one
+// read from a file or a pipe shows nothing, so the line stays open.
+bool answer_ends_line() { return isatty(fileno(stdin)) != 0; }
 
 }  // namespace
 
+void ConsoleFrontend::start_line() {
+  if (line_.exchange(line_ended) != line_ended) std::putchar('\n');
+}
+
+void ConsoleFrontend::prompt(const char* title, const char* message) {
+  // A prompt after another goes on the same line, as the questions of one run always have.
+  if (line_.load() == line_dots) start_line();
+  std::printf("%s: %s: ", text_of(title), text_of(message));
+  std::fflush(stdout);
+  line_.store(line_prompt);
+}
+
 void ConsoleFrontend::errormsg(const char* title, const char* message) {
   to_error_stream(title, message);
+  start_line();
   std::printf("%s: %s\n", text_of(title), text_of(message));
   std::fflush(stdout);
 }
@@ -64,7 +78,7 @@ void ConsoleFrontend::infomsg(const char* title, const char* message) {
   prompt(title, message);
   // Waits for a word, also in silent runs; at the end of input there is none to wait for.
   char word[kAnswerSize];
-  console::read_word(stdin, word, sizeof word);
+  if (console::read_word(stdin, word, sizeof word) && answer_ends_line()) line_.store(line_ended);
 }
 
 bool ConsoleFrontend::questionmsg(const char* title, const char* message, bool default_yes) {
@@ -72,6 +86,7 @@ bool ConsoleFrontend::questionmsg(const char* title, const char* message, bool d
   if (option_silent) return default_yes;
   char word[kAnswerSize];
   if (!console::read_word(stdin, word, sizeof word)) return default_yes;
+  if (answer_ends_line()) line_.store(line_ended);
   return word[0] == 'y' || word[0] == 'Y';
 }
 
@@ -101,6 +116,7 @@ std::string ConsoleFrontend::report_parse_error(const textlocator& where, const 
                          ? format_text("***** Line %d Col %d of %s: %s\n", where.line, where.column,
                                        where.file->name.c_str(), whole.c_str())
                          : format_text("***** Line %d Col %d: %s\n", where.line, where.column, whole.c_str());
+  start_line();
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
   threadrec* r = thread_record();
@@ -142,13 +158,17 @@ void ConsoleFrontend::poll_keys(const char* name) {
 }
 
 void ConsoleFrontend::progress_dot(int count) {
+  // Dots after a prompt go on a line of their own.
+  if (line_.load() == line_prompt) start_line();
   std::putchar('.');
   if (count % 50 == 0) std::printf("\n(%d)", count);
   std::fflush(stdout);
+  line_.store(line_dots);
 }
 
-void ConsoleFrontend::run_done(const char* line, bool after_dots) {
-  if (after_dots) std::putchar('\n');
+void ConsoleFrontend::run_done(const char* line, bool) {
+  // Every dot left the line open, so the open line says all that the dots flag does.
+  start_line();
   std::fputs(text_of(line), stdout);
   std::fflush(stdout);
 }

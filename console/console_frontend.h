@@ -37,6 +37,7 @@ class ConsoleFrontend : public Frontend {
   void poll_keys(const char* name) override;
   void progress_dot(int count) override;
   void run_done(const char* line, bool after_dots) override;
+  void start_line() override;
   void post_closejob(void* job, void* thread) override;
   bool post_batchjob(const char* script, void* parent_thread) override;
 
@@ -61,6 +62,13 @@ class ConsoleFrontend : public Frontend {
   // Whether the interval since the last look has passed; the caller that finds it so
   // takes the look, so that threads polling together look once.
   bool key_look_due();
+
+  // How the last line on standard output stands: ended, or left open by progress dots
+  // or by a question's prompt with no answer typed after it.
+  enum line_state { line_ended, line_dots, line_prompt };
+  std::atomic<int> line_{line_ended};
+  // The prompt of a message or question, on a line of its own after progress dots.
+  void prompt(const char* title, const char* message);
 
   Semaphore wake_{25};
   // Steady-clock milliseconds of the last look; never looked yet: the lowest value.

@@ -35,6 +35,7 @@ void ConsoleFrontend::close_thread(PDEThread* thread) {
 void ConsoleFrontend::post_closejob(void*, void* thread) { task_list().push(37, thread); }
 
 bool ConsoleFrontend::post_batchjob(const char* script, void* parent_thread) {
+  start_line();
   std::printf("%s\n", script ? script : "");
   std::fflush(stdout);
   PDEThread::start_batch_slave(static_cast<PDEThread*>(parent_thread), script);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "baselib/runtime/frontend.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 
@@ -65,6 +66,7 @@ rt_exception::rt_exception(const char* message, const char* tb, int k) : kind(k)
 namespace {
 
 [[noreturn]] void raise_internal(const char* prefix, const char* message) {
+  frontend().start_line();
   std::fprintf(stdout, "%s: %s\n", prefix, message);
   FILE* out = thread_out();
   if (out != stdout) std::fprintf(out, "%s: %s\n", prefix, message);

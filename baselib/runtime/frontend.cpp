@@ -58,6 +58,7 @@ std::string Frontend::report_parse_error(const textlocator& where, const char* m
 void Frontend::poll_keys(const char*) {}
 void Frontend::progress_dot(int) {}
 void Frontend::run_done(const char*, bool) {}
+void Frontend::start_line() {}
 void Frontend::post_editmode(void*, int) {}
 void Frontend::post_settabicon(void*, int) {}
 void Frontend::hidetab(void*) {}

@@ -49,6 +49,9 @@ class Frontend {
   virtual void progress_dot(int count);
   // The line that ends a finished run; after_dots when progress dots stand before it.
   virtual void run_done(const char* line, bool after_dots);
+  // A line of its own is about to be written on standard output: a front end that left
+  // a line open there (progress dots, a question nobody answered) ends it first.
+  virtual void start_line();
 
   // Jobs of run pages, named by the job node their solver thread was given.
   // Edit modes: 1 EDIT, 2 PLOT, 4 RUN, 8 IDLE; tab icons: 1 running, 0 idle.

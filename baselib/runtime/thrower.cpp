@@ -15,6 +15,7 @@ namespace {
 tree_services installed_services;
 
 [[noreturn]] void raise_composed(const std::string& text) {
+  frontend().start_line();
   std::fprintf(stdout, "%s\n", text.c_str());
   FILE* out = thread_out();
   if (out != stdout) std::fprintf(out, "%s\n", text.c_str());

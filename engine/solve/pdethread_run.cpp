@@ -349,6 +349,7 @@ int PDEThread::handle_program_error(const rt_exception& e) {
   std::string text = std::string("***** ") + (e.text() ? e.text() : "") + "\n";
   log_report(text.c_str());
   if (e.traceback()) text += e.traceback();
+  frontend().start_line();
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
   std::fprintf(record()->out, "%s\n", text.c_str());
@@ -365,6 +366,7 @@ int PDEThread::handle_system_error(const rt_exception& e) {
   log_report(text.c_str());
   if (e.traceback()) text += e.traceback();
   // The file and the reason come first, on the console as in the log.
+  frontend().start_line();
   std::printf("***** %s\nCatch System Error %d\n", e.text() ? e.text() : "", e.error_number);
   std::fflush(stdout);
   if (settings_.batch_child || option_silent || system_errors_ > 1) return state_close;
@@ -383,6 +385,7 @@ int PDEThread::handle_user_abort() {
 }
 
 int PDEThread::handle_unknown(const char* text, bool to_log) {
+  frontend().start_line();
   std::printf("%s\n", text);
   std::fflush(stdout);
   frontend().errormsg(nullptr, text);

@@ -552,6 +552,47 @@ TEST_F(ConsoleProgram, AStagedRunPrintsADotPerFurtherStageAndDoneOnALineOfItsOwn
   }
 }
 
+// Mended fault: the line that ends a run (an error, the failure of a program check,
+// "--DONE--") was written straight after the progress dots or after a question nobody
+// answered, so it did not start a line and a reader looking for it at a line start
+// missed it.
+TEST_F(ConsoleProgram, WhatFollowsDotsOrAnUnansweredQuestionStartsALineOfItsOwn) {
+  const std::string bar = "COORDINATES\n  cartesian1\nVARIABLES\n  u (threshold = 1)\nINITIAL VALUES\n  u = 1\n"
+                          "EQUATIONS\n  u: dt(u) = dxx(u) + ";
+  const std::string ends = "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 1\n"
+                           "    LINE TO (1) POINT VALUE(u) = 1\n";
+  struct row {
+    const char* name;
+    std::string script;
+    const char* follows;  // what must start a line of its own
+  };
+  const row rows[] = {
+      // The source's logarithm goes negative at t = 1.5, some fifty steps in.
+      {"negative", "TITLE 'negative'\n" + bar + "ln(1.5 - t)\n" + ends + "TIME 0 TO 2\nEND\n",
+       "***** Line 9 Col 25: Log of negative number"},
+      // The jump at t = 0.3 asks for a step below the halt threshold.
+      {"halted", "TITLE 'halted'\n" + bar + "1e6*ustep(t - 0.3)\n" + ends + "TIME 0 TO 1 HALT = 0.00005\nEND\n",
+       "Error: \nTimestep has fallen below halt threshold!\n"},
+      // The grid limit is reached with nobody to answer its question: the run goes on.
+      {"asked",
+       "TITLE 'asked'\nCOORDINATES\n  cartesian1\nSELECT\n  errlim = 1e-6\n  gridlimit = 1\nVARIABLES\n  u\n"
+       "EQUATIONS\n  u: dxx(u) + 200*(1 - 200*(x - 0.5)^2)*exp(-100*(x - 0.5)^2) = 0\n"
+       "BOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n    LINE TO (1) POINT VALUE(u) = 0\nEND\n",
+       "--DONE-- "},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    work.write(std::string(w.name) + ".pde", w.script);
+    const program_run r = run({w.name});
+    const size_t at = r.output.find(w.follows);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_GT(at, 0u) << r.output;
+    EXPECT_EQ(r.output[at - 1], '\n') << r.output;
+    // The dots or the question stand before it.
+    EXPECT_TRUE(r.output.find("...") < at || r.output.find("Do you want to continue gridding?") < at) << r.output;
+  }
+}
+
 // Mended fault: a staged run gridded anew hands its open netCDF export on to the next
 // stage; when that stage failed (here its plate of no width leaves the history point
 // outside), the half-written export was left in the folder under its temporary name.
