@@ -465,3 +465,63 @@ TEST_F(AnsweredExamples, CurvedSolidsComeToTheirClosedForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Classes of problem each example shows once: the section of a pipe turned about an
+// axis along x, a source at one point inside a plate, equations solved one group after
+// another, and the round drum whose modes are the zeros of Bessel functions.
+TEST_F(AnsweredExamples, AxisAlongXPointSourceAndSequencedFieldsComeToTheirClosedForms) {
+  const double pi = std::acos(-1.0);
+  struct script {
+    const char* file;
+    const char* name;
+    std::vector<closed_form> answers;
+  };
+  const script scripts[] = {
+      {"pipe_along_x.pde",
+       "pipe",
+       {{"at r = 1.5", std::log(1.5) / std::log(2.0), 1e-4},
+        // A gradient on the wall, one order less exact than the field.
+        {"normal gradient over the bore", -2 * pi / std::log(2.0), 1e-2},
+        {"volume", 3 * pi, 1e-5}}},
+      // -ln r is singular at the source: the nodes away from it come within a few parts
+      // in ten thousand, the gradient on the rim within one in a hundred.
+      {"point_source_disk.pde",
+       "source",
+       {{"at r = 1/2", std::log(2.0), 3e-4}, {"at r = 1/4", std::log(4.0), 5e-4}, {"leaving the rim", 2 * pi, 0.06}}},
+      {"sequenced_fields.pde",
+       "sequenced",
+       {{"u middle", 0.25, 1e-6}, {"v middle", 5.0 / 192, 1e-6}, {"w middle", 0.25 + 5.0 / 192, 1e-6}}},
+  };
+  for (const script& s : scripts) {
+    SCOPED_TRACE(s.file);
+    example(s.file, s.name);
+    const program_run r = run(s.name);
+    EXPECT_TRUE(done(r)) << r.output;
+    const std::string print = work.read(std::string(s.name) + ".p02");
+    for (const closed_form& a : s.answers)
+      EXPECT_NEAR(value(print, a.label), a.value, a.tolerance) << a.label << "\n" << print;
+  }
+}
+
+TEST_F(AnsweredExamples, TheModesOfARoundDrumAreTheSquaresOfBesselZeros) {
+  example("disk_drum_modes.pde", "drum");
+  const program_run r = run("drum");
+  EXPECT_TRUE(done(r)) << r.output;
+  const std::string list = work.read("drum.eig");
+  // j(0,1), j(1,1) twice, j(2,1) twice, j(0,2): the modes that turn come in pairs.
+  const double zeros[] = {2.404825557695773, 3.831705970207512, 3.831705970207512,
+                          5.135622301840683, 5.135622301840683, 5.520078110286311};
+  const std::regex line(R"(\n +(\d+): (\S+))");
+  size_t k = 0;
+  for (auto i = std::sregex_iterator(list.begin(), list.end(), line); i != std::sregex_iterator(); ++i, ++k) {
+    ASSERT_LT(k, 6u) << list;
+    EXPECT_EQ(std::stoi((*i)[1].str()), static_cast<int>(k) + 1) << list;
+    const double lambda = zeros[k] * zeros[k];
+    EXPECT_NEAR(std::stod((*i)[2].str()), lambda, 1e-4 * lambda) << "mode " << k + 1 << "\n" << list;
+  }
+  EXPECT_EQ(k, 6u) << list;
+}
+
+}  // namespace
