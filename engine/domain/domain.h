@@ -54,6 +54,8 @@ class domain {
   // its n - 1 edges (joint k to joint k + 1) one segment of it.
   void make_spline_edges(const lvector& path_joints, const lvector& path_edges);
 
+  // Makes the problem's domain answer the equation analysis's questions about regions.
+  static void install_region_facts();
   // The caption of a region for messages and plot titles.
   void region_caption(bstring& buffer, int region, int layer) const;
   void region_caption(bstring& buffer, int region) const;

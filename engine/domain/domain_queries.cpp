@@ -291,6 +291,12 @@ class domain_region_facts : public region_facts {
 };
 
 const domain_region_facts facts;
-[[maybe_unused]] const bool facts_installed = (set_region_facts(&facts), true);
 
+}  // namespace
+
+void domain::install_region_facts() { set_region_facts(&facts); }
+
+namespace {
+// Also at program start, for what analyses without a run driver (the engine's own stage tests).
+[[maybe_unused]] const bool facts_installed = (domain::install_region_facts(), true);
 }  // namespace

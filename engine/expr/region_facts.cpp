@@ -1,12 +1,15 @@
 // The equation analysis's answers about regions without a domain, and the installed ones.
 #include "engine/expr/region_facts.h"
 
+#include <atomic>
+
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/exception.h"
 
 namespace {
 const region_facts without_domain;
-const region_facts* installed = &without_domain;
+// Each run driver installs the answers again while other runs analyse.
+std::atomic<const region_facts*> installed{&without_domain};
 }  // namespace
 
 bool region_facts::ordinary(const pderec*, int) const { return true; }
@@ -23,10 +26,8 @@ void region_facts::caption(const pderec*, int c, bstring& text) const {
 
 void region_facts::condition_regions(const pderec*, const formulas&, int, const bcrec&, lvector&) const {}
 
-const region_facts& regions_of_domain() { return *installed; }
+const region_facts& regions_of_domain() { return *installed.load(std::memory_order_acquire); }
 
 const region_facts* set_region_facts(const region_facts* facts) {
-  const region_facts* before = installed;
-  installed = facts ? facts : &without_domain;
-  return before;
+  return installed.exchange(facts ? facts : &without_domain, std::memory_order_acq_rel);
 }

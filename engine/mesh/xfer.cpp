@@ -9,9 +9,14 @@
 
 namespace {
 xfer::mesh_maker installed_maker = nullptr;
-// The evaluator finds TRANSFER values through this layer, which holds the records.
-[[maybe_unused]] const bool lookup_installed = (treeval::set_xfer_lookup(treeval::xfer_value), true);
 }
+
+void xfer::install_lookup() { treeval::set_xfer_lookup(treeval::xfer_value); }
+
+namespace {
+// Also at program start, for what evaluates without a run driver (the engine's own stage tests).
+[[maybe_unused]] const bool lookup_installed = (xfer::install_lookup(), true);
+}  // namespace
 
 xfer::mesh_maker xfer::set_mesh_maker(mesh_maker maker) {
   mesh_maker before = installed_maker;

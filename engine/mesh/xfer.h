@@ -29,6 +29,8 @@ struct xfer : counted<xfer> {
   // installed before.
   using mesh_maker = coremesh* (*)(pderec* problem);
   static mesh_maker set_mesh_maker(mesh_maker maker);
+  // Lets the evaluator find TRANSFER values through the records of this layer.
+  static void install_lookup();
 
   explicit xfer(pderec* problem);
   // Releases the containers, the element, locator and mesh.

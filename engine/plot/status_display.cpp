@@ -283,8 +283,14 @@ class production_status : public status_view {
 };
 
 production_status the_status_view;
-[[maybe_unused]] const bool status_view_installed = (set_status_pane(&the_status_view), true);
 
+}  // namespace
+
+void install_status_view() { set_status_pane(&the_status_view); }
+
+namespace {
+// Also at program start, for what draws without a run driver (the engine's own stage tests).
+[[maybe_unused]] const bool status_view_installed = (install_status_view(), true);
 }  // namespace
 
 }  // namespace doplot

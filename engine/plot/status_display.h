@@ -40,6 +40,8 @@ void redo_status(pderec* p);
 // The pane's own redraw of pane 0: a mesh debug picture still up (the 3-D front's first,
 // then a debug mesh, then debug cells) is drawn again, else the last status display.
 void redraw_mesh_pane(pderec* p);
+// Makes these displays the status view the domain and the mesh generators draw through.
+void install_status_view();
 // Redraws a rotatable plot into the window after its view changed (GUI thread).
 void redo_plot(plotrec& r, boundwindow* window);
 

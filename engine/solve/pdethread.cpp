@@ -25,6 +25,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/expr/mrvntls.h"
 #include "engine/record/pderec.h"
+#include "engine/solve/engine_seams.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void PDEThread::release_held_log() {
 }
 
 PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_stream), job_(job) {
+  install_engine_seams();
   start_second_.store(static_cast<int64_t>(std::time(nullptr)));
   setpdename(path.c_str());
   trace_name.concat(folder.c_str(), base_name.c_str(), ".dbg");

@@ -1,0 +1,8 @@
+// The services that lower folders reach through seams, installed by the run driver.
+#pragma once
+
+// Installs the status view the domain and the mesh generators draw through, the domain's
+// answers to the equation analysis about regions and the evaluator's TRANSFER lookup.
+// Every solver thread calls it as it is made, so no run depends on their files being
+// linked for some other reason.
+void install_engine_seams();

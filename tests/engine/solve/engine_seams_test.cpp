@@ -1,0 +1,66 @@
+// The run driver installs the seams the lower folders reach up through: with all three
+// taken away first, as in a program that never linked their files, a run has its status
+// view and its region answers again and reads TRANSFER values.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "engine/domain/status_view.h"
+#include "engine/expr/eval_xfer.h"
+#include "engine/expr/region_facts.h"
+#include "engine/solve/engine_seams.h"
+#include "engine/solve/run_fixture.h"
+
+namespace {
+
+// The number after the label in a summary print file.
+double reported(const std::string& print, const std::string& label) {
+  size_t at = print.find(label);
+  if (at == std::string::npos) return -1;
+  at = print.find_first_of("-0123456789", at + label.size());
+  return at == std::string::npos ? -1 : std::strtod(print.c_str() + at, nullptr);
+}
+
+class EngineSeams : public RunLoopTest {
+ protected:
+  EngineSeams() {
+    set_status_pane(nullptr);
+    set_region_facts(nullptr);
+    treeval::set_xfer_lookup(nullptr);
+  }
+  // Whatever the test saw, the next ones find the seams in place.
+  ~EngineSeams() override { install_engine_seams(); }
+
+  // Runs the script to its end; true when it ended "--DONE--".
+  bool run(const std::string& script) {
+    make(script);
+    const bool idle = run_to_idle();
+    const bool done = problem_log().find("--DONE--") != std::string::npos;
+    close_thread();
+    return idle && done;
+  }
+};
+
+TEST_F(EngineSeams, ARunInstallsTheStatusViewTheRegionAnswersAndTheTransferLookup) {
+  // u = x(1-x)y(1-y) solves the plate held at 0 on its edges; only its own regions carry the condition.
+  const std::string writer =
+      "TITLE 'plate'\nSELECT\n  errlim = 1e-4\nVARIABLES\n  u\nEQUATIONS\n"
+      "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
+      "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+      "  TRANSFER(u) FILE 'plate_u.dat'\nEND\n";
+  ASSERT_TRUE(run(writer)) << problem_log();
+  EXPECT_NE(typeid(status_pane()), typeid(status_view)) << "the status pane stays silent";
+  EXPECT_NE(typeid(regions_of_domain()), typeid(region_facts)) << "no region answers installed";
+
+  const std::string reader =
+      "TITLE 'reader'\nDEFINITIONS\n  TRANSFERMESH('plate_u.dat', u0)\nVARIABLES\n  w\nEQUATIONS\n"
+      "  w: w - u0 = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+      "PLOTS\n  SUMMARY PRINT\n    REPORT val(u0, 0.5, 0.5) AS 'centre'\nEND\n";
+  ASSERT_TRUE(run(reader)) << problem_log();
+  EXPECT_NEAR(reported(dir.read("run.p01"), "centre"), 1.0 / 16, 1e-5) << dir.read("run.p01");
+}
+
+}  // namespace
