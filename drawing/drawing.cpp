@@ -2,12 +2,14 @@
 #include "drawing/drawing.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/boundwindow.h"
 #include "drawing/drawlist.h"
+#include "drawing/drawtrace.h"
 #include "drawing/palette.h"
 #include "drawing/plotattr.h"
 
@@ -67,6 +69,7 @@ void drawing::redraw() {
 void drawing::warning(const char*) {}
 
 int drawing::uselist(int k) {
+  if (drawtrace::drawing >= 2) std::fprintf(thread_out(), "DRAWING USELIST %d\n", k);
   kind = k;
   if (k >= 0 && k <= 2) current = page->list(k);
   if (!window) return 0;
@@ -145,23 +148,28 @@ void drawing::logline_xy(double x0, double y0, double x1, double y1, int flags) 
   current->line(map_xy_log(x0, y0, flags), map_xy_log(x1, y1, flags));
 }
 
+void drawing::put_text(const char* s) {
+  current->text(s);
+  if (drawtrace::drawing >= 2) std::fprintf(thread_out(), "DRAWING TEXT list %d: %s\n", kind, s);
+}
+
 void drawing::text(const char* s) {
-  if (s) current->text(s);
+  if (s) put_text(s);
 }
 
 void drawing::textat(double x, double y, const char* s) {
   current->moveto(map_xy(x, y));
-  if (s) current->text(s);
+  if (s) put_text(s);
 }
 
 void drawing::logtextat(double x, double y, const char* s, int flags) {
   current->moveto(map_xy_log(x, y, flags));
-  if (s) current->text(s);
+  if (s) put_text(s);
 }
 
 void drawing::labelat(const dpoint& p, const char* s) {
   current->moveto(map_point(p));
-  if (s && *s) current->text(s);
+  if (s && *s) put_text(s);
 }
 
 void drawing::labelat(const dpoint& p, const bstring& s) { labelat(p, s.c_str()); }

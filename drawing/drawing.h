@@ -247,6 +247,8 @@ class drawing {
   boundsrec bounds;
 
  private:
+  // A text command on the current list, named in the trace at DRAWING level 2.
+  void put_text(const char* s);
   int text_size1() const;
   int text_size2() const;
   int font_selector() const;

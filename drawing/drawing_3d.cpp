@@ -112,7 +112,7 @@ void drawing::line3z(const dpoint& p, const dpoint& q, double z, int flags) {
 void drawing::label3(const dpoint3& p, const char* s) {
   if (!s || !*s) return;
   current->moveto(project3(p));
-  current->text(s);
+  put_text(s);
 }
 
 void drawing::label3(const dpoint3& p, const bstring& s) { label3(p, s.c_str()); }

@@ -1,4 +1,6 @@
 // Writing the canvas's page into the plot file and exporting it as EPS.
+#include <cstdio>
+
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/mutex.h"
@@ -8,10 +10,13 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/drawing.h"
 #include "drawing/drawlist.h"
+#include "drawing/drawtrace.h"
 #include "drawing/playlist.h"
 
 void drawing::writeplot(bfilio& stream, int n) {
   TRACE("drawing::writeplot");
+  if (drawtrace::drawing >= 1)
+    std::fprintf(thread_out(), "DRAWING WRITEPLOT %p view %d\n", static_cast<void*>(page), 4 * n);
   if (is_current_thread(gui_thread_slot)) {
     GUIwriteplot(stream, n);
     return;
@@ -36,6 +41,8 @@ void drawing::GUIwriteplot(bfilio& stream, int n) {
 
 void drawing::exportplot(const char* name, int type, int width, int option) {
   TRACE("drawing::exportplot");
+  if (drawtrace::drawing >= 1)
+    std::fprintf(thread_out(), "DRAWING EXPORT %s type %d width %d\n", name ? name : "", type, width);
   playlist replay(major_version);
   replay.linewidth_setting = static_cast<uint8_t>(option);
   auto w = static_cast<int16_t>(width);

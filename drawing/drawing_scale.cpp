@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <numbers>
 
+#include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/boundwindow.h"
 #include "drawing/drawing.h"
+#include "drawing/drawtrace.h"
 #include "drawing/plotattr.h"
+#include "drawing/rangeinfovector.h"
 
 double drawing::getwindowaspect(int k) {
   TRACE("drawing::getwindowaspect");
@@ -88,6 +91,7 @@ void drawing::setscale(double x0, double y0, double x1, double y1, int flags, bo
   range.xcentre = cx;
   range.ycentre = cy;
   add_margins();
+  if (drawtrace::drawing >= 1) print_range(thread_out(), range, "DRAWING SCALE", "\n");
 }
 
 void drawing::add_margins() {

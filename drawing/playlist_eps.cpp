@@ -13,6 +13,7 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/command_words.h"
 #include "drawing/drawlist.h"
+#include "drawing/drawtrace.h"
 #include "drawing/palette.h"
 #include "drawing/playlist.h"
 #include "drawing/saturate.h"
@@ -235,11 +236,13 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
   pen_unit_ = static_cast<float>(linewidth_setting * kPageWidth) / 1024.0f;
 
   put_ps("gsave\n");
+  drawtrace::replay trace(list, "EPS", view.xmin, view.ymin, view.xmax, view.ymax);
   lpoint a, b;
   for (;;) {
     int count = 0;
     int op = list.get_command(count);
     if (op == DLend) break;
+    trace.command(op, count);
     command_words data(list, count);
     switch (op) {
       case DLcolorop: {

@@ -13,6 +13,7 @@
 #include "baselib/runtime/trace.h"
 #include "drawing/command_words.h"
 #include "drawing/drawlist.h"
+#include "drawing/drawtrace.h"
 #include "drawing/palette.h"
 #include "drawing/qt/script_text.h"
 #include "drawing/saturate.h"
@@ -146,11 +147,13 @@ void qplaylist::replay1(drawlist& list, QPainter& painter, int left, int top, in
   set_transform(width, height, view);
   pen_unit_ = (linewidth_setting * std::max(width, height)) / 1024;
 
+  drawtrace::replay trace(list, print ? "PRINT" : "SCREEN", view.xmin, view.ymin, view.xmax, view.ymax);
   lpoint a, b;
   for (;;) {
     int count = 0;
     int op = list.get_command(count);
     if (op == DLend) break;
+    trace.command(op, count);
     command_words data(list, count);
     switch (op) {
       case DLcolorop:

@@ -15,6 +15,7 @@
 #include "engine/record/pderec.h"
 #include "engine/record/plot_file.h"
 #include "engine/record/plotrec.h"
+#include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
 
 namespace doplot {
@@ -80,6 +81,8 @@ void empty_frame(drawing& d, plotattr* attr) {
 void error_frame(drawing& d) {
   message_frame(d, nullptr, "ARITHMETIC ERROR");
   if (auto* f = dynamic_cast<fdrawing*>(&d)) f->swap();
+  // The drawings that follow a failed value are traced; a higher level asked for stays.
+  if (program_switches.DRAWING < 2) program_switches.DRAWING = 2;
 }
 
 void export_pictures(plotrec& r) {

@@ -1,27 +1,13 @@
 // Program-wide SELECT settings and DEBUG trace switches: one table shared by every run
 // of the process, read by the parts they steer.
 #pragma once
-#include <atomic>
 #include <cstdint>
+
+#include "baselib/runtime/relaxed.h"
+#include "drawing/drawtrace.h"
 
 // Several run pages parse at once and runs read what others set: each value is an
 // atomic, but ordered with nothing else (a switch is a hint, not a handshake).
-template <class T>
-class relaxed {
- public:
-  constexpr relaxed(T v = T()) : value_(v) {}  // NOLINT: reads as a plain value
-  relaxed(const relaxed&) = delete;
-  relaxed& operator=(const relaxed&) = delete;
-  operator T() const { return value_.load(std::memory_order_relaxed); }  // NOLINT
-  relaxed& operator=(T x) {
-    value_.store(x, std::memory_order_relaxed);
-    return *this;
-  }
-
- private:
-  std::atomic<T> value_;
-};
-
 struct switch_table {
   // ---- SELECT settings of the mesh generators and accepted leftovers ----
   // Kept for the life of the process.
@@ -34,8 +20,12 @@ struct switch_table {
   relaxed<uint8_t> DONTCOMPRESS{0};
 
   // ---- DEBUG switches (the low byte of the value, the SHOW ones whole) ----
-  relaxed<uint8_t> DOMAIN, DRAWING, DRAWLIST, FINDER, JOINTS, LOADING, LOCATOR, PLAYLIST, PLOTFRAME, REFINE, RELAX,
-      SPARSECG, SPARSEMX, TABLE, TREEMODS, TREEVAL;
+  relaxed<uint8_t> DOMAIN, FINDER, JOINTS, LOADING, LOCATOR, PLOTFRAME, REFINE, RELAX, SPARSECG, SPARSEMX, TABLE,
+      TREEMODS, TREEVAL;
+  // The drawing layer's own trace levels, which it reads without knowing of this table.
+  relaxed<uint8_t>& DRAWING = drawtrace::drawing;
+  relaxed<uint8_t>& DRAWLIST = drawtrace::drawlist;
+  relaxed<uint8_t>& PLAYLIST = drawtrace::playlist;
   // On until the first parse.
   relaxed<uint8_t> SYMTAB{1};
   // EXPORT and EXPORTER; TRANSFER and XFER.

@@ -32,6 +32,14 @@ std::string square(const char* select) {
          "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n  CONTOUR(u)\nEND\n";
 }
 
+// The square whose contour is also exported as EPS, which replays its display lists.
+std::string square_eps(const char* select) {
+  std::string s = square(select);
+  const std::string at = "CONTOUR(u)";
+  s.insert(s.find(at) + at.size(), " EPS(400)");
+  return s;
+}
+
 // The cube example with the switch added to its SELECT section.
 std::string cube(const char* select) {
   std::string s = read_test_source("../examples/cube_quadratic.pde");
@@ -139,6 +147,27 @@ TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
       {"grid3named", ball("DEBUG(GRID)"), {"GRID_SURFACE Domainonly=0 db=1\n"}, {},
        {"| Surface 'lower' Mesh\n", "| Surface 'upper' Mesh\n"}},
       {"printgrid3", cube("PRINT(GRID)"), {" MESHER3  GRID REPORT"}, {"ADVANCE TIME = "}, {}},
+      // The drawing layer: the canvas's scales and pages, the pages' lists as they move
+      // into view, the replays of the EPS export; level 2 names texts, commands, replayed commands.
+      {"undrawn", square_eps("ngrid = 10"), {}, {"DRAWING ", "PageList Outline", "PLAYLIST "}, {}},
+      {"drawing", square_eps("DEBUG(DRAWING)"),
+       {"DRAWING SCALE R(", "\nDRAWING SWAP 0x", " words\n", "\nDRAWING WRITEPLOT 0x", " view 4\n",
+        "\nDRAWING EXPORT "},
+       {"DRAWING TEXT", "DRAWING USELIST", "PageList Outline", "PLAYLIST "},
+       {}},
+      {"drawing2", square_eps("DEBUG(DRAWING=2)"), {"\nDRAWING USELIST 2\n", "\nDRAWING TEXT list 2: u\n"}, {}, {}},
+      {"drawlist", square_eps("DEBUG(DRAWLIST)"),
+       {"\nSWAP PageList Outline\nOUTLINE PlotList(0x", "\nOUTLINE GridList(0x", "\nLOAD LIST (0 Buffers):\n",
+        "\nDISPLAY LIST (", "\n  DBLOCK(0x"},
+       {"COMMANDS ", "DRAWING ", "PLAYLIST "},
+       {}},
+      {"drawlist2", square_eps("DEBUG(DRAWLIST=2)"), {"\nCOMMANDS GridList(0x", "\n  DLprint(2) \"square\"\n"}, {}, {}},
+      {"playlist", square_eps("DEBUG(PLAYLIST)"),
+       {"\nPLAYLIST EPS 0x", " view (0,0)-(1,1) 1 Buffers\n", " view (0.02,0.097)-(0.66,0.95) ", "\nPLAYLIST END 0x",
+        " commands\n"},
+       {"PLAYLIST   DL", "DRAWING ", "PageList Outline"},
+       {}},
+      {"playlist2", square_eps("DEBUG(PLAYLIST=2)"), {"\nPLAYLIST   DLtxfont(1)\n", "\nPLAYLIST   DLprint("}, {}, {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
