@@ -45,6 +45,12 @@ class parse_pde : public parser {
   // The passes all REPEAT loops of one parse may make together: the body's text is read
   // again at each, so a limit such as 1e308 would read for ever.
   static constexpr int64_t kMaxRepeatPasses = 1000000;
+  // A staged run solves once per stage: a count past this is no run that ends.
+  static constexpr double kMaxStages = 1000000;
+  // The values one ARRAY, MATRIX or value list may hold: each is a tree of its own, and
+  // past this the machine's memory ran out (a MATRIX [1e5, 1e5] took the whole machine
+  // down before the allocator said no; a list 0 BY 1e-12 TO 1 grew for ever).
+  static constexpr double kMaxElements = 10000000;
 
   explicit parse_pde(pderec* problem);
   ~parse_pde() override;

@@ -1,6 +1,7 @@
 // ARRAY and MATRIX definitions: declarations, sizes, value lists and grids, filled
 // forms over coordinate ranges, and single elements.
 #include <algorithm>
+#include <cmath>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
@@ -39,10 +40,18 @@ void declare_array(parse_pde& p, parsevalue& v, idkind kind, bool constant) {
   s.tabulate_mode = 0;
 }
 
+constexpr double kMaxElements = parse_pde::kMaxElements;
+
+[[noreturn]] void too_many_elements(const parsevalue& v, const char* what, double n) {
+  fail(v, format_text("%s size %g is out of range: at most %g elements", what, n, kMaxElements).c_str());
+}
+
 // A size written in brackets; 0 means none given.
-int declared_size(parse_pde& p, parsevalue& v, const char* refusal) {
-  int n = rdexpr::truncate_to<int32_t>(rdexpr::constize(p, v));
+int declared_size(parse_pde& p, parsevalue& v, const char* refusal, const char* what) {
+  double x = rdexpr::constize(p, v);
+  int n = rdexpr::truncate_to<int32_t>(x);
   if (n < 0) fail(v, refusal);
+  if (x >= kMaxElements + 1) too_many_elements(v, what, x);
   return n;
 }
 
@@ -107,7 +116,7 @@ void constmatrixdecl(parse_pde& p, parsevalue* v, int) { declare_array(p, v[0], 
 
 void arraysize(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::arraysize");
-  int n = declared_size(p, v[2], "Invalid ARRAY Index");
+  int n = declared_size(p, v[2], "Invalid ARRAY Index", "ARRAY");
   paramrec& r = array_of(p, v[0]);
   r.elements.resize(n, n);
   r.element_list = 1;
@@ -116,8 +125,9 @@ void arraysize(parse_pde& p, parsevalue* v, int) {
 
 void matrixsize(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::matrixsize");
-  int m = declared_size(p, v[2], "Invalid MATRIX Index");
-  int n = declared_size(p, v[3], "Invalid MATRIX Index");
+  int m = declared_size(p, v[2], "Invalid MATRIX Index", "MATRIX");
+  int n = declared_size(p, v[3], "Invalid MATRIX Index", "MATRIX");
+  if (static_cast<double>(m) * n > kMaxElements) too_many_elements(v[3], "MATRIX", static_cast<double>(m) * n);
   paramrec& r = array_of(p, v[0]);
   r.rows.resize(m, m);
   for (int i = 1; i <= m; ++i) r.rows[i].resize(n, n);
@@ -149,7 +159,11 @@ void simplexlist3(parse_pde& p, parsevalue* v, int) {
   double b = constize(p, v[2]);
   double c = constize(p, v[4]);
   if (b == 0) fail(v[2], "Loop Increment is ZERO");
-  int k = truncate_to<int32_t>((c - a) / b + 0.99999);
+  const double count = (c - a) / b + 0.99999;
+  if (!(count < kMaxElements + 1))
+    fail(v[4], format_text("A list of %g values is out of range: at most %g values", std::floor(count), kMaxElements)
+                   .c_str());
+  int k = truncate_to<int32_t>(count);
   if (k <= 0) fail(v[4], "Empty List");
   for (int j = 1; j < k; ++j) {
     a += b;

@@ -1,5 +1,6 @@
 // DEFINITIONS: declarations, definitions and their regional forms, cascades, named
 // strings and points, functions with arguments, STAGED lists, and constant folding.
+#include <cmath>
 #include <cstring>
 
 #include "baselib/runtime/exception.h"
@@ -345,6 +346,13 @@ void stage3(parse_pde& p, parsevalue* v, int) {
   double step = constize(p, v[2]);
   double limit = constize(p, v[4]);
   if (step == 0) return;
+  // Counted before the first value: a step that is tiny beside the range's width added
+  // values for ever.
+  if (x + step == x) fail(v[2], "Loop Increment is ZERO");
+  const double count = std::floor((limit - x) / step);
+  if (!(count <= parse_pde::kMaxStages))
+    fail(v[4], format_text("STAGED list of %g values is out of range: at most %g values", count, parse_pde::kMaxStages)
+                   .c_str());
   for (;;) {
     double next = x + step;
     // A step lost in the value's rounding would add values for ever.

@@ -158,9 +158,9 @@ constexpr bounded kBounded[] = {
 // met as an internal error or as a mesh past NODELIMIT.
 const char* const kNotNegative[] = {"ASPECT", "GROFAC", "GROW2", "GROW3"};
 
-// A staged run solves once per stage: a count past this is no run that ends (1e10 was cut
-// to 2147483647 stages and run), and a negative one was run as no staging at all.
-constexpr double kMaxStages = 1000000;
+// A stage count past the limit was cut to 2147483647 stages and run (1e10), and a
+// negative one was run as no staging at all.
+constexpr double kMaxStages = parse_pde::kMaxStages;
 
 // The plot grid densities: a plot's geometry holds a 16-bit count, so a larger one
 // was cut to 32767 without a word (a surface of a billion points), as POINTS refuses.
