@@ -236,8 +236,13 @@ void nexteq(parse_pde& p, int i, parsevalue& left, parsevalue& right, const text
   e->child1 = copies ? trees::copy(left.tree) : left.take_tree();
   e->child2 = copies ? trees::copy(right.tree) : right.take_tree();
   held_tree held(e);
-  if (vector_check && treeclas::classify_value(*p.mod, held.get()) != Vector)
+  const int kind = treeclas::classify_value(*p.mod, held.get());
+  if (vector_check && kind != Vector)
     Thrower::tree_error(held.get(), "Using a scalar equation to define a vector variable");
+  // The other way round the run met a system it could not solve ("Singular Matrix", at
+  // no place) or, with a vector term added to a scalar one, solved another equation.
+  if (!vector_check && kind == Vector)
+    Thrower::tree_error(held.get(), "Using a vector equation to define a scalar variable");
   e = held.release();
   if (wrap != undef) e = trees::wrap(e, wrap);
   p.eq_group->push(static_cast<uint16_t>(i));
