@@ -143,6 +143,7 @@ int32_t tag_line(xfer& x, bstring& keyword) {
 bool read_file(xfer& x, const char* path, const textlocator& filepos, mesh_transfer_rec& m) {
   textfile file;
   if (!file.open(path, kWindowLines)) return false;
+  file.named_in_errors = true;
   ttoken tokens;
   tokens.file = &file;
   x.tokenizer = &tokens;

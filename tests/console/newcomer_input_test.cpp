@@ -2,6 +2,7 @@
 // place in the system's words, the run never ends as done, and no file is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "console/console_body.h"
@@ -91,4 +92,66 @@ TEST_F(NewcomerInput, AnErrorInAFileTheScriptReadsNamesThatFile) {
 
   // An error in the script itself is said as it always was.
   expect_script_error(run(square("ngrid = 1", "  k = zz\n")), 7, "Col 9: Undefined Name: ZZ");
+}
+
+// Mended faults: a MATRIX [1e5, 1e5] used up the machine's memory until the system
+// killed the run; an ARRAY [1e12] ended as out of memory at no place; a list or STAGED
+// range with a step tiny beside its width grew for ever.
+TEST_F(NewcomerInput, SizesNoMemoryCanHoldAreRefusedWhereTheyAreWritten) {
+  struct row {
+    const char* definition;
+    int column;
+    const char* message;
+  };
+  const row rows[] = {
+      {"  a = MATRIX [1e5, 1e5]\n", 23, "MATRIX size 1e+10 is out of range: at most 1e+07 elements"},
+      {"  a = ARRAY [1e12]\n", 18, "ARRAY size 1e+12 is out of range: at most 1e+07 elements"},
+      {"  a = ARRAY (0 BY 1e-12 TO 1)\n", 29, "A list of 1e+12 values is out of range: at most 1e+07 values"},
+      {"  a = ARRAY FOR x(0 BY 1e-12 TO 1) : x\n", 34, "A list of 1e+12 values is out of range: at most 1e+07 values"},
+      {"  s = STAGED (1 BY 1e-12 TO 2)\n", 30, "STAGED list of 1e+12 values is out of range: at most 1e+06 values"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.definition);
+    const std::string message = "Col " + std::to_string(c.column) + ": " + c.message;
+    expect_script_error(run(square("ngrid = 1", std::string(c.definition) + "  k = 1\n"), 30), 7, message);
+  }
+}
+
+// Mended fault: an equation whose sides are vectors, written for a scalar variable, ran
+// into "Singular Matrix" at no place, or, with a vector term added to a scalar one, ran
+// to its end on another equation.
+TEST_F(NewcomerInput, AVectorEquationForAScalarVariableIsRefusedAtIt) {
+  const std::string script = square("ngrid = 1");
+  const std::string equation = "div(grad(u)) + k = 0";
+  const char* const wrong[] = {"grad(u) = 1", "div(grad(u)) + grad(u) = 0"};
+  for (const char* e : wrong) {
+    SCOPED_TRACE(e);
+    std::string text = script;
+    text.replace(text.find(equation), equation.size(), e);
+    expect_script_error(run(text), 9, "Using a vector equation to define a scalar variable");
+  }
+  // A vector's dot product with itself is a scalar.
+  std::string text = script;
+  text.replace(text.find(equation), equation.size(), "div(grad(u)) + k*dot(vector(1, 0), vector(1, 0)) = 0");
+  EXPECT_NE(run(text).output.find("--DONE--"), std::string::npos);
+}
+
+// Mended fault: an item of a TRANSFER file that could not be read was said at the file's
+// line with no file named.
+TEST_F(NewcomerInput, ABadItemOfATransferFileNamesTheFile) {
+  std::string writer = square("ngrid = 1");
+  writer.replace(writer.find("CONTOUR(u)"), 10, "TRANSFER(u) FILE 'm.xfr'");
+  ASSERT_NE(run(writer).output.find("--DONE--"), std::string::npos);
+  std::string text = work.read("m.xfr");
+  const size_t nodes = text.find(" NODES\n");
+  ASSERT_NE(nodes, std::string::npos);
+  const size_t line = std::count(text.begin(), text.begin() + static_cast<long>(nodes), '\n') + 2;
+  // The first node line's first coordinate made a word.
+  const size_t first = nodes + 7;
+  text.replace(first, text.find(' ', first) - first, "abc");
+  work.write("bad.xfr", text);
+  program_run r = run(square("ngrid = 1", "  TRANSFER('bad.xfr', w)\n  k = 1\n"));
+  EXPECT_EQ(r.output, "***** Line " + std::to_string(line) + " Col 4 of bad.xfr" +
+                          ": Bad Transfer Item\n");
+  EXPECT_EQ(r.exit_code, console::kExitRunFailed);
 }
