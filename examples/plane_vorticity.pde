@@ -4,7 +4,8 @@ TITLE 'Vorticity of a plane flow'
   plane vector is the scalar dx(b) - dy(a), the vorticity along z:
       curl(V) = 1 - (2 y - 1) = 2 - 2 y.
   Known answers: curl(V) = 1.5 at (0.3, 0.25), its integral over the square is 1, and
-  its elevation up the line x = 0.5 falls from 2 at the bottom to 0 at the top. The
+  its elevation up the line x = 0.5 falls from 2 at the bottom to 0 at the top; its
+  contour, printed on a grid of 3 by 3 points, holds 2, 1 and 0 along its rows. The
   curl of the stream function psi = x y is the plane vector (dy(psi), -dx(psi)) = (x, -y),
   drawn as its two components. The equation only gives the problem a field to solve. }
 VARIABLES
@@ -25,4 +26,5 @@ PLOTS
   SUMMARY PRINT
     REPORT val(curl(V), 0.3, 0.25) AS 'point'
     REPORT integral(curl(V)) AS 'total'
+  CONTOUR(curl(V)) PRINT POINTS = 3
 END

@@ -28,6 +28,27 @@ tree* over(treeops op, tree* child, const textlocator& where) {
   return t;
 }
 
+// A plot argument of vector class that, written out, has only its z component: in a
+// plane problem the curl of a plane vector, plotted as the scalar it is.
+bool out_of_plane(parse_pde& p, const tree* t) {
+  if (problem(p).dimension != 2) return false;
+  modifier& m = *p.mod;
+  tree* T = nullptr;
+  try {
+    T = treemods::copy_params(m, trees::copy(t));
+    T = treesimp::simplify(m, treemods::expand_vecops(m, treesimp::simplify(m, T)));
+    // The derivatives taken, so that the curvilinear forms fold to their components.
+    treeclas::classify_rhs(m, T);
+    T = treesimp::simplify(m, treedif::differ_tree(m, T));
+  } catch (const rt_exception&) {
+    // A failed expansion leaves the tree partly rewritten: the plot itself reports it.
+    return false;
+  }
+  const bool z = passes::is_z_only(T, 2);
+  trees::destruct(T);
+  return z;
+}
+
 // CONTOUR and SURFACE with a first and an optional second function.
 void plot2_spec(parse_pde& p, int kind, tree* first, tree* second, const bstring& text, const textlocator& where) {
   pderec& r = problem(p);
@@ -65,6 +86,10 @@ void start_2d_plot(parse_pde& p, parsevalue* v, int kind) {
       second = over(imagpart, f, f->loc);
       break;
     case Vector:
+      if (out_of_plane(p, f)) {
+        first = over(vzcomp, f, f->loc);
+        break;
+      }
       first = over(vxcomp, trees::copy(f), f->loc);
       second = over(vycomp, f, f->loc);
       break;
@@ -259,31 +284,6 @@ void nextelev(parse_pde& p, parsevalue* v, int) {
 }
 
 // ---- argument splitting ----
-
-namespace {
-
-// A plot argument of vector class that, written out, has only its z component: in a
-// plane problem the curl of a plane vector, plotted as the scalar it is.
-bool out_of_plane(parse_pde& p, const tree* t) {
-  if (problem(p).dimension != 2) return false;
-  modifier& m = *p.mod;
-  tree* T = nullptr;
-  try {
-    T = treemods::copy_params(m, trees::copy(t));
-    T = treesimp::simplify(m, treemods::expand_vecops(m, treesimp::simplify(m, T)));
-    // The derivatives taken, so that the curvilinear forms fold to their components.
-    treeclas::classify_rhs(m, T);
-    T = treesimp::simplify(m, treedif::differ_tree(m, T));
-  } catch (const rt_exception&) {
-    // A failed expansion leaves the tree partly rewritten: the plot itself reports it.
-    return false;
-  }
-  const bool z = passes::is_z_only(T, 2);
-  trees::destruct(T);
-  return z;
-}
-
-}  // namespace
 
 void list_plot_arg(parse_pde& p, tree* t, const bstring& text) {
   TRACE("rdplot::list_plot_arg");

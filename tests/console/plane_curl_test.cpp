@@ -63,8 +63,9 @@ class PlaneCurl : public ::testing::Test {
 };
 
 // V = (y^2 - y, x): curl(V) = 2 - 2y. The curl was read as a vector of zero plane
-// components: the elevation drew X and Y lines of zero, and VAL and INTEGRAL of it
-// failed the run ("Argument must be scalar").
+// components: the elevation drew X and Y lines of zero, a printed contour failed the
+// run ("Too Many Table Functions"), and so did VAL and INTEGRAL of it ("Argument must
+// be scalar").
 TEST_F(PlaneCurl, TheCurlOfAPlaneVectorIsItsScalarOutOfPlanePart) {
   const program_run r = run();
   ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
@@ -77,6 +78,18 @@ TEST_F(PlaneCurl, TheCurlOfAPlaneVectorIsItsScalarOutOfPlanePart) {
   ASSERT_EQ(up.data[0].second.size(), up.along.size());
   ASSERT_GT(up.along.size(), 10u);
   for (size_t i = 0; i < up.along.size(); ++i) EXPECT_NEAR(up.data[0].second[i], 2 - 2 * up.along[i], 1e-9) << i;
+
+  // The contour: one table of 3 by 3 points, each row at its own y (interpolated
+  // from the plot's own mesh, so to a few parts in ten thousand).
+  const std::string contour = work.read("curl.p04");
+  EXPECT_EQ(contour.find("DATA", contour.find("DATA") + 1), std::string::npos) << contour;
+  std::istringstream rows(contour.substr(contour.find("DATA") + 5));
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      double v = NAN;
+      rows >> v;
+      EXPECT_NEAR(v, 2 - 2 * (j * 0.5), 1e-3) << i << " " << j;
+    }
 
   // curl(x y) = (x, -y): two components along y = 0.5.
   const elevation across = read_elevation("curl.p02");
