@@ -33,6 +33,8 @@ tree* over(treeops op, tree* child, const textlocator& where) {
 bool out_of_plane(parse_pde& p, const tree* t) {
   if (problem(p).dimension != 2) return false;
   modifier& m = *p.mod;
+  // Only a curl makes such a vector; any other argument is left as it was read.
+  if (!treemods::find_op(m, const_cast<tree*>(t), vcurl)) return false;
   tree* T = nullptr;
   try {
     T = treemods::copy_params(m, trees::copy(t));
