@@ -20,6 +20,8 @@ namespace {
 constexpr int kFitContext = pderec::kEngineContexts - 1;
 // Loads up to this size are solved as they stand: their squares sum far below overflow.
 constexpr double kLargestUnscaledLoad = 1e100;
+// The relative tolerance of a smoothed fit of initial values, which is solved once.
+constexpr double kSmoothedFitTolerance = 1e-12;
 
 dvector& work(pderec* p, int n) { return *p->vecpool.get_work(n, n); }
 
@@ -202,6 +204,15 @@ bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev
 // its width, so a fit beyond that is taken as no stable solution.
 void fitting::smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
                            const lvector& held, const dvector& held_values, double lo, double hi) {
+  // The solver stops once the norm of its iterate settles, and the smoothing makes the
+  // system near a Laplacian whose far nodes settle last: a uniform start of 1 came out
+  // 0.99997, and 1.0005 near one end of a bar. The smoothed start is solved through.
+  struct tolerance_guard {
+    pderec* p;
+    double kept;
+    ~tolerance_guard() { p->fit_tolerance = kept; }
+  } guard{p, p->fit_tolerance};
+  p->fit_tolerance = kSmoothedFitTolerance;
   const lvector none;
   const bitvector all;
   const dvector no_values;

@@ -65,3 +65,38 @@ TEST(SmoothedStart, TheChosenLengthIsTheSameShareOfTheSquareAtAnySize) {
     EXPECT_NEAR(start_in_the_middle(square(side, "")), unit, 1e-3);
   }
 }
+
+// Mended fault: the smoothed fit was solved only until the norm of its iterate settled,
+// which a uniform start does while the nodes far along the mesh are still off: an
+// insulated bar that starts at 1 everywhere, and so stays there, started between
+// 0.99991 and 1.0005.
+TEST(SmoothedStart, AUniformStartStaysUniform) {
+  struct row {
+    const char* name;
+    const char* script;
+  };
+  const row rows[] = {
+      {"bar",
+       "TITLE 'bar'\nCOORDINATES\n  cartesian1\nVARIABLES\n  u (threshold = 1)\nINITIAL VALUES\n  u = 1\n"
+       "EQUATIONS\n  u: dt(u) = dxx(u)\nBOUNDARIES\n  REGION 1\n    START(0) LINE TO (1)\nTIME 0 TO 0.001\n"},
+      {"plate",
+       "TITLE 'plate'\nVARIABLES\n  u (threshold = 1)\nINITIAL VALUES\n  u = 1\nEQUATIONS\n  u: dt(u) = div(grad(u))\n"
+       "BOUNDARIES\n  REGION 1\n    START(0, 0) NATURAL(u) = 0\n    LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+       "TIME 0 TO 0.001\n"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    TempFolder home, work;
+    work.write("start.pde", std::string(w.script) +
+                                "PLOTS\n  FOR t = 0.001\n  SUMMARY PRINT\n    REPORT globalmax(u) AS 'most'\n"
+                                "    REPORT globalmin(u) AS 'least'\nEND\n");
+    const program_run r = run_program(MORVANE6C, {"-S", "start"}, home.path(), work.path());
+    ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    const std::string print = work.read("start_1.p01");
+    for (const char* label : {" most=", " least="}) {
+      const size_t at = print.find(label);
+      ASSERT_NE(at, std::string::npos) << print;
+      EXPECT_NEAR(std::stod(print.substr(at + std::string(label).size())), 1, 1e-6) << label << "\n" << print;
+    }
+  }
+}
