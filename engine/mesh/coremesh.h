@@ -223,6 +223,10 @@ class coremesh : public meshview {
   // ---- splits and merges ----
   int split_cell(int cell);
   int split_cell1(int cell);
+  // flag 0: never a boundary side (a side with a boundary id); 1: any side; 2 (kInnerSides):
+  // only a side between two cells that has no boundary id, so that the mesh's outline
+  // keeps its nodes, as a face mesh shared with its neighbours must.
+  static constexpr int kInnerSides = 2;
   int split_cell2(int cell, int flag);
   int split_cell3(int cell);
   int split_side2(int cell, int preferred, int flag);

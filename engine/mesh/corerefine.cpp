@@ -99,8 +99,12 @@ int coremesh::split_side2(int a, int preferred, int flag) {
   const dpoint3& P3 = POS[NODIX(a, 3)];
   double measure[4] = {0, distance2(P3, P2), distance2(P1, P3), distance2(P2, P1)};
   if (basis != tri3) side_curvature(measure + 1, a);
-  // Without the flag a side on the boundary is never chosen.
-  auto allowed = [&](int k) { return flag != 0 || BDID(a, k) == 0; };
+  // Without the flag a side on the boundary is never chosen; the inner-sides flag also
+  // refuses a side without a neighbour cell.
+  auto allowed = [&](int k) {
+    if (flag == kInnerSides) return NABOR(a, k) > 0 && BDID(a, k) == 0;
+    return flag != 0 || BDID(a, k) == 0;
+  };
   int choice = 0;
   double longest = 0;
   for (int k = 1; k <= 3; ++k) {

@@ -17,6 +17,7 @@
 #include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
 #include "engine/record/pderec.h"
+#include "engine/record/treevector.h"
 
 namespace {
 
@@ -51,6 +52,16 @@ void finish_wall(compmesh& W) {
   // A wall stands upright: its triangles have no area in x and y to check.
   W.check_mesh(tri3, check_shared_sides);
 }
+
+// A face's tree lent as the one-region list the smoothing passes read: given back, not
+// freed, when the list goes.
+struct face_trees {
+  explicit face_trees(tree* t) { list.push(t); }
+  ~face_trees() { list.release(false); }
+  face_trees(const face_trees&) = delete;
+  face_trees& operator=(const face_trees&) = delete;
+  treevector list;
+};
 
 }  // namespace
 
@@ -146,6 +157,13 @@ bool domainspec::mesh_face(facerec& F, compmesh& Y) {
   if (reversed)
     for (int c = 1; c <= W.NCELLS; ++c) std::swap(W.NODIX(c, 2), W.NODIX(c, 3));
   finish_wall(W);
+  if (closed && p->RELAX) {
+    // The face's own surface for its one region; the face keeps its trees.
+    face_trees shape(F.surface), slope(F.gradient);
+    front.relax_hooks(1, shape.list, slope.list, &ev, true);
+    // Split and flipped cells take their boundary ids and neighbours afresh.
+    finish_wall(W);
+  }
   return closed;
 }
 

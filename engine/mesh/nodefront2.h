@@ -91,8 +91,10 @@ class nodefront2 : public nodefront {
   // The hooks with the domain's surface lists and the problem's evaluator.
   int run_relax_hooks(int type);
   // Smoothing pass of the type, fresh sizes and quality scans in cycles; the scans' total
-  // (0 after a stop request).
-  int relax_hooks(int type, const treevector& surfaces, const treevector& slopes, evaluator* ev);
+  // (0 after a stop request). On a face mesh (face set) the outline is shared with the
+  // neighbouring faces: its nodes keep their places and its sides are never cut, and the
+  // sizes keep the face's own region and spacing list.
+  int relax_hooks(int type, const treevector& surfaces, const treevector& slopes, evaluator* ev, bool face = false);
   int scan_legs2(const lvector& excluded);
   // Nodes moved onto the creases of the regions' surfaces, or sides split there.
   int follow_breaks();

@@ -26,10 +26,10 @@ constexpr int kCycles = 5;
 // The hooks' steps on one front.
 class front_steps : public relax_steps {
  public:
-  front_steps(nodefront2& f, int type, const treevector& surfaces, const treevector& slopes, evaluator* ev)
-      : f_(f), T_(*f.target_mesh), type_(type), surfaces_(surfaces), slopes_(slopes), ev_(ev) {
-    // Regions copied from the sheet below keep that mesh.
-    if (f.domain)
+  front_steps(nodefront2& f, int type, const treevector& surfaces, const treevector& slopes, evaluator* ev, bool face)
+      : f_(f), T_(*f.target_mesh), type_(type), surfaces_(surfaces), slopes_(slopes), ev_(ev), face_(face) {
+    // Regions copied from the sheet below keep that mesh; a face has no such regions.
+    if (f.domain && !face)
       for (const lvector* list : {&f.domain->aligned_regions, &f.domain->merged_regions})
         for (int i = 1; i <= list->length(); ++i) excluded_.push_unique((*list)[i]);
   }
@@ -39,12 +39,20 @@ class front_steps : public relax_steps {
   void resize() override {
     for (int n = 1; n <= T_.NODES; ++n) {
       if (!T_.node_in_use(n) || T_.NODEKIND[n] != interior_node) continue;
-      f_.region = std::max(T_.KINDEX[n], 1);
-      if (f_.domain && f_.region <= f_.domain->regions.used) f_.spacing_list = &f_.domain->regions(f_.region).spaces;
+      // A face is the front's one region, sized by the spacing list it was grown with.
+      if (!face_) {
+        f_.region = std::max(T_.KINDEX[n], 1);
+        if (f_.domain && f_.region <= f_.domain->regions.used)
+          f_.spacing_list = &f_.domain->regions(f_.region).spaces;
+      }
       T_.SCALE[n] = f_.bspace_feature(T_.POS[n]);
     }
   }
-  int scan() override { return f_.scan_legs2(excluded_); }
+  int scan() override {
+    if (!face_) return f_.scan_legs2(excluded_);
+    compmesh& T = T_;
+    return quality_scan2::scan_legs(T, T.SCALE, excluded_, [&T](int a, int b) { return T.common_edge(a, b); }, true);
+  }
   bool stopped() override { return f_.problem->stoplevel > 0; }
   void compress() override {
     lvector map;
@@ -59,6 +67,7 @@ class front_steps : public relax_steps {
   const treevector& surfaces_;
   const treevector& slopes_;
   evaluator* ev_;
+  bool face_;
   lvector excluded_;
 };
 
@@ -71,10 +80,11 @@ int nodefront2::run_relax_hooks(int type) {
                      problem->evals[0]);
 }
 
-int nodefront2::relax_hooks(int type, const treevector& surfaces, const treevector& slopes, evaluator* ev) {
+int nodefront2::relax_hooks(int type, const treevector& surfaces, const treevector& slopes, evaluator* ev,
+                            bool face) {
   TRACE("nodefront2::relax_hooks");
   target_mesh->generating = 1;
-  front_steps steps(*this, type, surfaces, slopes, ev);
+  front_steps steps(*this, type, surfaces, slopes, ev, face);
   const int total = run_relax_cycles(steps, domain != nullptr, kCycles);
   // After a stop request the mesh stays as it is, flag and dead rows included.
   if (total < 0) return 0;

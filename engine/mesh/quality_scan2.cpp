@@ -51,7 +51,8 @@ bool flip_side(coremesh& T, int c, const quality_scan2::edge_test& common_edge) 
 
 }  // namespace
 
-int quality_scan2::scan_legs(coremesh& T, const dvector& S, const lvector& excluded, const edge_test& common_edge) {
+int quality_scan2::scan_legs(coremesh& T, const dvector& S, const lvector& excluded, const edge_test& common_edge,
+                             bool inner_only) {
   TRACE("quality_scan2::scan_legs");
   const int cells = T.NCELLS;
   int count = 0;
@@ -59,11 +60,22 @@ int quality_scan2::scan_legs(coremesh& T, const dvector& S, const lvector& exclu
     if (!T.cell_in_use(c) || listed(excluded, T.CELLREG[c])) continue;
     const int v[3] = {T.NODIX(c, 1), T.NODIX(c, 2), T.NODIX(c, 3)};
     double longest = 0;
-    for (int k = 0; k < 3; ++k) longest = std::fmax(longest, distance(T.POS[v[k]], T.POS[v[(k + 1) % 3]]));
-    if (longest > kSplitFactor * (S[v[0]] + S[v[1]] + S[v[2]]) / 3) {
+    int side = 1;  // the longest side's number: the side opposite the vertex not on it
+    for (int k = 0; k < 3; ++k) {
+      const double l = distance(T.POS[v[k]], T.POS[v[(k + 1) % 3]]);
+      if (l > longest) {
+        longest = l;
+        side = (k + 2) % 3 + 1;
+      }
+    }
+    // A cell whose longest side lies on the outline keeps it: cutting a shorter side
+    // instead would only leave a thinner cell on that side.
+    const bool cuttable = !inner_only || (T.NABOR(c, side) > 0 && T.BDID(c, side) == 0);
+    if (cuttable && longest > kSplitFactor * (S[v[0]] + S[v[1]] + S[v[2]]) / 3) {
       std::fprintf(thread_out(), "SUBDIVIDE %d\n", c);
       const int before = T.NCELLS;
-      T.split_cell(c);
+      if (inner_only) T.split_cell2(c, coremesh::kInnerSides);
+      else T.split_cell(c);
       if (T.NCELLS > before) {
         ++count;
         continue;

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
 #include "engine/mesh/quality_scan2.h"
 #include "support/capture_log.h"
 #include "tests/engine/mesh/lattices.h"
@@ -97,6 +102,55 @@ TEST_F(QualityScan, VisitsOnlyTheCellsItStartsWith) {
   EXPECT_GT(changes, 0);
   EXPECT_LE(changes, cells);
   EXPECT_GT(m.NCELLS, cells);
+}
+
+// The sides of a mesh without a neighbour, each as its two nodes in order.
+std::set<std::pair<int, int>> outline(const coremesh& m) {
+  std::set<std::pair<int, int>> sides;
+  for (int c = 1; c <= m.NCELLS; ++c) {
+    if (!m.cell_in_use(c)) continue;
+    for (int k = 1; k <= 3; ++k)
+      if (m.NABOR(c, k) == 0) {
+        const int a = m.NODIX(c, k % 3 + 1), b = m.NODIX(c, (k + 1) % 3 + 1);
+        sides.insert({std::min(a, b), std::max(a, b)});
+      }
+  }
+  return sides;
+}
+
+// A face of a 3-D domain shares its outline with the faces around it: the inner scan
+// splits only sides between two cells, so the outline keeps its nodes and sides, and a
+// cell whose longest side is on the outline is left whole. The plain scan cuts them. In
+// the pair, the second cell's long side is shared with a flat cell whose own longest side
+// is on the outline: the plain split cuts that one first.
+TEST_F(QualityScan, AnInnerScanLeavesTheOutlineAsItIs) {
+  for (bool lattice : {true, false})
+    for (bool inner : {true, false}) {
+      SCOPED_TRACE(std::string(lattice ? "lattice " : "pair ") + (inner ? "inner" : "plain"));
+      scaled_mesh m(tri3);
+      if (lattice) {
+        lattices::hexagon hex(m, 2, 1);
+      } else {
+        const int a = m.node(0, 0, 0, 0), b = m.node(4, 0, 0, 0), c = m.node(2, 1, 0, 0), d = m.node(3.3, 0.9, 0, 0);
+        m.new_tri(a, b, c, 1);
+        m.new_tri(b, d, c, 1);
+        m.resolve_nabors2();
+      }
+      m.S.fill(0.01);
+      const auto before = outline(m);
+      const int cells = m.NCELLS;
+      CaptureLog log;
+      EXPECT_GT(quality_scan2::scan_legs(m, m.S, none, [&m](int a, int b) { return same_edge(m, a, b); }, inner), 0);
+      EXPECT_GT(m.NCELLS, cells);
+      EXPECT_EQ(outline(m) == before, inner);
+    }
+  scaled_mesh lone(tri3);
+  lone.new_tri(lone.node(0, 0, 0, 0.01), lone.node(4, 0, 0, 0.01), lone.node(0, 3, 0, 0.01), 1);
+  lone.resolve_nabors2();
+  CaptureLog log;
+  EXPECT_EQ(quality_scan2::scan_legs(lone, lone.S, none, [](int, int) { return 0; }, true), 0);
+  EXPECT_EQ(lone.NCELLS, 1);
+  EXPECT_EQ(log.text(), "");
 }
 
 }  // namespace

@@ -270,7 +270,9 @@ TEST_F(Examples, APeriodicBoxIsRefinedWithItsWallsPaired) {
 // A wave periodic in x, too coarse on its first grid, is refined through several grids
 // to its closed form sin(pi z) (2 + cos(2 pi x)), range 3. As on the unit cube the nodal
 // error runs above the estimate (here up to three times ERRLIM x range, as with fixed
-// values in place of the periodic walls): a tighter limit must still close in on it.
+// values in place of the periodic walls, and some four and a half under the tighter
+// limit, where the smoothed side walls let the estimate meet it a grid sooner): a
+// tighter limit must still close in on it.
 TEST_F(Examples, APeriodicWaveIsRefinedToItsClosedForm) {
   const double pi = std::acos(-1.0);
   auto wave = [&](const dpoint3& q) { return std::sin(pi * q.z) * (2 + std::cos(2 * pi * q.x)); };
@@ -284,7 +286,7 @@ TEST_F(Examples, APeriodicWaveIsRefinedToItsClosedForm) {
     auto rec = solve(script);
     EXPECT_GE(rec->grid, 2 + k);
     errors[k] = worst(*rec, 1, wave);
-    EXPECT_LE(errors[k], 4 * errlim(*rec) * 3);
+    EXPECT_LE(errors[k], 5 * errlim(*rec) * 3);
     ++k;
   }
   EXPECT_LT(errors[1], errors[0] / 1.5);
