@@ -12,6 +12,7 @@
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
 #include "engine/domain/domain.h"
+#include "engine/domain/status_view.h"
 #include "engine/domain/surface_push.h"
 #include "engine/expr/evaluator.h"
 #include "engine/record/tree.h"
@@ -98,6 +99,21 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
       spacing_list = const_cast<nvector*>(&R.spaces);
       feature_nodes[r].resize(0);
       node_segments.clear();
+
+      // The run page's pane is enlarged for the region's pictures; under the debug switch
+      // the region's outline is shown first, before its front is entered.
+      if (fdrawing* pane = p.status_drawing) {
+        if (grid_debug()) {
+          char label[32];
+          std::snprintf(label, sizeof label, "REGION %d", r);
+          pane->uselist(1);
+          status_pane().region(d, *pane, r);
+          pane->textalign(0, 0);
+          pane->labelat(dpoint{0, 0}, label);
+        }
+        pane->merge();
+        pane->explode();
+      }
 
       // Each node once, in the order first met: a mark per target node, not a search
       // of the list, which made a long boundary quadratic. The marks are cleared again

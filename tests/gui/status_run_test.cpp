@@ -540,6 +540,40 @@ TEST(StatusRun, StartUpRetriesLeaveTheTimePlotsRunningForward) {
   stack->GUIcloseall();
 }
 
+// Mended: a run under DEBUG(GRID) stopped on its front's pictures in the small Mesh pane,
+// with the region's outline never shown. The pane is enlarged for each region's front,
+// and the enlarged pane holds the picture at the pause.
+TEST(StatusRun, UnderGridDebugTheFrontsPicturesAreShownEnlarged) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "square.pde",
+                           "TITLE 'square'\nSELECT\n  ngrid = 4\n  DEBUG(GRID)\nVARIABLES\n  u\nEQUATIONS\n"
+                           "  u: div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n    START(0,0) VALUE(u) = 0\n"
+                           "    LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
+  ASSERT_NE(job, nullptr);
+  bool paused = false, enlarged = false, drawn = false;
+  // At the first pause the test looks; Edit ends the run.
+  on_dialog([&](QWidget* w) {
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+      if (b->text().remove('&') != "Edit" || !b->isVisible()) continue;
+      paused = true;
+      PDEPanelFrame& panel = *job->pdepage->plots;
+      enlarged = panel.exploded == 0 && panel.blowup && panel.blowup->isVisible();
+      drawn = enlarged && screenshot(panel.blowup->window, "grid_debug_enlarged");
+      b->click();
+      return true;
+    }
+    return false;
+  });
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return paused; }, 60));
+  EXPECT_TRUE(enlarged) << "the front's pictures stay in the small Mesh pane";
+  EXPECT_TRUE(drawn) << "the enlarged pane is blank";
+  EXPECT_TRUE(until_idle(job, 60));
+  stack->GUIcloseall();
+}
+
 TEST(StatusRun, FrameCommandsWithoutAViewerDoNothing) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "drawing/boundwindow.h"
 #include "drawing/drawlist.h"
 #include "drawing/fdrawing.h"
 #include "drawing/palette.h"
@@ -555,6 +556,78 @@ TEST_F(GridStage, ADomainReviewStopsOnEachRegionsMeshUnderItsCaption) {
   EXPECT_GT(second.sides, 3 * 8);
   EXPECT_NE(std::find(first.texts.begin(), first.texts.end(), "Region 1"), first.texts.end());
   EXPECT_NE(std::find(second.texts.begin(), second.texts.end(), "Region 2 right"), second.texts.end());
+}
+
+// A window for the run's pane that keeps what the pane showed at each redraw (its grid
+// list's texts and lines, and all its words) and counts the times the pane was enlarged.
+class watching_window : public boundwindow {
+ public:
+  struct picture {
+    std::vector<std::string> texts;
+    int lines = 0;
+    std::vector<uint32_t> words;
+  };
+  double aspect(int) override { return 1; }
+  void refresh() override {}
+  void redraw(PDEPanel*) override {
+    if (!page_binding || !*page_binding) return;
+    const drawlist& grid = *(*page_binding)->list(1);
+    picture p;
+    p.words = chain_words(grid.dhead);
+    for (const dlcommand& c : decode_display(grid)) {
+      if (c.op == DLline || c.op == DLlinep) ++p.lines;
+      if (c.op == DLprint) p.texts.push_back(c.text());
+    }
+    shown.push_back(std::move(p));
+  }
+  void explode(PDEPanel*) override { ++enlarged; }
+  void implode(PDEPanel*) override {}
+  void exportplot(const char*, int, int, int) override {}
+
+  std::vector<picture> shown;
+  int enlarged = 0;
+};
+
+// The drawing layer only hands the panel back to the window.
+PDEPanel* const kSomePanel = reinterpret_cast<PDEPanel*>(0x10);
+
+bool shows(const watching_window::picture& p, const std::string& text) {
+  return std::find(p.texts.begin(), p.texts.end(), text) != p.texts.end();
+}
+
+// Mended: each region's front started on the pane as it was: under DEBUG(GRID) the
+// region's outline was never shown before its front, and the pane was not enlarged for
+// the region's pictures. The pane is now enlarged for every region, and under the debug
+// switch shows the region's outline under "REGION n" first.
+TEST_F(GridStage, EachRegionEnlargesThePaneAndUnderGridDebugShowsItsOutlineFirst) {
+  const std::string boundaries =
+      "REGION 1 START(0,0) LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\n"
+      "REGION 'right' START(1,0) LINE TO (2,0) TO (2,1) TO (1,1) TO CLOSE";
+  for (bool debug : {true, false}) {
+    SCOPED_TRACE(debug ? "DEBUG(GRID)" : "no debug switch");
+    watching_window window;
+    fdrawing pane;
+    pane.bind(&window, kSomePanel);
+    staged s = run(plane(boundaries, debug ? "SELECT\n  ngrid = 4\n  DEBUG(GRID)\n" : "SELECT\n  ngrid = 4\n"),
+                   [&](pderec& p) { p.status_drawing = &pane; });
+    s.rec->status_drawing = nullptr;
+    ASSERT_EQ(s.error.kind, 0) << (s.error.text() ? s.error.text() : "");
+    EXPECT_EQ(window.enlarged, 2);
+    for (int r : {1, 2}) {
+      const std::string label = "REGION " + std::to_string(r);
+      const auto outline = std::find_if(window.shown.begin(), window.shown.end(),
+                                        [&](const watching_window::picture& p) { return shows(p, label); });
+      ASSERT_EQ(outline != window.shown.end(), debug) << label;
+      if (!debug) continue;
+      // The square's four sides, shown before any triangle of the region.
+      EXPECT_GE(outline->lines, 4) << label;
+      const std::string caption = r == 1 ? "Region 1" : "Region 2 right";
+      const auto mesh = std::find_if(window.shown.begin(), window.shown.end(),
+                                     [&](const watching_window::picture& p) { return shows(p, caption); });
+      ASSERT_NE(mesh, window.shown.end()) << caption;
+      EXPECT_LT(outline, mesh) << label;
+    }
+  }
 }
 
 // The file's one item is x, read back at the nodes.
