@@ -289,6 +289,9 @@ void nodefront2::lift_rim() {
 
 bool nodefront2::growfront2(const char* display, int r) {
   TRACE("nodefront2::growfront2");
+  // Each region's pictures start from the script's view: a view turned or placed for an
+  // earlier picture is not carried over.
+  problem->views[1] = problem->views[0];
   front_mesh->display = display;
   region = r;
   if (grid_debug()) show_shell(canvas(), nullptr);

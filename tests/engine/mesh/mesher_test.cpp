@@ -66,6 +66,7 @@ class GridStage : public testing::Test {
     s.rec = std::make_unique<pderec>(nullptr, bstring("mesh"), bstring(dir.c_str()), 1, false);
     pderec& p = *s.rec;
     p.parser = new parse_pde(&p);
+    if (before_parse) before_parse(p);
     CaptureLog log;
     s.error = raised([&] {
       control::preset(&p);
@@ -91,6 +92,8 @@ class GridStage : public testing::Test {
 
   RecordingFrontend front_end;
   TempFolder folder;
+  // Run before the script is read, for the whole grid stage (a 3-D one too).
+  std::function<void(pderec&)> before_parse;
 };
 
 double signed_area(const compmesh& m, int c) {
@@ -628,6 +631,56 @@ TEST_F(GridStage, EachRegionEnlargesThePaneAndUnderGridDebugShowsItsOutlineFirst
       EXPECT_LT(outline, mesh) << label;
     }
   }
+}
+
+// Mended: SELECT VIEWANGLE and VIEWPOINT set the problem's view, but the pane drew the
+// meshes of a 3-D domain in a view of its own that only a Domain Review set from it: the
+// final mesh looked the same whatever the script asked. Each surface and wall now starts
+// its pictures in the script's view, so a view turned at a pause on the way (as the
+// pane's rotation does) is not kept for the pictures after it.
+TEST_F(GridStage, ThreeDimensionalMeshesAreDrawnInTheScriptsView) {
+  basisfun::node_coords();
+  auto script = [](const std::string& select) {
+    return "SELECT\n  ngrid = 2\n" + select +
+           "COORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) = 0\nEXTRUSION\n  z = 0, 1\n"
+           "BOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = z\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
+  };
+  // The final picture of the run; at the first pause the view is turned when asked.
+  struct turning_frontend : RecordingFrontend {
+    int pausemsg(const char* title, const char* message) override {
+      if (turn && problem && !turned) {
+        problem->views[1].set_angles(3, 10, 20);
+        turned = true;
+      }
+      return RecordingFrontend::pausemsg(title, message);
+    }
+    pderec* problem = nullptr;
+    bool turn = false, turned = false;
+  };
+  auto final_picture = [&](const std::string& select, bool turn) {
+    turning_frontend turning;
+    turning.turn = turn;
+    watching_window window;
+    fdrawing pane;
+    pane.bind(&window, kSomePanel);
+    before_parse = [&](pderec& p) {
+      p.status_drawing = &pane;
+      turning.problem = &p;
+    };
+    staged s = run(script(select));
+    before_parse = nullptr;
+    s.rec->status_drawing = nullptr;
+    EXPECT_EQ(s.error.kind, 0) << select << ": " << (s.error.text() ? s.error.text() : "");
+    EXPECT_EQ(turning.turned, turn);
+    EXPECT_FALSE(window.shown.empty());
+    return window.shown.empty() ? std::vector<uint32_t>{} : window.shown.back().words;
+  };
+  const std::vector<uint32_t> plain = final_picture("", false);
+  // The default view asked for in so many words draws what no view at all does.
+  EXPECT_EQ(final_picture("  VIEWANGLE(60, 247.5)\n", false), plain);
+  const std::vector<uint32_t> asked = final_picture("  VIEWANGLE(30, 100)\n", false);
+  EXPECT_NE(asked, plain);
+  EXPECT_EQ(final_picture("  VIEWANGLE(30, 100)\n  DEBUG(GRID)\n", true), asked);
 }
 
 // The file's one item is x, read back at the nodes.
