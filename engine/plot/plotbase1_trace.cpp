@@ -95,6 +95,9 @@ int plotbase::line_start(int a) {
   plotmesh& L = *pmesh1;
   const double t = 0.01 * cellsize;
   if (a > 1 && sampledist[a] < edist - t) return 0;
+  // A way into the cut mesh past the path's end (its cells reach beyond it) starts no
+  // piece: the path ends where it ends.
+  if (sampledist[a] > eleng + t) return 0;
   dpoint3 S = epoint1 + edist * edir;
   int d = code_cell(samplecells[a]);
   if (edist <= sampledist[a] + t) {
