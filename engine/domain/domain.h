@@ -79,6 +79,10 @@ class domain {
   int find_layer_name(const bstring& name) const;
   int find_sheet_name(const bstring& name) const;
   int find_region_tag(int n) const;
+  // The region of a surface domain whose surface edge e lies on: the region MERGEd away
+  // beside it when there is one (the other side may step up from the edge there), else
+  // its first region; 0 when it has none.
+  int edge_surface_region(const edgerec& e) const;
 
   // The boundary piece on which two (or three) locations both lie; kinds are
   // locationkind values, indices 16-bit.

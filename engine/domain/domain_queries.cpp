@@ -168,6 +168,17 @@ int domain::find_region_name(const bstring& name) const { return find_name(regio
 int domain::find_layer_name(const bstring& name) const { return find_name(layer_names, name, true); }
 int domain::find_sheet_name(const bstring& name) const { return find_name(surface_names, name, true); }
 
+int domain::edge_surface_region(const edgerec& e) const {
+  int first = 0;
+  for (int i = 1; i <= e.regions.length(); ++i) {
+    const int r = e.regions[i];
+    if (r <= 0) continue;
+    if (merged_regions.find(r)) return r;
+    if (first == 0) first = r;
+  }
+  return first;
+}
+
 int domain::find_region_tag(int n) const {
   for (int r = 1; r <= regions.used; ++r)
     if (regions(r).tag == n) return r;

@@ -154,7 +154,8 @@ void edge_layout(compmesh& m, int edge) {
   TRACE("compmesh1::edge_layout");
   domain& d = *m.domain;
   const edgerec& E = d.edges(edge);
-  const int r = checked_region(E, edge);
+  checked_region(E, edge);
+  const int lies_on = d.edge_surface_region(E);
   const int n = E.feature_dists.length();
   lvector& row = m.blist[edge];
   row.resize(0);
@@ -176,7 +177,7 @@ void edge_layout(compmesh& m, int edge) {
       const double s = E.feature_dists[j] + q * (E.feature_dists[j + 1] - E.feature_dists[j]);
       dpoint3 at;
       edges::move_dist(E, d.joints, s, at);
-      at.z = surface_height(m, r, at.x, at.y);
+      at.z = surface_height(m, lies_on, at.x, at.y);
       const int node = m.new_node(at, edge);
       m.NODEKIND[node] = edge_node;
       if (m.scale_on) m.SCALE[node] = E.feature_sizes[j] + q * (E.feature_sizes[j + 1] - E.feature_sizes[j]);

@@ -124,7 +124,7 @@ void fix_boundaries(compmesh& m, int first, evaluator& ev) {
     if (e < 1 || e > d.edges.used) continue;
     const edgerec& E = d.edges(e);
     edges::push_to_bdry(E, m.POS[n]);
-    const int r = E.regions.length() > 0 ? E.regions[1] : 0;
+    const int r = d.edge_surface_region(E);
     if (r < 1 || r > d.region_surfaces.length() || !d.region_surfaces[r] || r > d.region_gradients.length() ||
         !d.region_gradients[r])
       continue;

@@ -38,10 +38,7 @@ void take_pending_failure() { TRACE("compmesh2::take_pending_failure"); }
 // agree there, but beside a layer merged away the edge lies on the merged region's.
 double edge_height(pderec& p, const domain& d, int e, const dpoint3& at) {
   if (!p.domainspec || e < 1 || e > d.edges.used) return at.z;
-  const edgerec& E = d.edges(e);
-  int r = E.left_region > 0 ? E.left_region : E.right_region;
-  if (E.right_region > 0 && d.merged_regions.find(E.right_region)) r = E.right_region;
-  if (E.left_region > 0 && d.merged_regions.find(E.left_region)) r = E.left_region;
+  const int r = d.edge_surface_region(d.edges(e));
   return r > 0 ? p.domainspec->surface_height(d.surface_number, r, at.x, at.y) : at.z;
 }
 

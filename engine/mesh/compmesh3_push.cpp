@@ -52,6 +52,23 @@ bool off_face(const compmesh& m, int f, int n, double length) {
   return slope > 0 && std::fabs(v) / slope > 1e-6 * length;
 }
 
+// Whether the side from node a to node b can lie on edge e: on one of its surface faces
+// (an edge with none, a vertical one, always can). Beside a layer merged away an edge
+// of the surface above runs from the rim, a step below, up onto its face.
+bool side_on_edge(const compmesh& m, int e, int a, int b, double length) {
+  const domain& d = *m.domain;
+  if (e < 1 || e > d.edges.used) return true;
+  const edgerec& E = d.edges(e);
+  bool any = false;
+  for (int k = 1; k <= E.faces.length(); ++k) {
+    const int f = std::abs(E.faces[k]);
+    if (f < 1 || f > d.faces.used || !d.faces(f).live || d.faces(f).kind != surface_face) continue;
+    any = true;
+    if (!off_face(m, f, a, length) && !off_face(m, f, b, length)) return true;
+  }
+  return !any;
+}
+
 }  // namespace
 
 namespace compmesh3 {
@@ -123,11 +140,12 @@ void push_nodes(compmesh& m) {
       const int second = twenty ? m.NODIX(c, 10 + e) : 0;
       done.set(first);
       if (second > 0) done.set(second);
-      // A side up the step beside a merged layer does not lie on its face: it stays straight.
-      if (m.NODEKIND[first] == ::face_node) {
-        const double length = distance(m.POS[a], m.POS[b]);
-        if (off_face(m, m.KINDEX[first], a, length) || off_face(m, m.KINDEX[first], b, length)) continue;
-      }
+      // A side up the step beside a merged layer lies on no face: it stays straight.
+      const double length = distance(m.POS[a], m.POS[b]);
+      if (m.NODEKIND[first] == ::face_node &&
+          (off_face(m, m.KINDEX[first], a, length) || off_face(m, m.KINDEX[first], b, length)))
+        continue;
+      if (m.NODEKIND[first] == ::edge_node && !side_on_edge(m, m.KINDEX[first], a, b, length)) continue;
       trace_edge(m, a, b, m.NODEKIND[first], m.KINDEX[first], t);
       const double total = t.length[t.count - 1];
       // A point of the traced polyline lies on a chord of the boundary: it is moved onto

@@ -73,29 +73,45 @@ TEST_F(ExtrusionExamples, ALayerMergedOverHalfThePlanHoldsTheQuadraticAnswer) {
 // A lower layer MERGEd away under a square hole: at the hole's rim the middle surface
 // steps down to the bottom with no width in the plan. The middle surface's front grows as
 // seen on its own surface and the step is taken within its first row of cells; the run
-// used to end "Frontal Mesh not Closed!". The quadratic answer is met to round-off with
-// flat surfaces, and to the curved cells' own error under a middle surface that bends.
+// used to end "Frontal Mesh not Closed!". A step across the whole plan meets the side
+// walls, whose edges on the middle surface climb from the step (that run split the
+// surfaces' cells without end to match their nodes along the step). The quadratic answer
+// is met to round-off with flat surfaces, and to the curved cells' own error under a middle
+// surface that bends.
 TEST_F(ExtrusionExamples, ALayerMergedUnderAHoleHoldsTheQuadraticAnswerAcrossTheStep) {
-  const std::string example = read_test_source("../examples/merged_hole.pde");
+  // The script with its surfaces' line replaced; empty when the line is not there.
+  const auto with_surfaces = [](const std::string& file, const std::string& from, const std::string& to) {
+    std::string script = read_test_source("../examples/" + file);
+    const size_t at = script.find(from);
+    if (at == std::string::npos) return std::string();
+    script.replace(at, from.size(), to);
+    return script;
+  };
+  const std::vector<answer> hole = {
+      {"hole bottom", -0.25}, {"above the hole", 0}, {"lower layer", 0.24}, {"upper layer", 2.21}};
+  const std::vector<answer> half = {
+      {"left middle", 0.9375}, {"right middle", 0.4375}, {"left bottom", -0.0625}, {"right lower layer", -0.5}};
   struct row {
     const char* what;
     std::string script;
+    std::vector<answer> answers;
     double tolerance;
   };
-  std::string bent = example;
-  const std::string flat = "  z = 0, 1, 2\n";
-  ASSERT_NE(bent.find(flat), std::string::npos);
-  bent.replace(bent.find(flat), flat.size(), "  z = 0, 0.8 + 0.3*x*y, 2\n");
-  const row rows[] = {{"flat middle surface", example, 1e-9}, {"bent middle surface", bent, 1e-3}};
+  const row rows[] = {
+      {"flat middle surface", with_surfaces("merged_hole.pde", "", ""), hole, 1e-9},
+      {"bent middle surface", with_surfaces("merged_hole.pde", "  z = 0, 1, 2\n", "  z = 0, 0.8 + 0.3*x*y, 2\n"), hole,
+       1e-3},
+      {"a step across the plan", with_surfaces("merged_layer.pde", "  z = 0, 2*(x - 0.5), 2\n", "  z = 0, 1, 2\n"),
+       half, 1e-9},
+  };
   for (const row& w : rows) {
     SCOPED_TRACE(w.what);
-    work.write("hole.pde", w.script);
-    const program_run r = run("hole");
+    ASSERT_FALSE(w.script.empty());
+    work.write("step.pde", w.script);
+    const program_run r = run("step");
     ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
-    const std::string print = work.read("hole.p02");  // the summary is the second plot
-    const answer answers[] = {
-        {"hole bottom", -0.25}, {"above the hole", 0}, {"lower layer", 0.24}, {"upper layer", 2.21}};
-    for (const answer& a : answers) EXPECT_NEAR(value(print, a.label), a.value, w.tolerance) << a.label << "\n" << print;
+    const std::string print = work.read("step.p02");  // the summary is the second plot
+    for (const answer& a : w.answers) EXPECT_NEAR(value(print, a.label), a.value, w.tolerance) << a.label << "\n" << print;
   }
 }
 
