@@ -1,8 +1,8 @@
 // The user's guide through the console program: every complete script it shows (a
 // block marked "pde") reads and checks under -P and runs to its end under -S, the
 // answers and files the guide names are what a run gives, every SELECT control reads
-// in the form the guide writes it, and every SELECT item listed as handled one by one
-// is one the reader takes.
+// in the form the guide writes it, its fragments of script do what they say, and every
+// SELECT item listed as handled one by one is one the reader takes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -183,5 +183,49 @@ TEST(GuideScripts, EverySelectControlReadsAsTheGuideWritesIt) {
   write(fs::path(work.path()) / "forms.pde", "SELECT\n" + items + rest);
   program_run r = run_program(MORVANE6C, {"-P", "forms.pde"}, home.path(), work.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.output.find("*****"), std::string::npos) << r.output;
+}
+
+// The indented lines that follow the first line of a page starting with `opening`
+// (a fragment of a script shown as an example), without their indent.
+std::string fragment(const std::string& page, const std::string& opening) {
+  std::istringstream in(read(root() / "docs" / page));
+  std::string line, out;
+  bool open = false;
+  while (std::getline(in, line)) {
+    if (!open && line == "    " + opening) open = true;
+    if (!open) continue;
+    if (line.rfind("    ", 0) != 0) break;
+    out += line.substr(4) + "\n";
+  }
+  EXPECT_FALSE(out.empty()) << page << ": no fragment opening " << opening;
+  return out;
+}
+
+const char* const kSquare =
+    "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'square'\n"
+    "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+
+// The fragments of script the guide shows, completed into a script as its pages say:
+// the numbering example of the output page writes the files its comments name, and the
+// plot page's example of an item with its modifiers reads.
+TEST(GuideScripts, TheFragmentsOfTheGuideDoWhatTheySay) {
+  TempFolder home, work;
+  const std::string numbering = fragment("outputs.md", "PLOTS");
+  write(fs::path(work.path()) / "a.pde", kSquare + numbering + "END\n");
+  program_run r = run_program(MORVANE6C, {"-S", "a.pde"}, home.path(), work.path());
+  ASSERT_EQ(r.exit_code, 0) << numbering << r.output;
+  static const std::regex named(R"(([a-z0-9_]+\.[a-z0-9]+) \})");
+  int files = 0;
+  for (auto it = std::sregex_iterator(numbering.begin(), numbering.end(), named); it != std::sregex_iterator(); ++it) {
+    ++files;
+    EXPECT_TRUE(fs::exists(fs::path(work.path()) / (*it)[1].str())) << (*it)[1].str();
+  }
+  EXPECT_EQ(files, 4);
+
+  const std::string item = fragment("plots.md", "CONTOUR(u) PAINTED RANGE(0, 1) AS 'temperature'");
+  write(fs::path(work.path()) / "b.pde", std::string(kSquare) + "PLOTS\n" + item + "END\n");
+  r = run_program(MORVANE6C, {"-P", "b.pde"}, home.path(), work.path());
+  EXPECT_EQ(r.exit_code, 0) << item << r.output;
   EXPECT_EQ(r.output.find("*****"), std::string::npos) << r.output;
 }
