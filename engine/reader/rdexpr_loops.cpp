@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/textfile.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
@@ -102,6 +103,14 @@ void sumheader(parse_pde& p, parsevalue* v, int) {
   list_entry(inner_scope(p), v[2].entry);
   int k = ++p.sum_count;
   v[2].entry->set(SumVariable, k, 0, 0, nullptr);
+  // A SUM adds its terms at every evaluation: limits known here that ask for more terms
+  // than a REPEAT may make passes evaluated for ever (SUM(i, 1, 1e12, i)).
+  double first = 0, last = 0;
+  if (rdexpr::if_constant(p, v[3].tree, first) && rdexpr::if_constant(p, v[4].tree, last) &&
+      !(std::trunc(last) - std::trunc(first) < static_cast<double>(parse_pde::kMaxRepeatPasses)))
+    fail(v[4], format_text("SUM of %g terms is out of range: at most %lld terms",
+                           std::trunc(last) - std::trunc(first) + 1,
+                           static_cast<long long>(parse_pde::kMaxRepeatPasses)).c_str());
   tree* t = leaf(sumop, k, v[0].loc);
   t->child1 = v[3].tree;
   t->child2 = v[4].tree;

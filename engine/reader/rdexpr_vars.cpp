@@ -1,5 +1,6 @@
 // VARIABLES and GLOBAL VARIABLES: declarations, qualifiers, arrays, complex, vector
 // and mesh-moving variables; completing the coordinates, naming them and the time.
+#include <cstdint>
 #include <string>
 
 #include "baselib/runtime/config.h"
@@ -30,6 +31,8 @@ const char kScalarNotice[] =
 variablerec& latest(parse_pde& p) { return *problem(p).variables.items[problem(p).n_vars]; }
 
 // The variable of an entry: appended to the table, the entry made a Variable of it.
+constexpr int kMaxVariables = UINT16_MAX;
+
 int make_variable(parse_pde& p, idrec* e, const textlocator& where) {
   pderec& r = problem(p);
   bool global = p.section == parse_pde::kGlobalVariablesSection;
@@ -235,7 +238,13 @@ void newvarex2(parse_pde&, parsevalue* v, int) {
 void newvarry(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::newvarry");
   require_variable(v[0]);
-  int n = truncate_to<int32_t>(constize(p, v[4]));
+  const double size = constize(p, v[4]);
+  // The reader's lists hold a variable's number in 16 bits: past them an ARRAY [1e9] of
+  // variables was made one by one for ever.
+  if (!(problem(p).n_vars - 1 + size <= kMaxVariables))
+    fail(v[4], format_text("Variable ARRAY size %g is out of range: at most %d variables in all", size, kMaxVariables)
+                   .c_str());
+  int n = truncate_to<int32_t>(size);
   idrec* array = v[0].entry;
   const int first = array->index;
   array->kind = VariableArray;
