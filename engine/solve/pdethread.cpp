@@ -2,6 +2,8 @@
 // children, and the jobs its workers run when a problem record comes and goes.
 #include "engine/solve/pdethread.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -55,7 +57,31 @@ bool hold_log(const std::string& key, const PDEThread* holder) {
   return fresh || at->second == holder;
 }
 
+// The beginnings of the run's own outputs, as the run writes them: the log's banner up
+// to the version, which a log of another version has too.
+std::string log_head() {
+  std::string banner = std::string(version_banner.c_str()) + "\n";
+  const size_t version = banner.find(" Version ");
+  return version == std::string::npos ? banner : banner.substr(0, version + 9);
+}
+const char* const kTraceHead = "\n====";
+
 }  // namespace
+
+bool holds_other_data(const char* path, const std::string& head, size_t at) {
+  // Only a regular file is read: a pipe or a device named as an output is written
+  // through, and reading it could wait for ever.
+  struct stat st;
+  if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::string bytes(at + head.size(), '\0');
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  // Cut short as it was written (a full disk, a killed run), an output may end anywhere.
+  if (got <= at) return false;
+  return bytes.compare(at, got - at, head, 0, got - at) != 0;
+}
 
 void PDEThread::release_held_log() {
   if (held_log_.empty()) return;
@@ -70,9 +96,15 @@ PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_s
   start_second_.store(static_cast<int64_t>(std::time(nullptr)));
   setpdename(path.c_str());
   trace_name.concat(folder.c_str(), base_name.c_str(), ".dbg");
-  // A script named like its own trace log is never opened for writing.
-  trace_ = names_script() ? nullptr : std::fopen(trace_name.c_str(), "w");
-  if (trace_) {
+  // A script named like its own trace log is never opened for writing, nor a file of
+  // the user's of that name.
+  const bool other_data = !names_script() && holds_other_data(trace_name.c_str(), kTraceHead);
+  trace_ = names_script() || other_data ? nullptr : std::fopen(trace_name.c_str(), "w");
+  if (other_data) {
+    frontend().warningmsg("Error", format_text("Trace Log %s holds no trace of a run: it was left as it was, and "
+                                               "the trace goes to the start-up log", trace_name.c_str()).c_str());
+    trace_name.resize(0);
+  } else if (trace_) {
     record()->out = trace_;
     record()->err = trace_;
   } else {
@@ -207,6 +239,13 @@ void PDEThread::open_logfile() {
       throw rt_exception(text.c_str(), "", 1);
     }
     held_log_ = key;
+    if (holds_other_data(log_name.c_str(), log_head())) {
+      release_held_log();
+      std::string text = format_text("Can't Open Log File %s\nThe file holds no log of a run: it was left as it was."
+                                     " Rename it or the script", log_name.c_str());
+      std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
+      throw rt_exception(text.c_str(), "", 1);
+    }
     // Emptied, then written from its end on: no line goes in at an offset of an older file.
     log_ = std::fopen(log_name.c_str(), "w");
     if (log_ && std::fclose(log_) == 0)

@@ -29,6 +29,11 @@ struct run_stages {
   void (*close)(pderec*) = control::do_close;
 };
 
+// True when the path names a file, not empty, whose bytes from `at` on do not begin
+// with `head`: a file of the user's that happens to bear the name of one of the run's
+// own outputs, which the run must not replace.
+bool holds_other_data(const char* path, const std::string& head, size_t at = 0);
+
 class PDEThread : public BThread, public pdeowner {
  public:
   // Edit modes of the run page.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "baselib/runtime/exception.h"
+#include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/solve/pdethread.h"
@@ -23,6 +24,10 @@ void PDEThread::open_plot_file() {
   struct stat st;
   // A folder in the name's place is refused by the open, with its reason, as the run starts.
   const bool folder_there = ::stat(plot_name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  // A plot file begins with the product's name and a blank after its 16-bit length.
+  if (holds_other_data(plot_name.c_str(), std::string(product_name.c_str()) + " ", 2))
+    throw rt_exception(format_text("Can't Open Plot File %s\nThe file holds no plots of a run: it was left as it "
+                                   "was. Rename it or the script", plot_name.c_str()).c_str(), "", 1);
   if (!folder_there) plot_part_ = exporter::part_name(plot_name.c_str(), in_place);
   if (plot_part_.empty()) {
     // Written in place (a device, a link to one), or no file can be made beside it: the

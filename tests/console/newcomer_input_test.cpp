@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "console/console_body.h"
@@ -109,12 +111,20 @@ TEST_F(NewcomerInput, SizesNoMemoryCanHoldAreRefusedWhereTheyAreWritten) {
       {"  a = ARRAY (0 BY 1e-12 TO 1)\n", 29, "A list of 1e+12 values is out of range: at most 1e+07 values"},
       {"  a = ARRAY FOR x(0 BY 1e-12 TO 1) : x\n", 34, "A list of 1e+12 values is out of range: at most 1e+07 values"},
       {"  s = STAGED (1 BY 1e-12 TO 2)\n", 30, "STAGED list of 1e+12 values is out of range: at most 1e+06 values"},
+      // Added at every evaluation.
+      {"  s = SUM(i, 1, 1e12, i)\n", 21, "SUM of 1e+12 terms is out of range: at most 1000000 terms"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.definition);
     const std::string message = "Col " + std::to_string(c.column) + ": " + c.message;
     expect_script_error(run(square("ngrid = 1", std::string(c.definition) + "  k = 1\n"), 30), 7, message);
   }
+  // Variables, made one by one.
+  std::string script = square("ngrid = 1");
+  script.replace(script.find("VARIABLES\n  u\n"), 14, "VARIABLES\n  u = ARRAY [1e9]\n");
+  expect_script_error(run(script, 30), 5, "Col 17: Variable ARRAY size 1e+09 is out of range: at most 65535 variables");
+  // A SUM whose limits the run knows only later is left to the run.
+  EXPECT_NE(run(square("ngrid = 1", "  n = 3\n  k = SUM(i, 1, n, i)\n")).output.find("--DONE--"), std::string::npos);
 }
 
 // Mended fault: an equation whose sides are vectors, written for a scalar variable, ran
@@ -154,4 +164,43 @@ TEST_F(NewcomerInput, ABadItemOfATransferFileNamesTheFile) {
   EXPECT_EQ(r.output, "***** Line " + std::to_string(line) + " Col 4 of bad.xfr" +
                           ": Bad Transfer Item\n");
   EXPECT_EQ(r.exit_code, console::kExitRunFailed);
+}
+
+// Mended fault: a file of the user's bearing the name of the run's log, trace log or plot
+// file (a table kept as f.log, say) was emptied as the run started, before the script
+// could read it. The run's outputs of an earlier run are replaced as ever.
+TEST_F(NewcomerInput, AFileOfTheUsersNamedLikeAnOutputOfTheRunIsLeftAsItWas) {
+  const std::string table = "x 3\n 0 0.5 1\ndata\n 1 1 1\n";
+  struct row {
+    const char* file;
+    const char* says;  // empty: the run goes on
+  };
+  const row rows[] = {
+      {"f.log", "Can't Open Log File %s\nThe file holds no log of a run: it was left as it was."},
+      {"f.pg6", "Can't Open Plot File %s\nThe file holds no plots of a run: it was left as it was."},
+      {"f.dbg", ""},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.file);
+    for (const char* name : {"f.log", "f.pg6", "f.dbg"}) std::filesystem::remove(work.file(name));
+    work.write(c.file, table);
+    program_run r = run(square("ngrid = 1", "  k = TABLE('" + std::string(c.file) + "')\n"));
+    EXPECT_EQ(work.read(c.file), table);
+    if (*c.says) {
+      char says[512];
+      std::snprintf(says, sizeof says, c.says, work.file(c.file).c_str());
+      EXPECT_NE(r.output.find(says), std::string::npos) << r.output;
+      EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+      EXPECT_NE(r.exit_code, 0);
+    } else {
+      EXPECT_NE(r.output.find("holds no trace of a run: it was left as it was"), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+    }
+  }
+  // Outputs of an earlier run are replaced.
+  for (const char* name : {"f.log", "f.pg6", "f.dbg"}) std::filesystem::remove(work.file(name));
+  ASSERT_NE(run(square("ngrid = 1")).output.find("--DONE--"), std::string::npos);
+  program_run again = run(square("ngrid = 1"));
+  EXPECT_NE(again.output.find("--DONE--"), std::string::npos) << again.output;
+  EXPECT_EQ(again.output.find("holds no"), std::string::npos) << again.output;
 }
