@@ -7,8 +7,9 @@ class QPrinter;
 class QTextDocument;
 class QWidget;
 
-// Margins of a twelfth of the width and a twentieth of the height; with tabs, each
-// line is drawn in its bounding box with tab stops of four blanks, else at its base line.
+// Margins of a twelfth of the width and a twentieth of the height; a line wider than the
+// margins allow goes on in further rows. With tabs, each row is drawn in its bounding box
+// with tab stops of four blanks, else at its base line.
 // False when the painter cannot begin on the printer.
 bool print_lines(QPrinter& printer, const QStringList& lines, const QFont& font, bool tabs);
 
