@@ -60,9 +60,15 @@ SelectList::SelectList(ViewThread* v, QWidget* parent) : QDialog(parent ? parent
 void SelectList::GUIshow() {
   list->clear();
   bstring text;
-  // Every time is offered, the last one too.
-  for (int k = 1; k <= viewer->group_count && k < static_cast<int>(viewer->times.size()); ++k)
-    list->addItem(QString::fromLatin1(text.from_double(viewer->times[k]).c_str()));
+  // Every time is offered, the last one too. The groups of a staged steady file all
+  // stand at time 0: their rows name their stages, or no row could be told apart.
+  const bool by_stage = !viewer->timedep && viewer->stages > 0;
+  for (int k = 1; k <= viewer->group_count && k < static_cast<int>(viewer->times.size()); ++k) {
+    if (by_stage && k < static_cast<int>(viewer->stages_of.size()) && viewer->stages_of[k] > 0)
+      list->addItem(QString("Stage %1").arg(viewer->stages_of[k]));
+    else
+      list->addItem(QString::fromLatin1(text.from_double(viewer->times[k]).c_str()));
+  }
   // Wide enough for its entries and its label; as high as its rows, within the screen.
   const int frame = 2 * list->frameWidth();
   const int bar = list->verticalScrollBar()->sizeHint().width();

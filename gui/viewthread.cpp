@@ -159,6 +159,7 @@ void ViewThread::record_group(int k) {
     offsets.resize(want);
     times.resize(want);
     steps.resize(want);
+    stages_of.resize(want);
   }
   recorded = k;
   offsets[k] = static_cast<double>(stream.tell());
@@ -190,7 +191,7 @@ int ViewThread::read_group(bool repaint) {
   time = times[k] = stream.getdouble();
   step = steps[k] = stream.getint();
   seconds = stream.getint();
-  stage = stream.getushort();
+  stage = stages_of[k] = stream.getushort();
   grid = stream.getushort();
   int g = stream.getushort();
   if (stream.at_end()) return 0;

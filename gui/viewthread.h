@@ -85,7 +85,7 @@ class ViewThread : public BThread {
   double error = 0, time = 0;
   std::vector<int> group_panes;
   std::vector<double> offsets, times;
-  std::vector<int> steps;
+  std::vector<int> steps, stages_of;
   int recorded = 0;
   std::atomic<int> current{0}, group_count{0}, forward{0}, backward{0}, frames{0}, selected{0};
   std::atomic<int> first_read{0};

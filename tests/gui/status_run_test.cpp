@@ -5,6 +5,7 @@
 #include <QInputDialog>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -571,6 +572,39 @@ TEST(StatusRun, UnderGridDebugTheFrontsPicturesAreShownEnlarged) {
   EXPECT_TRUE(enlarged) << "the front's pictures stay in the small Mesh pane";
   EXPECT_TRUE(drawn) << "the enlarged pane is blank";
   EXPECT_TRUE(until_idle(job, 60));
+  stack->GUIcloseall();
+}
+
+// Mended fault: the time list of Select Frame gave each group its time, and every group
+// of a staged steady run stands at time 0: the rows all read 0 and none could be told
+// from another. They name their stages.
+TEST(StatusRun, SelectFrameOfAStagedPlotFileListsItsStages) {
+  MainWindow& window = gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "staged.pde", read_test_source("../examples/staged_plate.pde"));
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  ASSERT_TRUE(until_idle(job, 120));
+  jobrec* view = stack->GUIcreatejob(bstring(dir.file("staged.pg6").c_str()), VIEWJOB, false);
+  ASSERT_NE(view, nullptr);
+  stack->showjobtab(view);
+  ViewThread& t = *stack->currentviewer();
+  ASSERT_TRUE(serve_until([&] { return t.passes > 0 && t.command.available() == 0 && t.group_count >= 3; }));
+  QStringList rows;
+  on_dialog([&](QWidget* w) {
+    auto* list = qobject_cast<SelectList*>(w);
+    if (!list) return false;
+    for (int i = 0; i < list->list->count(); ++i) rows << list->list->item(i)->text().trimmed();
+    list->selectgroup(1);
+    return true;
+  });
+  const int before = t.passes;
+  window.actions.select->trigger();
+  EXPECT_EQ(rows.join(", ").toStdString(), "Stage 1, Stage 2, Stage 3");
+  ASSERT_TRUE(serve_until([&] { return t.passes > before && t.command.available() == 0; }));
+  EXPECT_EQ(t.current, 2);
+  EXPECT_EQ(t.stage, 2);
   stack->GUIcloseall();
 }
 
