@@ -139,7 +139,8 @@ class PDEThread : public BThread, public pdeowner {
   int handle(const rt_exception& e);
   int handle_program_error(const rt_exception& e);
   int handle_system_error(const rt_exception& e);
-  int handle_user_abort();
+  // The run stopped at the user's word; with to_editor the job shows its script.
+  int handle_user_abort(bool to_editor);
   int handle_unknown(const char* text, bool to_log);
   void barrier();
   void idle_state();

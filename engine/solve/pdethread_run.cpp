@@ -336,9 +336,10 @@ int PDEThread::handle(const rt_exception& e) {
       return state_close;
     case 107:
       frontend().warningmsg("Interrupt", "Program Stopped by User!");
-      return handle_user_abort();
+      return handle_user_abort(false);
     case 255:
-      return handle_user_abort();
+      // Edit in a pause box: the user goes to the script.
+      return handle_user_abort(true);
     default:
       // Kind 1, and any kind the system does not raise, is a program error.
       return handle_program_error(e);
@@ -375,9 +376,10 @@ int PDEThread::handle_system_error(const rt_exception& e) {
   return state_stopped;
 }
 
-int PDEThread::handle_user_abort() {
-  // The page stays as it was: the plots of the stopped run are what the user looks at next.
-  frontend().post_editmode(job_, mode_idle);
+int PDEThread::handle_user_abort(bool to_editor) {
+  // A stop keeps the page as it was: the plots of the stopped run are what the user looks
+  // at next. Edit in a pause asked for the script.
+  frontend().post_editmode(job_, to_editor ? mode_edit | mode_idle : mode_idle);
   log_report(" User Interrupt\n");
   if (!settings_.batch_child) return state_stopped;
   ask_end_of_batch();

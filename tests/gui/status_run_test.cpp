@@ -81,6 +81,12 @@ TEST(StatusRun, ADomainReviewDrawsOnTheMeshPane) {
   EXPECT_TRUE(serve_until([&] { return paused; }, 60));
   EXPECT_TRUE(drawn) << "the Mesh pane is blank";
   EXPECT_TRUE(until_idle(job, 60));
+  // Mended fault: Edit left the review's picture in view, as a stop does; it brings the
+  // script, ready to be edited and run again.
+  EXPECT_TRUE(job->editmode & MODE_EDIT);
+  EXPECT_TRUE(job->editpage->isVisible());
+  EXPECT_FALSE(job->pdepage->isVisible());
+  EXPECT_TRUE(job->buttons & RUN);
   stack->GUIcloseall();
 }
 
