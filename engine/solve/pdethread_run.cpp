@@ -231,6 +231,9 @@ int PDEThread::stopped_state() {
   barrier();
   if (problem_ && problem_->ended_second.load() == 0) problem_->ended_second.store(clock_seconds());
   frontend().post_editmode(job_, mode_idle);
+  // A run stopped in a counted step (a mesh, a review's features) counts no more: its
+  // box went on showing the step at work.
+  if (problem_ && problem_->progress) problem_->progress->idle();
   if (!settings_.batch_child && problem_ && problem_->stoplevel.load() > 0) log_report(" User Interrupt\n");
   // The request belongs to the run it was given in: a later run does not write over its file.
   if (restart_dump.exchange(0) && problem_) control::restart_dump(problem_);

@@ -87,6 +87,8 @@ TEST(StatusRun, ADomainReviewDrawsOnTheMeshPane) {
   EXPECT_TRUE(job->editpage->isVisible());
   EXPECT_FALSE(job->pdepage->isVisible());
   EXPECT_TRUE(job->buttons & RUN);
+  // Mended fault: the progress box of the step the review stopped in stayed at work.
+  EXPECT_EQ(job->pdepage->status->progress->active, 0);
   stack->GUIcloseall();
 }
 
