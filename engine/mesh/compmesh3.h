@@ -33,6 +33,10 @@ bool face_bends(const compmesh& mesh, int face);
 // A new edge or face node moved onto its domain edge or face when that one is curved
 // and CURVEGRID is on.
 void onto_curved_boundary(compmesh& mesh, int node, double step);
+// Whether nodes a and b (and c, when positive) lie on the domain edge or face a node of
+// that kind and index lies on. Beside a layer merged away a side runs up the step from
+// the rim to the face above: a node on it belongs on neither.
+bool lies_on_boundary(const compmesh& mesh, int kind, int index, int a, int b, int c = 0);
 int edge_node(compmesh& mesh, int p, int q, int cell, int position, double fraction, int c, int d);
 int face_node(compmesh& mesh, int a, int b, int c, int cell, int position, int face);
 // The domain face holding three boundary nodes of a cell: 0 none, -1 ambiguous.

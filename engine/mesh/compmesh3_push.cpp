@@ -102,6 +102,16 @@ void trace_edge(compmesh& m, int a, int b, int kind, int index, boundary_trace& 
   measure();
 }
 
+bool lies_on_boundary(const compmesh& m, int kind, int index, int a, int b, int c) {
+  if (!m.domain) return true;
+  const double length = distance(m.POS[a], m.POS[b]);
+  if (kind == ::edge_node) return side_on_edge(m, index, a, b, length);
+  if (kind != ::face_node) return true;
+  for (int n : {a, b, c})
+    if (n > 0 && off_face(m, index, n, length)) return false;
+  return true;
+}
+
 void onto_curved_boundary(compmesh& m, int node, double step) {
   if (!m.CURVEGRID || !m.domain) return;
   const domain& d = *m.domain;
@@ -141,11 +151,7 @@ void push_nodes(compmesh& m) {
       done.set(first);
       if (second > 0) done.set(second);
       // A side up the step beside a merged layer lies on no face: it stays straight.
-      const double length = distance(m.POS[a], m.POS[b]);
-      if (m.NODEKIND[first] == ::face_node &&
-          (off_face(m, m.KINDEX[first], a, length) || off_face(m, m.KINDEX[first], b, length)))
-        continue;
-      if (m.NODEKIND[first] == ::edge_node && !side_on_edge(m, m.KINDEX[first], a, b, length)) continue;
+      if (!lies_on_boundary(m, m.NODEKIND[first], m.KINDEX[first], a, b)) continue;
       trace_edge(m, a, b, m.NODEKIND[first], m.KINDEX[first], t);
       const double total = t.length[t.count - 1];
       // A point of the traced polyline lies on a chord of the boundary: it is moved onto
@@ -177,10 +183,9 @@ void push_nodes(compmesh& m) {
       if (n <= 0 || done.test(n) || m.NODEKIND[n] != ::face_node) continue;
       done.set(n);
       const uint8_t* corner = tet_face_nodes[1][k];
-      const double length = distance(m.POS[m.NODIX(c, corner[1])], m.POS[m.NODIX(c, corner[2])]);
-      bool off = false;
-      for (int i = 1; i <= 3 && !off; ++i) off = off_face(m, m.KINDEX[n], m.NODIX(c, corner[i]), length);
-      if (off) continue;
+      if (!lies_on_boundary(m, ::face_node, m.KINDEX[n], m.NODIX(c, corner[1]), m.NODIX(c, corner[2]),
+                            m.NODIX(c, corner[3])))
+        continue;
       const double step = m.scale_on && m.SCALE[n] > 0 ? m.SCALE[n] : 1;
       onto_boundary(m, ::face_node, m.KINDEX[n], step, m.POS[n]);
     }

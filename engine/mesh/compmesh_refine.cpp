@@ -242,8 +242,10 @@ void compmesh::edge_node_hook(int i, int j, int node, locator& loc) {
       KINDEX[node] = face;
     }
     // Placed by the old cell's map, a node on a curved edge or face lies inside it, and
-    // every later grid would keep the first grid's boundary: it goes onto the boundary.
-    compmesh3::onto_curved_boundary(*this, node, std::sqrt(distance2(POS[i], POS[j])));
+    // every later grid would keep the first grid's boundary: it goes onto the boundary
+    // (not from a side that leaves it, up the step beside a layer merged away).
+    if (compmesh3::lies_on_boundary(*this, NODEKIND[node], KINDEX[node], i, j))
+      compmesh3::onto_curved_boundary(*this, node, std::sqrt(distance2(POS[i], POS[j])));
   }
   if (interpolates(*this)) new_node_values(node, loc);
 }
@@ -289,7 +291,11 @@ int compmesh::new_split_node(int cell, locator& loc, double a, double b, double 
       NODEKIND[node] = face_node;
       const double size = std::cbrt(std::fabs(cell_volume(cell)));
       if (CURVEGRID && scale_on) SCALE[node] = size;
-      compmesh3::onto_curved_boundary(*this, node, size);
+      const uint8_t* corner = tet_face_nodes[1][face];
+      if (dim != 3 || face > 4 ||
+          compmesh3::lies_on_boundary(*this, face_node, id, NODIX(cell, corner[1]), NODIX(cell, corner[2]),
+                                      NODIX(cell, corner[3])))
+        compmesh3::onto_curved_boundary(*this, node, size);
     }
   }
   if (interpolates(*this)) new_node_values(node, loc);

@@ -265,7 +265,8 @@ bool domainspec::grid_layer(compmesh& M, int L) {
   const bool stepped = has_merges && merge_step(L, step_place, step_surface, step_height, step_at);
   if (stepped)
     std::snprintf(step_reason, sizeof step_reason,
-                  "Surface %d steps down by %g at the rim of this MERGE, near (%g,%g),\nwithin one row of cells beside the rim",
+                  "Surface %d steps down by %g at the rim of this MERGE, near (%g,%g),\n"
+                  "within one row of cells beside the rim",
                   step_surface, step_height, step_at.x, step_at.y);
 
   // Sizes and nodes along the vertical edges.

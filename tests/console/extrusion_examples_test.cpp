@@ -77,7 +77,7 @@ TEST_F(ExtrusionExamples, ALayerMergedOverHalfThePlanHoldsTheQuadraticAnswer) {
 // walls, whose edges on the middle surface climb from the step (that run split the
 // surfaces' cells without end to match their nodes along the step). The quadratic answer
 // is met to round-off with flat surfaces, and to the curved cells' own error under a middle
-// surface that bends.
+// surface that bends, refined or not.
 TEST_F(ExtrusionExamples, ALayerMergedUnderAHoleHoldsTheQuadraticAnswerAcrossTheStep) {
   // The script with its surfaces' line replaced; empty when the line is not there.
   const auto with_surfaces = [](const std::string& file, const std::string& from, const std::string& to) {
@@ -86,6 +86,12 @@ TEST_F(ExtrusionExamples, ALayerMergedUnderAHoleHoldsTheQuadraticAnswerAcrossThe
     if (at == std::string::npos) return std::string();
     script.replace(at, from.size(), to);
     return script;
+  };
+  const auto refined = [](std::string script) {
+    const std::string from = "  ngrid = 6\n";
+    const size_t at = script.find(from);
+    if (at == std::string::npos) return std::string();
+    return script.replace(at, from.size(), from + "  errlim = 1e-5\n");
   };
   const std::vector<answer> hole = {
       {"hole bottom", -0.25}, {"above the hole", 0}, {"lower layer", 0.24}, {"upper layer", 2.21}};
@@ -103,6 +109,10 @@ TEST_F(ExtrusionExamples, ALayerMergedUnderAHoleHoldsTheQuadraticAnswerAcrossThe
        1e-3},
       {"a step across the plan", with_surfaces("merged_layer.pde", "  z = 0, 2*(x - 0.5), 2\n", "  z = 0, 1, 2\n"),
        half, 1e-9},
+      // Refined: the cuts of sides up the step stay on them rather than going onto the
+      // bent face (the refinement split cells around them without end).
+      {"bent middle surface, refined",
+       refined(with_surfaces("merged_hole.pde", "  z = 0, 1, 2\n", "  z = 0, 0.8 + 0.3*x*y, 2\n")), hole, 1e-4},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.what);
@@ -111,7 +121,8 @@ TEST_F(ExtrusionExamples, ALayerMergedUnderAHoleHoldsTheQuadraticAnswerAcrossThe
     const program_run r = run("step");
     ASSERT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
     const std::string print = work.read("step.p02");  // the summary is the second plot
-    for (const answer& a : w.answers) EXPECT_NEAR(value(print, a.label), a.value, w.tolerance) << a.label << "\n" << print;
+    for (const answer& a : w.answers)
+      EXPECT_NEAR(value(print, a.label), a.value, w.tolerance) << a.label << "\n" << print;
   }
 }
 
