@@ -122,6 +122,9 @@ class nodefront3 : public nodefront {
   void report_chain_overlaps(const lvector2& nodes, const lvector2& cells);
   // Closes every piece of the front of at most eight triangles by tetrahedra around its centre.
   void close_pieces();
+  // Whether every triangle of a piece not on target node `apex` (0: none) faces X from
+  // inside, so that the tetrahedra on them with apex X all stand the right way.
+  bool sees_piece(const lvector& piece, const dpoint3& X, int apex) const;
   // After the cycles: closes the small pieces; a front still open then is reported and
   // raises the stop level, so the region's hole never passes as a mesh.
   void end_growth(int layer, int base_region);

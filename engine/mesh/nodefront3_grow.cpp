@@ -320,16 +320,59 @@ void nodefront3::close_pieces() {
       size += f.SCALE[around[k]];
     }
     G = G / around.length();
-    const int g = t.new_node(G, region);
+    // A flat or bent piece does not see its centre from inside every triangle: the star
+    // around it would turn tetrahedra over. One of its own nodes may see all the
+    // triangles it is not on; a piece seen whole from neither is left open.
+    int apex = 0;
+    if (!sees_piece(piece, G, 0)) {
+      for (int k = 1; k <= around.length() && apex == 0; ++k)
+        if (sees_piece(piece, t.POS[mesh_node[around[k]]], mesh_node[around[k]])) apex = mesh_node[around[k]];
+      if (apex == 0) continue;
+    }
+    const int g = apex ? apex : t.new_node(G, region);
+    const int first = t.NCELLS + 1;
     for (int k = 1; k <= piece.length(); ++k) {
       const int h = piece[k];
-      const int T = t.new_tet(mesh_node[f.NODIX(h, 1)], mesh_node[f.NODIX(h, 2)], mesh_node[f.NODIX(h, 3)], g, region);
+      const int a = mesh_node[f.NODIX(h, 1)], b = mesh_node[f.NODIX(h, 2)], c = mesh_node[f.NODIX(h, 3)];
+      if (a == g || b == g || c == g) continue;
+      const int T = t.new_tet(a, b, c, g, region);
       set_face_bdid(T, 4, f.CELLREG[h]);
-      f.CELLFLAGS[h] &= static_cast<uint16_t>(~kInUse);
     }
-    t.SCALE[g] = size / around.length();
+    // Each triangle on the apex is the side face of the cell on its far side's triangle.
+    for (int k = 1; k <= piece.length(); ++k) {
+      const int h = piece[k];
+      f.CELLFLAGS[h] &= static_cast<uint16_t>(~kInUse);
+      if (apex == 0 || f.CELLREG[h] == 0) continue;
+      int far[2], n = 0;
+      for (int j = 1; j <= 3; ++j)
+        if (mesh_node[f.NODIX(h, j)] != g && n < 2) far[n++] = mesh_node[f.NODIX(h, j)];
+      // Face j of a cell lies opposite its vertex j: the face of the two far nodes and
+      // the apex (vertex 4) is opposite the third of the cell's first three vertices.
+      for (int T = first; T <= t.NCELLS && n == 2; ++T) {
+        int held = 0, other = 0;
+        for (int j = 1; j <= 3; ++j) {
+          const int x = t.NODIX(T, j);
+          if (x == far[0] || x == far[1]) ++held;
+          else other = j;
+        }
+        if (held == 2) set_face_bdid(T, other, f.CELLREG[h]);
+      }
+    }
+    if (apex == 0) t.SCALE[g] = size / around.length();
     for (int k = 1; k <= around.length(); ++k) f.drop_node(around[k]);
   }
+}
+
+bool nodefront3::sees_piece(const lvector& piece, const dpoint3& X, int apex) const {
+  const compmesh& f = *front_mesh;
+  const compmesh& t = *target_mesh;
+  for (int k = 1; k <= piece.length(); ++k) {
+    const int h = piece[k];
+    const int a = mesh_node[f.NODIX(h, 1)], b = mesh_node[f.NODIX(h, 2)], c = mesh_node[f.NODIX(h, 3)];
+    if (a == apex || b == apex || c == apex) continue;
+    if (!(::tet_volume(t.POS[a], t.POS[b], t.POS[c], X) > 0)) return false;
+  }
+  return true;
 }
 
 int nodefront3::overlapping_cell() const {
@@ -368,8 +411,24 @@ void nodefront3::report_failure(int layer, int base_region) {
     show_front(message, false);
     Thrower::parse_error(*failure_place, message);
   }
-  char* message = thread_message(
-      "Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)", layer, base_region);
+  // Where it failed, and the size wanted there: the user can only mend it by the sizes.
+  const compmesh& f = *front_mesh;
+  dpoint3 at{0, 0, 0};
+  bool placed = false;
+  for (int a = 1; a <= f.NODES && !placed; ++a)
+    if (f.node_in_use(a)) at = f.POS[a], placed = true;
+  if (!placed)
+    if (const int c = overlapping_cell()) {
+      for (int k = 1; k <= 4; ++k) at = at + 0.25 * target_mesh->POS[target_mesh->NODIX(c, k)];
+      placed = true;
+    }
+  char* message =
+      placed ? thread_message("Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)\n"
+                              "It could not be closed near (%.4g, %.4g, %.4g), where the cell size is %.3g:\n"
+                              "a MESH_SPACING that changes more gradually there, or a larger one, may let it close.",
+                              layer, base_region, at.x, at.y, at.z, bspace_feature(at))
+             : thread_message("Mesh Construction Has Failed\nin Layer %d Region %d!\n(this will leave holes in the mesh)",
+                              layer, base_region);
   show_front(message, true);
   // The region keeps a hole: the run must not go on to solve on it.
   if (problem->stoplevel < 103) problem->stoplevel = 103;

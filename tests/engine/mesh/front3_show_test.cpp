@@ -146,7 +146,11 @@ TEST_F(FrontPictureTest, AFailedGrowthPausesOnceOnThePictureOfItsFront) {
   EXPECT_EQ(thread_trace()->pending(), 0);  // answered Continue
   const auto said = front_end.messages_copy();
   ASSERT_EQ(said.size(), 1u);
-  EXPECT_EQ(said[0].text, "Mesh Construction Has Failed\nin Layer 3 Region 2!\n(this will leave holes in the mesh)");
+  // The first node left on the front is the cube's corner, where the size is the front's largest.
+  EXPECT_EQ(said[0].text,
+            "Mesh Construction Has Failed\nin Layer 3 Region 2!\n(this will leave holes in the mesh)\n"
+            "It could not be closed near (0, 0, 0), where the cell size is 0.5:\n"
+            "a MESH_SPACING that changes more gradually there, or a larger one, may let it close.");
   EXPECT_EQ(shown().sides, 18);
   EXPECT_EQ(state().front_mark, 0);
 }

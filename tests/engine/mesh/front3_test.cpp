@@ -191,6 +191,30 @@ TEST(Front3, APieceOfFourTrianglesIsClosedAroundItsCentre) {
   expect_closed_mesh(cavity, 1.0 / 6);
 }
 
+// A pyramid with a dent from below (the base A, B, C lifted to Q under the apex P): the
+// centre of its nodes lies in the dent, outside the piece, where a star would turn cells
+// over. The apex sees every other triangle from inside and closes it with three cells.
+TEST(Front3, APieceItsCentreDoesNotSeeIsClosedFromOneOfItsNodes) {
+  front3::shape dent(1);
+  const dpoint3 A{0, 0, 0}, B{1, 0, 0}, C{0, 1, 0}, P{0.25, 0.25, 1}, Q{0.25, 0.25, 0.9};
+  // Normals into the piece: down on the apex's sides, up on the dent's.
+  dent.add_triangle(A, P, B);
+  dent.add_triangle(B, P, C);
+  dent.add_triangle(C, P, A);
+  dent.add_triangle(A, B, Q);
+  dent.add_triangle(B, C, Q);
+  dent.add_triangle(C, A, Q);
+  dent.activate();
+  nodefront3& f = *dent.front;
+  f.region = 1;
+  f.build_scales();
+  f.build_boxes();
+  f.close_pieces();
+  EXPECT_EQ(dent.target->NCELLS, 3);
+  for (int n = 1; n <= f.front_mesh->NODES; ++n) EXPECT_FALSE(f.front_mesh->node_in_use(n)) << n;
+  expect_closed_mesh(dent, 0.1 * 0.5 / 3);
+}
+
 TEST(Front3, AStopDuringGrowthIsAStopRequestAndLeavesNothingAllocated) {
   // A first growth makes what the program keeps from run to run.
   {
