@@ -267,9 +267,11 @@ textlocator locate_tree(tree* t) {
 
 // The runtime, and the tree tables below this folder, list a faulty tree and report at
 // its node through these.
-[[maybe_unused]] const bool services_installed = [] {
-  Thrower::set_tree_services({[](tree* t, FILE* f, const char* title) { trees::print_tree(t, f, title); }, &locate_tree});
-  return true;
-}();
+// Also at program start, for what reports a tree without a run driver.
+[[maybe_unused]] const bool services_installed = (trees::install_services(), true);
 
 }  // namespace
+
+void trees::install_services() {
+  Thrower::set_tree_services({[](tree* t, FILE* f, const char* title) { trees::print_tree(t, f, title); }, &locate_tree});
+}

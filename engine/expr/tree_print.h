@@ -18,6 +18,8 @@ void label_node(const tree* n, int width, int number, const char* text, FILE* fi
 void deriv_suffix(const tree* n, bstring& out);
 
 void debug_print(const tree* n, FILE* file, const char* trailer);
+// The runtime and the record tables list a faulty tree and report at its node through these.
+void install_services();
 void debug_print(int op, FILE* file, const char* trailer);
 void debug_print_rhs(int rhs, FILE* file, const char* trailer);
 void debug_print_classes(const tree* n, FILE* file, const char* trailer);

@@ -25,9 +25,12 @@ namespace {
 // the file's periodic images are kept by its record.
 coremesh* transfer_mesh(pderec* p) { return p ? new compmesh(*p, 0, false, false) : nullptr; }
 
-[[maybe_unused]] const bool transfer_mesh_installed = (xfer::set_mesh_maker(transfer_mesh), true);
+// Also at program start, for what builds TRANSFER records without a run driver.
+[[maybe_unused]] const bool transfer_mesh_installed = (compmesh::install_transfer_maker(), true);
 
 }  // namespace
+
+void compmesh::install_transfer_maker() { xfer::set_mesh_maker(transfer_mesh); }
 
 compmesh& problem_mesh(pderec* p) {
   compmesh* m = p ? dynamic_cast<compmesh*>(p->mesh) : nullptr;

@@ -122,6 +122,8 @@ class compmesh : public coremesh {
   int collapse_keep_boundary(int a, int b);
   // Sorts the regions r1, r2 of one boundary entity into the sides C and D of an
   // interface; true when neither region is placed yet (the pair waits).
+  // Lets a TRANSFER record build its computational mesh through this class.
+  static void install_transfer_maker();
   static bool group(lvector& C, lvector& D, int r1, int r2, bool jump);
   // The first-round seed of a pass that placed nothing: the jump pair first, else
   // the ordinary pair's regions into C.

@@ -106,6 +106,8 @@ void close_exports(pderec* p);
 void discard_export(plotrec& r);
 // The same for a dataset held outside its record (kept for a stage that never came).
 void discard_dataset(CDFdataset* cdf);
+// A plot record that goes lets go of its dataset through discard_export.
+void install_export_release();
 // The print file of a contour (one component row) or vector plot (rows first and
 // second) on a grid over the box; the second form takes the vectors as pairs.
 void print_2dplot(plotrec& r, int kind, const dbox& box, const dvector2& values, int first, int second);

@@ -213,8 +213,10 @@ void discard_export(plotrec& r) {
   r.cdf = nullptr;
 }
 
-// A record that goes lets go of its dataset through this.
-[[maybe_unused]] const bool export_release_installed = (plotrec::set_export_release(&discard_export), true);
+void install_export_release() { plotrec::set_export_release(&discard_export); }
+
+// Also at program start, for what frees plot records without a run driver.
+[[maybe_unused]] const bool export_release_installed = (install_export_release(), true);
 
 void discard_dataset(CDFdataset* cdf) {
   if (!cdf) return;

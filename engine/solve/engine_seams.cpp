@@ -2,11 +2,17 @@
 #include "engine/solve/engine_seams.h"
 
 #include "engine/domain/domain.h"
+#include "engine/expr/tree_print.h"
+#include "engine/mesh/compmesh.h"
 #include "engine/mesh/xfer.h"
+#include "engine/plot/exporter.h"
 #include "engine/plot/status_display.h"
 
 void install_engine_seams() {
+  trees::install_services();
   doplot::install_status_view();
   domain::install_region_facts();
   xfer::install_lookup();
+  compmesh::install_transfer_maker();
+  exporter::install_export_release();
 }

@@ -2,7 +2,9 @@
 #pragma once
 
 // Installs the status view the domain and the mesh generators draw through, the domain's
-// answers to the equation analysis about regions and the evaluator's TRANSFER lookup.
+// answers to the equation analysis about regions, the evaluator's TRANSFER lookup and the
+// mesh a TRANSFER record builds, the tree listings of the runtime's reports and the
+// release of a plot record's export.
 // Every solver thread calls it as it is made, so no run depends on their files being
 // linked for some other reason.
 void install_engine_seams();

@@ -1,6 +1,6 @@
-// The run driver installs the seams the lower folders reach up through: with all three
-// taken away first, as in a program that never linked their files, a run has its status
-// view and its region answers again and reads TRANSFER values.
+// The run driver installs the seams the lower folders reach up through: with them taken
+// away first, as in a program that never linked their files, a run has its status view
+// and its region answers again and reads a TRANSFERMESH file onto its own mesh.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "engine/domain/status_view.h"
 #include "engine/expr/eval_xfer.h"
 #include "engine/expr/region_facts.h"
+#include "engine/mesh/xfer.h"
 #include "engine/solve/engine_seams.h"
 #include "engine/solve/run_fixture.h"
 
@@ -30,6 +31,7 @@ class EngineSeams : public RunLoopTest {
     set_status_pane(nullptr);
     set_region_facts(nullptr);
     treeval::set_xfer_lookup(nullptr);
+    xfer::set_mesh_maker(nullptr);
   }
   // Whatever the test saw, the next ones find the seams in place.
   ~EngineSeams() override { install_engine_seams(); }
