@@ -39,7 +39,7 @@ void show_lineout(plotbase& g, drawing& d, dvector2& curves, dpointvector& tags,
   dvector& s = g.sampledist;
   s.resize(P.NODES);
   for (int n = 1; n <= P.NODES; ++n) s[n] = g.plot_spot(n, false);
-  d.cliprect(d.limits);
+  d.cliprect(d.frame);  // the axis box in plotting space (ln units on a log axis)
   const int n = curves.length();
   char tag[2] = {0, 0};
   for (int i = 1; i <= n; ++i) {

@@ -53,7 +53,7 @@ void line_plot(plotrec& r, const rangeinfo& w, const dvector& x, const dvector2&
   const double bottom = logy ? w.ymin * 0.05 : my, top = logy ? w.ymax * 0.05 : my;
   d.setscale(w.xmin - left, w.ymin - bottom, w.xmax + right, w.ymax + top, r.logbits & 3, false);
   d.draw_axes(xname, r.captions.length() >= 1 ? r.captions[1].c_str() : "");
-  d.cliprect(d.limits);
+  d.cliprect(d.frame);  // the axis box in plotting space (ln units on a log axis)
   r.tagspots.len = 0;
   curve_tag tag(r, '1', p, q);
   draw_curves(r, x, curves, tag, 0, colours);

@@ -46,7 +46,7 @@ void vector_plot(plotrec& r, const dbox& window, rangeinfo& range, const dpointv
   const double step = levels.length() >= 2 ? levels[2] - levels[1] : 1e-5 * (levels.length() ? levels[1] : 1);
   d.uselist(1);
   draw_frame(d, window, r.logbits & 3, !g.zoomed, g.axlabel.c_str(), g.aylabel.c_str());
-  d.cliprect(d.limits);
+  d.cliprect(d.frame);  // the axis box in plotting space (ln units on a log axis)
   const double L = std::min(g.vxspace, g.vyspace) * (r.norm ? 1 : 2);
   const double sx = d.spanx, sy = d.spany;
   const double fx = sx > 0 && sy > 0 ? std::min(1.0, sy / sx) : 1;

@@ -1,0 +1,104 @@
+// The EPS pictures a run writes, rendered by Ghostscript: what a user sees drawn in the
+// plot frame of each plot kind.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "drawing/eps_render.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// A square plate 0 < x, y < 1 held at u = 0 on its rim.
+std::string plate_script(const std::string& title, const std::string& equation, const std::string& tail) {
+  return "TITLE '" + title + "'\nSELECT\n  errlim = 1e-3\nVARIABLES\n  u\n" + tail.substr(0, tail.find("@")) +
+         "EQUATIONS\n  " + equation +
+         "\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
+         "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n" +
+         tail.substr(tail.find("@") + 1) + "END\n";
+}
+
+// The picture's pixels in the left part of the page, where the plot frame stands (the
+// legend panel lies right of column 480 at 72 dpi).
+constexpr int kPanelColumn = 480;
+
+bool saturated(const rgb_pixel& p) {
+  const int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+  return hi - lo > 60;
+}
+
+// The colour the legend panel writes most often: the colour of the first curve.
+rgb_pixel legend_colour(const bitmap& b) {
+  std::map<std::tuple<int, int, int>, int> seen;
+  for (int r = 0; r < b.height / 3; ++r)
+    for (int c = kPanelColumn; c < b.width; ++c) {
+      const rgb_pixel p = b.at(c, r);
+      if (saturated(p)) ++seen[{p.r, p.g, p.b}];
+    }
+  std::tuple<int, int, int> best{-1, -1, -1};
+  int most = 0;
+  for (const auto& [colour, count] : seen)
+    if (count > most) most = count, best = colour;
+  return {std::get<0>(best), std::get<1>(best), std::get<2>(best)};
+}
+
+int pixels_in_frame(const bitmap& b, const rgb_pixel& colour) {
+  int n = 0;
+  for (int r = 0; r < b.height; ++r)
+    for (int c = 0; c < kPanelColumn; ++c) n += b.at(c, r) == colour;
+  return n;
+}
+
+class DrawnPictures : public ::testing::Test {
+ protected:
+  // Runs the script and renders one of its pictures.
+  bitmap run_and_render(const std::string& name, const std::string& text, const std::string& eps) {
+    work.write(name + ".pde", text);
+    const program_run r = run_program(MORVANE6C, {"-S", name}, home.path(), work.path());
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
+    const render_result g = run_ghostscript({work.file(eps)}, work.file(eps + ".ppm"));
+    EXPECT_EQ(g.exit_code, 0) << g.output;
+    return read_ppm(work.file(eps + ".ppm"));
+  }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+// Mended: on a logarithmic value axis the curves were clipped to the data limits taken
+// as if they were plotting-space (logarithm) units, so an ELEVATION or HISTORY with LOG
+// drew its axes and grid but no curve at all.
+TEST_F(DrawnPictures, CurvesOnALogAxisAreDrawnInTheirFrame) {
+  struct row {
+    const char* name;
+    std::string script;
+    const char* eps;
+  };
+  const row rows[] = {
+      // u = x (1 - x) y (1 - y): along y = 1/2 it rises from 0.001 to 0.0635 and back.
+      {"log_elevation",
+       plate_script("Log elevation", "div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0",
+                    "@PLOTS\n  ELEVATION(u + 0.001) FROM (0, 0.5) TO (1, 0.5) LOG EPS\n"),
+       "log_elevation_01.eps"},
+      // The middle of a cooling plate decays as exp(-2 pi^2 t), from 1 to 0.14.
+      {"log_history",
+       plate_script("Log history", "dt(u) = div(grad(u))",
+                    "INITIAL VALUES\n  u = sin(pi*x)*sin(pi*y)\n@TIME 0 TO 0.1\n"
+                    "HISTORIES\n  HISTORY(u) AT (0.5, 0.5) LOG EPS\n"),
+       "log_history_01_1.eps"},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    const bitmap b = run_and_render(w.name, w.script, w.eps);
+    ASSERT_GT(b.width, kPanelColumn);
+    const rgb_pixel curve = legend_colour(b);
+    ASSERT_GE(curve.r, 0) << "no coloured legend line";
+    EXPECT_GT(pixels_in_frame(b, curve), 150) << "the curve is missing from the frame";
+  }
+}
+
+}  // namespace
