@@ -1,6 +1,7 @@
 // Legends of contour and surface plots: title lines, maximum and minimum, and a colour key or level list.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "baselib/containers/dvector.h"
 #include "baselib/runtime/bstring.h"
@@ -11,6 +12,7 @@
 #include "drawing/palette.h"
 #include "drawing/plotattr.h"
 #include "drawing/saturate.h"
+#include "drawing/textwidth.h"
 
 void drawing::colorlegend(const dvector& levels, bool maxmin, bool own, double vmin, double vmax,
                           const bstringvector* lines, int number) {
@@ -107,7 +109,14 @@ void drawing::legend_core(const dvector& levels, bool maxmin, bool own, bool key
   int textpen = pen(&plotattr::textpen, pal.black);
   textcolor(textpen);
   textalign(0, 0);
-  for (int i = 1; i <= nlines; ++i, y -= 1) textat(1, y, (*lines)[i].c_str());
+  // A caption line wider than the panel is set smaller rather than run off its edge.
+  std::string shown;
+  for (int i = 1; i <= nlines; ++i, y -= 1) {
+    const int size = fit_text((*lines)[i].c_str(), saturate_int(H), W - 1.5, shown);
+    if (size != saturate_int(H)) setfont(font_selector(), size, 0, 0);
+    textat(1, y, shown.c_str());
+    if (size != saturate_int(H)) setfont(font_selector(), saturate_int(H), 0, 0);
+  }
   setcolor(pal.black);
   line(1, y + 0.5, W, y + 0.5);
   y -= 1;

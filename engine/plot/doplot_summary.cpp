@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/plotattr.h"
+#include "drawing/textwidth.h"
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/element.h"
 #include "engine/expr/evaluator.h"
@@ -126,7 +128,15 @@ void plot_labels(plotrec& r, pderec* p, bool with_reports) {
   d.textcolor(attr.textpen);
   d.setfont(attr.font, attr.textsize1, 0, 0);
   d.textalign(0, 0);
-  d.textat(0.02, 0.95, p->title.c_str());
+  // A long title is set smaller so that it ends before the date on its line. The page is
+  // one unit high and one wide, so one em of size s is 1/s high and 1/(s aspect) wide.
+  const double em = 1.0 / (attr.textsize1 * d.getwindowaspect(0));
+  const double room = (0.97 - 0.02) / em - text_ems(p->datetime.c_str()) - 1;
+  std::string title;
+  const int title_size = fit_text(p->title.c_str(), attr.textsize1, room, title);
+  if (title_size != attr.textsize1) d.setfont(attr.font, title_size, 0, 0);
+  d.textat(0.02, 0.95, title.c_str());
+  if (title_size != attr.textsize1) d.setfont(attr.font, attr.textsize1, 0, 0);
   const double h = 1.0 / attr.textsize1;
   bstring line, number;
   status_string(p, line, number);

@@ -101,4 +101,53 @@ TEST_F(DrawnPictures, CurvesOnALogAxisAreDrawnInTheirFrame) {
   }
 }
 
+bool ink(const rgb_pixel& p) { return p.r < 200 || p.g < 200 || p.b < 200; }
+
+// Mended: a long TITLE ran on under the date at the top right of the page, and a long
+// plotted expression, the legend's first line, ran off the right edge of the page. Both
+// are now set smaller: the title ends clear of the date, the legend line inside the page.
+TEST_F(DrawnPictures, LongTitlesAndLegendLinesStayInTheirRoom) {
+  const std::string title =
+      "A heated plate whose title runs on for a long while to tell the whole story of its run and its plots";
+  const bitmap b = run_and_render(
+      "long_texts",
+      plate_script(title, "div(grad(u)) + 4 = 0",
+                   "@PLOTS\n  CONTOUR(u*1000 + sin(x)*cos(y)*exp(-x) + 12345*x*y*(1-x)*(1-y)) EPS\n"),
+      "long_texts_01.eps");
+  ASSERT_GT(b.width, 700);
+  // The band of the title line: the rows with ink near the left edge in the top tenth.
+  int top = -1, bottom = -1;
+  for (int r = 0; r < b.height / 10; ++r)
+    for (int c = 0; c < 120; ++c)
+      if (ink(b.at(c, r))) {
+        if (top < 0) top = r;
+        bottom = r;
+      }
+  ASSERT_GE(top, 0) << "no title";
+  // Between the title's end and the date a run of blank columns at least an em wide.
+  auto blank_column = [&](int c) {
+    for (int r = top; r <= bottom; ++r)
+      if (ink(b.at(c, r))) return false;
+    return true;
+  };
+  int widest = 0;
+  for (int c = 20, run = 0; c < b.width - 30; ++c) {
+    run = blank_column(c) ? run + 1 : 0;
+    if (run > widest && c > 200) widest = run;
+  }
+  EXPECT_GE(widest, 10) << "the title runs into the date";
+  // The legend's first line stands above the line that underlines it.
+  int rule = -1;
+  for (int r = bottom + 1; r < b.height / 3 && rule < 0; ++r) {
+    int black = 0;
+    for (int c = 520; c < 700; ++c) black += ink(b.at(c, r));
+    if (black > 170) rule = r;
+  }
+  ASSERT_GT(rule, bottom) << "no legend rule";
+  int far_right = 0;
+  for (int r = rule - 14; r < rule - 1; ++r)
+    for (int c = b.width - 8; c < b.width; ++c) far_right += ink(b.at(c, r));
+  EXPECT_EQ(far_right, 0) << "the legend line runs off the page";
+}
+
 }  // namespace
