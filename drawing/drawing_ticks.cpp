@@ -130,12 +130,15 @@ int drawing::logticks(double a, double b, int n, dvector& values, bool extend) {
     for (int j = 0; j < kCount[d.density]; ++j) {
       // exp(k ln 10 + ln m), formed exactly so that a limit on a decade is met exactly.
       v = pow10(static_cast<int16_t>(k)) * kMultiplier[d.density][j];
+      // With extend the list opens with the last value below the limit, once: that may be
+      // the last multiplier of the decade before, and no value after the first repeats it.
       if (v >= f) {
-        if (extend && previous < f) values.push(previous);
+        if (extend && values.len == 0 && previous < f) values.push(previous);
         values.push(v);
+      } else {
+        previous = v;
       }
       if (v > b || j == kCount[d.density] - 1) break;
-      previous = v;
     }
     if (v > b) return values.len;
     if (!(k < d.last || extend)) return values.len;

@@ -2,9 +2,11 @@
 // plot frame of each plot kind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "drawing/eps_render.h"
 #include "support/run_program.h"
@@ -99,6 +101,37 @@ TEST_F(DrawnPictures, CurvesOnALogAxisAreDrawnInTheirFrame) {
     ASSERT_GE(curve.r, 0) << "no coloured legend line";
     EXPECT_GT(pixels_in_frame(b, curve), 150) << "the curve is missing from the frame";
   }
+}
+
+// The numbers the EPS picture writes between the legend's "max" and "min" rows, top down.
+std::vector<double> legend_numbers(const std::string& eps) {
+  std::vector<double> numbers;
+  size_t at = eps.find("(max) 0 S");
+  const size_t end = eps.find("(min) 0 S");
+  if (at == std::string::npos || end == std::string::npos) return numbers;
+  at += 3;
+  while ((at = eps.find('(', at)) != std::string::npos && at < end) {
+    const size_t close = eps.find(')', at);
+    numbers.push_back(std::strtod(eps.substr(at + 1, close - at - 1).c_str(), nullptr));
+    at = close;
+  }
+  if (!numbers.empty()) numbers.erase(numbers.begin());  // the largest value met, not a level
+  return numbers;
+}
+
+// Mended: a painted LOG contour whose lower limit lay just under a decade's last step
+// (8.5e-3, between 8e-3 and 9e-3) repeated the level below it (8e-3) after the first
+// level of the next decade, so its key ran 0.009, 0.008, 0.01 and the bands between
+// them were painted out of order.
+TEST_F(DrawnPictures, ThePaintedLogLevelsRiseStepByStep) {
+  run_and_render("log_paint",
+                 plate_script("Log paint", "div(grad(u)) + 4 = 0",
+                              "@PLOTS\n  CONTOUR(u) LOG PAINT FIXED RANGE(8.5e-3, 1) EPS\n"),
+                 "log_paint_01.eps");
+  const std::vector<double> v = legend_numbers(work.read("log_paint_01.eps"));
+  ASSERT_GE(v.size(), 10u);
+  for (size_t i = 1; i < v.size(); ++i) EXPECT_LT(v[i], v[i - 1]) << "row " << i;
+  EXPECT_NEAR(v.back(), 8e-3, 1e-9);
 }
 
 bool ink(const rgb_pixel& p) { return p.r < 200 || p.g < 200 || p.b < 200; }

@@ -85,6 +85,10 @@ TEST(Ticks, LinearAndLogarithmicSequences) {
   EXPECT_EQ(drawing::logticks(1, kInf, 10, v, false), 1);
   EXPECT_EQ(v[1], 1);
   EXPECT_EQ(drawing::logticks(0, 0, 10, v, true), 1);
+  // Extended from a limit above a decade's last multiplier: that multiplier once, then upwards.
+  EXPECT_EQ(drawing::logticks(9e-3, 1, 6, v, true), 11);
+  const std::vector<double> extended = {8e-3, 1e-2, 2e-2, 4e-2, 8e-2, 0.1, 0.2, 0.4, 0.8, 1, 2};
+  for (size_t i = 0; i < extended.size(); ++i) EXPECT_NEAR(v[static_cast<int>(i) + 1], extended[i], 1e-9) << i;
 }
 
 TEST(Ticks, DecadesAndScaleExponents) {
