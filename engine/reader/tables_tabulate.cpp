@@ -1,6 +1,7 @@
 // TABULATE items and the coordinate ranges they share with filled arrays and
 // matrices: the fill names, their values, and the table computed on their grid.
 #include "baselib/numerics/dlintab.h"
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/element.h"
@@ -146,7 +147,15 @@ void tabulate1(parse_pde& p, parsevalue* v, int) {
   const dvector& values = v[2].values;
   for (int i = 2; i <= values.length(); ++i)
     if (!(values[i] > values[i - 1])) fail(v[2], "Table Coordinates must be ascending");
-  int d = ++rec.dimension;
+  int d = rec.dimension + 1;
+  // The grid is evaluated and held point by point: two axes of a million values each ran
+  // out of memory at no place.
+  double points = values.length();
+  for (int a = 0; a < d - 1; ++a) points *= s.reader->declared[a];
+  if (points > parse_pde::kMaxElements)
+    fail(v[2], format_text("TABULATE table of %g points is out of range: at most %g points", points,
+                           parse_pde::kMaxElements).c_str());
+  rec.dimension = d;
   t.dim = d;
   s.reader->naxes = d;
   dvector& axis = d == 1 ? t.X : d == 2 ? t.Y : t.Z;

@@ -97,8 +97,9 @@ TEST_F(NewcomerInput, AnErrorInAFileTheScriptReadsNamesThatFile) {
 }
 
 // Mended faults: a MATRIX [1e5, 1e5] used up the machine's memory until the system
-// killed the run; an ARRAY [1e12] ended as out of memory at no place; a list or STAGED
-// range with a step tiny beside its width grew for ever.
+// killed the run; an ARRAY [1e12] and a TABULATE grid of 1e12 points ended as out of
+// memory at no place; a list or STAGED range with a step tiny beside its width grew for
+// ever.
 TEST_F(NewcomerInput, SizesNoMemoryCanHoldAreRefusedWhereTheyAreWritten) {
   struct row {
     const char* definition;
@@ -111,6 +112,8 @@ TEST_F(NewcomerInput, SizesNoMemoryCanHoldAreRefusedWhereTheyAreWritten) {
       {"  a = ARRAY (0 BY 1e-12 TO 1)\n", 29, "A list of 1e+12 values is out of range: at most 1e+07 values"},
       {"  a = ARRAY FOR x(0 BY 1e-12 TO 1) : x\n", 34, "A list of 1e+12 values is out of range: at most 1e+07 values"},
       {"  s = STAGED (1 BY 1e-12 TO 2)\n", 30, "STAGED list of 1e+12 values is out of range: at most 1e+06 values"},
+      {"  t = TABULATE VERSUS x(0 BY 1e-6 TO 1) VERSUS y(0 BY 1e-6 TO 1) : x*y\n", 49,
+       "TABULATE table of 1e+12 points is out of range: at most 1e+07 points"},
       // Added at every evaluation.
       {"  s = SUM(i, 1, 1e12, i)\n", 21, "SUM of 1e+12 terms is out of range: at most 1000000 terms"},
   };
