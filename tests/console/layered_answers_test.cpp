@@ -1,6 +1,7 @@
 // Three-dimensional examples as a new user writes them, run by the console program and
 // held to their closed forms: named layers in series, a source that lives in one layer,
-// a given flux and a Robin condition on a lid, and the modes of a cube.
+// a given flux and a Robin condition on a lid, a Robin wall on a round rod, and the
+// modes of a cube.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,6 +76,14 @@ TEST_F(LayeredAnswers, ExamplesMeetTheirClosedForms) {
       {"flux_lids",
        "flux_lids.p02",
        {{"u on the lid", 0.5, 1e-5}, {"v on the lid", 2, 1e-5}, {"v half way", 1, 1e-5}, {"v floor flux", -2, 1e-5}}},
+      // A Robin wall on a round rod: within ERRLIM 1e-3 of the range, the wall's
+      // gradient (all the heat made) within 0.2 %, the volume to the curved cells' error.
+      {"cooled_rod",
+       "cooled_rod.p03",
+       {{"axis", 3, 1e-3},
+        {"wall", 2, 1e-3},
+        {"wall gradient", -8 * std::numbers::pi, 8 * std::numbers::pi * 2e-3},
+        {"volume", 2 * std::numbers::pi, 1e-4}}},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.name);
