@@ -62,18 +62,19 @@ void contour_plot(plotrec& r, const dbox& window, rangeinfo& range, const dvecto
     d.legend(levels, r.minmax, logvalue, range.ymin, range.ymax, &r.captions, tags ? 1 : 0);
   d.uselist(1);
   draw_frame(d, window, r.logbits & 3, !(g.zoomed || r.matrixplot), axis_name(g.axlabel), axis_name(g.aylabel));
-  d.cliprect(window);
+  d.logcliprect(window);  // the window is in world units; on a log axis the frame is in ln units
   if (r.painted)
     g.paint_contours(d, values, levels, r.fixed_range);
   else
     g.show_contours(d, values, levels, r.tagspots, r.notags ? -1 : tags ? 1 : 0,
                    trace && *trace ? trace->get() : nullptr);
   if (r.minmax) {
-    d.cliprect(window);
+    d.logcliprect(window);
     if (d.attr) d.textcolor(d.attr->textpen);
     d.textalign(0.5, 0.5);
-    d.textat(range.xspan, range.yspan, "o");
-    d.textat(range.xcentre, range.ycentre, "x");
+    const int axes = (d.logx ? drawing::kLogX : 0) | (d.logy ? drawing::kLogY : 0);
+    d.logtextat(range.xspan, range.yspan, "o", axes);
+    d.logtextat(range.xcentre, range.ycentre, "x", axes);
   }
   d.noclip();
   r.logbits = logs;
@@ -97,7 +98,7 @@ void add_contour_plot(plotrec& r, const dbox& window, rangeinfo& range, const dv
   d.uselist(1);
   const dbox own = d.range;
   d.setrange(own, true);
-  d.cliprect(window);
+  d.logcliprect(window);
   g.show_contours(d, values, levels, r.tagspots, r.notags ? -1 : 2, nullptr);
   d.noclip();
 }

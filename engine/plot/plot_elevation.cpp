@@ -51,10 +51,12 @@ void show_lineout(plotbase& g, drawing& d, dvector2& curves, dpointvector& tags,
     d.maskedcurve(s, c, tags, tag, P.PATHMARK);
   }
   d.noclip();
+  // The marks stand at world distances and heights, mapped like the curves on log axes.
+  const int axes = (d.logx ? drawing::kLogX : 0) | (d.logy ? drawing::kLogY : 0);
   d.textcolor(palette::standard().gray75);
   for (int k = 1; k <= g.marknodes.length(); ++k) {
     const int node = g.marknodes[k];
-    if (node >= 1 && node <= P.NODES) d.textat(s[node], mark, "^");
+    if (node >= 1 && node <= P.NODES) d.logtextat(s[node], mark, "^", axes);
   }
 }
 
@@ -135,9 +137,10 @@ void elevation(plotrec& r, rangeinfo& range, dvector2& curves) {
   d.textalign(0.5, 0);
   const lvector& ends = g.endnodes;
   char tag[2];
+  const int axes = (d.logx ? drawing::kLogX : 0) | (d.logy ? drawing::kLogY : 0);
   for (int i = 1; i <= ends.length(); ++i) {
     point_tag(tag, g, i, ends.length());
-    d.textat(g.sampledist[ends[i]], bottom, tag);
+    d.logtextat(g.sampledist[ends[i]], bottom, tag, axes);
   }
 }
 

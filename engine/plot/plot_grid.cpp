@@ -1,6 +1,7 @@
 // GRID plots: the plot mesh drawn at displaced positions, painted by region or
 // material, with the lines inside one computational cell left out.
 #include <algorithm>
+#include <cmath>
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/trace.h"
@@ -53,7 +54,7 @@ void grid_plot(plotrec& r, const dbox& window_in, const dvector2& displaced, con
   d.legend(none, false, false, 0, 0, &r.captions, 0);
   d.uselist(1);
   draw_frame(d, window, r.logbits & 3, !g.zoomed, g.axlabel.c_str(), g.aylabel.c_str());
-  d.cliprect(window);
+  d.logcliprect(window);
   const dvector& X = displaced[1];
   const dvector& Y = displaced[2];
   const int t = segments_per_side(P.basis);
@@ -67,7 +68,8 @@ void grid_plot(plotrec& r, const dbox& window_in, const dvector2& displaced, con
     outline.len = 0;
     for (int k = 0; k <= 3 * t; ++k) {
       const int n = P.NODIX(c, run[k]);
-      outline.push(dpoint{X[n], Y[n]});
+      // Plotting space: ln of the displaced position on a log axis.
+      outline.push(dpoint{d.logx ? std::log(X[n]) : X[n], d.logy ? std::log(Y[n]) : Y[n]});
     }
     if (r.painted) {
       d.setcolor(d.attr ? d.attr->levelcolor(cell_key(P, c, g.byregion), std::max(keys, 1)) : black);

@@ -2,6 +2,8 @@
 // with their labels, and colour-filled contour bands.
 #include <cstdio>
 
+#include <cmath>
+
 #include "baselib/runtime/trace.h"
 #include "drawing/drawing.h"
 #include "drawing/palette.h"
@@ -77,12 +79,13 @@ void plotbase::show_contours(drawing& d, const dvector& values, const dvector& l
 void plotbase::paint_contours(drawing& d, const dvector& values, const dvector& levels, bool fill) {
   TRACE("plotbase::paint_contours");
   plotmesh& P = *pmesh;
+  // The bands are filled in plotting space: ln of the position on a log axis.
+  auto at = [&d](const dpoint3& p) { return dpoint{d.logx ? std::log(p.x) : p.x, d.logy ? std::log(p.y) : p.y}; };
   for (int c = 1; c <= P.NCELLS; ++c) {
     P.poll(c);
     if (!P.cell_in_use(c)) continue;
     const int a = P.NODIX(c, 1), b = P.NODIX(c, 2), e = P.NODIX(c, 3);
-    d.filltriangle(dpoint{P.POS[a].x, P.POS[a].y}, dpoint{P.POS[b].x, P.POS[b].y}, dpoint{P.POS[e].x, P.POS[e].y},
-                   values[a], values[b], values[e], levels, fill);
+    d.filltriangle(at(P.POS[a]), at(P.POS[b]), at(P.POS[e]), values[a], values[b], values[e], levels, fill);
   }
   show_boundary(d);
 }

@@ -183,4 +183,68 @@ TEST_F(DrawnPictures, LongTitlesAndLegendLinesStayInTheirRoom) {
   EXPECT_EQ(far_right, 0) << "the legend line runs off the page";
 }
 
+// The columns and rows of the plot frame in the left part of the page: the longest
+// runs of its grey, which are the frame's sides.
+struct box_px {
+  int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+box_px frame_box(const bitmap& b) {
+  auto grey = [&](int c, int r) {
+    const rgb_pixel p = b.at(c, r);
+    return p.r == p.g && p.g == p.b && p.r > 90 && p.r < 160;
+  };
+  box_px f;
+  for (int r = 0; r < b.height; ++r) {
+    int run = 0, best = 0;
+    for (int c = 0; c < kPanelColumn; ++c) best = std::max(best, run = grey(c, r) ? run + 1 : 0);
+    if (best > 250) (f.top < 0 ? f.top : f.bottom) = r;
+  }
+  for (int c = 0; c < kPanelColumn; ++c) {
+    int run = 0, best = 0;
+    for (int r = 0; r < b.height; ++r) best = std::max(best, run = grey(c, r) ? run + 1 : 0);
+    if (best > 250) (f.left < 0 ? f.left : f.right) = c;
+  }
+  return f;
+}
+
+// The box of the coloured pixels inside the frame.
+box_px painted_box(const bitmap& b, const box_px& f) {
+  box_px p;
+  for (int r = f.top + 2; r < f.bottom - 1; ++r)
+    for (int c = f.left + 2; c < f.right - 1; ++c)
+      if (saturated(b.at(c, r))) {
+        if (p.left < 0 || c < p.left) p.left = c;
+        p.right = std::max(p.right, c);
+        if (p.top < 0) p.top = r;
+        p.bottom = r;
+      }
+  return p;
+}
+
+// Mended: on log x and y axes (LOGLOGLIN) a CONTOUR was clipped to the window read as
+// logarithms, which cut off the part of the domain below x = e and y = e, and a GRID
+// drew its cells at their world positions on the logarithmic frame. The square
+// 1 < x, y < 100 fills its frame but for the frame's 5% margins on every side.
+TEST_F(DrawnPictures, LogAxesShowTheWholeDomain) {
+  const std::string square =
+      "TITLE 'Log axes'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START(1, 1)\n    VALUE(u) = 0\n    LINE TO (100, 1) TO (100, 100) TO (1, 100) TO CLOSE\n"
+      "PLOTS\n  CONTOUR(u) LOGLOGLIN PAINT EPS\n  GRID(x, y) LOGLOGLIN EPS\nEND\n";
+  for (const char* eps : {"log_axes_01.eps", "log_axes_02.eps"}) {
+    SCOPED_TRACE(eps);
+    const bitmap b = run_and_render("log_axes", square, eps);
+    const box_px f = frame_box(b);
+    ASSERT_GT(f.right - f.left, 200);
+    ASSERT_GT(f.bottom - f.top, 200);
+    const box_px p = painted_box(b, f);
+    ASSERT_GE(p.left, 0) << "nothing painted";
+    const double w = f.right - f.left, h = f.bottom - f.top;
+    EXPECT_NEAR((p.left - f.left) / w, 0.05 / 1.1, 0.02);
+    EXPECT_NEAR((f.right - p.right) / w, 0.05 / 1.1, 0.02);
+    EXPECT_NEAR((p.top - f.top) / h, 0.05 / 1.1, 0.02);
+    EXPECT_NEAR((f.bottom - p.bottom) / h, 0.05 / 1.1, 0.02);
+  }
+}
+
 }  // namespace
