@@ -3,6 +3,7 @@
 // path crosses from one region into another.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/threadrec.h"
@@ -10,6 +11,7 @@
 #include "drawing/drawing.h"
 #include "drawing/palette.h"
 #include "drawing/plotattr.h"
+#include "drawing/textwidth.h"
 #include "engine/domain/domain.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/plot_drawers.h"
@@ -104,14 +106,24 @@ void lineout_labeling(plotrec& r, plotbase& g) {
   d.textalign(0, 0);
   if (d.attr) d.textcolor(d.attr->textpen);
   double y = h - 2;
-  for (int k = 1; k <= r.captions.length(); ++k, y -= 1) d.textat(1, y, r.captions[k].c_str());
+  // A line wider than the panel is set smaller rather than run off the page: the panel is
+  // 20 units wide, one unit being aspect * size / 20 ems of the font.
+  const double room = (20 - 1.5) * d.getwindowaspect(2) * size / 20;
+  std::string shown;
+  auto write = [&](const char* text) {
+    const int fitted = fit_text(text, size, room, shown);
+    if (fitted != size) d.setfont(font, fitted, 0, 0);
+    d.textat(1, y, shown.c_str());
+    if (fitted != size) d.setfont(font, size, 0, 0);
+  };
+  for (int k = 1; k <= r.captions.length(); ++k, y -= 1) write(r.captions[k].c_str());
   y -= 1;
   const int args = r.argnames.length();
   char line[300];
   for (int j = 1; j <= args; ++j, y -= 1) {
     d.levelcolor(j, args);
     std::snprintf(line, sizeof line, "%c: %s", drawing::digitchar(j), r.argnames[j].c_str());
-    d.textat(1, y, line);
+    write(line);
   }
 }
 

@@ -183,6 +183,21 @@ TEST_F(DrawnPictures, LongTitlesAndLegendLinesStayInTheirRoom) {
   EXPECT_EQ(far_right, 0) << "the legend line runs off the page";
 }
 
+// Mended likewise: the caption and curve lines of an ELEVATION's panel ran off the page.
+TEST_F(DrawnPictures, LongElevationLinesStayOnThePage) {
+  const bitmap b = run_and_render(
+      "long_curve",
+      plate_script("Long curve", "div(grad(u)) + 4 = 0",
+                   "@PLOTS\n  ELEVATION(u*1000 + sin(x)*cos(y)*exp(-x) + 12345*x*y*(1-x)*(1-y), u)"
+                   " FROM (0.0001, 0.5) TO (0.9999, 0.5) EPS\n"),
+      "long_curve_01.eps");
+  ASSERT_GT(b.width, 700);
+  int far_right = 0;
+  for (int r = 0; r < b.height / 3; ++r)
+    for (int c = b.width - 8; c < b.width; ++c) far_right += ink(b.at(c, r));
+  EXPECT_EQ(far_right, 0) << "a line of the panel runs off the page";
+}
+
 // The columns and rows of the plot frame in the left part of the page: the longest
 // runs of its grey, which are the frame's sides.
 struct box_px {
