@@ -225,6 +225,8 @@ class nodefront3 : public nodefront {
   bool in_ring(int node, int other) const;
   // The four corners of a taco are four nodes on four target nodes.
   bool distinct_corners(int N0, int N1, int N2, int N3) const;
+  // Whether two live tetrahedra of the target already hold the face of target nodes a, b, c.
+  bool interior_face(int a, int b, int c) const;
   void set_face_bdid(int cell, int face, int id);
   void mark_clear();
   // The live front cells at the nodes of the gathered node boxes, each once, in the

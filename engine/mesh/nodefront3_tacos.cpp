@@ -156,6 +156,24 @@ bool nodefront3::distinct_corners(int N0, int N1, int N2, int N3) const {
   return true;
 }
 
+bool nodefront3::interior_face(int a, int b, int c) const {
+  // Two tetrahedra on the face of target nodes a, b, c: the face is inside the mesh.
+  const compmesh& t = *target_mesh;
+  const lvector& cells = t.NODECELLS[a];
+  int held = 0;
+  for (int i = 1; i <= cells.length(); ++i) {
+    const int T = cells[i];
+    if (!t.cell_in_use(T)) continue;
+    bool hb = false, hc = false;
+    for (int k = 1; k <= 4; ++k) {
+      hb = hb || t.NODIX(T, k) == b;
+      hc = hc || t.NODIX(T, k) == c;
+    }
+    if (hb && hc && ++held == 2) return true;
+  }
+  return false;
+}
+
 int nodefront3::link_taco(int N0, int N1, int N2, int N3, int a, int b, bool split) {
   TRACE("nodefront3::link_taco");
   compmesh& f = *front_mesh;
@@ -164,6 +182,11 @@ int nodefront3::link_taco(int N0, int N1, int N2, int N3, int a, int b, bool spl
   if (a == 0 || b == 0) Thrower::internal_error("Bad Link Cells");
   if (!distinct_corners(N0, N1, N2, N3)) return 0;
   if (common_face(mesh_node[N0], mesh_node[N3]) && !in_ring(N0, N3)) return 0;
+  // Where the front has folded onto cells already made, a new face of the fold can lie
+  // on a face two tetrahedra already hold: a third there overlaps them.
+  if (interior_face(mesh_node[N0], mesh_node[N2], mesh_node[N3]) ||
+      interior_face(mesh_node[N0], mesh_node[N3], mesh_node[N1]))
+    return 0;
   const dpoint3 P0 = f.POS[N0], P1 = f.POS[N1], P2 = f.POS[N2], P3 = f.POS[N3];
   const double L = distance(P0, P3);
   const double t = bspace_feature(0.5 * (P0 + P3));

@@ -357,6 +357,40 @@ TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {
   }
 }
 
+// Where the front has folded back onto cells already made, a new face of a fold can be
+// one that two tetrahedra already hold: a third on it overlaps them, and the mesh was
+// refused at the end of the growth. Such a fold is not closed; with only one tetrahedron
+// on that face it is.
+TEST(Front3, AFoldIsNotClosedOnAFaceTwoCellsAlreadyHold) {
+  for (const int held : {1, 2}) {
+    SCOPED_TRACE(held);
+    front3::shape cube(0.25);
+    cube.add_box({0, 0, 0}, {1, 1, 1}, 4);
+    nodefront3& f = ready_front(cube);
+    f.region = 1;
+    f.clearance = 0.7;
+    compmesh& F = *f.front_mesh;
+    for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
+    f.build_tacos();
+    int c = 1, k = 0;
+    f.sharpest_taco(c, k);
+    ASSERT_GT(c, 0);
+    const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
+    const int d = F.NABOR(c, k);
+    const int z = F.NODIX(d, F.nabor_index(d, c));
+    // Cells on the fold's new face (u, w, z), apexes away from the fold.
+    front3::quiet_mesh& t = *cube.target;
+    const dpoint3 far = F.POS[u] + F.POS[z] - F.POS[v];
+    for (int i = 0; i < held; ++i) {
+      const int apex = t.new_node(far + dpoint3{0, 0, 0.01 * i}, 1);
+      t.new_tet(f.mesh_node[u], f.mesh_node[w], f.mesh_node[z], apex, 1);
+    }
+    const int tets = t.NCELLS;
+    EXPECT_EQ(f.link_taco(u, v, w, z, c, d, false), held == 2 ? 0 : 1);
+    EXPECT_EQ(t.NCELLS, tets + (held == 2 ? 0 : 1));
+  }
+}
+
 // Where two sheets touch, a front side can have four triangles. Closing the fold of two
 // of them must leave the other two linked to each other, not to the triangles that moved
 // away: a stale link made the next fold read a triangle without that side and broke the
