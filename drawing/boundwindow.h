@@ -1,5 +1,6 @@
 // The window a canvas can be bound to: the GUI's plot pane implements it, the console has none.
 #pragma once
+#include <atomic>
 
 class PageList;
 class PDEPanel;
@@ -10,8 +11,9 @@ class boundwindow {
 
   // Which page the window shows: the canvas points it at its own page field.
   PageList** page_binding = nullptr;
-  // Lists the window paints: bit value 1 PlotList, 2 GridList, 4 LabelList.
-  int list_mask = 0;
+  // Lists the window paints: bit value 1 PlotList, 2 GridList, 4 LabelList. The solver
+  // thread's drawing marks a list while the GUI thread merges or paints the pane.
+  std::atomic<int> list_mask{0};
 
   // Width over height of the view of a list kind (0 plot, 1 grid, 2 label).
   virtual double aspect(int kind) = 0;

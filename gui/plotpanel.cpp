@@ -197,7 +197,7 @@ void PDEPanelFrame::explode(int k) {
   PlotWindow* from = source->window;
   PlotWindow* to = blowup->window;
   to->default_mask = from->default_mask;
-  to->list_mask = from->list_mask;
+  to->list_mask = from->list_mask.load();
   to->page_binding = from->page_binding;
   to->line_width = from->line_width;
   to->grid_rect = from->grid_rect;
