@@ -227,6 +227,8 @@ class nodefront3 : public nodefront {
   bool distinct_corners(int N0, int N1, int N2, int N3) const;
   // Whether two live tetrahedra of the target already hold the face of target nodes a, b, c.
   bool interior_face(int a, int b, int c) const;
+  // Whether a live front triangle not on node `a` lies within `reach` of Q.
+  bool nears_front(int a, double reach, const dpoint3& Q);
   void set_face_bdid(int cell, int face, int id);
   void mark_clear();
   // The live front cells at the nodes of the gathered node boxes, each once, in the

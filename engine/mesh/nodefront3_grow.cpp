@@ -235,13 +235,32 @@ void nodefront3::pull_apart() {
     t.POS[n] = moved;
     bool positive = true;
     for (int i = 1; i <= cells.length() && positive; ++i) positive = t.cell_volume(cells[i]) > 0;
-    if (!positive) {
+    // Across a thin gap the move can carry the node's triangles past the front facing it
+    // (they reach out further than the node moves): the cavity between the two turns
+    // inside out and can no longer be closed. A node with such a front within a few
+    // move lengths stays where it is.
+    if (!positive || nears_front(a, 3 * distance(old, moved), moved)) {
       t.POS[n] = old;
       continue;
     }
     f.POS[a] = moved;
     node_box.set(a, node_boxes.move(a, node_box.get(a), moved));
   }
+}
+
+bool nodefront3::nears_front(int a, double reach, const dpoint3& Q) {
+  const compmesh& f = *front_mesh;
+  near_cells(a);
+  node_boxes.neighbourhood(Q, true);
+  gather_box_cells();
+  for (const int C : near_cells_) {
+    // The triangle as it stands now: its nodes may have moved in this same sweep.
+    patchd here;
+    here.set(f.POS[f.NODIX(C, 1)], f.POS[f.NODIX(C, 2)], f.POS[f.NODIX(C, 3)]);
+    dpoint3 nearest;
+    if (reach >= here.nearest_point(nearest, Q, true, true)) return true;
+  }
+  return false;
 }
 
 void nodefront3::build_chains(lvector2& nodes, lvector2& cells) {
