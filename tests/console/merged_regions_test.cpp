@@ -12,14 +12,14 @@ namespace {
 
 class MergedRegions : public ::testing::Test, protected silent_script_run {};
 
-// The example's box with the hole, its cells a little smaller: the fronts cannot fill the
+// The example's box with the hole, its cells much smaller: the fronts cannot fill the
 // thin wedges beside the step there (the run ended "Mesh Construction Has Failed" with no
 // word of the MERGE that made the step).
 TEST_F(MergedRegions, AStepTheVolumeMeshCannotCloseIsRefusedAtTheMerge) {
   std::string script = read_test_source("../examples/merged_hole.pde");
   const std::string coarse = "  ngrid = 6\n";
   ASSERT_NE(script.find(coarse), std::string::npos);
-  script.replace(script.find(coarse), coarse.size(), "  ngrid = 9\n");
+  script.replace(script.find(coarse), coarse.size(), "  ngrid = 14\n");
   const program_run r = run(script);
   // Line 30 is "    LAYER 1 MERGE"; the column stands just after the MERGE.
   expect_script_error(r, 30, "Surface 2 steps down by 1 at the rim of this MERGE");
