@@ -3,7 +3,10 @@
 // matching and tracing queries that relate neighbouring surfaces and layers.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
+#include "baselib/runtime/exception.h"
+#include "baselib/runtime/textfile.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -340,14 +343,19 @@ int domainspec::cross_layers(int L, const dpoint3& at, const char* message, cons
   TRACE("domainspec::cross_layers");
   FILE* out = thread_out();
   if (TBtable* tb = thread_trace()) tb->print_chain(out, 10);
-  char text[600];
-  if (extra && *extra)
-    std::snprintf(text, sizeof text, "Surfaces %d and %d %s at (%g,%g)\n%s\n", L, L + 1, message, at.x, at.y, extra);
-  else
-    std::snprintf(text, sizeof text, "Surfaces %d and %d %s at (%g,%g)\n", L, L + 1, message, at.x, at.y);
-  std::fprintf(out, "%s", text);
+  std::string text = extra && *extra
+                         ? format_text("Surfaces %d and %d %s at (%g,%g)\n%s\n", L, L + 1, message, at.x, at.y, extra)
+                         : format_text("Surfaces %d and %d %s at (%g,%g)\n", L, L + 1, message, at.x, at.y);
+  // The upper surface of the pair is where the script says what crosses: its item of the
+  // EXTRUSION list is named as every script error is, in the file it stands in.
+  const textlocator where = L + 1 >= 1 && L + 1 <= surface_locations.count ? surface_locations[L + 1] : textlocator{};
+  if (where.line > 0)
+    text = where.file && where.file->named_in_errors
+               ? format_text("Line %d Col %d of %s: %s", where.line, where.column, where.file->name.c_str(), text.c_str())
+               : format_text("Line %d Col %d: %s", where.line, where.column, text.c_str());
+  std::fprintf(out, "%s", text.c_str());
   // The layer's picture comes with the plot layer; the question is asked now.
-  pdedat::pause_quit(problem, text, 0);
+  pdedat::pause_quit(problem, text.c_str(), 0);
   return 0;
 }
 

@@ -909,7 +909,10 @@ TEST_F(Grid3, AnAlignedRegionReportsWhereTheSurfacesCrossBetweenItsNodes) {
   const std::vector<std::string> seen = pauses();
   ASSERT_FALSE(seen.empty());
   double x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(seen.front().c_str(), "Surfaces 1 and 2 are crossed at (%lf,%lf)", &x, &y), 2) << seen.front();
+  // The pause names the upper surface's item first: the script has it on line 12.
+  EXPECT_EQ(seen.front().rfind("Line 12 Col ", 0), 0u) << seen.front();
+  const std::string said = seen.front().substr(seen.front().find(": ") + 2);
+  ASSERT_EQ(std::sscanf(said.c_str(), "Surfaces 1 and 2 are crossed at (%lf,%lf)", &x, &y), 2) << seen.front();
   EXPECT_LT(std::hypot(x - 0.5, y - 0.5), 0.0416);
   // Surfaces that only meet are not crossed: the layer merged over the second region,
   // whose copied cells lie on both surfaces.
