@@ -260,7 +260,7 @@ TEST_F(ConsoleProgram, CrossingSurfacesAreLoggedAndEndASilentRun) {
              "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
   program_run r = run({"-S", "crossed"});
   const std::string log = work.read("crossed.log");
-  EXPECT_NE(log.find("| Surfaces 1 and 2 are crossed at ("), std::string::npos) << log;
+  EXPECT_NE(log.find("| Line 9 Col 15: Surfaces 1 and 2 are crossed at ("), std::string::npos) << log;
   EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
   EXPECT_EQ(log.find("GRID 1 Nodes="), std::string::npos) << log;
 }
@@ -337,7 +337,7 @@ TEST_F(ConsoleProgram, ARunEndedAtASilentPauseSaysWhyOnTheConsoleAndInTheLog) {
   const row rows[] = {
       {"crossed", "TITLE 'crossed'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\n"
                   "EXTRUSION\n  z = 0, x - y\n",
-       "***** Surfaces 1 and 2 are crossed at ("},
+       "***** Line 9 Col 15: Surfaces 1 and 2 are crossed at ("},
       // A debug switch's pictures do not end a silent run: the trace switch test runs
       // DEBUG(GRID) to its end; a pause without a text is the interrupt test's.
   };
