@@ -77,6 +77,16 @@ nodefront3& ready_front(front3::shape& s) {
   return f;
 }
 
+// The front of region 1 of a shape with its sizes and boxes, ready for a pass.
+nodefront3& region_front(front3::shape& s) {
+  s.activate();
+  nodefront3& f = *s.front;
+  f.region = 1;
+  f.build_scales();
+  f.build_boxes();
+  return f;
+}
+
 }  // namespace
 
 TEST(Front3, TheUnitCubeIsFilled) {
@@ -180,11 +190,7 @@ TEST(Front3, APieceOfFourTrianglesIsClosedAroundItsCentre) {
   cavity.add_triangle(A, D, B);
   cavity.add_triangle(A, C, D);
   cavity.add_triangle(B, D, C);
-  cavity.activate();
-  nodefront3& f = *cavity.front;
-  f.region = 1;
-  f.build_scales();
-  f.build_boxes();
+  nodefront3& f = region_front(cavity);
   f.close_pieces();
   EXPECT_EQ(cavity.target->NCELLS, 4);
   for (int n = 1; n <= f.front_mesh->NODES; ++n) EXPECT_FALSE(f.front_mesh->node_in_use(n)) << n;
@@ -204,11 +210,7 @@ TEST(Front3, APieceItsCentreDoesNotSeeIsClosedFromOneOfItsNodes) {
   dent.add_triangle(A, B, Q);
   dent.add_triangle(B, C, Q);
   dent.add_triangle(C, A, Q);
-  dent.activate();
-  nodefront3& f = *dent.front;
-  f.region = 1;
-  f.build_scales();
-  f.build_boxes();
+  nodefront3& f = region_front(dent);
   f.close_pieces();
   EXPECT_EQ(dent.target->NCELLS, 3);
   for (int n = 1; n <= f.front_mesh->NODES; ++n) EXPECT_FALSE(f.front_mesh->node_in_use(n)) << n;
@@ -482,11 +484,7 @@ TEST(Front3, APieceTooLargeToCloseStopsTheRun) {
   left.add_triangle(A, D, B);
   left.add_triangle(A, C, D);
   left.add_triangle(B, D, C);
-  left.activate();
-  nodefront3& f = *left.front;
-  f.region = 1;
-  f.build_scales();
-  f.build_boxes();
+  nodefront3& f = region_front(left);
   f.active_nodes = 1;
   const rt_exception e = raised([&] { f.end_growth(3, 2); });
   EXPECT_EQ(e.kind, 0) << (e.text() ? e.text() : "");
