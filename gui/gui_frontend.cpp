@@ -130,6 +130,19 @@ bool GuiFrontend::post_catch_parserror(void* page, const rt_exception& error) {
   return !batch_child;
 }
 
+void GuiFrontend::post_show_place(void* page, const textlocator& where) {
+  if (!page || option_silent || where.line <= 0) return;
+  auto* run_page = static_cast<PDEPage*>(static_cast<GUIPage*>(page));
+  // A batch child's Edit ends the batch; its page is not the one to edit.
+  if (run_page->batch_child) return;
+  parse_error_report report;
+  if (where.file && where.file->named_in_errors) where.file->get_name(report.file);
+  report.line = where.line;
+  report.column = where.column;
+  report.boxed = false;
+  TaskList::sync_call(33, run_page, 0, &report);
+}
+
 bool GuiFrontend::post_batchjob(const char* script, void* parent_thread) {
   TaskList::sync_call(30, const_cast<char*>(script), 0, parent_thread);
   return true;

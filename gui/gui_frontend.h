@@ -46,6 +46,7 @@ class GuiFrontend : public Frontend {
   void post_closeall() override;
   void post_closejob(void* job, void* thread) override;
   bool post_catch_parserror(void* page, const rt_exception& error) override;
+  void post_show_place(void* page, const textlocator& where) override;
   bool post_batchjob(const char* script, void* parent_thread) override;
 
   bool run_task(taskrec& task) override;

@@ -21,6 +21,8 @@ struct parse_error_report {
   int line = 0;
   int column = 0;
   bstring message;
+  // False where the user asked for the place (Edit in a pause): no box says it again.
+  bool boxed = true;
 };
 
 class GUIPage : public QFrame {

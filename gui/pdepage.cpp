@@ -146,7 +146,7 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
       said = format_text("%s%s: %s", base.c_str(), ext.c_str(), said.c_str());
     }
   }
-  Dialog::warningmsg("Error", said.c_str());
+  if (error.boxed) Dialog::warningmsg("Error", said.c_str());
   // Typing goes on at the marked error, without a click first.
   if (target) focus_editor(target);
 }

@@ -55,6 +55,7 @@ std::string Frontend::report_parse_error(const textlocator& where, const char* m
   return text;
 }
 
+void Frontend::post_show_place(void*, const textlocator&) {}
 void Frontend::poll_keys(const char*) {}
 void Frontend::progress_dot(int) {}
 void Frontend::run_done(const char*, bool) {}

@@ -66,6 +66,8 @@ class Frontend {
   virtual void post_closejob(void* job, void* thread);
   // Shows a script error in the page's editor; false when there is no editor.
   virtual bool post_catch_parserror(void* page, const rt_exception& error);
+  // Opens the page's editor at the script position, with no box.
+  virtual void post_show_place(void* page, const textlocator& where);
   // Starts a run of the script as a batch child of the parent thread; false when
   // no run can be started, so that the parent does not wait for one.
   virtual bool post_batchjob(const char* script, void* parent_thread);

@@ -42,7 +42,10 @@ TBtable::~TBtable() {
 namespace {
 // Set and taken by the same thread: its trace stack is its own.
 thread_local std::string pending_text;
+thread_local textlocator pending_place;
 }  // namespace
+
+void set_pending_place(const textlocator& where) { pending_place = where; }
 
 void set_pending_failure(TBtable& stack, int code, const char* text) {
   pending_text.assign(text ? text : "");
@@ -72,7 +75,11 @@ void TBtable::enter_slow(const char* name) {
     text.swap(pending_text);
     // The message was already written where it arose: no second traceback with it.
     if (code == 1 && !text.empty()) throw rt_exception(text.c_str(), "", code);
-    throw rt_exception(code);
+    rt_exception stop(code);
+    const textlocator place = pending_place;
+    pending_place = textlocator{};
+    if (code == 255 && place.line > 0) stop.set_location(place);
+    throw stop;
   }
   if (top_ == 0) {
     grow();

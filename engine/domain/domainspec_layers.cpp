@@ -355,7 +355,7 @@ int domainspec::cross_layers(int L, const dpoint3& at, const char* message, cons
                : format_text("Line %d Col %d: %s", where.line, where.column, text.c_str());
   std::fprintf(out, "%s", text.c_str());
   // The layer's picture comes with the plot layer; the question is asked now.
-  pdedat::pause_quit(problem, text.c_str(), 0);
+  pdedat::pause_quit(problem, text.c_str(), 0, where);
   return 0;
 }
 

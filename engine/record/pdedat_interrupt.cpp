@@ -36,7 +36,7 @@ void check_interrupt(pderec* p) {
   test_interrupt(p);
 }
 
-void pause_quit(pderec* p, const char* message, int go_on) {
+void pause_quit(pderec* p, const char* message, int go_on, const textlocator& place) {
   TRACE("pdedat::pause_quit");
   if (p->batch || option_silent) {
     // Report lines carry their own newline; the message is a box text without one.
@@ -48,7 +48,10 @@ void pause_quit(pderec* p, const char* message, int go_on) {
     return;
   }
   if (frontend().pausemsg(p->pdename.c_str(), message) == 0)
-    if (TBtable* tb = thread_trace()) tb->set_pending(255);
+    if (TBtable* tb = thread_trace()) {
+      set_pending_place(place);
+      tb->set_pending(255);
+    }
 }
 
 }  // namespace pdedat

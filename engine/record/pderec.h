@@ -642,7 +642,8 @@ void elapsed_status(pderec* p, int line);
 // Polling points of every engine loop.
 void test_interrupt(pderec* p);
 void check_interrupt(pderec* p);
-void pause_quit(pderec* p, const char* message, int go_on);
+// With a place (line > 0), Edit opens the script there.
+void pause_quit(pderec* p, const char* message, int go_on, const textlocator& place = textlocator{});
 
 // The plot-file group header and the plot attribute records.
 void put_group(pderec* p, int count);

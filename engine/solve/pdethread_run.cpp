@@ -341,7 +341,8 @@ int PDEThread::handle(const rt_exception& e) {
       frontend().warningmsg("Interrupt", "Program Stopped by User!");
       return handle_user_abort(false);
     case 255:
-      // Edit in a pause box: the user goes to the script.
+      // Edit in a pause box: the user goes to the script, at the place the pause named.
+      if (e.location()) frontend().post_show_place(page_, *e.location());
       return handle_user_abort(true);
     default:
       // Kind 1, and any kind the system does not raise, is a program error.

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -580,6 +581,42 @@ TEST(StatusRun, UnderGridDebugTheFrontsPicturesAreShownEnlarged) {
   EXPECT_TRUE(enlarged) << "the front's pictures stay in the small Mesh pane";
   EXPECT_TRUE(drawn) << "the enlarged pane is blank";
   EXPECT_TRUE(until_idle(job, 60));
+  stack->GUIcloseall();
+}
+
+// Mended gap: crossed surfaces paused with no word of where in the script they stand. The
+// pause names the upper surface's EXTRUSION item, and Edit opens the script there, with no
+// second box to say it again.
+TEST(StatusRun, EditAtCrossedSurfacesOpensTheScriptAtTheUpperSurface) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "crossed.pde",
+                           "TITLE 'crossed'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n"
+                           "  div(grad(u)) + 1 = 0\nEXTRUSION\n  z = 0,\n      -1 + 2*x\nBOUNDARIES\n  REGION 1\n"
+                           "    START(0,0) VALUE(u) = 0 LINE TO (1,0) TO (1,1) TO (0,1) TO CLOSE\nEND\n");
+  ASSERT_NE(job, nullptr);
+  int boxes = 0;
+  QString said;
+  on_dialog([&](QWidget* w) {
+    ++boxes;
+    for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+      if (b->text().remove('&') != "Edit" || !b->isVisible()) continue;
+      for (QLabel* l : w->findChildren<QLabel*>()) said += l->text();
+      b->click();
+      return true;
+    }
+    return false;
+  });
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return !said.isEmpty(); }, 60));
+  EXPECT_TRUE(said.contains("Line 10 Col 15: Surfaces 1 and 2 are crossed at (0.03125,0)")) << said.toStdString();
+  EXPECT_TRUE(until_idle(job, 60));
+  EXPECT_EQ(boxes, 1);
+  ASSERT_TRUE(job->editpage->isVisible());
+  const QTextCursor cursor = job->editpage->text()->textCursor();
+  EXPECT_EQ(cursor.blockNumber(), 9);
+  EXPECT_EQ(cursor.selectedText().toStdString(), "x");
   stack->GUIcloseall();
 }
 
