@@ -28,7 +28,7 @@ void declare_array(parse_pde& p, parsevalue& v, idkind kind, bool constant) {
   require_new(v);
   idrec* e = v.entry;
   require_param_room(p.forms->param_table, v.loc);
-  list_entry(inner_scope(p), e);
+  list_entry(inner_scope(p), e, v.loc);
   int k = p.forms->param_table.new_param(e);
   tree* t = leaf(undef, 0, v.loc);
   e->set(kind, k, 0, 0, t);

@@ -48,7 +48,7 @@ idrec* defined_entry(parse_pde& p, const parsevalue& v) {
 // at `at` before the name is listed.
 int listed_param(parse_pde& p, idrec* e, const textlocator& at) {
   require_param_room(params_of(p), at);
-  list_entry(inner_scope(p), e);
+  list_entry(inner_scope(p), e, at);
   return params_of(p).new_param(e);
 }
 
@@ -93,7 +93,7 @@ void close_function(parse_pde& p) {
 void argument(parse_pde& p, parsevalue& header, parsevalue& arg) {
   require_new(arg);
   if (p.arg_count >= parse_pde::kMaxArguments) fail(arg, "Too Many Function Arguments");
-  list_entry(inner_scope(p), arg.entry);
+  list_entry(inner_scope(p), arg.entry, arg.loc);
   int k = ++p.arg_count;
   p.args[k] = arg.entry;
   arg.entry->set(FunctionArgument, header.integer * 16 + k, 0, 0, nullptr);

@@ -27,7 +27,7 @@ void open_loop(parse_pde& p, parsevalue& name, parsevalue& start, parsevalue* st
                const textlocator& resume) {
   rdsupport::require_new(name);
   problem(p).scopes.nest();
-  list_entry(inner_scope(p), name.entry);
+  list_entry(inner_scope(p), name.entry, name.loc);
   double first = rdexpr::constize(p, start);
   double by = step ? rdexpr::constize(p, *step) : 1;
   double last = rdexpr::constize(p, limit);
@@ -100,7 +100,7 @@ void sumheader(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::sumheader");
   require_new(v[2]);
   problem(p).scopes.nest();
-  list_entry(inner_scope(p), v[2].entry);
+  list_entry(inner_scope(p), v[2].entry, v[2].loc);
   int k = ++p.sum_count;
   v[2].entry->set(SumVariable, k, 0, 0, nullptr);
   // A SUM adds its terms at every evaluation: limits known here that ask for more terms

@@ -196,7 +196,7 @@ void default_names(parse_pde& p, parsevalue& v) {
     require_param_room(table, v.loc);
   }
   // Defined once for the problem: later uses find the parameter.
-  list_entry(global_scope(p), e);
+  list_entry(global_scope(p), e, v.loc);
   int k = table.new_param(e);
   e->set(Parameter, k, 0, 0, def);
   params::define_param(table, k, 0, 0, def);

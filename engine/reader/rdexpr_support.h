@@ -23,8 +23,10 @@ inline idrec* global_entry(parse_pde& p, const bstring& name) {
 
 // Lists the entry in the table. The problem record owns it; a table that already
 // held the name would delete the entry offered, so that is refused before it happens.
-inline void list_entry(SYMtable& table, idrec* e) {
-  if (table.find(e->name, e->hash)) Thrower::internal_error("SCOPE ALREADY HOLDS THE NAME");
+// It does happen in a script: the name of a definition that follows one of the same
+// name at once was read ahead, as a new name, before the first was listed.
+inline void list_entry(SYMtable& table, idrec* e, const textlocator& where) {
+  if (table.find(e->name, e->hash)) Thrower::parse_error(where, "Name has already been defined");
   table.insert(e);
 }
 

@@ -60,7 +60,7 @@ idrec* new_global(parse_pde& p, const parsevalue& v) {
   // A name the coordinates took after it was read (DX, the derivative along X, for a
   // vector's component) is the script's clash, not the reader's fault.
   if (global_entry(p, v.entry->name)) fail(v, "Name has already been defined");
-  list_entry(global_scope(p), v.entry);
+  list_entry(global_scope(p), v.entry, v.loc);
   return v.entry;
 }
 
@@ -187,7 +187,7 @@ void scalarvar(parse_pde& p, parsevalue* v, int) {
 void newvar1(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::newvar1");
   require_new(v[0]);
-  list_entry(inner_scope(p), v[0].entry);
+  list_entry(inner_scope(p), v[0].entry, v[0].loc);
   newvar(p, v[0], v[0].loc);
 }
 
@@ -253,7 +253,7 @@ void newvarry(parse_pde& p, parsevalue* v, int) {
     bstring name(format_text("%s_%d", array->name.c_str(), i).c_str());
     if (global_entry(p, name)) fail(v[0], "Name has already been defined");
     idrec* e = problem(p).names.make(name, name.hash(), false);
-    list_entry(global_scope(p), e);
+    list_entry(global_scope(p), e, v[0].loc);
     if (i == 1) {
       take_over(p, e, first);
       e->size = n;

@@ -88,7 +88,7 @@ void tabulation_arg(parse_pde& p, parsevalue& name) {
   if (inner_scope(p).find(text, text.hash())) fail(name, "Duplicate Table Coordinate Name");
   if (s.fill_count >= table_state::kMaxFills) fail(name, "Too Many Table Axes (3 at most)");
   idrec* e = problem(p).names.make(text, text.hash(), false);
-  list_entry(inner_scope(p), e);
+  list_entry(inner_scope(p), e, name.loc);
   int k = ++s.fill_count;
   s.fill[k] = e;
   s.surrogate[k] = outside;

@@ -125,6 +125,12 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       {"component named as a derivative",
        with(square("ngrid=1", kSquare), "VARIABLES\n  u\n", "VARIABLES\n  u\n  d = vector(dx, dy)\n"), 6,
        "Name has already been defined"},
+      // A name defined again on the very next line was read ahead as a new name before the
+      // first definition listed it: an internal error, "SCOPE ALREADY HOLDS THE NAME".
+      {"function named like the definition above it", defining("  f = 1\n  f(a) = a\n"), 6,
+       "Name has already been defined"},
+      {"array named like the definition above it", defining("  f = 1\n  f = ARRAY(1, 2)\n"), 6,
+       "Name has already been defined"},
       // A TABLEDEF name past the file's last DATA block stood for a table of zeros.
       {"tabledef name without data", with(defining("  TABLEDEF('k.tbl', a, b)\n"), "+ 4 = 0", "+ a + b = 0"), 5,
        "No Data For This Name\nThe TABLE file holds 1 DATA block"},

@@ -33,10 +33,14 @@ std::vector<double> block(const std::string& text, size_t head, size_t count) {
   return out;
 }
 
-// Runs the example of examples/ silently in work, with home as HOME; it must end done.
-program_run run_example(const TempFolder& home, TempFolder& work, const std::string& name) {
+// Runs the example of examples/ silently in work, with home as HOME (on the threads a
+// -T switch gives, when given); it must end done.
+program_run run_example(const TempFolder& home, TempFolder& work, const std::string& name,
+                        const std::string& threads = "") {
   work.write(name + ".pde", read_test_source("../examples/" + name + ".pde"));
-  program_run r = run_program(MORVANE6C, {"-S", name}, home.path(), work.path());
+  std::vector<std::string> args{"-S", name};
+  if (!threads.empty()) args.insert(args.begin(), threads);
+  program_run r = run_program(MORVANE6C, args, home.path(), work.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("--DONE-- "), std::string::npos) << r.output;
   return r;
@@ -338,17 +342,21 @@ TEST(TimeExamples, PulsesOnAPeriodicAndAContactWallKeepTheirClosedForm) {
     const char* name;
     std::vector<double> centres;
     std::vector<point> points;
+    const char* threads;
   };
+  const std::vector<point> contact_points{
+      {"u AT (0.999,0.1,0.1)", 0.999, 1}, {"u AT (1.001,0.1,0.1)", 1.001, 2}, {"u AT (0.5,0.1,0.1)", 0.5, 1}};
   const row rows[] = {
-      {"periodic_pulse", {-1, 0, 1, 2}, {{"u AT (0,0.1,0.1)", 0, 1}, {"u AT (0.5,0.1,0.1)", 0.5, 1}}},
-      {"contact_pulse",
-       {-1, 1, 3},
-       {{"u AT (0.999,0.1,0.1)", 0.999, 1}, {"u AT (1.001,0.1,0.1)", 1.001, 2}, {"u AT (0.5,0.1,0.1)", 0.5, 1}}},
+      {"periodic_pulse", {-1, 0, 1, 2}, {{"u AT (0,0.1,0.1)", 0, 1}, {"u AT (0.5,0.1,0.1)", 0.5, 1}}, ""},
+      {"contact_pulse", {-1, 1, 3}, contact_points, ""},
+      // On two threads the first regrid placed its nodes on the wall through an evaluator
+      // the workers had never given a point: "Memory Protection Fault".
+      {"contact_pulse", {-1, 1, 3}, contact_points, "-T2"},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
+    SCOPED_TRACE(std::string(r.name) + " " + r.threads);
     TempFolder home, work;
-    run_example(home, work, r.name);
+    run_example(home, work, r.name, r.threads);
     const double errlim = script_errlim(r.name);
     ASSERT_GT(errlim, 0);
     const std::string print = work.read(std::string(r.name) + ".p01");
