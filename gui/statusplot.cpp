@@ -172,6 +172,11 @@ double StatusPlotBox::last_x() const {
   return xs[0].len > 0 ? lastx[0] : 0;
 }
 
+int StatusPlotBox::points(int trace) const {
+  MutexLock hold(&lock_, "StatusPlot::points");
+  return trace >= 0 && trace < kTraces ? xs[trace].len : 0;
+}
+
 void StatusPlotBox::sync() {
   MutexLock hold(&lock_, "StatusPlot::sync");
   if (!changed) return;

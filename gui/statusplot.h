@@ -36,6 +36,8 @@ class StatusPlotBox : public QGroupBox, public StatusPlot {
   // One value per trace (as many as given, at most the trace count) one step after its last x.
   void push(const double* values, int n);
   double last_x() const override;
+  // The points a trace holds, read while engine threads may push.
+  int points(int trace) const;
   void sync() override;
   void print(FILE* file, const char* name);
   void setcolor(int trace, const QColor& color);

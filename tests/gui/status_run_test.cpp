@@ -530,7 +530,7 @@ TEST(StatusRun, StartUpRetriesLeaveTheTimePlotsRunningForward) {
   ASSERT_NE(job, nullptr);
   stack->runjob(job, 0);
   SidePanelFrame& side = *job->pdepage->status;
-  ASSERT_TRUE(serve_until([&] { return side.steps->last_x() > 0 && side.steps->xs[0].len >= 8; }, 60));
+  ASSERT_TRUE(serve_until([&] { return side.steps->last_x() > 0 && side.steps->points(0) >= 8; }, 60));
   answer_when("Halt retry?", "Yes");
   answer_when("Program Stopped by User!", "OK");
   stack->stop0button();
