@@ -76,6 +76,12 @@ std::string page_script(const std::string& page) {
   return text;
 }
 
+// A unit square that takes u = 0 on its edges, the part of a script after its SELECT.
+const char* const kSquare =
+    "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'square'\n"
+    "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+const std::string kSquareScriptEnd = std::string(kSquare) + "END\n";
+
 // The guide's scripts need the examples beside them (the BATCH page lists two).
 void copy_examples(const TempFolder& work) {
   for (const fs::directory_entry& e : fs::directory_iterator(root() / "examples"))
@@ -102,16 +108,13 @@ TEST(GuideScripts, EverySelectItemHandledOneByOneIsRead) {
   std::string items;
   for (const switches::select_special& s : switches::special_select_names())
     if (std::string(s.name) != "TCENTER") items += "  " + std::string(s.item) + "\n";
-  const std::string rest =
-      "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'r'\n"
-      "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
   TempFolder home, work;
-  write(fs::path(work.path()) / "all.pde", "TITLE 'every item'\nSELECT\n" + items + rest);
+  write(fs::path(work.path()) / "all.pde", "TITLE 'every item'\nSELECT\n" + items + kSquareScriptEnd);
   program_run r = run_program(MORVANE6C, {"-P", "all.pde"}, home.path(), work.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("*****"), std::string::npos) << r.output;
   // TCENTER is a name the reader knows only to refuse.
-  write(fs::path(work.path()) / "tcenter.pde", "SELECT\n  TCENTER = 1\n" + rest);
+  write(fs::path(work.path()) / "tcenter.pde", "SELECT\n  TCENTER = 1\n" + kSquareScriptEnd);
   program_run t = run_program(MORVANE6C, {"-P", "tcenter.pde"}, home.path(), work.path());
   EXPECT_EQ(t.exit_code, 2);
   EXPECT_NE(t.output.find("TCENTER is no longer supported"), std::string::npos) << t.output;
@@ -176,11 +179,8 @@ TEST(GuideScripts, EverySelectControlReadsAsTheGuideWritesIt) {
     for (const std::string& f : forms) items += "  " + f + "\n";
   }
   EXPECT_GE(rows, 150);
-  const std::string rest =
-      "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'r'\n"
-      "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n";
   TempFolder home, work;
-  write(fs::path(work.path()) / "forms.pde", "SELECT\n" + items + rest);
+  write(fs::path(work.path()) / "forms.pde", "SELECT\n" + items + kSquareScriptEnd);
   program_run r = run_program(MORVANE6C, {"-P", "forms.pde"}, home.path(), work.path());
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_EQ(r.output.find("*****"), std::string::npos) << r.output;
@@ -201,10 +201,6 @@ std::string fragment(const std::string& page, const std::string& opening) {
   EXPECT_FALSE(out.empty()) << page << ": no fragment opening " << opening;
   return out;
 }
-
-const char* const kSquare =
-    "VARIABLES u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 'square'\n"
-    "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
 
 // The fragments of script the guide shows, completed into a script as its pages say:
 // the numbering example of the output page writes the files its comments name, and the

@@ -77,6 +77,27 @@ nodefront3& ready_front(front3::shape& s) {
   return f;
 }
 
+// The sharpest fold of a front with its vertex data and tacos rebuilt: triangle c and its
+// side k across to triangle d, the fold's nodes u, v, w on c and z on d, and its angle.
+struct fold_nodes {
+  int c = 1, k = 0, u = 0, v = 0, w = 0, d = 0, z = 0;
+  double angle = 0;
+};
+fold_nodes sharpest_fold(nodefront3& f) {
+  compmesh& F = *f.front_mesh;
+  for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
+  f.build_tacos();
+  fold_nodes t;
+  t.angle = f.sharpest_taco(t.c, t.k);
+  if (t.c <= 0) return t;
+  t.u = F.NODIX(t.c, t.k);
+  t.v = F.NODIX(t.c, tri_rotation[t.k][2]);
+  t.w = F.NODIX(t.c, tri_rotation[t.k][3]);
+  t.d = F.NABOR(t.c, t.k);
+  t.z = F.NODIX(t.d, F.nabor_index(t.d, t.c));
+  return t;
+}
+
 // The front of region 1 of a shape with its sizes and boxes, ready for a pass.
 nodefront3& region_front(front3::shape& s) {
   s.activate();
@@ -337,13 +358,9 @@ TEST(Front3, ALongTacoEdgeIsCutInBothMeshes) {
     f.region = 1;
     f.clearance = 0.7;
     compmesh& F = *f.front_mesh;
-    for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
-    f.build_tacos();
-    int c = 1, k = 0;
-    ASSERT_NEAR(f.sharpest_taco(c, k), 1.5707963267948966, 1e-12);
-    const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
-    const int d = F.NABOR(c, k);
-    const int z = F.NODIX(d, F.nabor_index(d, c));
+    const fold_nodes fold = sharpest_fold(f);
+    ASSERT_NEAR(fold.angle, 1.5707963267948966, 1e-12);
+    const int c = fold.c, u = fold.u, v = fold.v, w = fold.w, d = fold.d, z = fold.z;
     const dpoint3 mid = 0.5 * (F.POS[u] + F.POS[z]);
     const int front_nodes = F.NODES, mesh_nodes = cube.target->NODES;
     ASSERT_EQ(f.link_taco(u, v, w, z, c, d, true), 1);
@@ -372,14 +389,9 @@ TEST(Front3, AFoldIsNotClosedOnAFaceTwoCellsAlreadyHold) {
     f.region = 1;
     f.clearance = 0.7;
     compmesh& F = *f.front_mesh;
-    for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
-    f.build_tacos();
-    int c = 1, k = 0;
-    f.sharpest_taco(c, k);
-    ASSERT_GT(c, 0);
-    const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
-    const int d = F.NABOR(c, k);
-    const int z = F.NODIX(d, F.nabor_index(d, c));
+    const fold_nodes fold = sharpest_fold(f);
+    ASSERT_GT(fold.c, 0);
+    const int c = fold.c, u = fold.u, v = fold.v, w = fold.w, d = fold.d, z = fold.z;
     // Cells on the fold's new face (u, w, z), apexes away from the fold.
     front3::quiet_mesh& t = *cube.target;
     const dpoint3 far = F.POS[u] + F.POS[z] - F.POS[v];
@@ -403,14 +415,9 @@ TEST(Front3, ClosingAFoldOnASharedSideLeavesNoStaleLink) {
   nodefront3& f = ready_front(cube);
   f.region = 1;
   compmesh& F = *f.front_mesh;
-  for (int n = 1; n <= F.NODES; ++n) f.rebuild_vertex(n);
-  f.build_tacos();
-  int c = 1, k = 0;
-  f.sharpest_taco(c, k);
-  ASSERT_GT(c, 0);
-  const int u = F.NODIX(c, k), v = F.NODIX(c, tri_rotation[k][2]), w = F.NODIX(c, tri_rotation[k][3]);
-  const int d = F.NABOR(c, k);
-  const int z = F.NODIX(d, F.nabor_index(d, c));
+  const fold_nodes fold = sharpest_fold(f);
+  ASSERT_GT(fold.c, 0);
+  const int c = fold.c, u = fold.u, v = fold.v, w = fold.w, d = fold.d, z = fold.z;
   // A two-sided fin on the side v-w, each of its triangles linked across it to one of
   // the fold's.
   const dpoint3 P = 0.5 * (F.POS[v] + F.POS[w]) + 0.25 * (0.5 * (F.POS[u] + F.POS[z]) - 0.5 * (F.POS[v] + F.POS[w]));
