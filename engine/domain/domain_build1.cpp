@@ -90,7 +90,8 @@ int domain::build_1d_domain() {
                            domain_text(click_domain));
     }
     map.image_joint = image;
-    joints(image).periodic = i;
+    // Only the mapped joint carries the map: marked too, the image folded its row back
+    // onto the joint and the two values were never tied.
     joints(image).rimage = map.joint;
     joints(map.joint).pimage = image;
   }

@@ -83,7 +83,10 @@ TEST_P(PeriodicPoint, PairsWithItsImageOrStops) {
     EXPECT_EQ(map.image_joint, c);
     EXPECT_EQ(d.joints(a).pimage, c);
     EXPECT_EQ(d.joints(c).rimage, a);
-    EXPECT_EQ(d.joints(c).periodic, m);
+    // The image carries no map of its own: marked too, it folded its row back onto the
+    // declared point and the two values were never tied.
+    EXPECT_EQ(d.joints(c).periodic, 0);
+    EXPECT_EQ(d.joints(a).periodic, m);
   } else {
     EXPECT_STREQ(e.text(), "Periodic Boundaries Don't Match\nNo Image of Point(0,0)\nClick 'Domain'");
     ASSERT_NE(e.location(), nullptr);
