@@ -132,7 +132,11 @@ void formulas::build_fits() {
       T = treesimp::simplify(m, treemods::expand_vecops(m, T));
       treeclas::classify_rhs(m, T);
       T = treesimp::simplify(m, treedif::differ_tree(m, T));
+      // A derivative by a field variable leaves a basis leaf: at a point it is 1, as in
+      // the plots; left standing it was evaluated as the basis vector's norm.
+      trees::set_basis(T);
       trees::vardot_keep_dtbasis(T);
+      T = treesimp::simplify(m, T);
       treeclas::classify_value(m, T);
       if (T->valueclass != Scalar) {
         if (!passes::is_z_only(T, p->dimension)) {

@@ -66,4 +66,36 @@ TEST_F(LanguageAnswers, APeriodicPointTiesTheValuesOfBothEnds) {
   }
 }
 
+// A unit square whose u is held to x^3 - 3 x y^2 (harmonic, so the solution) and a
+// SUMMARY of these reports.
+std::string harmonic_square(const std::vector<std::string>& reports, const std::string& rest = "") {
+  std::string s = "TITLE 'f'\nSELECT\n  errlim = 1e-4\nVARIABLES\n  u\n" + rest +
+                  "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+                  "    START 'bot' (0, 0) VALUE(u) = x^3 - 3*x*y^2\n"
+                  "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n  SUMMARY PRINT\n";
+  for (size_t i = 0; i < reports.size(); ++i) s += "    REPORT " + reports[i] + " AS 'r" + std::to_string(i + 1) + "'\n";
+  return s + "END\n";
+}
+
+// Mended fault: the derivative by a field variable stood in the fits as a basis leaf
+// and was evaluated as the basis vector's norm: val(diff(u,u), 0.5, 0.5) gave 0.733
+// and integral(diff(u^2,u) - 2*u) 0.105; the plots and reports made it 1.
+TEST_F(LanguageAnswers, ADerivativeByAVariableInsideTheFitOperatorsIsItsValue) {
+  const std::vector<answer> answers = {
+      {"val(diff(u, u), 0.5, 0.5)", 1},
+      {"integral(diff(u, u))", 1},
+      {"integral(diff(u^2, u) - 2*u)", 0},
+      {"globalmax(diff(u^3, u) - 3*u^2)", 0},
+      {"val(diff(u^2, u), 1, 0.5)", 2 * (1 - 3 * 0.25)},
+      {"eval(diff(u^2, u) - 2*u, 0.5, 0.5)", 0},
+  };
+  std::vector<std::string> reports;
+  for (const answer& a : answers) reports.push_back(a.label);
+  const program_run r = run(harmonic_square(reports));
+  ASSERT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("f.p01");
+  for (size_t i = 0; i < answers.size(); ++i)
+    EXPECT_NEAR(value(print, "r" + std::to_string(i + 1)), answers[i].value, 1e-4) << answers[i].label << "\n" << print;
+}
+
 }  // namespace
