@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "baselib/runtime/console_out.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
@@ -57,6 +58,8 @@ int shutdown(int exit_code) {
 
 int mrvnmain(int argc, char** argv, const char* build_time, const char* build_date) {
   TRACE("mrvnmain");
+  // Before anything is written: a console that goes away costs its output, not the run.
+  console_out::guard_stdout();
   static ConsoleFrontend console;
   set_frontend(&console);
   program_steps::prepare(build_time, build_date, true);

@@ -1,5 +1,5 @@
 // Temporaries that outputs are being written under, and the handlers that remove them
-// when the program is ended by an interrupt, a hang-up, a termination or a lost pipe.
+// when the program is ended by an interrupt, a hang-up or a termination.
 #pragma once
 
 namespace unfinished_files {
@@ -9,7 +9,7 @@ namespace unfinished_files {
 void add(const char* path);
 // The temporary took its name or was removed: an interrupt leaves it alone.
 void done(const char* path);
-// Installs the handlers of SIGINT, SIGTERM, SIGHUP and SIGPIPE, except for a signal the
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal the
 // program was started to ignore (a background job's SIGINT, nohup's SIGHUP): they
 // remove every noted temporary, then end the program by the signal as before.
 void remove_on_interrupt();

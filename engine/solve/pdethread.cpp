@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "baselib/numerics/dmworkspace.h"
+#include "baselib/runtime/console_out.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/program.h"
@@ -263,6 +264,7 @@ void PDEThread::open_logfile() {
       std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
       throw rt_exception(text.c_str(), "", 1);
     }
+    console_noted_.store(false);
     std::fprintf(log_, "%s\n", version_banner.c_str());
     std::fputs("(Times listed are wall-clock times, not charged CPU).\n", log_);
   }
@@ -290,15 +292,31 @@ void PDEThread::mark_run_start() {
   run_wall_start_ = clock_seconds();
 }
 
-void PDEThread::log_elapsed_time(const char* text, const char* text2) {
-  MutexLock lock(&log_lock_, "PDEThread::log");
-  if (!log_) return;
+void PDEThread::write_log_prefix() {
   long elapsed = static_cast<long>(clock_seconds() - start_second_.load());
   if (elapsed < 0) elapsed = 0;
   // Nothing allocated: the line that says memory ran out goes this way too.
   char prefix[48];
   std::snprintf(prefix, sizeof prefix, " +%02ld:%02ld:%02ld| ", elapsed / 3600, (elapsed / 60) % 60, elapsed % 60);
   std::fputs(prefix, log_);
+}
+
+void PDEThread::note_lost_console() {
+  const int error = console_out::lost();
+  if (!error) return;
+  // Said once in each log: a batch child writes into the log of its first parent.
+  PDEThread* owner = this;
+  while (owner->settings_.batch_child && owner->parent_) owner = owner->parent_;
+  if (owner->console_noted_.exchange(true)) return;
+  write_log_prefix();
+  std::fprintf(log_, "Console lost (%s): the run goes on without console output\n", std::strerror(error));
+}
+
+void PDEThread::log_elapsed_time(const char* text, const char* text2) {
+  MutexLock lock(&log_lock_, "PDEThread::log");
+  if (!log_) return;
+  note_lost_console();
+  write_log_prefix();
   if (text) std::fputs(text, log_);
   if (text2) std::fputs(text2, log_);
   if (text2) std::fflush(log_);
@@ -313,6 +331,7 @@ void PDEThread::log_report(const char* text) {
 void PDEThread::log_text(const char* text) {
   MutexLock lock(&log_lock_, "PDEThread::log");
   if (!log_) return;
+  note_lost_console();
   if (text) std::fputs(text, log_);
   std::fflush(log_);
 }

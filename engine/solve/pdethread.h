@@ -200,6 +200,11 @@ class PDEThread : public BThread, public pdeowner {
   // The problem log this thread holds against every other run (empty when none).
   std::string held_log_;
   void release_held_log();
+  // With the log lock held and the log open: the elapsed-time prefix of a report line;
+  // the line that says the console was lost, once, before the first line after it.
+  void write_log_prefix();
+  void note_lost_console();
+  std::atomic<bool> console_noted_{false};
   Mutex log_lock_;
   Semaphore started_{25};
   Semaphore command_{25};

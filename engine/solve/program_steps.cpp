@@ -2,6 +2,7 @@
 #include "engine/solve/program_steps.h"
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,11 @@ void prepare(const char* build_time, const char* build_date, bool console) {
   palette::build_all();
   set_program_identity(build_time, build_date, console);
   platform::set_signals();
+  // A console or an output pipe whose reader went away, and a file grown past the size
+  // limit, fail the write that met them, which is said where it failed: neither ends
+  // the program and loses the run's other files.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   platform::startup_hook();
   // The task queue is made now, not at a run's first task: a run that has run out of
   // memory still hands the program its last tasks (the closed job among them).

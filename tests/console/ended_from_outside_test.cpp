@@ -1,0 +1,101 @@
+// Runs that the world around them ends or cuts short: a console that goes away, a
+// file-size limit, a folder made read-only, a signal, a second run of the same script.
+// Each is said in the log, loses no file and is never passed off as done.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/console_body.h"
+#include "support/run_program.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+// Whether a writer's temporary ("<name>.<process>.<n>.part") is left in the folder.
+bool has_temporary(const TempFolder& folder) {
+  std::error_code ignored;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path(), ignored)) {
+    const std::string entry = e.path().filename().string();
+    if (entry.size() > 5 && entry.compare(entry.size() - 5, 5, ".part") == 0) return true;
+  }
+  return false;
+}
+
+class EndedFromOutside : public ::testing::Test {
+ protected:
+  // Runs the command line in the work folder through the shell.
+  program_run shell(const std::string& command) {
+    return run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+  }
+  // The unit square with u = 0 around and a source of 4, heated for a while.
+  static std::string heat(const std::string& plots, const std::string& end_time = "0.1") {
+    return "TITLE 'heat'\nVARIABLES\n  u(threshold = 0.1)\nINITIAL VALUES\n  u = 0\nEQUATIONS\n"
+           "  dt(u) = div(grad(u)) + 4\nBOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n"
+           "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO " + end_time + "\nPLOTS\n  FOR t = " +
+           end_time + "\n    " + plots + "\nEND\n";
+  }
+
+  TempFolder home;
+  TempFolder work;
+};
+
+}  // namespace
+
+// A console whose reader has gone (a pager quit, a pipe into `head`) ended the run by
+// SIGPIPE at its first dot: no plot file, a log cut at a time step. The run now ends as
+// it would, without console output, and the log says the console was lost.
+TEST_F(EndedFromOutside, AClosedConsoleCostsTheOutputNotTheRun) {
+  work.write("t.pde", heat("CONTOUR(u)"));
+  int console[2];
+  ASSERT_EQ(pipe(console), 0);
+  close(console[0]);  // no one reads: every write to the console fails
+  const program_run r = shell(std::string("exec ") + MORVANE6C + " -S t >&" + std::to_string(console[1]));
+  close(console[1]);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string log = work.read("t.log");
+  EXPECT_NE(log.find("| Console lost (Broken pipe): the run goes on without console output\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\n--DONE-- "), std::string::npos) << log;
+  EXPECT_GT(work.read("t.pg6").size(), 100u);
+  EXPECT_FALSE(has_temporary(work));
+}
+
+// A file-size limit (ulimit -f) killed the run by SIGXFSZ, leaving a cut log and the
+// plot file's temporary. It is a full disk: the file is named with the reason, the run
+// is not done, and nothing cut is left.
+TEST_F(EndedFromOutside, AFileSizeLimitIsAFullDisk) {
+  struct row {
+    const char* script_name;
+    std::string script;
+    int limit_blocks;  // of 512 bytes
+    const char* said;
+  };
+  const std::string long_name(200, 'l');
+  const row rows[] = {
+      {"t", heat("CONTOUR(u)\n    SURFACE(u)\n    VECTOR(grad(u))"), 64, "Can't write Plot File "},
+      {"t", heat("TABLE(u) POINTS = (300, 300) FILE 'big.txt'"), 64, "Can't write Export FILE "},
+      // The log names its script twice: a long name takes it past 512 bytes. The limit
+      // holds for the console's file too: the run prints no dots.
+      {long_name.c_str(),
+       "TITLE 'plate'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
+       "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n",
+       1, "Can't write Log File "},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.said);
+    work.write(std::string(c.script_name) + ".pde", c.script);
+    const program_run r = shell("ulimit -f " + std::to_string(c.limit_blocks) + "; exec " + MORVANE6C + " -S " +
+                                c.script_name);
+    EXPECT_EQ(r.exit_code, console::kExitRunFailed) << r.output;
+    EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\nFile too large\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" could not be written\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(work.file("big.txt")));
+    EXPECT_FALSE(has_temporary(work));
+  }
+}
