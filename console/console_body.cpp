@@ -63,8 +63,9 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   static ConsoleFrontend console;
   set_frontend(&console);
   program_steps::prepare(build_time, build_date, true);
-  // Ended by Ctrl-C, a hang-up or a kill, a run leaves no half-written output behind.
-  unfinished_files::remove_on_interrupt();
+  // Ended by Ctrl-C, a hang-up or a kill, a run leaves no half-written output behind,
+  // and its log says why it stopped.
+  unfinished_files::remove_on_interrupt(PDEThread::log_signal_stop);
 
   morvane::preset_console_flags();
   bstring file;

@@ -2,10 +2,14 @@
 #include "baselib/runtime/unfinished_files.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace unfinished_files {
@@ -29,11 +33,37 @@ slot slots[kSlots];
 // handler takes no lock; it reads only full slots, whose paths no writer changes.
 std::mutex writers;
 
-void remove_all_and_end(int sig) {
+void remove_all() {
   for (slot& s : slots)
     if (s.state.load(std::memory_order_acquire) == 2) unlink(s.path);
+}
+
+// The handler hands the signal to the thread that says the last words; -1 without one.
+int last_words_pipe[2] = {-1, -1};
+
+void remove_all_and_end(int sig) {
+  remove_all();
+  const unsigned char number = static_cast<unsigned char>(sig);
+  if (last_words_pipe[1] >= 0 && write(last_words_pipe[1], &number, 1) == 1) return;
   // The handler was reset on entry: the signal, pending until it returns, ends the program.
   raise(sig);
+}
+
+void say_last_words(void (*last_words)(int)) {
+  unsigned char number = 0;
+  for (;;) {
+    const ssize_t n = read(last_words_pipe[0], &number, 1);
+    if (n == 1) break;
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing more can come this way: a signal ends the program at once.
+    last_words_pipe[1] = -1;
+    return;
+  }
+  last_words(number);
+  // Temporaries begun while the words were said go too; then the signal, whose handler
+  // was reset, ends the program.
+  remove_all();
+  raise(number);
 }
 
 }  // namespace
@@ -64,7 +94,17 @@ void done(const char* path) {
   }
 }
 
-void remove_on_interrupt() {
+void remove_on_interrupt(void (*last_words)(int)) {
+  if (last_words && pipe2(last_words_pipe, O_CLOEXEC) == 0) {
+    try {
+      std::thread(say_last_words, last_words).detach();
+    } catch (const std::system_error&) {
+      // No thread for them: the signal ends the program at once, without last words.
+      close(last_words_pipe[0]);
+      close(last_words_pipe[1]);
+      last_words_pipe[0] = last_words_pipe[1] = -1;
+    }
+  }
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;

@@ -11,7 +11,9 @@ void add(const char* path);
 void done(const char* path);
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal the
 // program was started to ignore (a background job's SIGINT, nohup's SIGHUP): they
-// remove every noted temporary, then end the program by the signal as before.
-void remove_on_interrupt();
+// remove every noted temporary, then end the program by the signal as before. The
+// last words, when given, are said first, on a thread of their own (they may take
+// locks and write files, which a handler may not).
+void remove_on_interrupt(void (*last_words)(int signal) = nullptr);
 
 }  // namespace unfinished_files

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -178,9 +179,7 @@ PDEThread::~PDEThread() {
   close_trace_log();
   discard_plot_file();
   plot::drop_histories(histories);
-  if (log_ && !settings_.batch_child) std::fclose(log_);
-  log_ = nullptr;
-  release_held_log();
+  close_logfile();
   settings_.remove_deleted(folder.c_str(), base_name.c_str());
   unlist();
   MutexLock lock(&list_lock(), "PDEThread::list");
@@ -320,6 +319,23 @@ void PDEThread::log_elapsed_time(const char* text, const char* text2) {
   if (text) std::fputs(text, log_);
   if (text2) std::fputs(text2, log_);
   if (text2) std::fflush(log_);
+}
+
+void PDEThread::log_signal_stop(int signal) {
+  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : nullptr;
+  const std::string stopped = name ? format_text("Stopped by %s\n", name) : format_text("Stopped by signal %d\n", signal);
+  MutexLock list(&list_lock(), "PDEThread::list");
+  for (PDEThread* t = list_head; t; t = t->next_) {
+    // A batch child writes into its parent's log, which says it once.
+    if (t->settings_.batch_child) continue;
+    MutexLock lock(&t->log_lock_, "PDEThread::log");
+    if (!t->log_) continue;
+    t->write_log_prefix();
+    std::fputs(stopped.c_str(), t->log_);
+    t->write_log_prefix();
+    std::fputs("--STOP--\n", t->log_);
+    std::fflush(t->log_);
+  }
 }
 
 void PDEThread::log_report(const char* text) {

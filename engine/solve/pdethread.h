@@ -62,6 +62,9 @@ class PDEThread : public BThread, public pdeowner {
   void request_run(int domain_only);
   void request_close();
 
+  // The program is being ended by the signal: each open problem log says so and stops.
+  static void log_signal_stop(int signal);
+
   void setpdename(const char* path);
   void open_logfile();
   void log_report(const char* text);

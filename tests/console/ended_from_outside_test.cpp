@@ -99,3 +99,31 @@ TEST_F(EndedFromOutside, AFileSizeLimitIsAFullDisk) {
     EXPECT_FALSE(has_temporary(work));
   }
 }
+
+// An interrupt, a termination or a hang-up ended the run with every file whole but a
+// log that stopped mid-run without a reason: it now says the signal and "--STOP--".
+TEST_F(EndedFromOutside, ASignalThatEndsTheRunIsSaidInTheLog) {
+  struct row {
+    const char* signal;
+    const char* status;  // 128 and the signal's number
+  };
+  work.write("t.pde", heat("CONTOUR(u)", "1e6"));
+  for (const row& c : {row{"INT", "status 130\n"}, row{"TERM", "status 143\n"}, row{"HUP", "status 129\n"}}) {
+    SCOPED_TRACE(c.signal);
+    std::filesystem::remove(work.file("t.log"));
+    // A job started in the background ignores SIGINT unless told otherwise. The signal
+    // comes once the run is under way.
+    const std::string command = std::string("env --default-signal=INT ") + MORVANE6C + " -S t > /dev/null & p=$!; i=0\n" +
+                                "while ! grep -q 'Step 5 ' t.log 2>/dev/null && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n" +
+                                "kill -" + c.signal + " $p; wait $p; echo status $?\n";
+    const program_run r = shell(command);
+    EXPECT_EQ(r.output, c.status);
+    const std::string log = work.read("t.log");
+    const std::string end = std::string("| Stopped by SIG") + c.signal + "\n";
+    const size_t at = log.rfind(end);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + end.size() + 12), "--STOP--\n") << log;
+    EXPECT_EQ(log.find("--DONE--"), std::string::npos);
+    EXPECT_FALSE(has_temporary(work));
+  }
+}
