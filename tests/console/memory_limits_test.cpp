@@ -141,7 +141,8 @@ TEST_F(MemoryLimits, AThreadThatCannotStartIsSaidAsOutOfMemoryAndTheProgramEnds)
     int threads;  // the threads the program may start
     bool batch;  // the batch names its child first
   };
-  for (const row& c : {row{"f", 0, false}, row{"w", 2, false}, row{"b", 1, true}}) {
+  // The program's own thread that writes a signal's stop lines takes one of them.
+  for (const row& c : {row{"f", 0, false}, row{"w", 2, false}, row{"b", 2, true}}) {
     SCOPED_TRACE(c.script);
     const program_run r = run_program(MORVANE6C, {"-S", c.script}, home.path(), work.path(),
                                       {std::string("LD_PRELOAD=") + ALLOC_BUDGET, "FAIL_THREADS=" + std::to_string(c.threads)},
