@@ -129,6 +129,9 @@ class domain {
   // ---- splitting and merging ----
   int split_edge(int e, int joint);
   void split_edges();
+  // A NODE POINT on a boundary becomes a joint of the edge it lies on: the edge is cut
+  // there, so that its row of nodes passes through the point.
+  void split_at_node_points();
   // Refuses a line or arc that crosses a spline piece between its points.
   void check_spline_crossings();
   void merge_edges(formulas& f, int nvars);
@@ -143,6 +146,16 @@ class domain {
 
   // ---- corners ----
   void filletize();
+  // The share of the point tolerance below which a boundary piece is refused: a piece
+  // of the tolerance itself, rounded a little short, still stands.
+  static constexpr double kShortestPiece = 0.99;
+  // A boundary piece shorter than the point tolerance cannot be told from a point:
+  // it is refused at its place, `what` naming it ("FILLET(1e-15)" or null for a path
+  // piece), `length` its length (a corner's: the distance between its ends), `needed`
+  // the size that would make it long enough (0 when none is shown).
+  void refuse_short_piece(const textlocator& at, const char* what, double length, double needed) const;
+  // Every edge the script made is at least as long as the point tolerance.
+  void check_piece_lengths() const;
 
   // ---- mesh size features ----
   void build_features(int ngrid);

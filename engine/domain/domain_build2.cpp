@@ -133,10 +133,12 @@ int domain::build_2d_domain() {
 
 void domain::domain_analysis2() {
   TRACE("domain::domain_analysis2");
+  check_piece_lengths();
   exclude_regions.resize(0, -1);
   for (int r = 1; r <= regions.used; ++r)
     if (regions(r).kind == excludereg) exclude_regions.push(r);
   get_transforms(2);
+  split_at_node_points();
   if (feature_induction > 0) split_edges();
   formulas& f = *problem->formulas;
   merge_edges(f, problem->n_vars);
@@ -274,7 +276,8 @@ void domain::check_joints() {
       const edgerec& E = edges(J.edges[k]);
       if (E.live() && (E.from_joint == j || E.to_joint == j)) J.live = 1;
     }
-    if (J.kind != fixpoint) continue;
+    // A NODE POINT on a boundary is a joint of its edges, inside the domain's outline.
+    if (J.kind != fixpoint || J.live) continue;
     if (find_region(J.position) == 0)
       Thrower::parse_error(J.source, domain_text(fixed_outside), domain_text(click_domain));
     J.live = 1;

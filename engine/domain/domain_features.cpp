@@ -279,7 +279,10 @@ void domain::resolve_features() {
         double size = std::min({b, V + G * s, W + G * (L - s)});
         if (E.type == erc_curve || E.type == cubic_curve) size = std::min(size, curve_radius(E, pt) * arc_angle);
         for (int r = 1; r <= E.regions.length(); ++r) size = std::min(size, user_feature(pt, E.regions[r], i));
-        for (int j = 1; j <= fixed.length(); ++j) size = std::min(size, distance(pt, joints(fixed[j]).position));
+        // A NODE POINT at one of the edge's ends is a node of its row, not a point to keep away from.
+        for (int j = 1; j <= fixed.length(); ++j)
+          if (fixed[j] != E.from_joint && fixed[j] != E.to_joint)
+            size = std::min(size, distance(pt, joints(fixed[j]).position));
         E.feature_points[k] = pt;
         E.feature_sizes[k] = size;
       }

@@ -68,16 +68,25 @@ void domain::filletize() {
     // A cut reaching past the far end of a side, or a point where the path runs straight
     // on (nothing to cut), left joints on top of other boundaries and the run stopped
     // later with a message about joints too close, far from its cause.
+    const textlocator& size_at = joints(j2).source.file ? joints(j2).source : F.source;
     if (!(t > 0 && t < M.length && t < O.length)) {
       char text[200];
       std::snprintf(text, sizeof text,
                     "%s(%g) does not fit this corner\nIt must end short of the far ends of both boundaries beside it",
                     is_fillet ? "FILLET" : "BEVEL", a);
-      const textlocator& size_at = joints(j2).source.file ? joints(j2).source : F.source;
       Thrower::parse_error(size_at, text);
     }
     p1 = point_from(M, joints, j1, t);
     p2 = point_from(O, joints, j2, t);
+    // Ends closer than the point tolerance are one point: the piece between them would
+    // be no boundary at all. The piece is at least as long as its chord, and grows with
+    // the size asked for.
+    const double chord = distance(p1, p2);
+    if (chord < kShortestPiece * bounds.fuzz) {
+      char what[60];
+      std::snprintf(what, sizeof what, "%s(%g)", is_fillet ? "FILLET" : "BEVEL", a);
+      refuse_short_piece(size_at, what, chord, chord > 0 ? a * bounds.fuzz / chord : 0);
+    }
     M.length -= t;
     O.length -= t;
     joints(j1).position = p1;

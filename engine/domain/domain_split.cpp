@@ -173,6 +173,29 @@ void domain::split_edges() {
   check_spline_crossings();
 }
 
+void domain::split_at_node_points() {
+  TRACE("domain::split_at_node_points");
+  const double near = std::max(bounds.fuzz, bounds.gridlock);
+  for (int s = 1; s <= joints.used; ++s) {
+    if (joints(s).kind != fixpoint) continue;
+    for (int i = 1; i <= edges.used; ++i) {
+      const edgerec& E = edges(i);
+      const dpoint3 at = joints(s).position;
+      // A spline is fitted through its own points and is never cut.
+      if (E.type == cubic_curve || E.type == vline_curve || E.from_joint == s || E.to_joint == s ||
+          edge_boxes::box_distance(E, at) > near)
+        continue;
+      dpoint3 p = at;
+      if (edges::edge_distance(E, joints, at, p, bounds.fuzz) > near) continue;
+      // On an end joint the point is that joint's node already.
+      if (distance(p, joints(E.from_joint).position) <= near || distance(p, joints(E.to_joint).position) <= near)
+        continue;
+      split_edge(i, s);
+      break;
+    }
+  }
+}
+
 void domain::check_spline_crossings() {
   TRACE("domain::check_spline_crossings");
   // Told at the spline, where the user adds the crossing as one of its points: left
