@@ -2,6 +2,7 @@
 // entry of boundary segments and the removal of one segment.
 #include "engine/mesh/nodefront2.h"
 
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/surface_push.h"
 #include "engine/expr/basisinfo.h"
@@ -58,6 +59,9 @@ void nodefront2::node_resize() {
 void nodefront2::activate(int a, int b, node_hash& front_nodes, int edge) {
   TRACE("nodefront2::activate");
   compmesh& f = *front_mesh;
+  // A segment from a node to itself (an edge shorter than the point tolerance, its ends
+  // made one joint) encloses nothing.
+  if (a == b || distance(target_mesh->POS[a], target_mesh->POS[b]) == 0) return;
   int fa = front_nodes.unique_node(f, target_mesh->POS[a]);
   int fb = front_nodes.unique_node(f, target_mesh->POS[b]);
   node_segments.resize(f.NODES, f.node_capacity);
@@ -97,6 +101,8 @@ void nodefront2::remove(int s) {
   compmesh& f = *front_mesh;
   int a = f.NODIX(s, 1), b = f.NODIX(s, 2);
   int next = f.NABOR(s, 1), prev = f.NABOR(s, 2);
+  // Every segment of a loop has both neighbours; one without is never written through.
+  if (next < 1 || prev < 1) Thrower::internal_error("Front Segment Without Neighbours");
   f.NODIX(prev, 2) = b;
   f.NABOR(prev, 1) = next;
   f.NABOR(next, 2) = prev;

@@ -116,6 +116,8 @@ class nodefront2 : public nodefront {
   // The incoming and outgoing segments, previous and next node of a live front node.
   struct legs {
     int in = 0, out = 0, prev = 0, next = 0;
+    // Both segments and both neighbours: a node off every loop has none to step with.
+    bool whole() const { return in > 0 && out > 0 && prev > 0 && next > 0; }
   };
   legs legs_of(int n) const;
 
@@ -158,6 +160,11 @@ class nodefront2 : public nodefront {
   bool meshed_below(int s, int r) const;
   // The pause of a broken boundary at front node n.
   bool broken_boundary(int n);
+  // Whether a front that does not close is refused at the script place of the region's
+  // boundary nearest to where it stopped (meshgen's regions), or only paused on (a face
+  // of a 3-D wall, which has no script place of its own).
+  bool refuse_unclosed_ = false;
+  [[noreturn]] void refuse_unclosed();
   // The surface normal for the nudge of a split node, with a bounded retry.
   dpoint3 nudge_normal(const dpoint3& at, const dpoint3& a, const dpoint3& b);
   // Moves a point onto the current region's surface (a plane region leaves it).
@@ -179,6 +186,19 @@ class nodefront2 : public nodefront {
   void measure_vertex(int n);
   void track(int n);
   void track_segment(int s);
+  // The share of the target size an advance steps: 1, halved after each pass in which
+  // no vertex could step (a pocket narrower than the size field's cells next to a tiny
+  // feature), down to kLeastStep, so that the pocket closes with smaller cells.
+  double step_factor_ = 1;
+  static constexpr double kLeastStep = 1.0 / 64;
+  // The last resort of a front that stalled even so: its loops are closed by cutting off
+  // empty convex corners, the best shaped first, with no new node (a front of more than
+  // kMostEarNodes live nodes is left open). The number of triangles made.
+  int clip_ears();
+  static constexpr int kMostEarNodes = 400;
+  // The shape of the corner at v as a triangle, 1 for an equilateral one; 0 when it is
+  // no ear: reflex, flat, or with another front node inside or a segment across it.
+  double ear_quality(int v, const legs& l) const;
   // The segments' cell and node maps of a pass.
   lvector cell_map_;
   lvector node_map_;

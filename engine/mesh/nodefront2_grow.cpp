@@ -63,6 +63,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
     p.evals[0]->set_locator(p.locators[0]);
   }
   ::domain& d = *domain;
+  refuse_unclosed_ = true;
   feature_nodes.resize(d.regions.used, -1);
   if (with_domain) {
     // A new mesh starts the node and cell history afresh, and the progress box counts
@@ -241,8 +242,21 @@ bool nodefront2::enter_and_grow(const char* display, int surface_number) {
                    !(r <= d.tabled_regions.length() && d.tabled_regions[r]) && surface_bend->op == vector &&
                    !(is_zero_tree(surface_bend->child1) && is_zero_tree(surface_bend->child3));
 
+  // Distinct boundary nodes are distinct front nodes: a feature finer than the domain's
+  // point tolerance (a tiny fillet) has boundary nodes closer than it, and merging them
+  // made segments from a node to itself.
+  double shortest = d.bounds.fuzz;
+  for (int k = 1; k <= d.edges.used; ++k) {
+    const edgerec& e = d.edges(k);
+    if (!e.live() || k > t.blist.length() || (e.left_region != r && e.right_region != r)) continue;
+    const lvector& n = t.blist[k];
+    for (int j = 1; j < n.length(); ++j) {
+      const double l = distance(t.POS[n[j]], t.POS[n[j + 1]]);
+      if (l > 0) shortest = std::min(shortest, l);
+    }
+  }
   node_hash front_nodes;
-  front_nodes.reset(d.bounds.fuzz);
+  front_nodes.reset(std::min(d.bounds.fuzz, 0.1 * shortest));
   for (int k = 1; k <= d.edges.used; ++k) {
     const edgerec& e = d.edges(k);
     if (!e.live() || k > t.blist.length()) continue;
@@ -302,6 +316,7 @@ bool nodefront2::growfront2(const char* display, int r) {
     clearance = 0.5;
     front_area_ = area_guard ? enclosed_area() : 1;
     made_area_ = 0;
+    step_factor_ = 1;
     // A front that encloses nothing (entered clockwise) cannot close: it is not grown.
     if (front_area_ > 0)
       while (linkup() > 0 && !overgrown()) {
@@ -317,6 +332,7 @@ bool nodefront2::growfront2(const char* display, int r) {
   }
   if (front_mesh->NODES > 0) {
     show_mesh(canvas(), nullptr, 0);
+    if (refuse_unclosed_) refuse_unclosed();
     target_mesh->pause_quit("Frontal Mesh not Closed!");
   }
   return problem->stoplevel.load() == 0 && front_mesh->NODES == 0;
@@ -381,13 +397,50 @@ int nodefront2::linkup() {
       // The vertex rows are not renumbered: no slot may keep a dead node's ready flag.
       vertex_ready.fill(0);
     }
+    if (successes == 0 && live > 0 && step_factor_ <= kLeastStep && !overgrown()) successes = clip_ears();
     total += successes;
-    if (successes == 0 || overgrown()) break;
+    if (overgrown()) break;
+    if (successes == 0) {
+      if (live == 0 || step_factor_ <= kLeastStep) break;
+      step_factor_ *= 0.5;
+    }
   }
   grid_.clear();
   queue_on_ = false;
   ready_queue_.clear();
   return total;
+}
+
+void nodefront2::refuse_unclosed() {
+  TRACE("nodefront2::refuse_unclosed");
+  const compmesh& f = *front_mesh;
+  const ::domain& d = *domain;
+  // The front stops where its cells are finest: at the small feature that asked for them.
+  int stuck = 0;
+  for (int n = 1; n <= f.NODES; ++n)
+    if (f.node_in_use(n) && (stuck == 0 || f.SCALE[n] < f.SCALE[stuck])) stuck = n;
+  const dpoint3 at = stuck > 0 ? f.POS[stuck] : dpoint3{};
+  int nearest = 0;
+  double best = 1e300;
+  for (int k = 1; k <= d.edges.used; ++k) {
+    const edgerec& e = d.edges(k);
+    if (!e.live() || (e.left_region != region && e.right_region != region)) continue;
+    dpoint3 on = at;
+    const double r = edges::edge_distance(e, d.joints, at, on, d.bounds.fuzz);
+    if (nearest == 0 || r < best) {
+      best = r;
+      nearest = k;
+    }
+  }
+  raise_stop(*problem);
+  const int r = region >= 1 && region <= d.regions.used && d.regions(region).base > 0 ? d.regions(region).base : region;
+  char text[500];
+  std::snprintf(text, sizeof text,
+                "Frontal Mesh not Closed!\nThe mesh of Region %d could not be closed near (%g,%g)\nGive the cells "
+                "room there: make the small features of this boundary larger, or ask for smaller cells there "
+                "(MESH_SPACING)",
+                r, at.x, at.y);
+  Thrower::parse_error(nearest > 0 ? d.edges(nearest).source : textlocator{}, text);
 }
 
 double nodefront2::enclosed_area() const {

@@ -36,7 +36,9 @@ bool nodefront2::easy_links(int v) {
   const lvector& T = mesh_node;
   legs lv = legs_of(v);
   int p = lv.prev, q = lv.next;
+  if (!lv.whole()) return false;
   legs lp = legs_of(p), lq = legs_of(q);
+  if (!lp.whole() || !lq.whole()) return false;
   int pp = lp.prev, qq = lq.next;
   const dpoint3 &V = f.POS[v], &P = f.POS[p], &Q = f.POS[q];
   if (q == pp || qq == p) {
@@ -112,14 +114,18 @@ bool nodefront2::link_vertex(int v) {
   compmesh& f = *front_mesh;
   legs lv = legs_of(v);
   int p = lv.prev, q = lv.next;
+  if (!lv.whole()) return false;
   int n = 1;
-  for (int s = lv.out; s != lv.in && n < 5; s = f.NABOR(s, 1)) ++n;
+  for (int s = lv.out; s > 0 && s != lv.in && n < 5; s = f.NABOR(s, 1)) ++n;
   const dpoint3 &P = f.POS[p], &Q = f.POS[q];
   double d = distance(P, Q);
   dpoint3 dir, end;
   // Coincident neighbours: nothing lies between them, the cut is one cell short.
   double u = unit_vector(dir, Q - P) ? integrate_scale(P, dir, vertex_size[v], end) : vertex_size[v];
-  if (!(n <= 4 || d < u || (vertex_cos[v] > -1e-4 && d < 1.42 * u))) return false;
+  // A front that stalled (see step_factor_) cuts off any sharp vertex whatever its legs:
+  // a needle beside a tiny feature closes only so.
+  const bool stalled_cut = step_factor_ < 1 && vertex_cos[v] > 0.5;
+  if (!(n <= 4 || d < u || (vertex_cos[v] > -1e-4 && d < 1.42 * u) || stalled_cut)) return false;
   if (!validate(f.POS[v], Q, P, lv.in, lv.out, 0, 0)) return false;
   make_tri(mesh_node[v], mesh_node[q], mesh_node[p]);
   remove(lv.out);
@@ -135,6 +141,7 @@ bool nodefront2::close_link(int v, double ratio) {
   compmesh& t = *target_mesh;
   legs lv = legs_of(v);
   int p = lv.prev, q = lv.next;
+  if (!lv.whole()) return false;
   const dpoint3 V = f.POS[v], P = f.POS[p], Q = f.POS[q];
   int c = close_node(V, Q, P, v, p, q, 1.0);
   if (c < 0) {
@@ -167,6 +174,7 @@ bool nodefront2::close_link(int v, double ratio) {
   if (!(dot(cross(C - V, P - V), N) > fr * f.SCALE[p] && dot(cross(Q - V, C - V), N) > fr * f.SCALE[q]))
     return false;
   legs lc = legs_of(c);
+  if (!lc.whole()) return false;
   if (!validate(V, Q, C, lv.in, lv.out, lc.in, lc.out) || !validate(V, C, P, lv.in, lv.out, lc.in, lc.out))
     return false;
   int G = mesh_node[c];
@@ -200,12 +208,18 @@ bool nodefront2::advance(int v, double threshold) {
   if (vertex_cos[v] < -1) return false;
   legs lv = legs_of(v);
   int p = lv.prev, q = lv.next;
+  if (!lv.whole()) return false;
   const dpoint3 P = f.POS[v], Pp = f.POS[p], Pq = f.POS[q];
   const dpoint3 a = advance_dir[v];
   double s = vertex_size[v];
   if (vertex_cos[v] > -0.5 || distance(Pp, Pq) < 2.4 * s) {
     dpoint3 C;
     s = integrate_scale(P, a, s, C);
+    if (step_factor_ < 1) {
+      s *= step_factor_;
+      C = P + s * a;
+      push_point(C, s);
+    }
     if (validate(P, Pq, C, lv.in, lv.out, 0, 0) && validate(P, C, P, lv.in, lv.out, 0, 0) &&
         validate(P, C, Pp, lv.in, lv.out, 0, 0)) {
       int G = t.new_node(C, region);
@@ -227,10 +241,10 @@ bool nodefront2::advance(int v, double threshold) {
   if (vertex_cos[v] <= threshold) return false;
   dpoint3 J, K, M, R, end;
   if (!unit_vector(J, Pp - P) || !unit_vector(K, Pq - P) || !unit_vector(M, 2 * a + J) || !unit_vector(R, 2 * a + K)) return false;
-  double r1 = std::min(integrate_scale(P, M, s, end), 0.5 * (2 * distance(P, Pp) + distance(P, Pq)));
+  double r1 = std::min(step_factor_ * integrate_scale(P, M, s, end), 0.5 * (2 * distance(P, Pp) + distance(P, Pq)));
   dpoint3 Q = P + r1 * M;
   push_point(Q, r1);
-  double r2 = std::min(integrate_scale(P, R, s, end), 0.5 * (distance(P, Pp) + 2 * distance(P, Pq)));
+  double r2 = std::min(step_factor_ * integrate_scale(P, R, s, end), 0.5 * (distance(P, Pp) + 2 * distance(P, Pq)));
   dpoint3 C = P + r2 * R;
   push_point(C, r2);
   if (!validate(P, Pq, C, lv.in, lv.out, 0, 0) || !validate(P, C, Q, lv.in, lv.out, 0, 0) ||

@@ -175,13 +175,17 @@ TEST_F(ScriptFaults, ADomainThatEnclosesNothingIsNeverSolved) {
 
 // Mended fault: a front that does not close (a smallest feature larger than the domain
 // around a hole) ended a silent run at its pause, and the failure, left for the next
-// traced call, was raised in the front's destructor: the program was killed.
+// traced call, was raised in the front's destructor: the program was killed. It is
+// refused at the boundary nearest to where the front stopped, saying what to change.
 TEST_F(ScriptFaults, AFrontThatDoesNotCloseEndsTheRunAndNotTheProgram) {
   program_run r = run(
       "SELECT\n  MIN_FEATURE = 1e299\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 4 = 0\nBOUNDARIES\n"
       "  REGION 1\n    START(2, 0) VALUE(u) = 0\n    ARC(CENTER = 0, 0) ANGLE = 360\n"
       "  REGION 2\n    START(1, 0)\n    ARC(CENTER = 0, 0) ANGLE = 360\nEND\n");
-  EXPECT_NE(r.output.find("***** Frontal Mesh not Closed!"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.rfind("***** Line ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find(": Frontal Mesh not Closed!\nThe mesh of Region 1 could not be closed near ("),
+            std::string::npos)
+      << r.output;
   EXPECT_EQ(r.output.find("Unknown Signal"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
   EXPECT_EQ(r.errors.find("terminate called"), std::string::npos) << r.errors;

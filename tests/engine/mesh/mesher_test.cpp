@@ -404,12 +404,11 @@ TEST_F(GridStage, AFrontEnteredClockwiseFailsTheStage) {
     domain& d = *p.domain;
     for (int e = 1; e <= d.edges.used; ++e) std::swap(d.edges(e).left_region, d.edges(e).right_region);
   });
+  // Refused at the boundary nearest to where the front stopped, with what to change.
   ASSERT_NE(s.error.kind, 0);
-  EXPECT_STREQ(s.error.text(), "Mesh Generation Failed");
+  const std::string said = s.error.text();
+  EXPECT_EQ(said.rfind("Frontal Mesh not Closed!\nThe mesh of Region 1 could not be closed near (", 0), 0u) << said;
   EXPECT_GE(s.rec->stoplevel.load(), 103);
-  bool paused = false;
-  for (const auto& m : front_end.messages) paused |= m.text == "Frontal Mesh not Closed!";
-  EXPECT_TRUE(paused);
 }
 
 TEST_F(GridStage, APointOutsideTheDomainIsReportedAtItsJoint) {
