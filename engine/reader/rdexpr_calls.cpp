@@ -32,6 +32,14 @@ struct selectors {
 treeops op_of(const parsevalue& f) { return static_cast<treeops>(f.entry->index); }
 fitting& fits(parse_pde& p) { return p.forms->fit_table; }
 
+// A fit record is computed once over the mesh, by an evaluator of its own: a SUM index
+// standing in its expression had no value there, and the run ended at the fit as
+// "Invalid FIT Reference".
+void refuse_sum_index(parse_pde& p, tree* t) {
+  if (const tree* index = treemods::find_op(*p.mod, t, sumvar))
+    Thrower::parse_error(index->loc, "A SUM index cannot stand inside VAL, INTEGRAL or another fit operator");
+}
+
 void check_count(const parsevalue* v, int count, int closing) {
   if (!(v[0].entry->argmask & (1u << (count - 1)))) fail(v[closing], "Wrong Number of Arguments");
 }
@@ -112,6 +120,7 @@ void apply_factor(parse_pde& p, parsevalue& f) {
 tree* make_fitint(parse_pde& p, parsevalue& f, const selectors& s, treeops op) {
   TRACE("rdexpr::make_fitint");
   modifier& m = *p.mod;
+  refuse_sum_index(p, f.tree);
   treesimp::simplify_in_place(m, f.tree);
   treeclas::classify_rhs(m, f.tree);
   treeclas::classify_value(m, f.tree);
@@ -242,6 +251,30 @@ void surface_integral4(parse_pde& p, parsevalue* v, selectors& s) {
 }
 
 
+// A fit record of the function's body that holds the function's argument: it is one
+// record for every call, computed over the mesh where no call's arguments exist (the
+// run ended in an internal error, or at an illegal operator in an equation).
+bool fit_takes_argument(parse_pde& p, tree* body) {
+  if (!body) return false;
+  nvector found;
+  treemods::find_fits(*p.mod, found, body);
+  for (int i = 1; i <= found.length(); ++i)
+    if (treemods::find_op(*p.mod, fits(p).record(found[i])->argument, fargop)) return true;
+  return false;
+}
+
+bool body_fit_takes_argument(parse_pde& p, int function) {
+  const paramrec* r = p.forms->param_table.record(function);
+  if (fit_takes_argument(p, r->global)) return true;
+  for (const treevector* list : {&r->by_region, &r->by_layer, &r->by_compartment})
+    for (int i = 1; i <= list->length(); ++i)
+      if (fit_takes_argument(p, (*list)[i])) return true;
+  for (int i = 1; i <= r->by_layer_region.length(); ++i)
+    for (int j = 1; j <= r->by_layer_region[i].length(); ++j)
+      if (fit_takes_argument(p, r->by_layer_region[i][j])) return true;
+  return false;
+}
+
 void value_at(parse_pde& p, parsevalue* v, tree* given, const textlocator& point_loc, int point_index) {
   // Held until it is filed: a coordinate that is no constant, or an argument that folds
   // to a divide by zero, raises on the way.
@@ -256,6 +289,9 @@ void value_at(parse_pde& p, parsevalue* v, tree* given, const textlocator& point
     return;
   }
   if (treemods::find_op(*p.mod, f.tree, fargop)) fail(f, "Use EVAL here");
+  refuse_sum_index(p, f.tree);
+  // The point is fixed when the script is read, before any SUM runs.
+  refuse_sum_index(p, point.get());
   treesimp::simplify_in_place(*p.mod, f.tree);
   tree* fixed = constant_point(p, point.get(), point_loc);
   // A named point stays named: on a joint of a moving mesh it goes where the joint's node goes.
@@ -288,10 +324,12 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       t = call_node(v[0], eifun, 1, a.take_tree());
       break;
     case fitfun: case SAVE: case LUMP: case globalmin: case globalmax: case timemin: case timemax:
+      refuse_sum_index(p, a.tree);
       t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, op), v[0].loc);
       if (op == timemin || op == timemax) problem(p).time_integrals.push_unique(static_cast<uint16_t>(t->ivalue));
       break;
     case minspot: case maxspot: {
+      refuse_sum_index(p, a.tree);
       const treeops base = base_extreme(v[0].entry);
       t = leaf(op, fits(p).make_fit(a.take_tree(), 0, 0.0, base), v[0].loc);
       t->dsel1 = v[0].entry->selector;
@@ -357,6 +395,8 @@ void fcall2(parse_pde& p, parsevalue* v, int) {
   }
   switch (op) {
     case fitfun:
+      refuse_sum_index(p, a.tree);
+      refuse_sum_index(p, b.tree);
       t = leaf(fitfun, fits(p).make_fit(a.take_tree(), b.take_tree(), fitfun), v[0].loc);
       break;
     case areaint: case volint: case surfint: case bdryint: {
@@ -635,9 +675,15 @@ void ucall2(parse_pde&, parsevalue* v, int) {
   v[0].loc = v[2].loc;
 }
 
-void ucall(parse_pde&, parsevalue* v, int) {
+void ucall(parse_pde& p, parsevalue* v, int) {
   TRACE("rdexpr::ucall");
   if (v[0].integer != v[0].entry->selector) fail(v[1], "Wrong number of arguments");
+  if (body_fit_takes_argument(p, v[0].entry->index))
+    Thrower::parse_error(v[0].tree->loc,
+                         format_text("Function %s takes its argument inside INTEGRAL, VAL or another fit operator:\n"
+                                     "those are computed once over the mesh, not for each call; write the operator at the call",
+                                     v[0].entry->name.c_str())
+                             .c_str());
   v[0].number = 0;
   v[0].loc = v[1].loc;
 }

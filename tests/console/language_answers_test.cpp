@@ -68,9 +68,13 @@ TEST_F(LanguageAnswers, APeriodicPointTiesTheValuesOfBothEnds) {
 
 // A unit square whose u is held to x^3 - 3 x y^2 (harmonic, so the solution) and a
 // SUMMARY of these reports.
-std::string harmonic_square(const std::vector<std::string>& reports, const std::string& rest = "") {
-  std::string s = "TITLE 'f'\nSELECT\n  errlim = 1e-4\nVARIABLES\n  u\n" + rest +
-                  "EQUATIONS\n  u: div(grad(u)) = 0\nBOUNDARIES\n  REGION 1\n"
+// The definitions (whole lines) come after VARIABLES; the reports start at line 14 plus
+// their count of lines, an equation of a second variable s, when given, at line 10 plus it.
+std::string harmonic_square(const std::vector<std::string>& reports, const std::string& definitions = "",
+                            const std::string& equation = "") {
+  std::string s = "TITLE 'f'\nSELECT\n  errlim = 1e-4\nVARIABLES\n  u\n" + std::string(equation.empty() ? "" : "  s\n") +
+                  definitions + "EQUATIONS\n  u: div(grad(u)) = 0\n" + (equation.empty() ? "" : "  s: " + equation + "\n") +
+                  "BOUNDARIES\n  REGION 1\n"
                   "    START 'bot' (0, 0) VALUE(u) = x^3 - 3*x*y^2\n"
                   "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n  SUMMARY PRINT\n";
   for (size_t i = 0; i < reports.size(); ++i) s += "    REPORT " + reports[i] + " AS 'r" + std::to_string(i + 1) + "'\n";
@@ -96,6 +100,55 @@ TEST_F(LanguageAnswers, ADerivativeByAVariableInsideTheFitOperatorsIsItsValue) {
   const std::string print = work.read("f.p01");
   for (size_t i = 0; i < answers.size(); ++i)
     EXPECT_NEAR(value(print, "r" + std::to_string(i + 1)), answers[i].value, 1e-4) << answers[i].label << "\n" << print;
+}
+
+// Mended fault: a SUM index inside a fit operator had no value where the fit is
+// computed, over the mesh, and the run ended "Invalid FIT Reference(1)." The index is
+// refused where it stands; outside the fit operators, and in EVAL, it still sums.
+TEST_F(LanguageAnswers, ASumIndexIsRefusedInsideTheFitOperatorsOnly) {
+  const char* refused = "A SUM index cannot stand inside VAL, INTEGRAL or another fit operator";
+  for (const char* report : {"sum(i, 1, 3, val(u, i/4, 0.5))", "sum(i, 1, 3, val(i*u, 0.5, 0.5))",
+                             "sum(i, 1, 3, integral(i*u))", "sum(i, 1, 3, globalmax(i*u))",
+                             "sum(i, 1, 3, bintegral(i*u, 'bot'))"}) {
+    SCOPED_TRACE(report);
+    expect_script_error(run(harmonic_square({report})), 14, refused);
+  }
+  const program_run r = run(harmonic_square({"sum(i, 1, 3, eval(u, i/4, 0.5))", "sum(i, 1, 3, i*val(u, 0.5, 0.5))"}));
+  ASSERT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("f.p01");
+  // x^3 - 3 x/4 at x = 1/4, 1/2, 3/4; six times u(1/2, 1/2).
+  EXPECT_NEAR(value(print, "r1"), -0.5625, 1e-4) << print;
+  EXPECT_NEAR(value(print, "r2"), -1.5, 6e-4) << print;
+}
+
+// Mended fault: a function whose body integrates its argument ended "Illegal Argument
+// Reference / An internal processing error has occurred" in a report and "ILLEGAL
+// OPERATOR (Function Call)" in an equation. The call is refused where it is written; a
+// function whose fit does not take its argument is still called.
+TEST_F(LanguageAnswers, AFunctionThatIntegratesItsArgumentIsRefusedAtTheCall) {
+  struct row {
+    const char* definition;
+    std::string script;
+    int line;
+  };
+  const std::string d = "DEFINITIONS\n  g(p) = ";
+  const row rows[] = {
+      {"integral", harmonic_square({"g(x)"}, d + "integral(p)\n"), 16},
+      {"integral of a constant argument", harmonic_square({"g(2)"}, d + "integral(p)\n"), 16},
+      {"in an equation", harmonic_square({"1"}, d + "integral(p)\n", "s = g(x)"), 11},
+      {"globalmax", harmonic_square({"g(x)"}, d + "1 + globalmax(p*u)\n"), 16},
+      {"fit", harmonic_square({"g(x)"}, d + "fit(p)\n"), 16},
+      {"through another function",
+       harmonic_square({"1"}, d + "integral(p)\n  h(q) = 2*g(q)\n"), 8},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.definition);
+    expect_script_error(run(c.script), c.line, "Function G takes its argument inside INTEGRAL, VAL or another fit operator");
+  }
+  // The integral of u over the square is 1/4 - 1/2.
+  const program_run r = run(harmonic_square({"g(2)"}, d + "p*integral(u)\n"));
+  ASSERT_TRUE(done(r)) << r.output;
+  EXPECT_NEAR(value(work.read("f.p01"), "r1"), -0.5, 1e-4);
 }
 
 }  // namespace
