@@ -133,8 +133,9 @@ int evaluator::lanes_leaf(tree* t, size_t at) {
 }
 
 int evaluator::lanes_unary(tree* t, size_t at) {
-  // A draw and an element of an array are no functions of the operand alone.
-  if (t->op == randomf || t->op == arrayix) return kFailed;
+  // A draw, an element of an array and a boundary position are no functions of the
+  // operand alone.
+  if (t->op == randomf || t->op == arrayix || t->op == bxposop || t->op == byposop || t->op == bzposop) return kFailed;
   const int kind = lanes_node(t->child1, at);
   if (kind == kFailed) return kFailed;
   const int n = kind == kUniform ? 1 : lane_count;

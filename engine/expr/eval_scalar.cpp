@@ -293,6 +293,10 @@ double evaluator::eval_unary(tree* t, double x) {
       return x * random_deviate();
     case arrayix:
       return array_element(t, x);
+    case bxposop:
+    case byposop:
+    case bzposop:
+      return boundary_position(t);
     default:
       break;
   }

@@ -253,6 +253,9 @@ class evaluator {
   // The result of a fit-table operator (FIT, SAVE, LUMP, integrals, extremes, VAL),
   // computed first when it is not valid.
   double fit_value(tree* t);
+  // XBOUNDARY, YBOUNDARY, ZBOUNDARY: the boundary's coordinate at the point the
+  // operator gives, or at the current point for the form with a name only.
+  double boundary_position(tree* t);
   // A VAL's derivatives by the variable its node names, as the record's last
   // validation left them; "VAL undefined" when it left none.
   const dvector& val_derivatives(tree* t);

@@ -138,7 +138,9 @@ void formulas::build_fits() {
       trees::vardot_keep_dtbasis(T);
       T = treesimp::simplify(m, T);
       treeclas::classify_value(m, T);
-      if (T->valueclass != Scalar) {
+      // A boundary position's argument is the point it is sought at.
+      const bool position = F.kind == bxposop || F.kind == byposop || F.kind == bzposop;
+      if (T->valueclass != Scalar && !position) {
         if (!passes::is_z_only(T, p->dimension)) {
           // The message prints the tree, which goes with the error.
           try {

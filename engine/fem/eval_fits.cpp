@@ -87,6 +87,20 @@ double evaluator::fit_value(tree* t) {
   }
 }
 
+double evaluator::boundary_position(tree* t) {
+  fitting& table = problem->formulas->fit_table;
+  if (t->ivalue < 1 || t->ivalue > table.used) invalid_fit(t);
+  tree* given = fitting::find_fit_tree(table, t->ivalue, compartment(), 0);
+  dpoint3 at;
+  if (given && given->op == pointval) {
+    eval_point(at, given, 3);
+  } else {
+    if (!cur_loc) trap(t, kNoLocation);
+    at = cur_loc->point;
+  }
+  return table.record(t->ivalue)->find_bpos(at);
+}
+
 const dvector& evaluator::val_derivatives(tree* t) {
   const fitrec& r = *problem->formulas->fit_table.record(t->ivalue);
   if (t->dvar >= 1 && t->dvar <= r.var_values.length() && r.var_values[t->dvar].length() > 0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,66 @@ TEST_F(LanguageAnswers, AFunctionThatIntegratesItsArgumentIsRefusedAtTheCall) {
   const program_run r = run(harmonic_square({"g(2)"}, d + "p*integral(u)\n"));
   ASSERT_TRUE(done(r)) << r.output;
   EXPECT_NEAR(value(work.read("f.p01"), "r1"), -0.5, 1e-4);
+}
+
+// The numbers of the print file's block that follows the marker, up to the next block.
+std::vector<double> block(const std::string& print, const std::string& marker) {
+  std::vector<double> out;
+  const size_t at = print.find(marker);
+  if (at == std::string::npos) return out;
+  const size_t end = print.find("DATA", at + marker.size());
+  std::istringstream lines(print.substr(at + marker.size(), end == std::string::npos ? std::string::npos : end - at - marker.size()));
+  // Lines in braces are notes (the block's integral).
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find('{') != std::string::npos) continue;
+    std::istringstream in(line);
+    for (double x; in >> x;) out.push_back(x);
+  }
+  return out;
+}
+
+// Mended fault: XBOUNDARY, YBOUNDARY and ZBOUNDARY ended every run that used them at
+// "ILLEGAL OPERATOR (Yboundary)". A quarter circle of radius 1 drawn as a FEATURE:
+// y = sqrt(1 - x^2) on it; a lid z = 1 + x/2 over a box.
+TEST_F(LanguageAnswers, BoundaryPositionsAreTheCoordinatesOfTheNamedBoundary) {
+  const std::string arc =
+      "TITLE 'f'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
+      "    START(0, 0) VALUE(u) = 0\n    LINE TO (1.2, 0) TO (1.2, 1.2) TO (0, 1.2) TO CLOSE\n"
+      "  FEATURE\n    START 'rim' (1, 0) ARC(CENTER = 0, 0) TO (0, 1)\nPLOTS\n"
+      "  ELEVATION(yboundary('rim'), y) ON 'rim' PRINT\n  SUMMARY PRINT\n"
+      "    REPORT yboundary('rim', 0.6) AS 'y06'\n    REPORT xboundary('rim', 0.6) AS 'x06'\n"
+      "    REPORT xboundary('rim', 0.8, 0) AS 'x08'\n    REPORT val(yboundary('rim'), 0.6, 0.3) AS 'v06'\n"
+      "    REPORT yboundary('rim', 1.1) AS 'none'\nEND\n";
+  program_run r = run(arc);
+  ASSERT_TRUE(done(r)) << r.output;
+  std::string print = work.read("f.p02");
+  // The sides are chords of the arc: within a few 1e-4 of it between the nodes.
+  for (const answer& a : {answer{"y06", 0.8}, {"x06", 0.8}, {"x08", 0.6}, {"v06", 0.8}, {"none", 0}})
+    EXPECT_NEAR(value(print, a.label), a.value, 2e-3) << a.label << "\n" << print;
+  // Along the arc itself the position is the point's own y, where the arc is flatter
+  // than 45 degrees (where it is steep a chord's y at the point's x is far from the arc).
+  const std::string elevation = work.read("f.p01");
+  const std::vector<double> position = block(elevation, "DATA { yboundary('rim') }");
+  const std::vector<double> y = block(elevation, "DATA { y }");
+  ASSERT_EQ(position.size(), y.size()) << elevation;
+  ASSERT_GT(y.size(), 10u) << elevation;
+  for (size_t i = 0; i < y.size(); ++i) {
+    if (y[i] > 0.75) {
+      EXPECT_NEAR(position[i], y[i], 2e-3) << i;
+    }
+  }
+
+  const std::string lid =
+      "TITLE 'f'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) = 0\nEXTRUSION\n"
+      "  SURFACE 'floor' z = 0\n  SURFACE 'lid' z = 1 + 0.5*x\nBOUNDARIES\n  REGION 'box'\n"
+      "    START(0, 0) VALUE(u) = z\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n  SUMMARY PRINT\n"
+      "    REPORT val(zboundary(2), 0.4, 0.5, 0.5) AS 'z2'\n    REPORT zboundary('lid', 0.6, 0.5) AS 'zlid'\n"
+      "    REPORT val(zboundary('lid'), 0.2, 0.7, 0.1) AS 'zcur'\nEND\n";
+  r = run(lid);
+  ASSERT_TRUE(done(r)) << r.output;
+  print = work.read("f.p01");
+  for (const answer& a : {answer{"z2", 1.2}, {"zlid", 1.3}, {"zcur", 1.1}})
+    EXPECT_NEAR(value(print, a.label), a.value, 1e-6) << a.label << "\n" << print;
 }
 
 }  // namespace
