@@ -12,6 +12,7 @@
 #include "baselib/runtime/trace.h"
 #include "baselib/runtime/unfinished_files.h"
 #include "console/console_frontend.h"
+#include "console/usage.h"
 #include "engine/solve/control.h"
 #include "engine/solve/pdethread.h"
 #include "engine/solve/program_steps.h"
@@ -47,6 +48,8 @@ int open_named_file(bstring& name) {
     }
   }
   program_steps::report_missing(name);
+  // A command line without a script: say how one is given.
+  if (name.empty()) console::print_usage(stdout);
   return console::kExitMissingFile;
 }
 
@@ -67,6 +70,10 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   // and its log says why it stopped.
   unfinished_files::remove_on_interrupt(PDEThread::log_signal_stop);
 
+  if (console::asks_for_help(argc, argv)) {
+    console::print_usage(stdout);
+    return shutdown(0);
+  }
   morvane::preset_console_flags();
   bstring file;
   program_steps::read_command_line(file, argc, argv);

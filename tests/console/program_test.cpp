@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -43,7 +44,6 @@ TEST_F(ConsoleProgram, MissingFilesEndWith99AndNothingToRunEndsAtOnce) {
     int exit_code;
   };
   const row rows[] = {
-      {{}, "Error: File '' Does not exist!\n", 99},
       {{"nosuch"}, "Error: File 'nosuch.pde' Does not exist!\n", 99},
       {{"-P", "nosuch.pde"}, "Error: File 'nosuch.pde' Does not exist!\n", 99},
       {{"-E"}, "", 0},
@@ -57,6 +57,31 @@ TEST_F(ConsoleProgram, MissingFilesEndWith99AndNothingToRunEndsAtOnce) {
   // The start-up log and the settings file are in the user folder.
   EXPECT_TRUE(std::filesystem::exists(home.file("morvane6user/morvane6.dbg")));
   EXPECT_NE(settings().find("[THREADS] 1\n"), std::string::npos);
+}
+
+TEST_F(ConsoleProgram, HelpAndACommandLineWithoutAScriptShowTheUsage) {
+  struct row {
+    std::vector<std::string> args;
+    const char* first_line;
+    int exit_code;
+  };
+  const row rows[] = {
+      {{}, "Error: File '' Does not exist!\n", 99},
+      {{"-S"}, "Error: File '' Does not exist!\n", 99},
+      {{"-h"}, "", 0},
+      {{"--help"}, "", 0},
+  };
+  const std::string usage = "Usage: morvane6c [switches] script[.pde]\n";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.empty() ? "(none)" : r.args[0]);
+    program_run result = run(r.args);
+    EXPECT_EQ(result.output.substr(0, std::strlen(r.first_line) + usage.size()), r.first_line + usage);
+    for (const char* part : {"  -S ", "  -P ", "  -T<n> ", "script.log", "Exit codes: 0 ", "docs/index.md"})
+      EXPECT_NE(result.output.find(part), std::string::npos) << part;
+    EXPECT_EQ(result.exit_code, r.exit_code);
+  }
+  // Asking for help runs nothing and leaves no log beside anything.
+  EXPECT_TRUE(std::filesystem::is_empty(work.path()));
 }
 
 TEST_F(ConsoleProgram, ParseOnlyLeavesTheLogAndTheTraceLog) {
