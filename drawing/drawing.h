@@ -127,6 +127,9 @@ class drawing {
   static tickrec tickstep(double a, double b, int n, double tol);
   // Whether the labels of these ticks are shown scaled, with their exponent written once.
   static bool scaled_labels(const tickrec& t);
+  // The characters a tick label needs so that labels a step apart, up to top in size,
+  // read differently (never fewer than the usual 6).
+  static int label_digits(double step, double top);
   static int linearticks(double a, double b, int n, dvector& values, bool extend, bool pin);
   static int logticks(double a, double b, int n, dvector& values, bool extend);
   static decaderec decades(double lo, double hi, int n);

@@ -194,12 +194,18 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
   double dx = pj.x - pi.x, dy = pj.y - pi.y;
   int angle = saturate_int(std::atan2(dy, dx) * 180 / std::numbers::pi);
   if (angle < 0) angle += 360;
+  // An edge running leftwards would set its texts upside down: they are turned half
+  // round, and so stand on their other side of the baseline, to read upright. A nearly
+  // upright edge reads upwards, as the name of a 2-D y axis does.
+  const bool turned = angle > 100 && angle < 280;
+  if (turned) angle -= 180;
+  if (angle < 0) angle += 360;
   const double length = std::hypot(dx, dy);
   // The unit normal on the label side and the height of a value text, in page units.
   const dpoint normal = length > 0 ? (left ? dpoint{-dy / length, dx / length} : dpoint{dy / length, -dx / length})
                                    : dpoint{0, 0};
   const double h = std::fabs(spany) / std::max(text_size2(), 1);
-  const double va = left ? 0 : 1;
+  const double va = left != turned ? 0 : 1;
   auto beside = [&](const dpoint& p, double d) { return dpoint{p.x + normal.x * d, p.y + normal.y * d}; };
 
   // The values are ticked where they lie on the edge, at round numbers the edge has
@@ -226,6 +232,7 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
       exponent = 0;
       // Each tick's value on the axis and the number its label shows.
       std::vector<std::pair<double, double>> marks;
+      int digits = 6;
       if (logaxis) {
         dvector values;
         logticks(lo, hi, n, values, false);
@@ -240,12 +247,13 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
         const double unit = std::pow(10.0, exponent);
         for (int k = t.first; k <= t.last && k - t.first < 64; ++k)
           marks.emplace_back(t.mantissa * t.power * k, t.mantissa * t.power * k / unit);
+        digits = label_digits(t.mantissa * t.power / unit, std::max(std::fabs(lo), std::fabs(hi)) / unit);
       }
       size_t widest = 0;
       for (const auto& [v, shown] : marks) {
         edge_tick tick{v, bstring(), dpoint{}};
         if (!place(v, tick.at)) continue;
-        tick.text.from_real(shown, 6, true, false);
+        tick.text.from_real(shown, digits, true, false);
         tick.text.trim();
         if (tick.text.length() > 1 && tick.text[tick.text.length() - 1] == '.') tick.text.resize(tick.text.length() - 1);
         widest = std::max(widest, static_cast<size_t>(tick.text.length()));
@@ -275,7 +283,7 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
     labelat(beside(t.at, 0.3 * h), t.text);
   }
   if (exponent != 0) {
-    textalign(0, va);
+    textalign(turned ? 1 : 0, va);
     const dpoint past{pj.x + dx / length * 0.6 * h, pj.y + dy / length * 0.6 * h};
     labelat(beside(past, 0.3 * h), format_text("e%d", exponent).c_str());
   }

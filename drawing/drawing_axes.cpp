@@ -162,10 +162,13 @@ void drawing::linear_axis(bool along_x, const char* title) {
     factor = 1;
   }
   double step = t.mantissa * t.power;
+  const double shown_step = t.mantissa * factor;
+  const int digits = label_digits(
+      shown_step, std::max(std::fabs(static_cast<double>(t.first)), std::fabs(static_cast<double>(t.last))) * shown_step);
   bstring label;
   for (int64_t i = t.first; i <= t.last; ++i) {
     double v = step * static_cast<double>(i);
-    label.from_real(static_cast<double>(i) * t.mantissa * factor, 6, true, false);
+    label.from_real(static_cast<double>(i) * shown_step, digits, true, false);
     label.trim();
     if (along_x) textat(v, Y0 - 0.5 * ty, label.c_str());
     else textat(X0 - 0.5 * tx, v, label.c_str());

@@ -1,4 +1,5 @@
 // Tick values: nice linear spacings, logarithmic decades and the exponent of a scale.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -143,6 +144,18 @@ int drawing::logticks(double a, double b, int n, dvector& values, bool extend) {
     if (v > b) return values.len;
     if (!(k < d.last || extend)) return values.len;
   }
+}
+
+int drawing::label_digits(double step, double top) {
+  constexpr int kUsual = 6, kMost = 18;
+  step = std::fabs(step);
+  top = std::fabs(top);
+  if (!(step > 0) || !std::isfinite(step) || !std::isfinite(top)) return kUsual;
+  // Decimals down to the step's own digit (the round steps are 1, 2, 3 or 5 of a power
+  // of ten), the integer digits of the largest label, and the point.
+  const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  const int whole = top >= 1 ? static_cast<int>(std::floor(std::log10(top) + 1e-12)) + 1 : 1;
+  return std::clamp(whole + 1 + decimals, kUsual, kMost);
 }
 
 int drawing::scale_exponent(double v) {
