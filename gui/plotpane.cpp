@@ -189,6 +189,8 @@ void PlotPane::GUIrotate() {
   if (a > kPi) a -= 2 * kPi;
   if (a < -kPi) a += 2 * kPi;
   azimuth = whole_degrees(a);
+  // An azimuth past the slider's range is the same direction within it.
+  if (view->kind == 1) view->azimuth = a;
   rotating = 1;
   box->active = true;
   box->polarslider->setValue(polar);
@@ -198,7 +200,8 @@ void PlotPane::GUIrotate() {
   box->raise();
   box->repaint();
   rotating = 0;
-  apply_view();
+  // The sliders show whole degrees: the view itself stays as it is until one is moved.
+  redraw_view();
 }
 
 void PlotPane::apply_view() {
@@ -208,6 +211,13 @@ void PlotPane::apply_view() {
   polar = box->polarslider->value();
   azimuth = box->azyslider->value();
   view->set_angles(3, polar, azimuth);
+  redraw_view();
+}
+
+void PlotPane::redraw_view() {
+  TRACE("PlotPane::redraw_view");
+  RotateWindow* box = rotation_box();
+  if (!box || !view || !panel) return;
   PlotPane* shown = box->grid ? box->grid : this;
   pderec* p = panel->problem;
   try {

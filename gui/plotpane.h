@@ -36,6 +36,8 @@ class PlotPane : public QGroupBox {
   void GUIrotate();
   // Takes the box's angles into the view record and redraws the plot through the engine.
   void apply_view();
+  // Redraws the pane in the view it has, as the rotation box shows it.
+  void redraw_view();
   // The rotation box of the pane's run page; null on other pages.
   RotateWindow* rotation_box() const;
 

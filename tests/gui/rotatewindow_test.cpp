@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "support/test_source.h"
 #include "drawing/drawlist.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/pane_texts.h"
 
 namespace {
 
@@ -510,6 +512,61 @@ TEST_F(Rotation3D, AGridPlotTurnsWithTheSliders) {
   EXPECT_NEAR(grid3->plot->view.azimuth, box->azyslider->value() * kDegree, 1e-12);
   EXPECT_NE(picture(grid3->window), before);
   screenshot(grid3->window, "rotate_grid3");
+}
+
+// Mended fault: after a Rotate the texts along the box's edges (tick values, the names
+// "X" and "Y") were set along the edge's direction whichever way it ran, so an edge running
+// leftwards showed them upside down ("S'0" for 0.5). Every text reads upright, all round.
+TEST_F(Rotation, EveryTextOfTheTurnedBoxReadsUpright) {
+  ASSERT_NE(surface, nullptr);
+  surface->GUIrotate();
+  ASSERT_TRUE(box->live);
+  int slanted = 0;
+  for (int polar : {30, 60, 150}) {
+    box->polarslider->setValue(polar);
+    for (int azimuth = -180; azimuth <= 180; azimuth += 30) {
+      box->azyslider->setValue(azimuth);
+      QCoreApplication::processEvents();
+      for (const set_text& t : page_texts(surface)) {
+        if (t.angle % 90 != 0) ++slanted;
+        EXPECT_FALSE(upside_down(t)) << "'" << t.text << "' at " << t.angle << " degrees, view " << polar << ", "
+                                     << azimuth;
+      }
+    }
+  }
+  EXPECT_GT(slanted, 100) << "no texts along the box's edges";
+  box->polarslider->setValue(60);
+  box->azyslider->setValue(150);
+  QCoreApplication::processEvents();
+  screenshot(surface->window, "rotate_surface_upright");
+}
+
+// Mended fault: opening Rotate set the view from the sliders' whole degrees, so the
+// viewpoint moved before anything was touched ((0.38,-0.69,30) became (0.39,-0.69,30)).
+// The view is the plot's own until a slider moves.
+TEST_F(Rotation, OpeningTheBoxLeavesTheViewAsItWas) {
+  ASSERT_NE(surface, nullptr);
+  auto caption = [&] {
+    for (const set_text& t : page_texts(surface))
+      if (t.text.rfind("viewpoint(", 0) == 0) return t.text;
+    return std::string();
+  };
+  const viewrec before = surface->plot->view;
+  const std::string named = caption();
+  ASSERT_FALSE(named.empty());
+  surface->GUIrotate();
+  QCoreApplication::processEvents();
+  const viewrec& view = surface->plot->view;
+  EXPECT_DOUBLE_EQ(view.polar, before.polar);
+  // The same direction, brought within the slider's range.
+  EXPECT_NEAR(std::remainder(view.azimuth - before.azimuth, 2 * std::acos(-1.0)), 0, 1e-12);
+  EXPECT_DOUBLE_EQ(view.distance, before.distance);
+  EXPECT_EQ(caption(), named);
+  // Moving a slider turns the view.
+  box->azyslider->setValue(box->azyslider->value() + 10);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(view.azimuth, box->azyslider->value() * kDegree, 1e-12);
+  EXPECT_NE(caption(), named);
 }
 
 }  // namespace
