@@ -14,6 +14,8 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/mutex.h"
+#include "baselib/runtime/program.h"
+#include "gui/boxsize.h"
 #include "gui/dialogs.h"
 #include "gui/mainwindow.h"
 
@@ -54,7 +56,8 @@ AsyncDlg::AsyncDlg(dialog_request* request) : QDialog(main_window()), request_(r
     connect(add_button(this, buttons, "CancelButton", request->button3), &QPushButton::clicked, this,
             &AsyncDlg::didcancel);
   outer->addLayout(buttons);
-  if (request->caption) setWindowTitle(QString::fromUtf8(request->caption));
+  setWindowTitle(QString::fromUtf8(request->caption && *request->caption ? request->caption : product_name.c_str()));
+  fit_title(*this);
   adjustSize();
 
   int desktop = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry().width() : 800;

@@ -20,6 +20,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "gui/asyncdlg.h"
+#include "gui/boxsize.h"
 
 namespace {
 
@@ -50,19 +51,25 @@ void to_error_stream(const char* caption, const char* message) {
 
 QWidget* box_parent() { return QApplication::activeWindow(); }
 
+// A box without a caption of its own carries the program's name, as the questions do.
+QString caption_of(const char* caption) {
+  return QString::fromUtf8(caption && *caption ? caption : product_name.c_str());
+}
+
 // The box of a message kind: kInfo, kWarning or kError.
 void show_box(int type, const char* caption, const char* message) {
   QMessageBox::Icon icon = type == Dialog::kError     ? QMessageBox::Critical
                            : type == Dialog::kWarning ? QMessageBox::Warning
                                                       : QMessageBox::Information;
-  QMessageBox box(icon, QString::fromUtf8(text_of(caption)), QString::fromUtf8(text_of(message)), QMessageBox::Ok,
-                  box_parent());
+  QMessageBox box(icon, caption_of(caption), QString::fromUtf8(text_of(message)), QMessageBox::Ok, box_parent());
+  fit_title(box);
   box.exec();
 }
 
 bool ask_yes_no(const char* caption, const char* message) {
-  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(text_of(caption)), QString::fromUtf8(text_of(message)),
+  QMessageBox box(QMessageBox::Warning, caption_of(caption), QString::fromUtf8(text_of(message)),
                   QMessageBox::Yes | QMessageBox::No, box_parent());
+  fit_title(box);
   box.setDefaultButton(QMessageBox::Yes);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;

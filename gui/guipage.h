@@ -60,9 +60,13 @@ class PDEPage : public GUIPage {
   // False when the user keeps the job open.
   bool askclose();
   bool asksave();
+  // Whether closing asks anything: an edited script, or a run at work.
+  bool asks_on_close() const;
   void requestclose();
 
   uint8_t batch_child = 0;
+  // Set by the first run: until then the page has no plots to show.
+  bool has_run = false;
   PDEThread* thread = nullptr;
   EditPage* editor = nullptr;
   QWidget* meshframe = nullptr;

@@ -246,8 +246,10 @@ void PageStack::GUIeditmode(jobrec* job, int mode) {
   int mask = 0;
   bool current = job->tabid == bar_->current_id();
   if (mode & MODE_EDIT) {
-    mask = SHOW | EDIT | PRINT | SAVE;
+    mask = EDIT | PRINT | SAVE;
     if (job->pdepage) {
+      // Before its first run a script has no plots: Show Plots would show a blank page.
+      if (job->pdepage->has_run) mask |= SHOW;
       job->pdepage->hide();
       mask |= (mode & MODE_RUN) ? STOP : RUN;
     }
@@ -432,6 +434,10 @@ bool PageStack::GUIcloseall() {
     // A nested question may have let a finished job go already.
     if (!alive(j)) continue;
     if (j->editpage && j->editpage->modified()) asked.push_back(j->editpage);
+    // The question names the job: its tab comes into view first.
+    if ((j->kind == EDITJOB && j->editpage && j->editpage->modified()) ||
+        (j->kind == RUNJOB && j->pdepage && j->pdepage->asks_on_close()))
+      showjobtab(j);
     if (j->kind == EDITJOB && j->editpage)
       result = ask_edit_close(j);
     else if (j->kind == RUNJOB && j->pdepage)

@@ -12,6 +12,7 @@
 #include "engine/record/pderec.h"
 #include "engine/solve/pdethread.h"
 #include "gui/about.h"
+#include "gui/boxsize.h"
 #include "gui/dialogs.h"
 #include "gui/editpage.h"
 #include "gui/guipage.h"
@@ -85,7 +86,7 @@ void PageStack::buildstopmenu() {
   pderec* p = t->problem();
   if (!p) return;
   main_actions& a = w->actions;
-  for (QAction* x : {a.stop0, a.stop1, a.stop2, a.stop3}) x->setEnabled(true);
+  for (QAction* x : {a.stop0, a.stop1, a.stop2, a.stop3, a.pause}) x->setEnabled(true);
   w->dump_restart->setEnabled(true);
   struct entry {
     const char* text;
@@ -117,6 +118,7 @@ void PageStack::stopmenu_for_viewer(MainWindow* w, ViewThread* v) {
   v->menu_lock.lock("Anon");
   stop_menu_viewer_ = v;
   a.stop0->setEnabled(reading(v));
+  a.pause->setEnabled(reading(v));
   w->dump_restart->setChecked(false);
   w->dump_restart->setEnabled(false);
 }
@@ -189,6 +191,7 @@ void PageStack::pausebutton() {
   box.setDefaultButton(go_on);
   // Esc, or closing the box, only takes the pause away: stopping the run takes Edit.
   box.setEscapeButton(go_on);
+  fit_title(box);
   box.exec();
   t->control_word()->store(box.clickedButton() == go_on ? run_go : run_stop);
 }

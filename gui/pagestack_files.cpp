@@ -20,6 +20,7 @@
 #include "engine/solve/newfile.h"
 #include "engine/solve/pdethread.h"
 #include "gui/about.h"
+#include "gui/boxsize.h"
 #include "gui/dialogs.h"
 #include "gui/editpage.h"
 #include "gui/guipage.h"
@@ -80,6 +81,7 @@ QString ask_save_name(QWidget* parent, const char* name, const QString& caption,
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  fit_file_columns(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
   return dialog.selectedFiles().first();
 }
@@ -127,6 +129,7 @@ void PageStack::openfile(int kind) {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.selectNameFilter(filter(kind >= 0 && kind < 4 ? kind : 0));
+  fit_file_columns(dialog);
   bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   after_dialog();
   if (!chosen) return;

@@ -112,6 +112,7 @@ void PDEPage::runjob(int domain_only) {
   TRACE("PDEPage::runjob");
   if (!thread) return;
   if (rotation->is_open()) rotation->close_box();
+  has_run = true;
   thread->request_run(domain_only);
 }
 
@@ -151,12 +152,21 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
   if (target) focus_editor(target);
 }
 
+namespace {
+// The states of a run that is not at work: closing it asks nothing about the run.
+bool quiet_state(int state) { return state == 0 || state == 1 || state == 10 || state == 12 || state == 13; }
+}  // namespace
+
+bool PDEPage::asks_on_close() const {
+  return (editor && editor->modified()) || (thread && !quiet_state(thread->state()));
+}
+
 bool PDEPage::askclose() {
   if (!thread) return true;
   // The rotation box goes first; the questions are still asked, so no edit is lost.
   if (rotation->is_open()) rotation->close_box();
   int state = thread->state();
-  if (state == 0 || state == 1 || state == 10 || state == 12 || state == 13) return asksave();
+  if (quiet_state(state)) return asksave();
   std::string text = state == 14 ? format_text("Do you want to terminate BATCH run\n %s?", name.c_str())
                                  : format_text("Do you want to interrupt\n %s?", name.c_str());
   if (!Dialog::questionmsg(product_name.c_str(), text.c_str(), true)) return false;

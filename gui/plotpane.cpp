@@ -27,6 +27,7 @@
 #include "engine/plot/status_display.h"
 #include "engine/record/pderec.h"
 #include "engine/record/plotrec.h"
+#include "gui/boxsize.h"
 #include "gui/exdialog.h"
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
@@ -296,6 +297,7 @@ bool PlotPane::set_exportname(bstring& out, bstring& sequence, const char* exten
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  fit_file_columns(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   QString answer = dialog.selectedFiles().first();
   if (answer.isEmpty()) return false;

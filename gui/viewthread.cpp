@@ -19,6 +19,7 @@
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "gui/mainwindow.h"
 #include "gui/pagestack.h"
 #include "gui/plotpane.h"
 #include "gui/plotpanel.h"
@@ -356,6 +357,11 @@ void ViewThread::refresh_view_menu() {
   if (PageStack* stack = page_stack()) QMetaObject::invokeMethod(stack, "buildviewmenu", Qt::QueuedConnection);
 }
 
+void ViewThread::offer_stop(bool reading) {
+  // Stop acts on a viewer only while it reads: the toolbar shows it so.
+  if (page && page->job) PageStack::post_setbuttons(page->job, reading ? STOP | VIEW : VIEW);
+}
+
 void ViewThread::run_state(int s) {
   ProgressBox* progress = progress_of(page);
   // The state this pass carries out, to be left for browsing unless the GUI gave another.
@@ -371,6 +377,7 @@ void ViewThread::run_state(int s) {
       [[fallthrough]];
     case state_last:
       forward = backward = 0;
+      offer_stop(true);
       start_count(page, "Reading...", 100, 1);
       if (group_count > 0) {
         count_new_groups();
@@ -379,11 +386,13 @@ void ViewThread::run_state(int s) {
         if (progress) progress->idle();
         settle(running);
         get_view(1);
+        offer_stop(false);
         return;
       }
       if (stream.state == 0) {  // nothing could be opened: nothing to read
         if (progress) progress->idle();
         set_state(state_idle);
+        offer_stop(false);
         return;
       }
       show_group(1, 0, kToTheEnd);
@@ -399,6 +408,7 @@ void ViewThread::run_state(int s) {
       get_view(0);
       settle(running);
       first_read = 0;
+      offer_stop(false);
       return;
     case state_browse:
       if (forward > 0) {

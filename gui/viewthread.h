@@ -104,6 +104,8 @@ class ViewThread : public BThread {
 
  private:
   void run_state(int s);
+  // The job's buttons: Stop with View while the file is read, View alone after.
+  void offer_stop(bool reading);
   // Has the GUI thread bring the View menu's entries up to the viewer's state.
   void refresh_view_menu();
   void record_group(int k);

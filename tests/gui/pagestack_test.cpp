@@ -99,7 +99,8 @@ TEST_F(Jobs, ThePlaceholderTabComesAndGoesWithTheJobs) {
   EXPECT_EQ(std::string(edit->name.c_str()), "notes.txt");
   jobrec* run = run_job("model.pde", "TITLE 'm'\n");
   EXPECT_EQ(run->editmode, MODE_EDIT | MODE_IDLE);
-  EXPECT_EQ(run->buttons, 217);
+  // Never run, the script has no plots to show: Show Plots waits for its first run.
+  EXPECT_EQ(run->buttons, 217 & ~SHOW);
   EXPECT_EQ(std::string(run->name.c_str()), "model");
   EXPECT_EQ(stack->currentjob(), run);
   stack->pickjob(edit->tabid);

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QToolButton>
 #include <QPushButton>
 #include <QContextMenuEvent>
 #include <QListWidget>
@@ -30,6 +32,7 @@
 #include "gui/mainwindow.h"
 #include "gui/pagestack.h"
 #include "gui/viewthread.h"
+#include "baselib/runtime/program.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
@@ -467,6 +470,8 @@ TEST_F(Viewer, TheStopMenuOfAViewJobOnlyStopsItsReading) {
     window.dump_restart->setChecked(true);
     stack->buildstopmenu();
     EXPECT_EQ(a.stop0->isEnabled(), reads) << state;
+    // Mended fault: Pause stayed enabled after the read, and did nothing.
+    EXPECT_EQ(a.pause->isEnabled(), reads) << state;
     for (QAction* x : {a.stop1, a.stop2, a.stop3}) EXPECT_FALSE(x->isEnabled()) << state;
     EXPECT_FALSE(window.dump_restart->isEnabled());
     EXPECT_FALSE(window.dump_restart->isChecked());
@@ -534,7 +539,9 @@ bool trigger_and_serve(QAction* action, ViewThread& t) {
 
 }  // namespace
 
-// A view job has the Stop and View menus (mask 34), so the frame commands' shortcuts reach it.
+// A view job has the View menu, so the frame commands' shortcuts reach it, and the Stop
+// menu while it reads (mask 34). Mended fault: once the file was read the toolbar's Stop
+// stayed red with nothing left to stop; it is disabled then (mask 32).
 TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   MainWindow& window = gui_window();
   PageStack* stack = page_stack();
@@ -543,10 +550,11 @@ TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   jobrec* job = nullptr;
   ViewThread& t = open_view_job(stack, path, job);
   ASSERT_EQ(t.group_count, 4);
-  EXPECT_EQ(job->buttons, 34);
+  EXPECT_TRUE(serve_until([&] { return job->buttons == VIEW; })) << job->buttons;
   ASSERT_NE(menu_entry(window, "&View"), nullptr);
   EXPECT_TRUE(menu_entry(window, "&View")->isEnabled());
-  EXPECT_TRUE(menu_entry(window, "&Stop")->isEnabled());
+  EXPECT_FALSE(menu_entry(window, "&Stop")->isEnabled());
+  EXPECT_FALSE(window.stop_tool->isEnabled());
 
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -588,6 +596,20 @@ TEST_F(Viewer, AViewJobOffersItsViewAndStopMenusAndTheFrameShortcuts) {
   });
   window.actions.framedelay->trigger();
   EXPECT_EQ(ViewThread::frame_delay_ms.load(), 30);
+
+  // Without an enlarged pane Export Movie says so. Mended fault: its box, without a caption
+  // of its own, was titled "Morvane6" where every other box says the program's name.
+  QString title;
+  on_dialog([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box || !box->text().startsWith("Explode a single plot pane")) return false;
+    title = box->windowTitle();
+    box->accept();
+    return true;
+  });
+  window.actions.exmovie->trigger();
+  EXPECT_EQ(title.toStdString(), product_name.c_str());
+  EXPECT_EQ(title.toStdString(), "Morvane");
 
   // Export Movie from the enlarged pane: a picture of the frame shown and of every later one.
   ASSERT_TRUE(trigger_and_serve(window.actions.restart, t));
