@@ -104,7 +104,7 @@ int domain::build_2d_domain() {
       }
       if (draw) {
         draw->uselist(1);
-        status_pane().region(*this, *draw, r);
+        status_pane().region(*this, *draw, problem, r);
         bstring label("Region ");
         label.append(number);
         if (!region.name.empty()) {

@@ -21,8 +21,10 @@ class status_view {
   virtual void whole_domain(domain* dm, const char* caption, int a, int b, const dpoint3* point) {
     (void)dm, (void)caption, (void)a, (void)b, (void)point;
   }
-  // Draws one region of a 2-D domain.
-  virtual void region(const domain& dm, drawing& d, int region) { (void)dm, (void)d, (void)region; }
+  // Draws one region of a 2-D domain, its axes named as the problem's coordinates.
+  virtual void region(const domain& dm, drawing& d, const pderec* problem, int region) {
+    (void)dm, (void)d, (void)problem, (void)region;
+  }
   // Draws a 2-D domain in its frame: colour -1 each boundary in its own, `all` every
   // segment (not only the live ones).
   virtual void outline(const domain& dm, drawing& d, const pderec* problem, int colour, bool all) {

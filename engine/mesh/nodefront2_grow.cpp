@@ -108,7 +108,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
           char label[32];
           std::snprintf(label, sizeof label, "REGION %d", r);
           pane->uselist(1);
-          status_pane().region(d, *pane, r);
+          status_pane().region(d, *pane, &p, r);
           pane->textalign(0, 0);
           pane->labelat(dpoint{0, 0}, label);
         }

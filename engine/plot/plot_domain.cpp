@@ -80,12 +80,16 @@ void show_segment(const domain& dm, drawing& d, int segment, int colour, bool al
   }
 }
 
+namespace {
+// The name of the problem's k-th coordinate, empty without one.
+const char* coord_name(const pderec* problem, int k) {
+  return problem && k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : "";
+}
+}  // namespace
+
 void frame_domain(const domain& dm, drawing& d, const pderec* problem) {
-  auto name = [&](int k) {
-    return problem && k <= problem->coord_names.length() ? problem->coord_names[k].c_str() : "";
-  };
   const dbox3& b = dm.bounds.BOX;
-  draw_frame(d, box2(b.xmin, b.ymin, b.xmax, b.ymax), 0, true, name(1), name(2));
+  draw_frame(d, box2(b.xmin, b.ymin, b.xmax, b.ymax), 0, true, coord_name(problem, 1), coord_name(problem, 2));
 }
 
 void show_domain(const domain& dm, drawing& d, int colour, bool all) {
@@ -103,7 +107,7 @@ void show_domain(const domain& dm, drawing& d, int colour, bool all) {
   }
 }
 
-void show_region(const domain& dm, drawing& d, int region) {
+void show_region(const domain& dm, drawing& d, const pderec* problem, int region) {
   TRACE("plot::show_region");
   if (region < 1 || region > dm.regions.used) return;
   const int colour = colour_of(d, region, dm.regions.used);
@@ -112,7 +116,8 @@ void show_region(const domain& dm, drawing& d, int region) {
   const dbox3& own = dm.regions(region).box;
   const dbox3& b = own.xmin <= own.xmax && own.ymin <= own.ymax ? own : dm.bounds.BOX;
   d.autoscale(box2(b.xmin, b.ymin, b.xmax, b.ymax), 0, true);
-  d.draw_axes("", "");
+  // Named as the frame of the whole domain names them: the first picture of a review too.
+  d.draw_axes(coord_name(problem, 1), coord_name(problem, 2));
   for (int s = 1; s <= dm.edges.used; ++s) {
     const edgerec& e = dm.edges(s);
     if (e.left_region == region || e.right_region == region) show_segment(dm, d, s, colour, false);

@@ -62,7 +62,7 @@ void show_segment(const domain& dm, drawing& d, int segment, int colour, bool al
 void show_domain(const domain& dm, drawing& d, int colour, bool all);
 // The frame around a 2-D domain's box, named by the problem's coordinates (none without one).
 void frame_domain(const domain& dm, drawing& d, const pderec* problem);
-void show_region(const domain& dm, drawing& d, int region);
+void show_region(const domain& dm, drawing& d, const pderec* problem, int region);
 // Cell layouts: 4 linear, 5 quadratic, other cubic triangles. A pen of 0 or more draws
 // every cell side in that colour (a dense mesh in a light one).
 void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layout, const lvector& colours, int filter,

@@ -275,7 +275,9 @@ class production_status : public status_view {
   void whole_domain(domain* dm, const char* caption, int a, int b, const dpoint3* point) override {
     status_domain(dm, caption, a, b, point);
   }
-  void region(const domain& dm, drawing& d, int region) override { plot::show_region(dm, d, region); }
+  void region(const domain& dm, drawing& d, const pderec* problem, int region) override {
+    plot::show_region(dm, d, problem, region);
+  }
   void outline(const domain& dm, drawing& d, const pderec* problem, int colour, bool all) override {
     plot::frame_domain(dm, d, problem);
     plot::show_domain(dm, d, colour, all);

@@ -1,10 +1,13 @@
 // What the plot panes draw after a run from the toolbar: tick labels that tell their ticks
 // apart and read upright, the status plots' labels clear of each other.
+#include <QAbstractButton>
 #include <QFontMetrics>
+#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,3 +81,50 @@ TEST(DrawnLabels, AnElevationsTicksAFewThousandthsApartReadApart) {
   page_stack()->GUIcloseall();
 }
 
+
+// Mended fault: the first picture of a domain review ("Region 1") drew its axes without
+// names, where the picture of the whole domain names them. Each region's picture names its
+// axes as the problem's coordinates.
+TEST(DrawnLabels, EachRegionOfADomainReviewNamesItsAxes) {
+  gui_window();
+  TempFolder dir;
+  jobrec* job = page_stack()->GUIcreatejob(
+      bstring(dir.write("two.pde", "TITLE 'Two'\nVARIABLES\n  u\nEQUATIONS\n  u: del2(u) + 1 = 0\nBOUNDARIES\n"
+                                   "  REGION 1\n    START(0, 0) VALUE(u) = 0 LINE TO (2, 0) TO (2, 1) TO (0, 1) TO CLOSE\n"
+                                   "  REGION 2\n    START(0, 0) LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n")
+                 .c_str()),
+      RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  page_stack()->showjobtab(job);
+  int pauses = 0, regions = 0;
+  std::vector<std::string> unnamed;
+  std::function<void()> answer = [&] {
+    on_dialog([&](QWidget* w) {
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) {
+        if (b->text().remove('&') != "Continue" || !b->isVisible()) continue;
+        ++pauses;
+        PDEPanelFrame& panel = *job->pdepage->plots;
+        std::set<std::string> texts;
+        for (PlotPane* p : {panel.blowup, panel.pane(0)})
+          for (const set_text& t : page_texts(p)) texts.insert(t.text);
+        if (pauses == 1) screenshot(job->pdepage, "review_region_1");
+        QString title;
+        for (QLabel* l : w->findChildren<QLabel*>()) title += l->text();
+        if (title.contains("Region") && (!texts.count("X") || !texts.count("Y")))
+          unnamed.push_back(title.toStdString());
+        if (title.contains("Region")) ++regions;
+        b->click();
+        answer();
+        return true;
+      }
+      return false;
+    });
+  };
+  answer();
+  page_stack()->runjob(job, 1);
+  PDEThread* thread = job->pdepage->thread;
+  EXPECT_TRUE(serve_until([&] { return pauses >= 3 && thread->state() == control::state_idle; }, 60));
+  EXPECT_GE(regions, 2);
+  EXPECT_TRUE(unnamed.empty()) << ::testing::PrintToString(unnamed);
+  page_stack()->GUIcloseall();
+}

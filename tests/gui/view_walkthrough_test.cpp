@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <filesystem>
 #include <memory>
@@ -88,11 +89,13 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
   ASSERT_EQ(t.current, 1);
   main_actions& a = window.actions;
 
-  // The menus a view job offers, and in them the entries for a file read to its end.
+  // The menus a view job offers, and in them the entries for a file read to its end: the
+  // View menu, and no Stop once nothing is read (it stayed on, the toolbar's Stop red).
   for (QAction* m : window.menuBar()->actions()) {
     if (m->text() != "&View" && m->text() != "&Stop") continue;
-    EXPECT_TRUE(m->isEnabled()) << m->text().toStdString();
+    EXPECT_EQ(m->isEnabled(), m->text() == "&View") << m->text().toStdString();
   }
+  EXPECT_FALSE(window.stop_tool->isEnabled());
   stack->buildviewmenu();
   struct Entry {
     QAction* action;
