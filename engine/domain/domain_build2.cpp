@@ -170,8 +170,14 @@ void domain::tag_edges() {
       dpoint3 near{0, 0, 0};
       a = std::min(a, edges::edge_distance(edges(k), joints, m, near, fuzz));
     });
+    // The probes stand as far to each side as they step along: a step within a few point
+    // tolerances of the edge leaves the region finder unsure of the side (a short edge in
+    // a narrow spike was tagged the wrong way round), so it is never shorter than that
+    // where the nearest other edge leaves room.
+    double step = 0.03801 * a;
+    if (step < 4 * fuzz) step = std::min({4 * fuzz, 0.5 * a, 0.5 * L});
     dpoint3 q{0, 0, 0};
-    edges::move_dist(E, joints, 0.4971 * L + 0.03801 * a, q);
+    edges::move_dist(E, joints, 0.4971 * L + step, q);
     const dpoint3 t{q.x - m.x, q.y - m.y, 0};
     const dpoint3 left{q.x - t.y, q.y + t.x, 0};
     const dpoint3 right{q.x + t.y, q.y - t.x, 0};

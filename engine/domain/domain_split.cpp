@@ -141,14 +141,18 @@ void domain::split_edges() {
           const dpoint3& a1 = joints(A.from_joint).position;
           const dpoint3& a2 = joints(A.to_joint).position;
           int found = 0;
+          // Crossings within a thousandth of an end were taken for the end itself; one
+          // some point tolerances from it is a crossing all the same (a short piece at a
+          // narrow spike folded across its neighbour and broke the front).
+          const double near_end = std::min(0.001, 10 * margin / std::max(A.length, K.length));
           if (A.type == line_curve) {
-            found = edges::cross_edge(K, edges.crossings, joints, a1, a2, 0.001);
+            found = edges::cross_edge(K, edges.crossings, joints, a1, a2, near_end);
           } else if (A.is_arc() && K.is_arc()) {
             if (A.arc.center.distance(K.arc.center) <= larger_radius(A) + larger_radius(K))
               found = edges::cross_arcs(edges.crossings, A, K, joints, 0.001);
           } else if (K.type == line_curve) {
             found = edges::cross_edge(A, edges.crossings, joints, joints(K.from_joint).position,
-                                      joints(K.to_joint).position, 0.001);
+                                      joints(K.to_joint).position, near_end);
           }
           if (!found) continue;
           const dpoint hit = edges.crossings[1];

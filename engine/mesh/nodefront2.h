@@ -160,6 +160,9 @@ class nodefront2 : public nodefront {
   bool meshed_below(int s, int r) const;
   // The pause of a broken boundary at front node n.
   bool broken_boundary(int n);
+  // Front node n with both segments in or both out (segment s one of them): in meshgen's
+  // regions refused at the script place of s's domain edge, else the pause above.
+  bool folded_boundary(int n, int s);
   // Whether a front that does not close is refused at the script place of the region's
   // boundary nearest to where it stopped (meshgen's regions), or only paused on (a face
   // of a 3-D wall, which has no script place of its own).

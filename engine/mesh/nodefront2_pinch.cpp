@@ -6,6 +6,7 @@
 
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/evaluator.h"
@@ -24,6 +25,21 @@ bool nodefront2::broken_boundary(int n) {
                 f.POS[n].z);
   target_mesh->pause_quit(text);
   return false;
+}
+
+bool nodefront2::folded_boundary(int n, int s) {
+  const compmesh& f = *front_mesh;
+  const int k = f.CELLREG[s];
+  if (!refuse_unclosed_ || !domain || k < 1 || k > domain->edges.used) return broken_boundary(n);
+  int r = region;
+  if (region >= 1 && region <= domain->regions.used && domain->regions(region).base > 0)
+    r = domain->regions(region).base;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "Region %d Boundary is broken at (%g,%g,%g)\nIt folds back on itself here, closer than the point "
+                "tolerance %g: open the fold, or leave its short pieces out",
+                r, f.POS[n].x, f.POS[n].y, f.POS[n].z, domain->bounds.fuzz);
+  Thrower::parse_error(domain->edges(k).source, text);
 }
 
 dpoint3 nodefront2::nudge_normal(const dpoint3& at, const dpoint3& a, const dpoint3& b) {
@@ -53,6 +69,8 @@ bool nodefront2::bifurcate() {
     int d = L.length();
     if (d == 0) continue;
     if (d == 2) {
+      // One segment in and one out; two the same way is a boundary folded back on itself.
+      if ((f.NODIX(L[1], 2) == i) == (f.NODIX(L[2], 2) == i)) return folded_boundary(i, L[1]);
       f.new_nodecells(i, L[1], L[2]);
       continue;
     }

@@ -46,6 +46,13 @@ TEST_F(SmallFeatures, FeaturesTheToleranceTellsApartAreMeshed) {
       {"LINE TO (1, 0) BEVEL(2e-6) TO (1, 1) TO (0, 1) TO CLOSE", 1 - 1e-12},
       // Half the square and the sector of 1e-4 degrees on the radius sqrt(2).
       {"LINE TO (1, 0) TO (1, 1) ARC(CENTER = 0, 0) ANGLE = 1e-4 LINE TO CLOSE", 0.5 + 1e-4 * kPi / 180},
+      // A short piece at a narrow spike whose next side folds across the side before it
+      // near its end: the crossing was taken for the end, the piece tagged the wrong way
+      // round, and the front ended in "Bad 1D Nabors", an internal error. The polygon's
+      // area by its corners.
+      {"LINE TO (-0.863442, 0.463791) TO (-0.863342, 0.463819453052) TO (-0.018412, -0.764886) "
+       "TO (-0.098404, -0.408487) TO (-0.184608, -0.278934) TO CLOSE",
+       0.27655929},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.path);
@@ -87,6 +94,10 @@ TEST_F(SmallFeatures, PiecesShorterThanThePointToleranceAreRefusedWhereTheyAreWr
       {"LINE TO (1, 0) TO (1, 1) ARC(CENTER = 0, 0) ANGLE = 3.81e-05 LINE TO CLOSE",
        "This boundary piece is 9.4e-07 long, shorter than the point tolerance 1e-06 of this domain: the mesh takes "
        "its ends as one point\nMake it at least 1e-06 long, or set FUZZDIST below 9.4e-07, or leave it out"},
+      // The side after a short piece folds back over it within the point tolerance.
+      {"LINE TO (-0.505585, 0.064364) TO (-0.505583, 0.064364293544) TO (-1.634005, -0.521827) TO CLOSE",
+       "Region 1 Boundary is broken at (-0.505585,0.064364,0)\nIt folds back on itself here, closer than the point "
+       "tolerance 1e-06: open the fold, or leave its short pieces out"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.path);
