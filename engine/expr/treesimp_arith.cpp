@@ -53,6 +53,30 @@ tree** constant_factor(tree* p, bool second_first) {
   return nullptr;
 }
 
+// Zero where it stands: a zero, a z derivative in a plane problem (the third component
+// of an expanded gradient), or a product or negation of one.
+bool zero_component(const modifier& m, const tree* c) {
+  if (!c || is_zero(c) || (is_realval(c) && c->rvalue == 0)) return true;
+  if (c->op == deriv || c->op == varble || c->op == vardot)
+    return passes::dimension(m) == 2 && (c->dsel1 == 3 || c->dsel2 == 3 || c->dsel3 == 3);
+  if (c->op == negateop) return zero_component(m, c->child1);
+  if (c->op == mulop) return zero_component(m, c->child1) || zero_component(m, c->child2);
+  return false;
+}
+
+// Two explicit vectors of different lengths agree when the longer one's extra
+// components are zero: those are dropped. False when they are not.
+bool match_lengths(const modifier& m, tree* a, tree* b) {
+  if (a->arity == b->arity) return true;
+  tree* longer = a->arity > b->arity ? a : b;
+  const int keep = a->arity < b->arity ? a->arity : b->arity;
+  for (int i = keep + 1; i <= longer->arity; ++i)
+    if (!zero_component(m, passes::child_at(longer, i))) return false;
+  for (int i = longer->arity; i > keep; --i) drop(take(longer, i));
+  longer->arity = static_cast<uint8_t>(keep);
+  return true;
+}
+
 // op over the components of explicit forms of equal size; a takes the result.
 tree* componentwise(tree* n, int op, bool* changed) {
   tree* a = take(n, 1);
@@ -471,7 +495,7 @@ tree* sums(modifier& m, tree* n, bool* changed) {
   }
   if (passes::is_explicit_vector(a)) {
     if (passes::is_explicit_vector(b)) {
-      if (a->arity != b->arity) Thrower::tree_error(n, "Incompatible vector dimensions");
+      if (!match_lengths(m, a, b)) Thrower::tree_error(n, "Incompatible vector dimensions");
       return componentwise(n, addop, changed);
     }
     if (is_op(b, nullvector)) return keep_child(n, 1, changed);
@@ -521,7 +545,8 @@ tree* differences(modifier& m, tree* n, bool* changed) {
   if (a->op == b->op) {
     if (a->op == complexval) return componentwise(n, subop, changed);
     if (passes::is_explicit_vector(a) && passes::is_explicit_vector(b)) {
-      if (a->arity != b->arity) Thrower::internal_error("Incompatible vector dimensions");
+      // The script's own sum, said at its place as a sum is.
+      if (!match_lengths(m, a, b)) Thrower::tree_error(n, "Incompatible vector dimensions");
       return componentwise(n, subop, changed);
     }
     if (trees::equal(a, b)) return fold(n, 0, changed);

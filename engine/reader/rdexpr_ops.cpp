@@ -156,10 +156,12 @@ void vec2(parse_pde&, parsevalue* v, int n) {
     t->child2 = row_of(v[4].tree);
     t->child3 = new tree(0.0, 0.0, 0.0);
   } else {
+    // A plane vector: two components, so that the plane rules (CROSS a scalar, sums
+    // of equal lengths) apply to it.
     t = new tree(vector, v[0].loc);
+    t->arity = 2;
     t->child1 = v[2].tree;
     t->child2 = v[3].tree;
-    t->child3 = new tree(0.0);
   }
   v[0].tree = t;
   v[0].loc = v[n - 1].loc;

@@ -28,13 +28,14 @@ tree* over(treeops op, tree* child, const textlocator& where) {
   return t;
 }
 
-// A plot argument of vector class that, written out, has only its z component: in a
-// plane problem the curl of a plane vector, plotted as the scalar it is.
-bool out_of_plane(parse_pde& p, const tree* t) {
-  if (problem(p).dimension != 2) return false;
+// A plot argument of vector class that, written out, has only its z component or is a
+// scalar: in a plane problem the curl of a plane vector, plotted as the scalar it is.
+// 0 when not, 1 for a vector with only its z component, 2 for a scalar.
+int out_of_plane(parse_pde& p, const tree* t) {
+  if (problem(p).dimension != 2) return 0;
   modifier& m = *p.mod;
   // Only a curl makes such a vector; any other argument is left as it was read.
-  if (!treemods::find_op(m, const_cast<tree*>(t), vcurl)) return false;
+  if (!treemods::find_op(m, const_cast<tree*>(t), vcurl)) return 0;
   tree* T = nullptr;
   try {
     T = treemods::copy_params(m, trees::copy(t));
@@ -44,9 +45,10 @@ bool out_of_plane(parse_pde& p, const tree* t) {
     T = treesimp::simplify(m, treedif::differ_tree(m, T));
   } catch (const rt_exception&) {
     // A failed expansion leaves the tree partly rewritten: the plot itself reports it.
-    return false;
+    return 0;
   }
-  const bool z = passes::is_z_only(T, 2);
+  // The curl of a two-component vector is written out as the scalar itself.
+  const int z = passes::is_z_only(T, 2) ? 1 : T && treeclas::classify_value(m, T) == Scalar ? 2 : 0;
   trees::destruct(T);
   return z;
 }
@@ -88,8 +90,8 @@ void start_2d_plot(parse_pde& p, parsevalue* v, int kind) {
       second = over(imagpart, f, f->loc);
       break;
     case Vector:
-      if (out_of_plane(p, f)) {
-        first = over(vzcomp, f, f->loc);
+      if (const int plane = out_of_plane(p, f)) {
+        first = plane == 1 ? over(vzcomp, f, f->loc) : f;
         break;
       }
       first = over(vxcomp, trees::copy(f), f->loc);
@@ -306,8 +308,8 @@ void list_plot_arg(parse_pde& p, tree* t, const bstring& text) {
       return;
     }
     case Vector: {
-      if (out_of_plane(p, t)) {
-        append(over(vzcomp, t, t->loc), text);
+      if (const int plane = out_of_plane(p, t)) {
+        append(plane == 1 ? over(vzcomp, t, t->loc) : t, text);
         return;
       }
       tree* y = r.dimension > 1 ? trees::copy(t) : nullptr;

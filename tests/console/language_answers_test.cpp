@@ -212,4 +212,25 @@ TEST_F(LanguageAnswers, BoundaryPositionsAreTheCoordinatesOfTheNamedBoundary) {
     EXPECT_NEAR(value(print, a.label), a.value, 1e-6) << a.label << "\n" << print;
 }
 
+// Mended fault: VECTOR(a, b) was built with a third component, zero: the CROSS of two
+// plane vectors stayed the vector (0, 0, x^2 - y^2), refused where a scalar stands, and
+// vector(1, 2) + vector(1, 2, 3) was summed. A plane vector still meets the gradient,
+// whose third component is zero in a plane problem.
+TEST_F(LanguageAnswers, APlaneVectorHasTwoComponents) {
+  const std::string defs = "DEFINITIONS\n  a = vector(x, y)\n  b = vector(y, x)\n  d = ";
+  for (const char* sum : {"vector(1, 2) + vector(1, 2, 3)", "vector(1, 2) - vector(1, 2, 3)"}) {
+    SCOPED_TRACE(sum);
+    expect_script_error(run(harmonic_square({"1"}, defs + sum + "\n")), 9, "Incompatible vector dimensions");
+  }
+  const program_run r = run(harmonic_square(
+      {"val(cross(a, b) + 1, 0.5, 0.25)", "val(magnitude(d), 0.5, 0.25)", "val(dot(a, grad(u)), 0.5, 0.25)"},
+      defs + "vector(x, y) + grad(u)\n"));
+  ASSERT_TRUE(done(r)) << r.output;
+  const std::string print = work.read("f.p01");
+  // grad(u) = (3 x^2 - 3 y^2, -6 x y) = (0.5625, -0.75) at (0.5, 0.25).
+  EXPECT_NEAR(value(print, "r1"), 1 + 0.25 - 0.0625, 1e-6) << print;
+  EXPECT_NEAR(value(print, "r2"), std::hypot(1.0625, -0.5), 2e-3) << print;
+  EXPECT_NEAR(value(print, "r3"), 0.5 * 0.5625 - 0.25 * 0.75, 2e-3) << print;
+}
+
 }  // namespace

@@ -145,6 +145,7 @@ TEST_F(Simplify, RuleErrorsNameTheFault) {
       {"(divop 2 0)", "DIVIDE BY ZERO!"},
       {"(divop 2 (subop 1 1))", "DIVIDE BY ZERO!"},
       {"(addop (vector x y) (vector x y z))", "Incompatible vector dimensions"},
+      {"(subop (vector x y) (vector x y z))", "Incompatible vector dimensions"},
       {"(vcross (tensor (vector x y) (vector x y)) (vector x y))", "tensor <cross> vector is not implemented."},
       {"(vcross (vector x y) (tensor (vector x y) (vector x y)))", "vector <cross> tensor is not implemented."},
       {"(vlength (vector (vector x y) y))", "Vector components must be scalar"},
