@@ -24,7 +24,7 @@ TEST_F(CallsTest, BuiltInsBecomeTheirNodes) {
       {"RAMP(x, 1, 2, 3)", "rampif(1, 2, fuzzop(divop(xcoord:X, 3)))"},
       {"BESSJ(2, x)", "besjop(xcoord:X)"},
       {"EXPINT(x)", "eifun(xcoord:X)"},
-      {"MAGNITUDE(VECTOR(x, 2))", "vlength(vector(xcoord:X, 2, 0))"},
+      {"MAGNITUDE(VECTOR(x, 2))", "vlength(vector(xcoord:X, 2))"},
       {"MAGNITUDE(COMPLEX(x, 2))", "cabsf(complexval(xcoord:X, 2))"},
       {"CABS(x, y)", "cabs2(xcoord:X, ycoord:Y)"},
       {"GAMMAF(x, 2)", "gammai(xcoord:X, 2)"},

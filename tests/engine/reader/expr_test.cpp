@@ -35,7 +35,7 @@ TEST_F(ExprTest, OperatorsBindAsTheGrammarSays) {
       {"IF (1 >= 2) THEN 3 ELSE 4", "ifthen(3, 4, geqop(1, 2))"},
       {"2 * (IF 1 < 2 THEN 3 ELSE 4)", "mulop(2, ifthen(3, 4, ltnop(1, 2)))"},
       {"VECTOR(1)", "vector(1, 0, 0)"},
-      {"VECTOR(1, 2)", "vector(1, 2, 0)"},
+      {"VECTOR(1, 2)", "vector(1, 2)"},
       {"VECTOR(1, 2, 3) + 1", "addop(vector(1, 2, 3), 1)"},
       {"COMPLEX(1, 2)", "complexval(1, 2)"},
       {"UNORMAL", "vector(unormx, unormy, unormz)"},
