@@ -27,7 +27,7 @@ int edges::make_arc_edge(jointvec& joints, int from, int to, int third, int kind
       const double hx = 0.5 * (E.x - S.x), hy = 0.5 * (E.y - S.y);
       const double h2 = hx * hx + hy * hy;
       if (!std::isfinite(radius) || (h2 > 0 && radius * radius / h2 - 1 < -2 * std::fabs(bounds.fuzz)))
-        Thrower::parse_error(where, format_text("Arc RADIUS %g is less than half the distance between its ends (%g)",
+        Thrower::parse_error(where, format_text("Radius too small for distance.\nArc RADIUS %g is less than half the distance between its ends (%g)",
                                                 radius, std::sqrt(h2))
                                         .c_str());
       spec.from_radius(state, S, E, radius, bounds.fuzz);
@@ -50,7 +50,7 @@ int edges::finish_arc_edge(const arc_spec& spec, bool ambiguous, const jointvec&
                            boundsrec& bounds, int type, const textlocator& where) {
   TRACE("edges::finish_arc_edge");
   if (ambiguous)
-    Thrower::parse_error(where, "Arc is ambiguous\n(More than one ellipse fits the given points)");
+    Thrower::parse_error(where, "Arc Specification is ambiguous\n(More than one ellipse satisfies the specification)");
   double a = spec.rad[0], b = spec.rad[1];
   if (!(std::min(a, b) > 0)) Thrower::parse_error(where, "Zero-Radius arc");
   double chord = distance(joints(from).position, joints(to).position);

@@ -156,7 +156,7 @@ tree* integral_fit(parse_pde& p, parsevalue* v, parsevalue& f, const selectors& 
       apply_factor(p, f);
       return make_fitint(p, f, s, dim == 3 ? surfint : bdryint);
     case bdryint:
-      if (one_name && dim == 3) fail(f, "A Surface Name is Required");
+      if (one_name && dim == 3) fail(f, "A Surface Specification is Required");
       if (count <= 2 && !one_name && dim != 2) fail(f, "Allowed in 2D Only");
       return make_fitint(p, f, s, bdryint);
     default: {

@@ -20,10 +20,10 @@ namespace {
 
 const char kRangeRefused[] =
     "RANGE is no longer supported.\nUse (THRESHOLD=<smallest meaningful variation>).\nor just (<smallest meaningful "
-    "variation>).\nA threshold is unnecessary in steady state.";
+    "variation>).\nThreshold specification is unnecessary in steady state.";
 const char kPairRefused[] =
     "This form is no longer supported.\nUse (THRESHOLD=<smallest meaningful variation>)\nor just (<smallest "
-    "meaningful variation>).A threshold is unnecessary in steady state.";
+    "meaningful variation>).Threshold specification is unnecessary in steady state.";
 const char kScalarNotice[] =
     "\"SCALAR VARIABLES\"\n have been renamed \"GLOBAL VARIABLES\"\nto clarify their function.\nSCALAR will still "
     "be accepted for compatibility.\n(this warning will not be repeated)";

@@ -53,7 +53,7 @@ void check_coordinate(double c, const textlocator& where) {
 }
 
 // Every arc form that cannot be drawn says so in the same words.
-constexpr char kBadArc[] = "BAD ARC: no arc fits the points, centre, radius or angle given";
+constexpr char kBadArc[] = "BAD ARC SPECIFICATION";
 
 // Radial coordinates of the two-dimensional cylindrical systems may not be negative.
 void check_joint(parse_pde& p, const parsepoint& pt, const textlocator& where) {

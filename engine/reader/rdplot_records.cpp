@@ -183,10 +183,10 @@ void packplot(parse_pde& p, parsevalue* v, int) {
   const plotbase& b = *s.base;
   if (!is_export_kind(rec.kind)) {
     if (r.dimension > 1 && rec.kind == lineout && !b.onloop && !b.fromto && !b.arraygrid) {
-      std::fprintf(thread_out(), "ELEVATION has no path: give FROM ... TO, ON a boundary or an ARRAY\n");
+      std::fprintf(thread_out(), "ELEVATION has no path specification\n");
       std::fprintf(thread_out(), "plot=%s export=%d dim=%d onloop=%d fromto=%d arraygrid=%d\n", plotkind_name(rec.kind), 0,
                    r.dimension, b.onloop, b.fromto, b.arraygrid);
-      fail(v[1], "ELEVATION has no path: give FROM ... TO, ON a boundary or an ARRAY");
+      fail(v[1], "ELEVATION has no path specification\nGive FROM ... TO, ON a boundary or an ARRAY");
     }
     if (r.dimension == 3 && !rec.arrayplot && !rec.matrixplot && !b.onsurface && !b.oncutplane &&
         rec.kind != lineout && rec.kind != gridplot3 && rec.kind != summaryplot && rec.kind != modesummaryplot)

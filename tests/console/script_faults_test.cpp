@@ -58,7 +58,7 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       {"overflowing", square("ngrid=1", "LINE TO (1, 0) TO (1e200*1e200, 1) TO (0, 1) TO CLOSE", steady), 13,
        "Coordinate is not a finite number"},
       {"arc radius", square("ngrid=1", "LINE TO (1, 0) ARC(RADIUS=0.1) TO (1, 1) TO (0, 1) TO CLOSE", steady), 13,
-       "Arc RADIUS 0.1 is less than half the distance between its ends (0.5)"},
+       "Radius too small for distance.\nArc RADIUS 0.1 is less than half the distance between its ends (0.5)"},
       {"arc angle", square("ngrid=1", "LINE TO (1, 0) ARC(CENTER=0,0) ANGLE=360000 TO CLOSE", steady), 13,
        "ARC ANGLE 360000 is out of range: at most 360 degrees"},
       {"order 0", square("ORDER=0", kSquare, steady), 3, "SELECT ORDER value out of range (0): 1 to 3"},

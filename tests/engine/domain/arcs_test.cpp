@@ -132,7 +132,7 @@ TEST_F(Arcs, AGivenSweepComesBackWithItsOwnSign) {
 }
 
 TEST_F(Arcs, ArcsThatCannotBeMadeAddNoEdge) {
-  const std::string ambiguous = "Arc is ambiguous\n(More than one ellipse fits the given points)";
+  const std::string ambiguous = "Arc Specification is ambiguous\n(More than one ellipse satisfies the specification)";
   struct failing_case {
     const char* what;
     int kind;
@@ -152,7 +152,7 @@ TEST_F(Arcs, ArcsThatCannotBeMadeAddNoEdge) {
       {"a centre and angle about the start joint", 3, {0, 0}, {}, {}, {0, 0}, 0, 1, "Zero-Radius arc", 100},
       // Mended fault: the script's arc, not the program, is at fault.
       {"a radius below half the chord", 2, {0, 0}, {4, 0}, {}, {}, 1, 0,
-       "Arc RADIUS 1 is less than half the distance between its ends (2)", 100},
+       "Radius too small for distance.\nArc RADIUS 1 is less than half the distance between its ends (2)", 100},
       {"a sweep beyond a half turn", 4, {0, 0}, {2, 0}, {}, {}, 0, 1.5 * kPi, "ANGLE ERROR", 1},
   };
   for (const auto& c : cases) {

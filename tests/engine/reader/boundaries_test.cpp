@@ -182,7 +182,7 @@ TEST_F(BoundaryTest, ThreePointArcsEndWhereTheyAreToldAndLongContinuationsAreRef
 
   fresh();
   e = parse(with_u("REGION 1 START(1,0) ARC(CENTER=0,0) TO (0,1) TO (0,-1)"));
-  EXPECT_STREQ(e.text(), "BAD ARC: no arc fits the points, centre, radius or angle given");
+  EXPECT_STREQ(e.text(), "BAD ARC SPECIFICATION");
   ASSERT_NE(e.location(), nullptr);
   EXPECT_EQ(e.location()->line, 3);
 }

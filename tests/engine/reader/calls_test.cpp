@@ -50,7 +50,7 @@ TEST_F(CallsTest, CallErrors) {
       {"DEFINITIONS a = SIN(x, y)\nEND", "Wrong Number of Arguments"},
       {"DEFINITIONS a = AREA_INTEGRAL(x, 1, 2)\nEND", "Wrong Number of Arguments"},
       {"COORDINATES cartesian1\nDEFINITIONS a = BINTEGRAL(x)\nEND", "Allowed in 2D Only"},
-      {"COORDINATES cartesian3\nDEFINITIONS a = BINTEGRAL(x, 'top')\nEND", "A Surface Name is Required"},
+      {"COORDINATES cartesian3\nDEFINITIONS a = BINTEGRAL(x, 'top')\nEND", "A Surface Specification is Required"},
       {"DEFINITIONS a = SURF_INTEGRAL(x, 'a', 'b', 'c')\nEND", "Allowed in 3D Only"},
       {"DEFINITIONS a = INTEGRAL(x, 'a', 'b', 'c')\nEND", "Wrong Number of Arguments"},
       {"DEFINITIONS a = BESSJ(x, y)\nEND", "A Constant value is required"},

@@ -190,11 +190,11 @@ TEST_F(VariablesTest, DeclarationErrors) {
       {"VARIABLES u  xm = MOVE(u)\nEND", "Coordinate Name Required", 1, 25},
       {"VARIABLES u(RANGE = 1)\nEND",
        "RANGE is no longer supported.\nUse (THRESHOLD=<smallest meaningful variation>).\nor just (<smallest "
-       "meaningful variation>).\nA threshold is unnecessary in steady state.",
+       "meaningful variation>).\nThreshold specification is unnecessary in steady state.",
        1, 18},
       {"VARIABLES u(0, 1)\nEND",
        "This form is no longer supported.\nUse (THRESHOLD=<smallest meaningful variation>)\nor just (<smallest "
-       "meaningful variation>).A threshold is unnecessary in steady state.",
+       "meaningful variation>).Threshold specification is unnecessary in steady state.",
        1, 17},
       {"DEFINITIONS a = 1\nVARIABLES u(a + x)\nEND", "A Constant value is required", 2, 18},
       {"SELECT STAGES = 3\nDEFINITIONS a = t\nEND", "Staged Problems Cannot Be Time Dependent.", 2, 18},
