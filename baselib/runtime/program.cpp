@@ -102,9 +102,7 @@ int get_params(bstring& file, int argc, char** argv) {
     }
     file.assign(arg, 0);
     option_open = true;
-    // The extension, not the whole path: a script in a folder "runs.pg6" is a script.
-    for (const char* ext : {".pg6", ".pg5", ".pg4", ".pg3", ".pgx"})
-      if (has_extension(file, ext)) option_view = true;
+    if (names_plot_file(file)) option_view = true;
   }
   return file.len;
 }
@@ -117,6 +115,17 @@ bool has_extension(const bstring& name, const char* ext) {
   for (int i = 0; i < n; ++i)
     if (std::tolower(static_cast<unsigned char>(name[name.length() - n + i])) != ext[i]) return false;
   return true;
+}
+
+bool names_plot_file(const bstring& name) {
+  // The file's own name only: a script in a folder "runs.pg6" is a script.
+  std::string own(name.c_str());
+  const size_t slash = own.find_last_of('/');
+  if (slash != std::string::npos) own.erase(0, slash + 1);
+  for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".pg6", ".pg5", ".pg4", ".pg3", ".pgx"})
+    if (own.find(ext) != std::string::npos) return true;
+  return false;
 }
 
 void set_program_identity(const char* build_time, const char* build_date, bool console) {

@@ -39,6 +39,9 @@ constexpr const char* kPlatformName = "Linux";
 
 // True when the name ends in the extension (given in lower case), letter case aside.
 bool has_extension(const bstring& name, const char* ext);
+// Whether the file's own name (not the folders above it), lower-cased, holds a plot
+// file's extension anywhere: "results.PG5.txt" is a stored plot file.
+bool names_plot_file(const bstring& name);
 
 namespace morvane {
 // Fills the flags and the file name from the command line; returns the name's length.

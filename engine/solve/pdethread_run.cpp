@@ -282,12 +282,13 @@ void PDEThread::close_state() {
         log_report(" User Interrupt\n");
         ask_end_of_batch();
       }
-      // The console program has no box to count in, but waits all the same.
-      if (!settings_.batch_stop) {
-        if (progress_) progress_->start("Delay", settings_.delay, 0);
+      // A run page counts the delay down in its box before the list's next entry; the
+      // console program has no box and starts the next entry at once.
+      if (progress_ && !settings_.batch_stop) {
+        progress_->start("Delay", settings_.delay, 0);
         for (int i = 0; i < settings_.delay; ++i) {
           if (!settings_.batch_stop) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-          if (progress_) progress_->increment(1);
+          progress_->increment(1);
         }
       }
     }

@@ -76,9 +76,7 @@ void complete_extension(bstring& name) {
   if (option_dxf) {
     if (!has_extension(name, ".dxf")) name.append(".dxf");
   } else if (option_view) {
-    bool plot = false;
-    for (const char* ext : {".pg6", ".pg5", ".pg4", ".pg3"}) plot = plot || has_extension(name, ext);
-    if (!plot) name.append(".pg6");
+    if (!names_plot_file(name)) name.append(".pg6");
   } else if (option_open) {
     if (!has_extension(name, ".pde")) name.append(".pde");
   }
