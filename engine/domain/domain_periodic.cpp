@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
@@ -61,21 +62,28 @@ void domain::get_transforms(int dim) {
     // An extrusion's map carries the bottom surface onto the top one, but the top is the
     // side that names its image: its forward transform is the way back down.
     if (map.kind == 1) std::swap(map.warp_to, map.warp_from);
-    // A map that is not affine would be replaced silently by the one through the
-    // unit points: its values at the corners of the box must agree with it.
-    if (map.kind != 0) continue;
+    // A map that is not affine stands replaced by the one through the unit points;
+    // where its values at the corners of the box disagree, the log says so once.
+    if (map.kind != 0 || problem->affine_map_noted) continue;
     const dbox3& b = bounds.BOX;
     if (!(b.xmin <= b.xmax)) continue;
     const int corners = dim == 1 ? 2 : (dim == 2 ? 4 : 8);
-    for (int c = 0; c < corners; ++c) {
+    for (int c = 0; c < corners && !problem->affine_map_noted; ++c) {
       const dpoint3 p{c & 1 ? b.xmax : b.xmin, dim > 1 ? (c & 2 ? b.ymax : b.ymin) : 0,
                       dim > 2 ? (c & 4 ? b.zmax : b.zmin) : 0};
       const dpoint3 v = map_at(ev, map.PMAP, p.x, p.y, p.z);
       dpoint3 w{0, 0, 0};
       T.apply(w, p);
-      for (int row = 0; row < dim; ++row)
-        if (std::fabs(component(v, row) - component(w, row)) > bounds.fuzz)
-          Thrower::tree_error(map.PMAP, "Periodic Boundary Transformation is not Affine");
+      for (int row = 0; row < dim && !problem->affine_map_noted; ++row)
+        if (std::fabs(component(v, row) - component(w, row)) > bounds.fuzz) {
+          problem->affine_map_noted = 1;
+          pdedat::log_message(problem,
+                              format_text("Periodic Boundary Transformation is not Affine (line %d)\nIt is taken "
+                                          "as the affine map through its values at the origin and the unit points\n",
+                                          map.PMAP->loc.line)
+                                  .c_str(),
+                              "");
+        }
     }
   }
 }

@@ -92,9 +92,6 @@ void histwindow(parse_pde& p, parsevalue* v, int n) {
   } else {
     r.window_pair[0] = v[2].point.x;
     r.window_pair[1] = v[2].point.y;
-    // A width wins over a pair when the history is drawn: the width taken from
-    // SELECT HISTORY_WINDOW would hide the pair that this statement asks for.
-    r.window = 0;
   }
   v[0].loc = v[n - 1].loc;
 }

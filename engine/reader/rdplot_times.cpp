@@ -51,9 +51,10 @@ void fortime(parse_pde& p, parsevalue* v, int) {
   const bstring& name = v[1].entry ? v[1].entry->name : v[1].text;
   const bstringvector& coords = problem(p).coord_names;
   if (strcasecmp(name.c_str(), "CYCLE") == 0) {
-    // A selector of no cycles, or of fewer than none, would never be produced.
+    // A cycle of 0 leaves a list of no times: its items are drawn only when a HALT
+    // condition forces every plot.
+    // Fewer than none is surely a slip.
     const int32_t every = rdexpr::truncate_to<int32_t>(rdexpr::constize(p, v[2]));
-    if (every == 0) fail(v[2], "ZERO time interval");
     if (every < 0) fail(v[2], "NEGATIVE time interval");
     current_times(p).cycle = every;
   } else if (coords.length() >= 4 && strcasecmp(name.c_str(), coords[4].c_str()) == 0) {

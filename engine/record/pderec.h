@@ -251,6 +251,8 @@ class pderec {
   uint8_t divgrad_mover = 0;
   // The errors of the nodal ERROR leaf are wanted.
   uint8_t nodal_error_used = 0;
+  // The log has said that a PERIODIC map was taken as affine (each build would say it again).
+  uint8_t affine_map_noted = 0;
 
   // SELECT flags, in their declared order.
   uint8_t AUTOHIST = 0;
