@@ -88,9 +88,9 @@ int split_check(pderec* p) {
   const int count = comprefine::count_splits(m, xerrlim, 0);
   if (count <= 0) return count;
   if (p->grid >= p->gridlimit_run) {
-    // A silent run has no one to answer and its default would grid on without end: it
-    // stops at the limit as a batch run does.
-    if (!p->batch && !option_silent) {
+    // A silent run takes the default, Yes, as it does for every question (NODELIMIT still
+    // bounds it); only a batch run stops here.
+    if (!p->batch) {
       bstring most;
       most.from_double(p->max_error);
       const std::string q = format_text(

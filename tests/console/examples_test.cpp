@@ -1,6 +1,6 @@
 // The steady scripts of the examples folder run by the console program as the user
 // runs them: every one ends done, refines, reports its Newton steps, stops refining
-// at the grid limit of a batch or silent run and draws the same grids on any number of threads.
+// at the grid limit of a batch run and draws the same grids on any number of threads.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -101,21 +101,26 @@ TEST_F(ConsoleExamples, NewtonAtItsStepLimitSaysTheSolutionHasNotConverged) {
   EXPECT_NE(log("beyond").find("| NEWTON LIMIT 6: Error="), std::string::npos) << log("beyond");
 }
 
-TEST_F(ConsoleExamples, ARunWithNoOneToAskStopsRefiningAtTheGridLimit) {
+// A batch run stops refining at GRIDLIMIT; a silent run answers the question whether to
+// go on with its default, Yes, and refines on.
+TEST_F(ConsoleExamples, ABatchRunStopsRefiningAtTheGridLimitAndASilentRunGoesOn) {
   std::string text = example("poisson_square.pde");
   text.replace(text.find("errlim = 1e-4"), 13, "errlim = 1e-5\n  gridlimit = 2");
   work.write("limited.pde", text);
   work.write("batch.pde", "BATCH 'limited'\nEND\n");
-  // A batch run and a silent one cannot ask whether to go on past the limit: both stop.
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"batch"}, {"-S", "limited"}}) {
-    SCOPED_TRACE(args.back());
-    const program_run r = run(args);
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    const std::string both = log(args.back());
-    EXPECT_EQ(grids(both).size(), 2u) << both;
-    EXPECT_NE(both.find("| GRID LIMIT\n"), std::string::npos) << both;
-    EXPECT_NE(both.find("\n--DONE-- "), std::string::npos) << both;
-  }
+  program_run r = run({"batch"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::string text_log = log("batch");
+  EXPECT_EQ(grids(text_log).size(), 2u) << text_log;
+  EXPECT_NE(text_log.find("| GRID LIMIT\n"), std::string::npos) << text_log;
+  EXPECT_NE(text_log.find("\n--DONE-- "), std::string::npos) << text_log;
+
+  r = run({"-S", "limited"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Regrid Limit (2) has been reached."), std::string::npos) << r.output;
+  text_log = log("limited");
+  EXPECT_GT(grids(text_log).size(), 2u) << text_log;
+  EXPECT_NE(text_log.find("\n--DONE-- "), std::string::npos) << text_log;
 }
 
 TEST_F(ConsoleExamples, AnyNumberOfThreadsDrawsTheSameGrids) {
