@@ -92,6 +92,8 @@ double nodefront3::sharpest_stored_taco(int& c, int& k) {
   if (use_queues) {
     // Entries whose side has changed or lost its flag since they were queued are dropped.
     while (!taco_queue_.empty()) {
+      // Each queued side looked at is a side examined, as each side of a scanned triangle is.
+      ++tacos_tested;
       const taco_entry& e = taco_queue_.front();
       if (e.cell <= f.NCELLS && f.cell_in_use(e.cell) && taco_flag(e.cell, e.side) &&
           taco_angle(e.cell, e.side) == e.angle) {

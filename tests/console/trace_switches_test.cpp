@@ -3,6 +3,7 @@
 // nobody answers logs the debug pictures it pauses on and goes on to its end.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -189,4 +190,24 @@ TEST(TraceSwitches, EachSwitchPutsItsListingsIntoTheTraceLog) {
     for (const char* t : r.absent) EXPECT_EQ(trace.find(t), std::string::npos) << t;
     for (const char* t : r.logged) EXPECT_NE(log.find(t), std::string::npos) << t << "\n" << log;
   }
+}
+
+// Each linkup pass of the 3-D mesher counts the fold sides it examined: at least one for
+// every fold it tried to close.
+TEST(TraceSwitches, TheThreeDimensionalLinkupCountsTheFoldsItExamined) {
+  TempFolder home, work;
+  work.write("cube.pde", cube("DEBUG(GRID3)"));
+  const program_run run = run_program(MORVANE6C, {"-S", "cube"}, home.path(), work.path());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string trace = work.read("cube.dbg");
+  const std::regex line(R"(\nTESTED (\d+)  TRIED (\d+) LINKED \d+\n)");
+  int passes = 0, tried = 0;
+  for (auto i = std::sregex_iterator(trace.begin(), trace.end(), line); i != std::sregex_iterator(); ++i) {
+    ++passes;
+    const int t = std::stoi((*i)[2].str());
+    tried += t;
+    EXPECT_GE(std::stoi((*i)[1].str()), t) << (*i)[0].str();
+  }
+  EXPECT_GT(passes, 0) << trace;
+  EXPECT_GT(tried, 0) << trace;
 }
