@@ -180,6 +180,15 @@ int edge_axis(const dpoint3& a, const dpoint3& b) {
 
 double& coordinate(dpoint3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
 
+// A value as the box writes it: so many digits, no trailing zeros or point.
+bstring edge_value_text(double v, int digits) {
+  bstring t;
+  t.from_real(v, digits, true, false);
+  t.trim();
+  if (t.length() > 1 && t[t.length() - 1] == '.') t.resize(t.length() - 1);
+  return t;
+}
+
 // One labelled tick of a box edge: its value, its text and where it lies on the page.
 struct edge_tick {
   double value;
@@ -208,8 +217,8 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
   const double va = left != turned ? 0 : 1;
   auto beside = [&](const dpoint& p, double d) { return dpoint{p.x + normal.x * d, p.y + normal.y * d}; };
 
-  // The values are ticked where they lie on the edge, at round numbers the edge has
-  // room to label; the ends of the box are padding, not data.
+  // The values at the two ends of the edge are always written beside its ends; round
+  // numbers between them are ticked where they lie, when the edge has room for them.
   std::vector<edge_tick> ticks;
   int exponent = 0;
   if (vi != vj && length > 0) {
@@ -253,9 +262,7 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
       for (const auto& [v, shown] : marks) {
         edge_tick tick{v, bstring(), dpoint{}};
         if (!place(v, tick.at)) continue;
-        tick.text.from_real(shown, digits, true, false);
-        tick.text.trim();
-        if (tick.text.length() > 1 && tick.text[tick.text.length() - 1] == '.') tick.text.resize(tick.text.length() - 1);
+        tick.text.assign(edge_value_text(shown, digits));
         widest = std::max(widest, static_cast<size_t>(tick.text.length()));
         ticks.push_back(tick);
       }
@@ -263,7 +270,15 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
       double room = HUGE_VAL;
       for (size_t k = 1; k < ticks.size(); ++k)
         room = std::min(room, std::hypot(ticks[k].at.x - ticks[k - 1].at.x, ticks[k].at.y - ticks[k - 1].at.y));
-      if (ticks.size() >= 2 && room >= 0.6 * h * (widest + 1.5)) break;
+      if (ticks.size() >= 2 && room >= 0.6 * h * (widest + 1.5)) {
+        // A tick in the scaled form, or one crowding the values at the ends, gives way to them.
+        const double clear = 0.6 * h * (widest + 1.5);
+        std::erase_if(ticks, [&](const edge_tick& t) {
+          return exponent != 0 || std::hypot(t.at.x - pi.x, t.at.y - pi.y) < clear ||
+                 std::hypot(t.at.x - pj.x, t.at.y - pj.y) < clear;
+        });
+        break;
+      }
       ticks.clear();
     }
   }
@@ -275,17 +290,18 @@ void drawing::box_edge_label(int i, int j, double vi, double vj, bool left, cons
                           : beside(middle, 2 * h),
             name);
   }
-  if (ticks.empty()) return;
+  if (vi == vj) return;
   setfont(font_selector(), text_size2(), 0, angle);
+  const dpoint o = left ? dpoint{-0.05 * dy, 0.05 * dx} : dpoint{0.05 * dy, -0.05 * dx};
+  // A turned text reads from its other end.
+  textalign(turned ? 1 : 0, va);
+  labelat(dpoint{pi.x + o.x, pi.y + o.y}, edge_value_text(vi, 6));
+  textalign(turned ? 0 : 1, va);
+  labelat(dpoint{pj.x + o.x, pj.y + o.y}, edge_value_text(vj, 6));
   textalign(0.5, va);
   for (const edge_tick& t : ticks) {
     segment(t.at, beside(t.at, -0.3 * h));
     labelat(beside(t.at, 0.3 * h), t.text);
-  }
-  if (exponent != 0) {
-    textalign(turned ? 1 : 0, va);
-    const dpoint past{pj.x + dx / length * 0.6 * h, pj.y + dy / length * 0.6 * h};
-    labelat(beside(past, 0.3 * h), format_text("e%d", exponent).c_str());
   }
 }
 

@@ -18,7 +18,9 @@ namespace {
 
 void require_history(parse_pde& p, const parsevalue& at) {
   const pderec& r = problem(p);
-  if (!r.timedep && r.STAGES <= 0) fail(at, "Problem is neither time dependent nor staged.");
+  // An eigenvalue problem records its modes: as the rows of a history AT points, in place
+  // of the points without.
+  if (!r.timedep && r.STAGES <= 0 && !r.eigen) fail(at, "Problem is neither time dependent nor staged.");
 }
 
 void add_point(parse_pde& p, parsevalue& point) {

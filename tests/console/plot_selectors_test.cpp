@@ -104,3 +104,17 @@ TEST_F(PlotSelectors, APeriodicMapThatIsNotAffineIsTakenAsAffineAndLoggedOnce) {
     EXPECT_NEAR(std::stod(print.substr(at + std::string(name).size() + 2)), exact, 1e-3) << print;
   }
 }
+
+// An eigenvalue run takes a HISTORY without STAGES: AT points, its modes are its rows;
+// one function only, as there is one row per mode.
+TEST_F(PlotSelectors, AnEigenvalueRunRecordsItsModesInAHistory) {
+  const std::string string_modes =
+      "TITLE 'modes'\nCOORDINATES\n  cartesian1\nSELECT\n  modes = 3\nVARIABLES\n  u\n"
+      "EQUATIONS\n  u: dxx(u) + lambda*u = 0\nBOUNDARIES\n  REGION 1\n    START(0) POINT VALUE(u) = 0\n"
+      "    LINE TO (1) POINT VALUE(u) = 0\nHISTORIES\n";
+  program_run r = run(string_modes + "  HISTORY(u) AT (0.25) (0.5)\n  HISTORY(u)\nEND\n");
+  EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  expect_script_error(run(string_modes + "  HISTORY(u, dx(u)) AT (0.25)\nEND\n"), 15,
+                      "Plot is too complex.\nEither Modes, Functions and ATs must have one or zero selections.");
+}

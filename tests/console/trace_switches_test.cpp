@@ -211,3 +211,17 @@ TEST(TraceSwitches, TheThreeDimensionalLinkupCountsTheFoldsItExamined) {
   EXPECT_GT(passes, 0) << trace;
   EXPECT_GT(tried, 0) << trace;
 }
+
+// Every name of the switch table is accepted, MAP and LAYERS among them, which the
+// language also has as keywords; the run goes on to its end.
+TEST(TraceSwitches, EveryNameOfTheSwitchTableIsAccepted) {
+  TempFolder home, work;
+  work.write("names.pde", square("DEBUG(BUILDEQ, EDGES, EIGEN, EXPORT, EXPORTER, FEAT, FINDER, HISTORY, IMPORTER, "
+                                 "JOINTS, LAYERS, LOADING, LOCATOR, MAP, MOVING, MXMODES, PLOT, PLOTFRAME, READ, "
+                                 "REFINE, SIDEWALLS, SOLVE, SPARSECG, SPARSEMX, SYMTAB, TABLE, TEXTIN, TIMEDEP, "
+                                 "TRANSFER, XFER, TREEMODS, TREES, TREEVAL, UPWIND)"));
+  const program_run run = run_program(MORVANE6C, {"-S", "names"}, home.path(), work.path());
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("--DONE--"), std::string::npos) << run.output;
+  EXPECT_EQ(work.read("names.dbg").find("BAD DEBUG"), std::string::npos);
+}

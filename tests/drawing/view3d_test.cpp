@@ -160,43 +160,41 @@ std::vector<std::pair<std::string, spoint>> placed_texts(const std::vector<dlcom
 
 }  // namespace
 
-// The box is padded around the data: its values are ticked at round numbers where they
-// lie, not written at the padded corners; small heights carry their exponent.
-TEST(PlotBox, ValuesAreTickedWhereTheyLieInsideThePaddedBox) {
-  boundsrec b = box(-0.025, -0.025, 0, 1.025, 1.025, 0.075);
+// Each labelled edge carries the values at its two ends ("0" and "2" on an x edge over
+// [0, 2]), written beside its ends; round values between them stand where they lie.
+TEST(PlotBox, EachEdgeCarriesItsEndValuesAndTicksBetween) {
+  boundsrec b = box(0, 0, 0, 2, 1, 0.075);
   BoxCanvas d(b);
   d.draw_box3d(b, 0, 0.075, "X", "Y", "Z");
+  const auto placed = placed_texts(d.cmds());
   std::vector<std::string> texts;
-  for (const auto& t : placed_texts(d.cmds())) texts.push_back(t.first);
-  auto has = [&](const std::string& s) { return std::find(texts.begin(), texts.end(), s) != texts.end(); };
-  EXPECT_FALSE(has("-0.025")) << ::testing::PrintToString(texts);
-  EXPECT_FALSE(has("1.025"));
-  EXPECT_FALSE(has("0.075"));
-  EXPECT_TRUE(has("e-2"));
-  // Ticks between the ends: three or more values on each of the three edges.
-  int values = 0;
-  for (const std::string& t : texts) {
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (end == t.c_str() || *end) continue;
-    ++values;
-    EXPECT_GE(v, 0) << t;
-    EXPECT_LE(v, 7.5) << t;
-  }
-  EXPECT_GE(values, 9) << ::testing::PrintToString(texts);
-  // The label of x = 0.6 stands beside the projection of (0.6, y0, z0) of edge 1-2.
+  for (const auto& t : placed) texts.push_back(t.first);
+  auto count = [&](const std::string& s) { return std::count(texts.begin(), texts.end(), s); };
+  // Three edges start at 0; x ends at 2, y at 1, z at 0.075.
+  EXPECT_GE(count("0"), 3) << ::testing::PrintToString(texts);
+  EXPECT_GE(count("2"), 1);
+  EXPECT_GE(count("1"), 1);
+  EXPECT_EQ(count("0.075"), 1);
+  // The x end values stand beside the ends of edge 1-2, the x name beside its middle.
+  auto nearest = [&](const std::string& text, const dpoint& at) {
+    const spoint p = d.map_point(at);
+    double best = 1e9;
+    for (const auto& t : placed)
+      if (t.first == text) best = std::min<double>(best, std::hypot(t.second.x - p.x, t.second.y - p.y));
+    return best;
+  };
+  const double edge = std::hypot(d.pcorners[2].x - d.pcorners[1].x, d.pcorners[2].y - d.pcorners[1].y);
+  EXPECT_LT(nearest("2", d.pcorners[2]), 0.1 * edge);
+  // A round value between, x = 1.2, stands beside the projection of (1.2, y0, z0).
   dpoint at;
   dpoint3 w = d.corners[1];
-  w.x = 0.6;
+  w.x = 1.2;
   d.projection.project(at, w);
-  const spoint p = d.map_point(at);
-  double nearest = 1e9;
-  for (const auto& t : placed_texts(d.cmds()))
-    if (t.first == "0.6") nearest = std::min<double>(nearest, std::hypot(t.second.x - p.x, t.second.y - p.y));
-  EXPECT_LT(nearest, 0.05);
+  EXPECT_LT(nearest("1.2", at), 0.1 * edge) << ::testing::PrintToString(texts);
 }
 
-// Turned so that an edge is seen nearly end on, its values are not printed over each other.
+// Turned so that an edge is seen nearly end on, the values between its ends are not
+// printed over each other or over its end values.
 TEST(PlotBox, AShortEdgeGetsNoLabelsOverEachOther) {
   boundsrec b = box(0, 0, 0, 1, 1, 1);
   for (double azimuth : {0.0, 1.0, 89.0, 90.0, 180.0, 269.0, 315.0}) {
@@ -208,7 +206,9 @@ TEST(PlotBox, AShortEdgeGetsNoLabelsOverEachOther) {
     const double h = 1.0 / 45;  // a value text's height on the page, about
     for (size_t i = 0; i < texts.size(); ++i)
       for (size_t j = i + 1; j < texts.size(); ++j) {
-        if (texts[i].first.size() == 1 && texts[j].first.size() == 1 && texts[i].first == "0") continue;  // a shared corner
+        // The values at the ends of an edge seen end on stand at its ends, however near.
+        auto end_value = [](const std::string& t) { return t == "0" || t == "1"; };
+        if (end_value(texts[i].first) && end_value(texts[j].first)) continue;
         const double apart = std::hypot(texts[i].second.x - texts[j].second.x, texts[i].second.y - texts[j].second.y);
         EXPECT_GT(apart, 0.5 * h) << azimuth << ": '" << texts[i].first << "' and '" << texts[j].first << "'";
       }

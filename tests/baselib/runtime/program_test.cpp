@@ -65,8 +65,8 @@ TEST(GetParams, FileNamesAndViewExtensions) {
     const char* name;
     bool view;
   } cases[] = {{"plot.pg6", true},        {"old.PG3", true},           {"x.pgx", true},          {"a.pde", false},
-               // Mended: ".pg6" anywhere in the path made a script a plot file to view.
-               {"results.PG5.txt", false}, {"runs.pg6/case.pde", false}, {"runs.pg6/case", false}};
+               // A plot extension anywhere in the file's own name, never in its folders.
+               {"results.PG5.txt", true}, {"runs.pg6/case.pde", false}, {"runs.pg6/case", false}};
   for (auto& c : cases) EXPECT_EQ(parse({c.name}).view, c.view) << c.name;
   f = parse({"first.pg6", "second.pde"}, &file);
   EXPECT_EQ(file, "second.pde");

@@ -22,8 +22,9 @@ TEST(PdeGrammar, SymbolNumbersAreTheLexers) {
   EXPECT_EQ(tables().last_terminal, 210);
   EXPECT_EQ(tables().last_symbol, 398);
   EXPECT_EQ(tables().nonterminals, 188);
-  // The Parts' 732 productions and the 23 section keywords that may follow END.
-  EXPECT_EQ(tables().productions, 755);
+  // The grammar's 732 productions, the 23 section keywords that may follow END and the two
+  // DEBUG names that are also keywords (LAYERS, MAP).
+  EXPECT_EQ(tables().productions, 757);
   const char* classes[] = {"<empty>", "<eof>", "<identifier>", "<integer>", "<character>", "<string>", "<float>",
                            "<bang>", "<sharp>", "<dollar>", "<percent>", "<and>", "<(>", "<)>", "<times>", "<plus>",
                            "<comma>", "<minus>", "<.>", "<divide>", "<:>", "<semicolon>", "<ltn>", "<equal>", "<gtr>",
