@@ -19,7 +19,11 @@ namespace {
 
 constexpr double kEvalTolerance = 0.0001;
 
+// The point goes on the current locator, the rest of its place left as the caller set
+// it; an evaluator with none current takes its own.
 void set_point(evaluator& ev, const dpoint3& p, int compartment) {
+  if (!ev.cur_loc || !ev.cur_elem) ev.to_home();
+  if (!ev.cur_loc || !ev.cur_elem) Thrower::internal_error("POINT EVALUATION WITHOUT A LOCATOR");
   ev.cur_loc->point = p;
   ev.cur_elem->region = compartment;
 }

@@ -47,8 +47,7 @@ void evaluator::bind(pderec* p) {
   params = formulas ? &formulas->param_table : nullptr;
   call_ids.resize(0);
   arg_frames.resize(0);
-  cur_loc = nullptr;
-  cur_elem = nullptr;
+  to_home();
   nbasis = nvol = ipoint = nsurf = upwinded = 0;
   values = p ? &p->solution : nullptr;
   rates = p ? &p->udot : nullptr;
@@ -77,6 +76,17 @@ void evaluator::set_quadrature(int d, int order) {
 void evaluator::set_locator(locator* loc) {
   cur_loc = loc;
   cur_elem = loc ? loc->elem : nullptr;
+}
+
+void evaluator::set_home(element* e, locator* loc) {
+  home_elem = e;
+  home_loc = loc;
+  to_home();
+}
+
+void evaluator::to_home() {
+  cur_loc = home_loc;
+  cur_elem = home_elem;
 }
 
 void evaluator::locate(element& e, locator& loc, meshview* mesh) {

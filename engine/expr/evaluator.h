@@ -51,6 +51,10 @@ class evaluator {
   void set_quadrature(int dimension, int order);
   void set_locator(locator* loc);
   void locate(element& e, locator& loc, meshview* mesh);
+  // The element and locator of the engine record that holds this evaluator: bind puts
+  // it back on them, so that a point asked of it afterwards always has a place.
+  void set_home(element* e, locator* loc);
+  void to_home();
   // ERRLIM, XERRLIM and TERRLIM from their definitions; one below the least error
   // limit is a script error at its definition.
   void eval_time_params();
@@ -177,6 +181,8 @@ class evaluator {
   // interface, read at each point's partner.
   uint8_t far_trial = 0;
   element* cur_elem = nullptr;
+  element* home_elem = nullptr;
+  locator* home_loc = nullptr;
   double time = 0;
   // The value of the marker that differentiation leaves on the terms of a JUMP: 1,
   // or 0 to leave those terms out.

@@ -5,6 +5,10 @@
 #include "baselib/runtime/trace.h"
 #include "engine/record/pderec.h"
 
+mrvnTLS::mrvnTLS() {
+  for (int k = 0; k < kContexts; ++k) evaluators[k].set_home(&elements[k], &locators[k]);
+}
+
 mrvnTLS::~mrvnTLS() {
   for (auto& v : work) v.release();
   // The arrays themselves are destroyed afterwards, each from the last to the first.
@@ -16,11 +20,7 @@ void mrvnTLS::bind(pderec* p) {
   owner = p ? p->owner : nullptr;
   coord_names = p ? &p->coord_names : nullptr;
   var_names = p ? &p->var_names : nullptr;
-  for (int k = 0; k < kContexts; ++k) {
-    evaluators[k].bind(p);
-    evaluators[k].cur_elem = &elements[k];
-    evaluators[k].cur_loc = &locators[k];
-  }
+  for (evaluator& e : evaluators) e.bind(p);
 }
 
 namespace {

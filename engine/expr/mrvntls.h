@@ -15,13 +15,14 @@ class mrvnTLS {
   static constexpr int kContexts = 4;
 
   // Members are made in declaration order; a failure destroys those already made.
-  mrvnTLS() = default;
+  // Evaluator k has element k and locator k for its home.
+  mrvnTLS();
   ~mrvnTLS();
   mrvnTLS(const mrvnTLS&) = delete;
   mrvnTLS& operator=(const mrvnTLS&) = delete;
 
-  // Stores the problem, its owner and its name lists, binds the four evaluators and
-  // points evaluator k at element k and locator k.
+  // Stores the problem, its owner and its name lists and binds the four evaluators
+  // (each back on its home).
   void bind(pderec* problem);
 
   // The calling thread's engine record, made on first use and deleted when the thread ends.

@@ -43,12 +43,6 @@ bool off_face(const compmesh& m, int f, int n, double length) {
   const facerec& F = d.faces(f);
   if (F.kind != surface_face || !F.surface || !F.gradient) return false;
   evaluator& ev = *m.problem->evals[0];
-  // A run of several threads evaluates on the workers' evaluators, so this one may have
-  // no point of its own yet when a time step regrids.
-  if (!ev.cur_loc) {
-    if (!m.problem->locators[0]) return false;
-    ev.set_locator(m.problem->locators[0]);
-  }
   dpoint3 g{0, 0, 0};
   ev.status = 0;
   const double v = ev.value_at3(F.surface, m.POS[n]);

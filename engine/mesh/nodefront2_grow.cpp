@@ -58,10 +58,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
   TRACE("nodefront2::meshgen");
   pderec& p = *problem;
   compmesh& t = *target_mesh;
-  if (p.locators[0] && p.elements[0]) {
-    p.locators[0]->set_element(*p.elements[0]);
-    p.evals[0]->set_locator(p.locators[0]);
-  }
+  if (p.locators[0] && p.elements[0]) p.locators[0]->set_element(*p.elements[0]);
   ::domain& d = *domain;
   refuse_unclosed_ = true;
   feature_nodes.resize(d.regions.used, -1);

@@ -468,6 +468,53 @@ TEST_F(AnsweredExamples, CurvedSolidsComeToTheirClosedForms) {
 
 namespace {
 
+// Mended: refined on two or more workers, a curved side wall crashed ("Memory Protection
+// Fault") as its new nodes went onto the wall: the evaluator that places them had been
+// bound without a locator. A disk refined once, and the pipe examples, come out the same
+// on one worker and on four.
+TEST_F(AnsweredExamples, CurvedWallsRefinedOnFourWorkersKeepTheOneWorkerAnswers) {
+  struct script {
+    const char* file;
+    const char* print;
+    std::vector<const char*> labels;
+  };
+  const script scripts[] = {
+      {"pipe_wall.pde", "p02", {"at r = 1.5", "normal gradient over the bore", "volume"}},
+      {"relaxed_pipe.pde", "p01", {"at r = 1.5", "at r = 1.2", "volume"}},
+  };
+  for (const script& s : scripts) {
+    std::vector<double> one;
+    for (const char* threads : {"-T1", "-T4"}) {
+      SCOPED_TRACE(std::string(s.file) + " " + threads);
+      TempFolder own_home;
+      example(s.file, "pipe");
+      const program_run r = run_program(MORVANE6C, {threads, "-S", "pipe"}, own_home.path(), work.path());
+      ASSERT_TRUE(done(r)) << r.output;
+      const std::string print = work.read(std::string("pipe.") + s.print);
+      for (size_t k = 0; k < s.labels.size(); ++k) {
+        const double v = value(print, s.labels[k]);
+        ASSERT_TRUE(std::isfinite(v)) << s.labels[k] << "\n" << print;
+        if (one.size() < s.labels.size()) one.push_back(v);
+        else EXPECT_NEAR(v, one[k], 1e-6 * (1 + std::fabs(one[k]))) << s.labels[k];
+      }
+    }
+  }
+  const char* disk =
+      "TITLE 'disk'\nSELECT\n  ngrid = 2\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nEQUATIONS\n"
+      "  div(grad(u)) + 4 = 0\nEXTRUSION\n  z = 0, 1\nBOUNDARIES\n  REGION 1\n    START (1, 0)\n"
+      "    VALUE(u) = 0\n    ARC(CENTER = 0, 0) ANGLE = 360\nPLOTS\n  SUMMARY PRINT\n"
+      "    REPORT val(u, 0, 0, 0.5) AS 'centre'\nEND\n";
+  work.write("disk.pde", disk);
+  const program_run r = run_program(MORVANE6C, {"-T2", "-S", "disk"}, home.path(), work.path());
+  ASSERT_TRUE(done(r)) << r.output;
+  // u = 1 - r^2 on the unit disk.
+  EXPECT_NEAR(value(work.read("disk.p01"), "centre"), 1, 2e-3);
+}
+
+}  // namespace
+
+namespace {
+
 // Classes of problem each example shows once: the section of a pipe turned about an
 // axis along x, a source at one point inside a plate, equations solved one group after
 // another, and the round drum whose modes are the zeros of Bessel functions.

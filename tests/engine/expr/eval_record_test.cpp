@@ -87,13 +87,17 @@ TEST_F(EvaluatorRecord, BindingCopiesTheProblemTimeAndClearsTheContext) {
   ev->branch_bits = 7;
   ev->status = 3;
   ev->upwinded = 1;
+  ev->set_locator(&engine->locators[1]);
   ev->bind(rec.get());
   EXPECT_EQ(ev->time, 4.5);
   EXPECT_EQ(ev->depth, 0);
   EXPECT_EQ(ev->branch_bits, 0u);
   EXPECT_EQ(ev->status, 0);
   EXPECT_EQ(ev->upwinded, 0);
-  EXPECT_EQ(ev->cur_loc, nullptr);
+  // Back on its own locator and element, never on none: a point asked of it after a
+  // bind (a wall's new node placed on two threads) found no locator.
+  EXPECT_EQ(ev->cur_loc, &engine->locators[0]);
+  EXPECT_EQ(ev->cur_elem, &engine->elements[0]);
   EXPECT_EQ(ev->params, &rec->formulas->param_table);
   EXPECT_GE(ev->scratch_vecs.capacity(), 50);
   EXPECT_GE(ev->scratch_mxs.capacity(), 50);
