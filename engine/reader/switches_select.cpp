@@ -146,13 +146,16 @@ const char* selector_name(const parsevalue& v, const char* fault) {
 
 // Selectors the run can only use within these bounds (the orders of its bases and
 // of its time integration, the power of two of its error norms, and the modes that
-// a vector can hold with the 8 more vectors of their subspace).
+// a vector can hold with the 8 more vectors of their subspace; a text size n gives the
+// sizes n and n + 7, and a plot's text command keeps a size and a font number in a byte
+// each: a larger one came back as another size, or overflowed).
 struct bounded {
   const char* name;
   int low, high;
 };
-constexpr bounded kBounded[] = {
-    {"ORDER", 1, 3}, {"TORDER", 1, 3}, {"ENORM", 0, 4}, {"MODES", 0, vector_support::kMaxCapacity - 8}};
+constexpr bounded kBounded[] = {{"ORDER", 1, 3},   {"TORDER", 1, 3},    {"ENORM", 0, 4},
+                                {"MODES", 0, vector_support::kMaxCapacity - 8},
+                                {"TEXTSIZE", 0, 248}, {"FONT", 0, 255}};
 
 // The mesh's cell ratios: a negative one made negative cell sizes, which the mesher
 // met as an internal error or as a mesh past NODELIMIT.

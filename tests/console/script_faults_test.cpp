@@ -86,6 +86,12 @@ TEST_F(ScriptFaults, ValuesTheRunCannotUseAreErrorsWhereTheyAreWritten) {
       {"ngrid past the area", square("NGRID=1e6", kSquare), 3, "The mesh needs more than "},
       {"modes huge", square("MODES=2147483648", kSquare), 3,
        "SELECT MODES value out of range (2.14748e+09): 0 to 134217719"},
+      // A text size of 2147483647 overflowed as its second size was made; one past 248,
+      // or a font number past a byte, came back in the plot as another one.
+      {"text size huge", square("TEXTSIZE=2147483647", kSquare), 3,
+       "SELECT TEXTSIZE value out of range (2.14748e+09): 0 to 248"},
+      {"text size", square("TEXTSIZE=300", kSquare), 3, "SELECT TEXTSIZE value out of range (300): 0 to 248"},
+      {"font", square("FONT=-2147483648", kSquare), 3, "SELECT FONT value out of range (-2.14748e+09): 0 to 255"},
       {"time backwards", square("ngrid=1", kSquare, "TIME 1 TO 0\n"), 8,
        "End TIME 0 out of range: it must be a finite time after the start TIME 1"},
       {"time negative", square("ngrid=1", kSquare, "TIME 0 TO -1\n"), 8,
