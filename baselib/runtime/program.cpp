@@ -1,6 +1,8 @@
 // Program entry hand-over, command-line parsing, identity strings and start-up services.
 #include "baselib/runtime/program.h"
 
+#include <malloc.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -172,6 +174,11 @@ void fp_precision() {
 }
 
 int run_program(int argc, char** argv, program_body body, const char* build_time, const char* build_date) {
+  // Every thread shares the one malloc arena. A thread's own arena is made on its first
+  // allocation; near a memory limit (ulimit -v) the arena's mapping is refused, and the
+  // refused thread asks again at each later allocation: a run then spent most of its
+  // time in refused maps. The workers allocate nothing per item, so sharing costs little.
+  mallopt(M_ARENA_MAX, 1);
   gui_thread_slot = 0;
   static const char* const kMain = "MAIN";
   TBtable* t = thread_trace();

@@ -57,5 +57,6 @@ void fp_precision();
 
 // Body of a program: (argc, argv, build time, build date) -> exit code.
 using program_body = int (*)(int argc, char** argv, const char* build_time, const char* build_date);
-// What main does: marks the GUI thread, enters "MAIN" and hands over to the body.
+// What main does: keeps every thread on one malloc arena, marks the GUI thread, enters
+// "MAIN" and hands over to the body.
 int run_program(int argc, char** argv, program_body body, const char* build_time, const char* build_date);

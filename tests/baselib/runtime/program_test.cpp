@@ -1,8 +1,13 @@
 // Command line, identity strings and the small start-up services.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "baselib/runtime/program.h"
@@ -147,4 +152,44 @@ TEST(Program, HandsOverToBodyWithItsExitCode) {
   EXPECT_EQ(run_program(1, argv, test_body, "00", "d"), 0);
   t->unwind_to(nullptr);  // "MAIN" is never left by the program; clean up for the other tests
   while (t->depth() > before) t->leave(t->entry(0));
+}
+
+namespace {
+
+// The malloc arenas of the process: one "<heap" entry each in malloc_info.
+int arena_count() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  if (!f) return -1;
+  malloc_info(0, f);
+  std::fclose(f);
+  int count = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
+  std::free(text);
+  return count;
+}
+
+// Threads that each allocate, as a run's workers do: their arenas are counted after.
+int threads_body(int, char**, const char*, const char*) {
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 8; ++k)
+    threads.emplace_back([] {
+      void* block = std::malloc(4096);
+      std::free(block);
+    });
+  for (std::thread& t : threads) t.join();
+  return arena_count();
+}
+
+}  // namespace
+
+// Mended: near a memory limit (ulimit -v) each worker's own malloc arena was refused, and
+// refused again at each of its later allocations (a million refused maps in a run of a
+// second). The program keeps every thread on one arena from its start. A fresh process,
+// as the program is: a test process may have made arenas already.
+TEST(ProgramDeathTest, EveryThreadSharesOneMallocArena) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  char* argv[] = {const_cast<char*>("prog")};
+  EXPECT_EXIT(std::exit(run_program(1, argv, threads_body, "00", "d")), testing::ExitedWithCode(1), "");
 }
