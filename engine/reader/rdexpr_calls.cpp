@@ -352,13 +352,15 @@ void fcall1(parse_pde& p, parsevalue* v, int) {
       break;
     }
     case deriv:
-      t = call_node(v[0], deriv, 1, a.take_tree());
-      t->dsel1 = v[0].entry->selector;
-      t->dsel2 = v[0].entry->selector2;
-      if (t->dsel1 == 4) {
+      // A time derivative the problem cannot take is refused before its node is made,
+      // while its argument still stands on the stack to be freed with it.
+      if (v[0].entry->selector == 4) {
         set_timedep(p, v[0].loc);
         p.time_derivative = 1;
       }
+      t = call_node(v[0], deriv, 1, a.take_tree());
+      t->dsel1 = v[0].entry->selector;
+      t->dsel2 = v[0].entry->selector2;
       break;
     case cexpf: case cargf: case conjg: case clogf:
       if (treeclas::classify_value(*p.mod, a.tree) != Complex) fail(v[0], "Complex argument required");

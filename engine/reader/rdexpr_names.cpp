@@ -107,8 +107,9 @@ void resolve(parse_pde& p, parsevalue& v) {
     case Coordinate: {
       static const treeops ops[] = {realzero, xcoord, ycoord, zcoord, tcoord, stageval};
       int k = e->index >= 0 && e->index <= 5 ? e->index : 0;
-      t = named_leaf(ops[k], 0, e, at);
+      // Refused before the leaf is made: nothing holds it yet.
       if (k == 4) rdexpr::set_timedep(p, at);
+      t = named_leaf(ops[k], 0, e, at);
       break;
     }
     case Variable:

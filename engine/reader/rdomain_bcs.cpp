@@ -71,7 +71,15 @@ void file(parse_pde& p, tree* t, int var) {
 template <class FileOne>
 void file_parts(parse_pde& p, tree* t, int var, const textlocator& value_at, const textlocator& bc_at,
                 const FileOne& file_one) {
-  const int value_class = t ? treeclas::classify_value(*p.mod, t) : Scalar;
+  int value_class = Scalar;
+  // The value is this function's from here: a value that cannot be classified (a matrix
+  // inverse of two scalars) goes with the error.
+  try {
+    if (t) value_class = treeclas::classify_value(*p.mod, t);
+  } catch (...) {
+    trees::destruct(t);
+    throw;
+  }
   const idrec& e = *p.bc_var_entry;
   auto refuse = [&](const char* text, const textlocator& where) {
     trees::destruct(t);

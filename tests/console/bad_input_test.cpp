@@ -23,6 +23,19 @@ std::string square(const std::string& source, const std::string& definitions = "
          tail + "END\n";
 }
 
+// The square of `square` asking for eigenvalue modes.
+std::string modes_square(const std::string& source) {
+  std::string text = square(source);
+  return text.insert(text.find("VARIABLES"), "SELECT\n  modes = 2\n");
+}
+
+// The square of `square` with this load in place of the value on its first side.
+std::string loaded_square(const std::string& load) {
+  std::string text = square("1");
+  const std::string value = "VALUE(u) = 0";
+  return text.replace(text.find(value), value.size(), "LOAD(u) = " + load);
+}
+
 struct fault_row {
   const char* what;
   std::string script;
@@ -72,6 +85,11 @@ TEST_F(BadInput, FaultsOfTheInputAreSaidWhereTheyAreWritten) {
        "3D Table Curvature not implemented"},
       {"curvature of a 3-D table in a plot", square("1", cube_table, "PLOTS\n  CONTOUR(u)\n    REPORT dyy(k)\n"), 15,
        "3D Table Curvature not implemented"},
+      // The time derivative's node, and a load's value, were lost with the error.
+      {"staged and timed", square("dt(u)", "  k = STAGED(1, 2)\n"), 7, "Staged Problems Cannot Be Time Dependent."},
+      {"modes and timed", modes_square("dt(u)"), 8, "Eigenvalue Problems Cannot Be Time Dependent."},
+      {"load of no class", loaded_square("(x // 2)"), 9,
+       "The Matrix Inverse Operation is undefined for the pair (Scalar,Scalar)"},
   };
   work.write("k.tbl", "x 3\n 0 0.5 1\ndata\n 1 1e308 1\n");
   work.write("k3.tbl", "x 2\n 0 1\ny 2\n 0 1\nz 2\n 0 1\ndata\n 1 2 3 4\n 5 6 7 8\n");
