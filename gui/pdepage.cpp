@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QFileInfo>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -129,11 +130,13 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
   stack->GUIsettabicon(job, false);
   EditPage* target = editor;
   if (!error.file.empty() && (!target || !target->is_file(error.file.c_str()))) {
+    // A text that is no file of its own (the settings' presets) is named in the box.
+    target = nullptr;
     if (jobrec* other = stack->jobforfile(error.file.c_str())) {
       target = other->editpage;
       stack->showjobtab(other);
-    } else if (jobrec* opened = stack->GUIcreatejob(error.file, EDITJOB, false)) {
-      target = opened->editpage;
+    } else if (QFileInfo(QString::fromUtf8(error.file.c_str())).isFile()) {
+      if (jobrec* opened = stack->GUIcreatejob(error.file, EDITJOB, false)) target = opened->editpage;
     }
   }
   if (target) mark_error(target->text(), error.line - 1, error.column - 1);
@@ -145,6 +148,8 @@ void PDEPage::GUIcatch_parserror(const parse_error_report& error) {
       bstring folder, base, ext;
       split_path(target->path().c_str(), folder, base, ext, '/');
       said = format_text("%s%s: %s", base.c_str(), ext.c_str(), said.c_str());
+    } else if (!target && !error.file.empty()) {
+      said = format_text("%s: %s", error.file.c_str(), said.c_str());
     }
   }
   if (error.boxed) Dialog::warningmsg("Error", said.c_str());

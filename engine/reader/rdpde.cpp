@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "baselib/runtime/bstringvector.h"
+#include "baselib/runtime/config.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
@@ -102,9 +104,15 @@ void parse_pde::reset_state() {
 void parse_pde::text_prelude(const bstring& text) {
   TRACE("rdpde::text_prelude");
   if (text.empty() || !files.file) return;
-  // A blank keeps the last word of the text apart from the script's first.
-  files.file->ungetc(' ');
-  for (int i = text.length() - 1; i >= 0; --i) files.file->ungetc(static_cast<unsigned char>(text[i]));
+  // The settings file's presets, read as a file of their own that the script follows:
+  // an error there is told at its place in them, under the settings file's name, not
+  // at a place before the script's first line.
+  const std::string name = std::string(program_settings.path.c_str()) + " [PRESETS]";
+  bstringvector lines;
+  lines.append(text);
+  files.nest_file(name.c_str(), &lines);
+  files.file->rewind();
+  lexer.file = files.file;
 }
 
 void parse_pde::disable_name(const char* name) {

@@ -38,7 +38,7 @@ int symbol_of_kind(idkind k) {
 void parse_pde::lex_error(const char* message) {
   textlocator at;
   if (files.file) files.file->locate(at);
-  // Text read ahead of the script (the presets) stands at its start.
+  // A position before a line's first character stands at its start.
   if (at.column < 1) at.column = 1;
   Thrower::parse_error(at, message);
 }

@@ -637,3 +637,32 @@ TEST_F(ConsoleProgram, AStageThatFailsLeavesNoHalfWrittenExportBehind) {
     EXPECT_EQ(name.find(".cdf"), std::string::npos) << name;
   }
 }
+
+// Mended: an error in the settings file's [PRESETS] text, which is read ahead of every
+// script, was told as the script's (at "Line 1 Col -4", or at the script's TITLE for an
+// END, or at its last line for an open comment): it is told at its place in the presets,
+// with the settings file named, and the script is not blamed.
+TEST_F(ConsoleProgram, AnErrorInThePresetsNamesTheSettingsFile) {
+  struct row {
+    const char* presets;
+    const char* place;
+    const char* message;
+  };
+  const row rows[] = {
+      {"SELECT foo = 1", "Line 1 Col 11", "Undefined SELECTOR"},
+      {"END", "Line 1 Col 4", "Morvane grammar does not allow 'END' in this location."},
+      {"SELECT { open", "Line 1 Col 14", "Un-terminated Comment"},
+  };
+  work.write("plain.pde", "TITLE 'plain'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+                          "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  std::filesystem::create_directory(home.file("morvane6user"));
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.presets);
+    home.write("morvane6user/morvane6.ini", std::string("[PRESETS] \"") + r.presets + "\"\n");
+    const program_run run_result = run({"-S", "plain"});
+    const std::string head = std::string("***** ") + r.place + " of " + home.file("morvane6user/morvane6.ini") +
+                             " [PRESETS]: " + r.message;
+    EXPECT_EQ(run_result.output.rfind(head, 0), 0u) << run_result.output;
+    EXPECT_EQ(run_result.output.find("--DONE--"), std::string::npos) << run_result.output;
+  }
+}

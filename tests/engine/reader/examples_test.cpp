@@ -132,7 +132,10 @@ TEST_F(ExamplesTest, MalformedScriptsStopWithTheirMessageLineAndColumn) {
     EXPECT_EQ(e.kind, 100) << f[0];
     ASSERT_NE(e.location(), nullptr) << f[0];
     ASSERT_NE(e.location()->file, nullptr) << f[0];
-    EXPECT_EQ(std::string(e.location()->file->name.c_str()), folder + f[1]) << f[0];
+    // An error in the presets stands in them, named after the settings file.
+    const std::string file =
+        f[1] == "[PRESETS]" ? std::string(program_settings.path.c_str()) + " [PRESETS]" : folder + f[1];
+    EXPECT_EQ(std::string(e.location()->file->name.c_str()), file) << f[0];
     EXPECT_EQ(e.location()->line, std::stoi(f[2])) << f[0];
     EXPECT_EQ(e.location()->column, std::stoi(f[3])) << f[0];
     // The error's text is the message, then what completes it (the symbols the grammar
