@@ -7,6 +7,7 @@
 
 #include "baselib/runtime/trace.h"
 #include "engine/expr/locator.h"
+#include "engine/mesh/cell_reach.h"
 #include "engine/mesh/coremesh.h"
 
 namespace {
@@ -195,6 +196,14 @@ int find_cell(finderec& f, locator& loc, double tol) {
   }
   coremesh& m = *f.mesh;
   const dpoint3 p = loc.point;
+  // A point that no cell reaches lies in none: neither the walk nor the scan would take it.
+  const cell_reach* reach = cell_reach::lent_to(f);
+  if (reach) {
+    bool reached = false;
+    for (const int32_t c : reach->candidates(p))
+      if ((reached = reach->reaches(c, p))) break;
+    if (!reached) return 0;
+  }
   int start = f.box_cells[descend(f, p, 1)];
   if (start <= 0) return 0;
   // A wide tolerance accepts a neighbour the point lies just outside of, and values
@@ -210,17 +219,23 @@ int find_cell(finderec& f, locator& loc, double tol) {
   bool near = true;
   for (int k = 0; k <= m.dim; ++k) near = near && loc.local.L[k] >= -0.1 && loc.local.L[k] <= 1.1;
   if (near) return r;
-  for (int j = 1; j <= m.NCELLS; ++j) {
-    if (!m.cell_in_use(j)) continue;
-    if (tol > m.incell(j, loc)) {
-      // The straight tests leave the element as it was: place the locator in cell j.
-      if (loc.elem->cell != j) {
-        m.cell_element(*loc.elem, j);
-        loc.locate(p);
-      }
-      return j;
+  // Every cell, or those that reach the point, the lowest number first.
+  const auto take = [&](int j) {
+    if (!m.cell_in_use(j) || !(tol > m.incell(j, loc))) return false;
+    // The straight tests leave the element as it was: place the locator in cell j.
+    if (loc.elem->cell != j) {
+      m.cell_element(*loc.elem, j);
+      loc.locate(p);
     }
+    return true;
+  };
+  if (reach) {
+    for (const int32_t j : reach->candidates(p))
+      if (reach->reaches(j, p) && take(j)) return j;
+    return r;
   }
+  for (int j = 1; j <= m.NCELLS; ++j)
+    if (take(j)) return j;
   return r;
 }
 

@@ -1,11 +1,13 @@
 // TABLE exports: the items on a regular grid of points over the plot box, as a
 // TABLE data file (axis blocks, then DATA) or one FORMAT line per point.
 #include <cstdio>
+#include <optional>
 
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
+#include "engine/mesh/cell_reach.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/plotbase.h"
@@ -96,6 +98,15 @@ void table_export(plotrec& r, int kind) {
     if (plain) axis_block(f, p->coord_names[3], az);
   }
   point_probe probe(p);
+  // Much of a curved solid's grid lies outside it, and the finder took each such point
+  // to the test of every cell: the cells' reach turns those points away at once.
+  cell_reach reach;
+  std::optional<lent_reach> lent;
+  if (p->mesh) {
+    compmesh& m = problem_mesh(p);
+    reach.build(m, plain ? kTableTolerance : kFormatTolerance);
+    lent.emplace(m.finder, reach);
+  }
   const int items = r.regiontrees.length();
   if (plain) {
     for (int item = 1; item <= items; ++item) {
