@@ -4,8 +4,10 @@
 # tetrahedra: the unit cube, a cylinder of radius 0.5 and height 1, and a box of two unit
 # layers. The console program meshes a script without variables (it builds the mesh and
 # ends); its count is read once, untimed, from a run of the same script with a variable.
-# The peer's size is then scaled until its count is within 3% of ours. PAIRS timed runs
-# alternate between the two and the median wall-time ratio (console / peer) is printed.
+# The peer's size is then scaled towards our count (its count jumps with the size, so
+# the closest of a few tries is kept). PAIRS timed runs alternate between the two; the
+# peer's count printed is that of the meshes it timed (read after every timed run), and
+# the ratio is of the median times per tetrahedron (console / peer).
 #
 #   bench/peer_mesh3.sh build/console/morvane6c [pairs] [case:ngrid ...]
 #
@@ -74,7 +76,7 @@ run_console() {  # -> seconds
   echo "$t1 - $t0" | bc -l
 }
 
-printf "%-10s %5s %9s %9s %8s %8s %8s %8s\n" case ngrid ours peers h ours_s peer_s ratio
+printf "%-10s %5s %9s %9s %8s %8s %8s %8s\n" case ngrid ours peers h ours_s peer_s per_cell
 for c in "${cases[@]}"; do
   shape=${c%%:*} ngrid=${c##*:}
   console_script "$shape" "$ngrid" u > "$work/count.pde"
@@ -85,19 +87,27 @@ for c in "${cases[@]}"; do
   peer_geometry "$shape" > "$work/solid.geo"
   # About 5.5 tetrahedra to a cube of the size's edge; then scaled by the count.
   h=$(echo "e(l(2 * 5.5 / $ours) / 3)" | bc -l)
+  best_h=$h best_off=-1
   for _ in 1 2 3 4 5 6 7 8; do
     run_peer "$h" > /dev/null
     peers=$(peer_count "$work/solid.msh")
+    [ "$peers" -gt 0 ] || break
     off=$(echo "$peers / $ours" | bc -l)
+    # The distance of this count from ours, as a factor (0: the same count).
+    far=$(echo "x = l($off); if (x < 0) -x else x" | bc -l)
+    if [ "$best_off" = -1 ] || [ "$(echo "$far < $best_off" | bc -l)" = 1 ]; then best_h=$h best_off=$far; fi
     if [ "$(echo "$off > 0.97 && $off < 1.03" | bc -l)" = 1 ]; then break; fi
     h=$(echo "$h * e(l($off) / 3)" | bc -l)
   done
+  h=$best_h
   for _ in $(seq "$pairs"); do
     run_console >> "$work/ours.t"
     run_peer "$h" >> "$work/peer.t"
+    peer_count "$work/solid.msh" >> "$work/peer.n"
   done
-  a=$(median < "$work/ours.t") b=$(median < "$work/peer.t")
+  a=$(median < "$work/ours.t") b=$(median < "$work/peer.t") peers=$(median < "$work/peer.n")
+  [ "$peers" -gt 0 ] || { echo "$c: the peer made no mesh" >&2; rm -f "$work"/*.t "$work/peer.n"; continue; }
   printf "%-10s %5d %9d %9d %8.5f %8.2f %8.2f %8.2f\n" "$shape" "$ngrid" "$ours" "$peers" "$h" "$a" "$b" \
-    "$(echo "$a / $b" | bc -l)"
-  rm -f "$work/ours.t" "$work/peer.t"
+    "$(echo "($a / $ours) / ($b / $peers)" | bc -l)"
+  rm -f "$work/ours.t" "$work/peer.t" "$work/peer.n"
 done

@@ -79,7 +79,7 @@ for ((r = 1; r <= reps; ++r)); do
     for workers in 1 4; do
       dir="$work/b$b-w$workers"
       mkdir -p "$dir"
-      sed "$subst; s/THREADS_HERE/$workers/" "$here/$script.pde" > "$dir/run.pde"
+      sed "$subst; s/THREADS_HERE/$workers/; /TABLE_HERE/d" "$here/$script.pde" > "$dir/run.pde"
       t0=$(date +%s.%N)
       (cd "$dir" && taskset -c "$cpus" perf record -q -F 300 -o perf.data "${progs[$b]}" run > run.out 2>&1)
       t1=$(date +%s.%N)

@@ -19,6 +19,7 @@ BOUNDARIES
     VALUE(u) = exact
     LINE TO (1, 0) TO (1, 1) TO (-1, 1) TO (-1, -1) TO (0, -1) TO CLOSE
 PLOTS
+  TABLE_HERE
   SUMMARY EXPORT
   REPORT sqrt(integral((u - exact)^2)) AS 'TRUEERR'
 END
