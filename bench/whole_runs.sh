@@ -109,7 +109,8 @@ run_console() {
   if [ -n "$table" ]; then grid_error "$table" 1; else echo nan; fi
 }
 
-# Runs the peer with its parameter; prints its seconds, or with "measure" its error.
+# Runs the peer with its parameter; prints its seconds, or with "measure" its error on
+# the grid, or with "own" the error it prints itself.
 run_peer() {
   local value=$1 mode=${2:-} dir="$work/peer"
   mkdir -p "$dir"
@@ -133,10 +134,15 @@ run_peer() {
   t0=$(now)
   (cd "$dir" && "${pin[@]}" "$peer" -v 0 case.edp > run.out 2>&1)
   t1=$(now)
-  if [ "$mode" != measure ]; then echo "$t1 - $t0" | bc; return; fi
-  if [ -z "$kind" ]; then grep -o "TRUEERR [-0-9.eE+]*" "$dir/run.out" | awk '{print $2}'; return; fi
-  grid_error "$dir/grid.txt" 0
+  case $mode in
+    measure) [ -n "$kind" ] && grid_error "$dir/grid.txt" 0 || own_error "$dir/run.out" ;;
+    own) own_error "$dir/run.out" ;;
+    *) echo "$t1 - $t0" | bc ;;
+  esac
 }
+
+# The error the peer prints itself (its high-order quadrature, or its eigenvalues).
+own_error() { grep -o "TRUEERR [-0-9.eE+]*" "$1" | awk '{print $2}'; }
 
 # Values strictly between two rungs at steps of 2^(1/16) (rounded for an integer ladder).
 finer() {
@@ -161,8 +167,14 @@ for c in "${cases[@]}"; do
   target=$(run_console "$c" 1 measure)
   [ "$target" != nan ] || { echo "$c: no console error (see its run)"; continue; }
   # The coarse ladder to the first rung at our error, then the finer one before it.
+  # Rungs whose own error is over twice ours are passed over unmeasured.
   rungs=() prev=""
+  declare -A far=()
   for v in $ladder; do
+    if ! below "$(run_peer "$v" own)" "$(awk -v t="$target" 'BEGIN {print 2 * t}')"; then
+      far[$v]=1 rungs+=("$v") prev=$v
+      continue
+    fi
     measure_peer "$v"
     if below "${peer_err[$v]}" "$target"; then
       [ -n "$prev" ] && rungs+=($(finer "$prev" "$v"))
@@ -174,9 +186,11 @@ for c in "${cases[@]}"; do
   done
   match=-1
   for ((i = 0; i < ${#rungs[@]}; ++i)); do
+    [ -n "${far[${rungs[$i]}]:-}" ] && continue
     measure_peer "${rungs[$i]}"
     if below "${peer_err[${rungs[$i]}]}" "$target"; then match=$i; break; fi
   done
+  unset far
   if [ $match -lt 0 ]; then echo "$c: the peer does not reach $target on its ladder"; continue; fi
   # SIDE rungs above our error and SIDE at or below it (more of the ladder when needed).
   timed=()
