@@ -174,11 +174,11 @@ class SparseMx {
   // each level of the lower sweep's pooled plan factor on the workers at once,
   // each by the very operations of one thread, and the plan stays for the
   // sweeps of the next hold. The pool's factor and one thread's are timed per
-  // entry, as the sweeps' ways are (see sweep_choice), and the quicker takes
-  // the next factors: the same bits either way.
+  // entry, as the sweeps' ways are (see sweep_choice), one thread's first, and
+  // the quicker takes the next factors: the same bits either way.
   bool ic_factor(int firmrows, ServiceThreadVector* pool = nullptr);
   // Times both ways afresh, the pool's first.
-  void retime_factors() { factor_choice_.reset(); }
+  void retime_factors() { factor_choice_ = sweep_choice(sweep_choice::first::pool); }
   double rowdot(int i, int j, int lim) const;
   // The sweeps of held rows share their work among the workers of a pool
   // where that pays, with the very bits of one thread's sweep.
@@ -332,6 +332,8 @@ class SparseMx {
   template <class Put>
   void held_row_sums(const double* x, int first, int last, const Put& put) const;
   void build_sweep_rows();
+  // The work of a product over every row, as ServiceThreadVector::share weighs it.
+  int64_t product_work() const;
   bool sweeps_packed() const { return sweep_rows_.size() == static_cast<size_t>(nrows) + 1; }
   // The order and entries of the lower (0) and upper (1) sweep of held rows,
   // built at the sweep's first use in a hold: the hold keeps values as well as
@@ -365,7 +367,9 @@ class SparseMx {
   bool factor_plan_ = false;
   // The pool's factor (its plan's making included) against one thread's, in
   // seconds per stored entry; kept from factor to factor, as patterns change.
-  sweep_choice factor_choice_;
+  // A run factors once, and the pool's factor (with its waits and its plan) may be
+  // the slower: one thread factors first, the pool is tried at the first retry.
+  sweep_choice factor_choice_{sweep_choice::first::one_thread};
   // The last pooled lower plan dropped, with its pattern's digest: a later
   // factor of rows with the very entries it was built from takes it up again
   // instead of weighing the shares anew.

@@ -216,7 +216,8 @@ bool SparseMx::ic_factor(int firmrows, ServiceThreadVector* pool) {
   }
   // On a machine whose processors other programs share, or on rows whose levels
   // are many and short, the pool's waits (and its plan's making) can cost more
-  // than one thread's factor: measured at a million rows, 1.5 s against 0.3 s.
+  // than one thread's factor: measured at a million rows, 1.5 s against 0.3 s. So
+  // one thread takes the first factors, and the pool only once it has been quicker.
   const bool may_pool = spread && pool && pool->count() > 1;
   const auto start = std::chrono::steady_clock::now();
   const auto per_entry = [&] {

@@ -77,6 +77,7 @@ TEST(PooledFactor, FactorsToTheBitsOfOneThread) {
         ServiceThreadVector pool(workers, stdout, stdout);
         SparseMx shared;
         laid_copy(shared, a);
+        shared.retime_factors();  // the pool's factor first
         ASSERT_EQ(shared.ic_factor(firm, &pool), one_ok);
         if (one_ok) {
           EXPECT_TRUE(same_bits(shared, one));
@@ -137,10 +138,10 @@ TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
   }
 }
 
-// One matrix factored again and again on a pool: the first factor takes the
-// pool, the second one thread, the later ones the quicker (and now and then the
-// other); each gives the bits of one thread's factor, and the hold after it the
-// bits of one thread's sweeps.
+// One matrix factored again and again on a pool: the first factors take one
+// thread, the pool is tried at the first retry, the later ones take the quicker
+// (and now and then the other); each gives the bits of one thread's factor, and
+// the hold after it the bits of one thread's sweeps.
 TEST(PooledFactor, RepeatedFactorsGiveTheBitsOfOneThreadWhicheverWayTheyTake) {
   SparseMx grid;
   quadratic_mesh(grid, 60);
@@ -149,6 +150,7 @@ TEST(PooledFactor, RepeatedFactorsGiveTheBitsOfOneThreadWhicheverWayTheyTake) {
   for (int i = 1; i <= n; ++i) b[i] = std::cos(0.003 * i);
   ServiceThreadVector pool(3, stdout, stdout);
   SparseMx shared;
+  int first_on_pool = 0;
   for (int round = 0; round < 36; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
     SparseMx a;
@@ -158,8 +160,11 @@ TEST(PooledFactor, RepeatedFactorsGiveTheBitsOfOneThreadWhicheverWayTheyTake) {
     laid_copy(one, a);
     laid_copy(shared, a);
     ASSERT_TRUE(one.ic_factor(n));
+    // A worker given a job names it.
+    for (int w = 1; w <= 3; ++w) pool.worker(w)->task_name = nullptr;
     ASSERT_TRUE(shared.ic_factor(n, &pool));
     ASSERT_TRUE(same_bits(shared, one));
+    if (!first_on_pool && pool.worker(1)->task_name) first_on_pool = round + 1;
     if (round % 7 != 0) continue;
     one.hold_for_solve(true);
     shared.hold_for_solve(true);
@@ -173,6 +178,23 @@ TEST(PooledFactor, RepeatedFactorsGiveTheBitsOfOneThreadWhicheverWayTheyTake) {
     one.hold_for_solve(false);
     shared.hold_for_solve(false);
   }
+  EXPECT_EQ(first_on_pool, 32);
+}
+
+// Fault mended: the first factor of a matrix on a pool of four waited on the
+// workers level by level and built their plan, and took longer than one thread
+// (2.1 s against 1.5 s at a million rows): no worker is woken for it now.
+TEST(PooledFactor, TheFirstFactorOnAPoolWakesNoWorker) {
+  SparseMx grid;
+  poisson5(grid, 120);
+  ServiceThreadVector pool(4, stdout, stdout);
+  SparseMx one, shared;
+  laid_copy(one, grid);
+  laid_copy(shared, grid);
+  ASSERT_TRUE(one.ic_factor(grid.nrows));
+  ASSERT_TRUE(shared.ic_factor(grid.nrows, &pool));
+  EXPECT_TRUE(same_bits(shared, one));
+  for (int w = 1; w <= 4; ++w) EXPECT_EQ(pool.worker(w)->task_name, nullptr) << w;
 }
 
 }  // namespace

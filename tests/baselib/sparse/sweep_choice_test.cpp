@@ -67,4 +67,19 @@ TEST(SweepChoice, OneThreadWonOnlyWhenBothWereTimedAndItWasQuicker) {
   EXPECT_FALSE(p.one_thread_won());
 }
 
+// A job one thread must never do slower for a pool (the incomplete factor) starts
+// on one thread and tries the pool only at the first retry, then keeps the quicker.
+TEST(SweepChoice, OneThreadFirstTriesThePoolOnlyAtTheFirstRetry) {
+  for (double pool_seconds : {0.5, 3.0}) {
+    SCOPED_TRACE(pool_seconds);
+    sweep_choice c(sweep_choice::first::one_thread);
+    EXPECT_EQ(pooled_runs(c, 31, pool_seconds, 1.0), 0);
+    EXPECT_TRUE(c.pooled()) << "the first retry";
+    c.took(true, pool_seconds);
+    EXPECT_EQ(c.pooled(), pool_seconds < 1.0);
+    c.reset();
+    EXPECT_FALSE(c.pooled()) << "reset keeps the start";
+  }
+}
+
 }  // namespace
