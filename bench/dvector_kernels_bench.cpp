@@ -61,6 +61,28 @@ BENCHMARK_TEMPLATE(BM_Zaxpby, dvector)->Apply(kernel_args);
 BENCHMARK_TEMPLATE(BM_Dot, svector)->Apply(kernel_args);
 BENCHMARK_TEMPLATE(BM_Zaxpby, svector)->Apply(kernel_args);
 
+// The break-even size of a shared vector pass (ServiceThreadVector::kLeastShare): a
+// zaxpy over n values on the calling thread (workers 0) or handed to every worker of
+// the pool and back (for_ranges, the hand-over share pays when it shares).
+void BM_ShareBreakEven(benchmark::State& state) {
+  const int n = int(state.range(0));
+  ServiceThreadVector* pool = pool_of(int(state.range(1)));
+  dvector x, y, r;
+  fill(x, n, 1.0);
+  fill(y, n, -0.25);
+  r.resize(n, -1);
+  for (auto _ : state) {
+    if (pool) pool->for_ranges(n, "bench::share", [&](int f, int l, int) { r.zaxpy(0.5, x, y, f, l); });
+    else r.zaxpy(0.5, x, y, 1, n);
+    benchmark::ClobberMemory();
+  }
+  state.counters["workers"] = double(state.range(1));
+}
+BENCHMARK(BM_ShareBreakEven)
+    ->ArgsProduct({{1 << 12, 1 << 13, 1 << 14, 1 << 15, 1 << 16, 1 << 17}, {0, 4}})
+    ->ArgNames({"n", "workers"})
+    ->UseRealTime();
+
 // Pushes n elements onto an empty vector, growth included.
 template <class V>
 void BM_Push(benchmark::State& state) {

@@ -296,13 +296,14 @@ class real_vector : public vector_arith<Derived, T> {
     return (s0 + s1) + (s2 + s3);
   }
 
-  // Runs body(this, first, last) over 1..n, split over the pool's workers when it
-  // has more than one, else in one piece on the calling thread.
+  // Runs body(this, first, last) over 1..n, shared with the pool's workers when it
+  // has more than one and the pass is long enough to pay (see share), else in one
+  // piece on the calling thread.
   template <class Body>
   Derived& pooled(ServiceThreadVector* p, int n, kernel k, const Body& body) {
     Derived& d = self();
     if (!is_pooled(p)) body(d, kBase, n);
-    else p->for_ranges(n, job_name(k), [&d, &body](int f, int l, int) { body(d, f, l); });
+    else p->share(n, n, job_name(k), [&d, &body](int f, int l, int) { body(d, f, l); });
     return d;
   }
   // As pooled, over the operand's length: this vector takes it first when pooled.

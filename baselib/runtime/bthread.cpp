@@ -5,16 +5,19 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
 
 #include "baselib/runtime/platform.h"
+#include "baselib/runtime/pool_choice.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 
@@ -185,8 +188,34 @@ void ServiceThread::xrun() {
   }
 }
 
+// The choices of share, one for each job name and size (a power of two of work):
+// a kernel's time per value varies with its size, from the cache it runs in.
+struct ServiceThreadVector::share_choices {
+  static constexpr int kSlots = 64;
+  const char* names[kSlots] = {};
+  int sizes[kSlots] = {};
+  pool_choice choices[kSlots];
+  pool_choice spare;  // for the jobs past a full table
+
+  pool_choice& of(const char* name, int64_t work) {
+    const int size = 63 - __builtin_clzll(static_cast<unsigned long long>(work));
+    const auto start = static_cast<size_t>((reinterpret_cast<std::uintptr_t>(name) >> 3) + 31 * size);
+    for (int k = 0; k < kSlots; ++k) {
+      const size_t s = (start + k) % kSlots;
+      if (names[s] == name && sizes[s] == size) return choices[s];
+      if (!names[s]) {
+        names[s] = name;
+        sizes[s] = size;
+        return choices[s];
+      }
+    }
+    return spare;
+  }
+};
+
 ServiceThreadVector::ServiceThreadVector(int count, FILE* out, FILE* err, const char* name)
     : count_(count > 0 ? count : 1), done_(count > 25 ? count : 25) {
+  choices_ = new share_choices();
   if (name) {
     size_t n = std::strlen(name);
     name_ = static_cast<char*>(std::malloc(n + 1));
@@ -249,6 +278,8 @@ void ServiceThreadVector::shutdown() {
   logs_ = nullptr;
   std::free(name_);
   name_ = nullptr;
+  delete choices_;
+  choices_ = nullptr;
 }
 
 ServiceThreadVector::~ServiceThreadVector() { shutdown(); }
@@ -262,10 +293,10 @@ void ServiceThreadVector::range_of(int n, int count, int i, int& first, int& las
   last = static_cast<int>(to < first - 1 ? first - 1 : to);
 }
 
-void ServiceThreadVector::dispatch(service_task task, void* data, int n, const char* job_name) {
+void ServiceThreadVector::hand_out(service_task task, void* data, int n, const char* job_name, int from) {
   failure_.clear();
-  if (count_ <= 0) return;
-  for (int i = 1; i <= count_; ++i) {
+  ++jobs_;
+  for (int i = from; i <= count_; ++i) {
     ServiceThread* w = workers_[i];
     int first = 0, last = 0;
     range_of(n, count_, i, first, last);
@@ -278,13 +309,58 @@ void ServiceThreadVector::dispatch(service_task task, void* data, int n, const c
     w->last = last;
     w->start_signal.signal();
   }
-  for (int i = 1; i <= count_; ++i) done_.wait();
-  for (int i = 1; i <= count_; ++i) {
+}
+
+void ServiceThreadVector::take_back(int from) {
+  for (int i = from; i <= count_; ++i) done_.wait();
+  for (int i = from; i <= count_; ++i) {
     if (workers_[i]->failure.kind > 0) {
       failure_ = workers_[i]->failure;
       workers_[i]->failure.clear();
     }
   }
+}
+
+void ServiceThreadVector::dispatch(service_task task, void* data, int n, const char* job_name) {
+  failure_.clear();
+  if (count_ <= 0) return;
+  hand_out(task, data, n, job_name, 1);
+  take_back(1);
+  raise_failure();
+}
+
+void ServiceThreadVector::run_shared(service_task task, void* data, int n, const char* job_name) {
+  hand_out(task, data, n, job_name, 2);
+  int first = 0, last = 0;
+  range_of(n, count_, 1, first, last);
+  // The caller's own failure waits for the workers, who still read the job's data.
+  std::exception_ptr own;
+  try {
+    task(data, first, last, 1);
+  } catch (...) {
+    own = std::current_exception();
+  }
+  take_back(2);
+  // As in dispatch, the highest-numbered failure wins: a worker's over the caller's.
+  if (own && failure_.kind == 0) std::rethrow_exception(own);
+  raise_failure();
+}
+
+void ServiceThreadVector::share_job(service_task task, void* data, int n, int64_t work, const char* job_name) {
+  if (count_ < 2 || work < kLeastShare || n < count_) {
+    task(data, 1, n, 1);
+    return;
+  }
+  pool_choice& choice = choices_->of(job_name, work);
+  const bool pooled = choice.pooled();
+  const auto start = std::chrono::steady_clock::now();
+  if (pooled) run_shared(task, data, n, job_name);
+  else task(data, 1, n, 1);
+  choice.took(pooled, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                          static_cast<double>(work));
+}
+
+void ServiceThreadVector::raise_failure() {
   if (failure_.kind > 0 && out_of_memory(failure_)) {
     failure_.clear();
     throw std::bad_alloc();

@@ -102,8 +102,37 @@ class ServiceThreadVector {
         &f, n, job_name);
   }
 
+  // Below this much work (the values a kernel reads and writes) a job costs less
+  // on the calling thread than the hand-over to the workers and back: measured by
+  // bench/dvector_kernels_bench (BM_ShareBreakEven) on a quiet machine, a vector
+  // pass of 10^4 values took 3 us on one thread and 6-20 us on four.
+  static constexpr int64_t kLeastShare = int64_t{1} << 15;
+
+  // Runs f(first, last, worker) over 1..n in the ranges for_ranges gives, for a
+  // kernel that touches nothing but its own operands and gives the same bits in
+  // any ranges: the calling thread takes worker 1's range itself while the others
+  // take theirs. A job of less work than kLeastShare, or one that one thread has
+  // lately done quicker per value than the pool (jobs of a name and size timed
+  // both ways, see pool_choice), runs whole on the calling thread as worker 1.
+  template <class F>
+  void share(int n, int64_t work, const char* job_name, F&& f) {
+    share_job([](void* d, int first, int last, int worker) { (*static_cast<F*>(d))(first, last, worker); }, &f, n,
+              work, job_name);
+  }
+  void share_job(service_task task, void* data, int n, int64_t work, const char* job_name);
+  // The jobs handed to the workers so far (dispatch, and share where it shared).
+  int64_t jobs() const { return jobs_; }
+
  private:
   void shutdown();
+  // Workers from..count take their ranges of the job; take_back waits for them
+  // and keeps the last failure, raise_failure throws it.
+  void hand_out(service_task task, void* data, int n, const char* job_name, int from);
+  void take_back(int from);
+  void raise_failure();
+  // share's hand-over: workers 2..count take their ranges, the caller range 1.
+  void run_shared(service_task task, void* data, int n, const char* job_name);
+  struct share_choices;
 
   int32_t count_;
   int32_t slots_ = 0;  // places in workers_ and logs_
@@ -112,4 +141,6 @@ class ServiceThreadVector {
   char* name_ = nullptr;
   FILE** logs_ = nullptr;
   rt_exception failure_;
+  int64_t jobs_ = 0;
+  share_choices* choices_ = nullptr;
 };

@@ -27,7 +27,8 @@ void fused_pass(ServiceThreadVector* pool, int n, const Body& body, std::array<d
     }(std::make_index_sequence<Sums>());
   };
   double parts[Sums > 0 ? Sums : 1][kBlocks];
-  over_blocks(pool, n, kJob, [&](int k, int f, int l) {
+  // The work of a pass: its vectors' elements, about three to a step.
+  over_blocks(pool, n, int64_t{3} * n, kJob, [&](int k, int f, int l) {
     auto sums = dots(f, l);
     by_pieces(f, l, [&](int from, int to) { body(from, to, sums); });
     for (size_t s = 0; s < Sums; ++s) parts[s][k] = sums[s].value();

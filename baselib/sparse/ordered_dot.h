@@ -62,15 +62,16 @@ inline int block_start(int k, int n) {
   return 1 + static_cast<int>(static_cast<int64_t>(k) * n / kBlocks);
 }
 
-// Runs block(k, first, last) for every block k of 1..n, over the pool's
-// workers when it has two or more (a share of whole blocks each), else in
-// order on the calling thread.
+// Runs block(k, first, last) for every block k of 1..n, shared with the pool's
+// workers when it has two or more and the pass's work (the elements it runs
+// over, see ServiceThreadVector::share) pays for it (a share of whole blocks
+// each), else in order on the calling thread.
 template <class Block>
-void over_blocks(ServiceThreadVector* pool, int n, const char* job, const Block& block) {
+void over_blocks(ServiceThreadVector* pool, int n, int64_t work, const char* job, const Block& block) {
   auto run = [&](int k0, int k1) {
     for (int k = k0; k <= k1; ++k) block(k, block_start(k, n), block_start(k + 1, n) - 1);
   };
-  if (pool && pool->count() > 1) pool->for_ranges(kBlocks, job, [&](int f, int l, int) { run(f - 1, l - 1); });
+  if (pool && pool->count() > 1) pool->share(kBlocks, work, job, [&](int f, int l, int) { run(f - 1, l - 1); });
   else run(0, kBlocks - 1);
 }
 

@@ -183,9 +183,15 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool) const
     return;
   }
   size_and_check(y, x);
-  pool->for_ranges(nrows, "SparseMx::mvthread", [&](int f, int l, int) {
+  pool->share(nrows, product_work(), "SparseMx::mvthread", [&](int f, int l, int) {
     if (f <= l) mv(y, x, f, l);
   });
+}
+
+int64_t SparseMx::product_work() const {
+  // The rows laid in one block give their entries at once; others are taken at a
+  // P2 mesh's dozen a row.
+  return block_entries_ > 0 ? block_entries_ : int64_t{12} * nrows;
 }
 
 
@@ -209,7 +215,8 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool, produ
   // The rows go block by block, so that the inner products are the solver's
   // own (ordered_dot) on a pool of any size.
   double parts[2][kBlocks];
-  over_blocks(pool, nrows, "SparseMx::mvthread", [&](int k, int f, int l) { part(f, l, parts[0][k], parts[1][k]); });
+  over_blocks(pool, nrows, product_work(), "SparseMx::mvdotthread",
+              [&](int k, int f, int l) { part(f, l, parts[0][k], parts[1][k]); });
   dots.with_y = block_total(parts[0]);
   dots.y_y = block_total(parts[1]);
 }

@@ -54,7 +54,8 @@ TEST_F(PoolKernels, ElementWiseFormsMatchThePlainLoop) {
       {"zaxpy", [](dvector& t, const dvector& a, const dvector& b, ServiceThreadVector* p) { p ? t.zaxpy(0.7, a, b, p) : t.zaxpy(0.7, a, b); }},
       {"zaxpby", [](dvector& t, const dvector& a, const dvector& b, ServiceThreadVector* p) { p ? t.zaxpby(0.7, a, -2.5, b, p) : t.zaxpby(0.7, a, -2.5, b); }},
   };
-  for (int n : {0, 1, 3, 10, 1001}) {
+  // The longest is long enough for the pool to share (see ServiceThreadVector::share).
+  for (int n : {0, 1, 3, 10, 1001, 100003}) {
     dvector a, b;
     fill_pattern(a, n, 1.0);
     fill_pattern(b, n, -3.0);
@@ -156,4 +157,24 @@ TEST(DvectorKernels, RangeFormsTouchOnlyTheirRange) {
   v.add(o, 2, 3).mulc(10, 3, 4);
   EXPECT_EQ(std::vector<double>(v.buf + 1, v.buf + 6), (std::vector<double>{1, 3, 30, 10, 1}));
   EXPECT_EQ(v.dot(o, 2, 3), 66.0);
+}
+
+// Fault mended: a pass over a few thousand values was handed to every worker of a
+// pool, whose waking cost more than the pass; it stays on the calling thread, and
+// a long pass is shared with the caller taking the first range.
+TEST(DvectorKernels, AShortPassOnAPoolWakesNoWorker) {
+  struct row {
+    int n;
+    bool woken;
+  } rows[] = {{10, false}, {4000, false}, {200000, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.n << " values");
+    ServiceThreadVector pool(4, stdout, stdout);
+    dvector x, y, z;
+    fill_pattern(x, r.n, 1.0);
+    fill_pattern(y, r.n, 2.0);
+    z.resize(r.n, -1);
+    z.zaxpy(0.5, x, y, &pool);
+    for (int w = 1; w <= 4; ++w) EXPECT_EQ(pool.worker(w)->task_name != nullptr, r.woken && w > 1) << w;
+  }
 }

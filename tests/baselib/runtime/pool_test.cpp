@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "baselib/runtime/platform.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "support/raised.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -365,4 +367,69 @@ TEST(BThreadSlots, ExitHooksRunOnEveryEndingThread) {
   int before = exit_hook_calls.load();
   { ServiceThreadVector pool(3, stdout, stdout); }
   EXPECT_EQ(exit_hook_calls.load() - before, 3);
+}
+
+// A kernel's job shared with the caller: little work stays whole on the calling
+// thread and wakes no worker; more gives the caller worker 1's range and the
+// workers the rest, the ranges for_ranges gives.
+TEST(WorkerPool, ShareKeepsLittleWorkOnTheCallerAndTakesTheFirstRangeItself) {
+  struct row {
+    int workers, n;
+    int64_t work;
+    bool shared;
+  } rows[] = {
+      {4, 1000, ServiceThreadVector::kLeastShare - 1, false},
+      {4, 1000, ServiceThreadVector::kLeastShare, true},
+      {3, 10, int64_t{1} << 30, true},
+      {4, 3, int64_t{1} << 30, false},  // fewer items than workers
+      {1, 1000, int64_t{1} << 30, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.workers << " workers, " << r.n << " items, work " << r.work);
+    ServiceThreadVector pool(r.workers, stdout, stdout);
+    std::vector<Range> seen(pool.count() + 1, Range{-1, -1});
+    std::vector<std::thread::id> by(pool.count() + 1);
+    pool.share(r.n, r.work, "test::share", [&](int first, int last, int w) {
+      seen[w] = {first, last};
+      by[w] = std::this_thread::get_id();
+    });
+    EXPECT_EQ(by[1], std::this_thread::get_id());
+    EXPECT_EQ(pool.jobs(), r.shared ? 1 : 0);
+    if (!r.shared) {
+      EXPECT_EQ(seen[1].first, 1);
+      EXPECT_EQ(seen[1].last, r.n);
+      for (int w = 2; w <= pool.count(); ++w) EXPECT_EQ(seen[w].first, -1) << w;
+      continue;
+    }
+    const auto split = ranges_of(r.workers, r.n);
+    for (int w = 1; w <= pool.count(); ++w) {
+      EXPECT_EQ(seen[w].first, split[w].first) << w;
+      EXPECT_EQ(seen[w].last, split[w].last) << w;
+      if (w > 1) {
+        EXPECT_NE(by[w], std::this_thread::get_id()) << w;
+      }
+    }
+    for (int w = 1; w <= pool.count(); ++w) EXPECT_EQ(pool.worker(w)->task_name != nullptr, w > 1) << w;
+  }
+}
+
+// A failure of the caller's range is raised once every worker is done with the
+// job's data; a worker's failure wins over the caller's, as the higher-numbered.
+TEST(WorkerPool, ShareRaisesAFailureOnceTheWorkersAreDone) {
+  ServiceThreadVector pool(4, stdout, stdout);
+  for (bool worker_fails : {false, true}) {
+    std::atomic<int> done{0};
+    const std::string text = raised_text([&] {
+      // A job name of each case: each is the first of its kind, which the pool takes.
+      pool.share(400, int64_t{1} << 30, worker_fails ? "test::worker_fails" : "test::caller_fails", [&](int, int, int w) {
+        if (w == 1) raise_trap("caller");
+        if (w == 3 && worker_fails) raise_trap("worker three");
+        for (int k = 0; k < 1000; ++k) std::this_thread::yield();
+        ++done;
+      });
+    });
+    EXPECT_EQ(text, worker_fails ? "worker three" : "caller");
+    EXPECT_EQ(done.load(), worker_fails ? 2 : 3);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(pool.worker(i)->failure.kind, 0);
+  }
 }
