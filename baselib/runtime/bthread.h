@@ -102,10 +102,13 @@ class ServiceThreadVector {
         &f, n, job_name);
   }
 
-  // Below this much work (the values a kernel reads and writes) a job costs less
-  // on the calling thread than the hand-over to the workers and back: measured by
-  // bench/dvector_kernels_bench (BM_ShareBreakEven) on a quiet machine, a vector
-  // pass of 10^4 values took 3 us on one thread and 6-20 us on four.
+  // Below this much work (the elements a kernel runs over: a vector's values, a
+  // matrix's entries) a job costs less on the calling thread than the hand-over to
+  // the workers and back. bench/dvector_kernels_bench (BM_ShareBreakEven): a pass
+  // takes about 1 ns a value on one thread, 33 us at 2^15 values; handing it to
+  // four workers and back took 140-190 us on a machine loaded three times over, and
+  // a worker's wake-up alone takes tens of microseconds. Above it the timing of
+  // both ways decides.
   static constexpr int64_t kLeastShare = int64_t{1} << 15;
 
   // Runs f(first, last, worker) over 1..n in the ranges for_ranges gives, for a
