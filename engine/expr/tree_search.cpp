@@ -33,6 +33,18 @@ int count_nodes(const tree* t) {
   return n;
 }
 
+textlocator first_place(const tree* t) {
+  trees::check_stack_room(t);
+  textlocator best;
+  if (!t) return best;
+  if (t->loc.file) best = t->loc;
+  each_child(t, [&](const tree* c) {
+    const textlocator at = first_place(c);
+    if (at.file && (!best.file || at.line < best.line || (at.line == best.line && at.column < best.column))) best = at;
+  });
+  return best;
+}
+
 int max_vector_size(const tree* t) {
   if (!t) return 0;
   int m = t->op == vector ? t->arity : 0;

@@ -30,6 +30,9 @@ void cse_mark(tree* root, tree* node);
 void cse_number(tree* t, pvector& table);
 
 int count_nodes(const tree* t);
+// The earliest place in the script of any node of the tree: where the expression starts
+// (a node's own place is where the reader finished it). No place when none has one.
+textlocator first_place(const tree* t);
 int max_vector_size(const tree* t);
 tree* find_varref(tree* t, const nvector& vars);
 

@@ -27,6 +27,9 @@ bool nonsymmetric_retry(pderec* p, SparseMx& A, dvector& x, dvector& b);
 // The problem's solver record readied for one solve: the pool, tolerances, the
 // iteration limit ITERATE / divisor, the method and the work vectors.
 sparsecg& ready_solver(pderec* p, double tol, double atol, int divisor);
+// A system with no unique solution is the script's: the solver-failure message as a
+// script error at the equation of the variable that makes it so, with what to change.
+[[noreturn]] void refuse_singular(pderec* p);
 // Solves A increment = residual; true, or the solver-failure error.
 bool solve(pderec* p, double tol, double atol, int divisor);
 // The same solve, false on failure for a caller that says what the failure means.

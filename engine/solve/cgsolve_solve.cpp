@@ -117,7 +117,7 @@ bool attempt(pderec* p, double tol, double atol, int divisor) {
 
 bool solve(pderec* p, double tol, double atol, int divisor) {
   TRACE("cgsolve::solve");
-  if (!attempt(p, tol, atol, divisor)) Thrower::internal_error(steady::kSolverFailed);
+  if (!attempt(p, tol, atol, divisor)) refuse_singular(p);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
+#include "engine/solve/cgsolve.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/steady_messages.h"
 
@@ -107,7 +108,7 @@ void build_precon(pderec* p, SparseMx& A) {
     A.bandwidth(lower, upper);
     band_of(p, A, 2 * std::max(lower, upper) + 1);
     // A singular matrix has no direct solution: reported, not solved.
-    if (p->bandprecon.decompose() == 0) Thrower::internal_error(steady::kSolverFailed);
+    if (p->bandprecon.decompose() == 0) cgsolve::refuse_singular(p);
     return;
   }
   // Only Orthomin and PCG apply a band factor: any other method would leave it unused.
