@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "baselib/containers/bvector.h"
 #include "baselib/containers/lvector.h"
@@ -105,6 +106,11 @@ class domain {
   // A region or an EXCLUDE of a 2-D or 3-D layout is bounded by closed paths: a path
   // left open is a script error at the place where it stopped.
   void check_closed_paths() const;
+  // A path of a region or an EXCLUDE that crosses itself is a script error at the edge
+  // that crosses an earlier one.
+  void check_crossed_paths();
+  // "Region n" with its name, as the script's messages name a region.
+  static std::string region_title(const regionrec& region);
   // phoney_sheets first, then one of the builds; both return 1.
   void phoney_sheets();
   int build_2d_domain();
@@ -112,6 +118,13 @@ class domain {
   // The steps the 3-D build also runs on its surface and layer domains.
   void domain_analysis2();
   void tag_edges();
+  // The points beside edge E, off its middle by about `step` to its left and right.
+  void side_points(const edgerec& E, double step, dpoint3& left, dpoint3& right) const;
+  // A REGION drawn over part of an earlier one that also reaches out of every region:
+  // the domain would silently grow by that part. A script error at the edge outside.
+  void check_material_regions() const;
+  // A FEATURE or EXCLUDE wholly outside the domain changes nothing: the log says so.
+  void warn_outside_paths() const;
   void joint_bcs(formulas& f, int nvars);
   void edge_bcs(formulas& f, int nvars);
   void sort_materials(formulas& f, const bvector2& active);

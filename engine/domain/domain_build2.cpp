@@ -45,6 +45,14 @@ bool review(const pderec* p) { return program_switches.DOMAIN || (p && p->domain
 
 }  // namespace
 
+std::string domain::region_title(const regionrec& region) {
+  const int shown = region.tag >= 1 ? region.tag : (region.base >= 1 ? region.base : region.number);
+  char name[300];
+  if (region.name.empty()) std::snprintf(name, sizeof name, "Region %d", shown);
+  else std::snprintf(name, sizeof name, "Region %d '%s'", shown, region.name.c_str());
+  return name;
+}
+
 // Every joint of the paths of such a region ends an even number of their edges. A path
 // left open (CLOSE forgotten) bounds nothing: its region was dropped from the mesh
 // without a word, or turned the inside of its other paths inside out.
@@ -68,14 +76,10 @@ void domain::check_closed_paths() const {
     for (int j = ends.length(); j >= 1; --j) {
       if (ends[j] % 2 == 0) continue;
       const jointrec& J = joints(j);
-      const int shown = region.tag >= 1 ? region.tag : (region.base >= 1 ? region.base : region.number);
-      char name[300];
-      if (region.name.empty()) std::snprintf(name, sizeof name, "Region %d", shown);
-      else std::snprintf(name, sizeof name, "Region %d '%s'", shown, region.name.c_str());
       char text[500];
       std::snprintf(text, sizeof text,
-                    "%s Boundary is not closed at (%g,%g)\nEnd each of its paths where it started (CLOSE)", name,
-                    J.position.x, J.position.y);
+                    "%s Boundary is not closed at (%g,%g)\nEnd each of its paths where it started (CLOSE)",
+                    region_title(region).c_str(), J.position.x, J.position.y);
       Thrower::parse_error(J.source, text);
     }
   }
@@ -84,6 +88,8 @@ void domain::check_closed_paths() const {
 int domain::build_2d_domain() {
   TRACE("domain::build_2d_domain");
   domain_analysis2();
+  check_material_regions();
+  warn_outside_paths();
   map_jumps2();
   if (review(problem)) {
     // The pictures go to the status pane; the console has none and only pauses.
@@ -151,6 +157,16 @@ void domain::domain_analysis2() {
   check_joints();
 }
 
+void domain::side_points(const edgerec& E, double step, dpoint3& left, dpoint3& right) const {
+  const double L = E.length;
+  dpoint3 m{0, 0, 0}, q{0, 0, 0};
+  edges::move_dist(E, joints, 0.4971 * L, m);
+  edges::move_dist(E, joints, 0.4971 * L + step, q);
+  const dpoint3 t{q.x - m.x, q.y - m.y, 0};
+  left = {q.x - t.y, q.y + t.x, 0};
+  right = {q.x + t.y, q.y - t.x, 0};
+}
+
 void domain::tag_edges() {
   TRACE("domain::tag_edges");
   const double fuzz = bounds.fuzz;
@@ -176,11 +192,8 @@ void domain::tag_edges() {
     // where the nearest other edge leaves room.
     double step = 0.03801 * a;
     if (step < 4 * fuzz) step = std::min({4 * fuzz, 0.5 * a, 0.5 * L});
-    dpoint3 q{0, 0, 0};
-    edges::move_dist(E, joints, 0.4971 * L + step, q);
-    const dpoint3 t{q.x - m.x, q.y - m.y, 0};
-    const dpoint3 left{q.x - t.y, q.y + t.x, 0};
-    const dpoint3 right{q.x + t.y, q.y - t.x, 0};
+    dpoint3 left, right;
+    side_points(E, step, left, right);
     E.left_region = find_region(left);
     E.right_region = find_region(right);
     E.regions.push_unique(E.left_region);

@@ -68,6 +68,8 @@ class fitrec : counted<fitrec> {
   // The argument holds a function argument: never validated in bulk.
   uint8_t uses_arguments = 0;
   int32_t val_cell = 0;
+  // VAL's point was found outside the domain and the log has said so (once).
+  uint8_t outside_said = 0;
   // The expression operator that made the record (FIT, SAVE, ... ZBOUNDARY).
   uint8_t kind = 0;
   dvector2 var_values;

@@ -1,13 +1,16 @@
 // The other deferred operators: SAVE (values at the nodes) and LUMP (cell means) on the
 // worker pool, global and time extremes, VAL at a point and TIME_INTEGRAL over steps.
 #include <cstdlib>
+#include <string>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/pdepool.h"
+#include "engine/expr/tree_utils.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/tree.h"
@@ -96,6 +99,27 @@ void fitting::find_minmax(pderec* p, fitrec& f, evaluator& ev) {
   cache.points[i] = f.kind == globalmin ? at_low : at_high;
 }
 
+namespace {
+
+// A VAL outside the domain is 0, which could pass for a value of the solution: the log
+// says so once for the record, with the point and where the script asks for it.
+void say_outside(pderec* p, fitrec& f, const dpoint3& at) {
+  if (f.outside_said) return;
+  f.outside_said = 1;
+  const textlocator where = trees::first_place(f.argument);
+  const std::string point = p->dimension >= 3   ? format_text("(%g, %g, %g)", at.x, at.y, at.z)
+                            : p->dimension == 2 ? format_text("(%g, %g)", at.x, at.y)
+                                                : format_text("(%g)", at.x);
+  pdedat::log_message(
+      p,
+      format_text("Line %d Col %d: VAL point %s lies outside the domain: its value is taken as 0\n", where.line,
+                  where.column, point.c_str())
+          .c_str(),
+      "");
+}
+
+}  // namespace
+
 double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
   TRACE("fitting::evalat");
   compmesh& m = problem_mesh(p);
@@ -110,7 +134,10 @@ double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
   locator& loc = *ev.cur_loc;
   loc.point = at;
   const int found = m.find_cell(loc, 0.01);
-  if (found == 0 || found == meshview::kNoCell) return 0;
+  if (found == 0 || found == meshview::kNoCell) {
+    say_outside(p, f, at);
+    return 0;
+  }
   const int c = std::abs(found);
   f.val_cell = c;
   ev.cur_loc = &loc;

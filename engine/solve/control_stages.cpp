@@ -83,12 +83,14 @@ int do_gridgen(pderec* p) {
       break;
     case 2:
       p->domain->check_closed_paths();
+      p->domain->check_crossed_paths();
       p->domain->phoney_sheets();
       p->domain->build_2d_domain();
       state = mesher2::grid2d(p);
       break;
     case 3:
       if (p->domain) p->domain->check_closed_paths();
+      if (p->domain) p->domain->check_crossed_paths();
       state = mesher3::grid3d(p);
       if (state == state_analyze) check_history_points3(p);
       break;

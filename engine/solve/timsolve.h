@@ -57,6 +57,8 @@ void forceplots(pderec* p);
 
 void tmeasure(pderec* p);
 void log_step(pderec* p);
+// A plot time after the end of TIME is never reached: the log says so at its selector.
+void warn_late_times(pderec* p);
 void log_retry(pderec* p);
 
 }  // namespace timsolve

@@ -165,10 +165,11 @@ bool regrid(pderec* p, bool merge) {
   return true;
 }
 
-// The HALT condition at t(n): nonzero ends the run.
+// The HALT condition at the newest time: nonzero ends the run. Asked before the levels
+// rotate, so that the plots it forces find u#1 one step back, as at any plot time.
 bool halted_by_condition(pderec* p) {
   if (!p->halt_condition) return false;
-  const double t = p->time_levels[3];
+  const double t = p->time;
   fitting::validate_fits(p, p->phase_lists[pderec::kHaltFits], p->solution, t);
   evaluator& ev = *p->evals[0];
   ev.values = &p->solution;
@@ -419,6 +420,7 @@ int evolve(pderec* p) {
   };
   dvector& critical = p->critical_times;
   in_time_order(critical);
+  warn_late_times(p);
   // A selector's times stand in the order the script lists them, but its cursor passes
   // over them in time order: a time listed after a later one was passed over unplotted.
   for (int i = 1; i <= p->timerecs.length(); ++i) in_time_order(p->timerecs[i].times);
@@ -444,16 +446,16 @@ int evolve(pderec* p) {
     ++p->cycle;
     eval_limits(p);
     pdedat::tr_status(p);
-    rotate_levels(p);
-    if (moving(p)) move_nodes(p, s.old_positions, p->old_levels[3]);
-    s.dt_previous = p->dt;
-    const double tn = p->time_levels[3];
     if (halted_by_condition(p)) {
       forceplots(p);
       pdedat::log_message(p, kHaltOnCondition, "\n");
       if (!p->batch && !option_silent) frontend().infomsg("Halt", kHaltOnCondition);
       return control::state_final_plots;
     }
+    rotate_levels(p);
+    if (moving(p)) move_nodes(p, s.old_positions, p->old_levels[3]);
+    s.dt_previous = p->dt;
+    const double tn = p->time_levels[3];
     dt = s.dt_next;
     s.land_at = 0;
     const double P = next_plot_time(p, tn);

@@ -1,9 +1,13 @@
 // Plot events of a time-dependent run: the next plot time, the selectors due at a
 // time or a cycle, the forced output of a halt, and the installed display.
 #include <algorithm>
+#include <cmath>
 
+#include "baselib/runtime/exception.h"
 #include "baselib/runtime/trace.h"
 #include "engine/record/pderec.h"
+#include "engine/record/plot_tables.h"
+#include "engine/record/plotrec.h"
 #include "engine/solve/time_display.h"
 #include "engine/solve/timsolve.h"
 
@@ -44,6 +48,29 @@ time_display* set_time_display(time_display* d) {
 bool time_display_installed() { return installed != &silent; }
 
 namespace timsolve {
+
+void warn_late_times(pderec* p) {
+  TRACE("timsolve::warn_late_times");
+  const double end = p->ENDTIME;
+  const double slack = 1e-9 * std::max(std::fabs(end), std::fabs(end - p->STARTTIME));
+  for (int i = 1; i <= p->timerecs.length(); ++i) {
+    const plottimerec& r = p->timerecs[i];
+    double late = end;
+    for (int k = 1; k <= r.times.length(); ++k) late = std::max(late, r.times[k]);
+    if (r.cycle > 0 || !(late > end + slack)) continue;
+    // Said at the selector's first item: the times themselves keep no place.
+    textlocator where;
+    if (r.plots.length() > 0 && r.plots[1] >= 1 && r.plots[1] <= p->plots.used) where = p->plots[r.plots[1]]->source;
+    else if (r.exports.length() > 0 && r.exports[1] >= 1 && r.exports[1] <= p->plots.used)
+      where = p->plots[r.exports[1]]->source;
+    pdedat::log_message(p,
+                        format_text("Line %d Col %d: plot time %g lies after the end of TIME (%g): nothing is "
+                                    "drawn at it\n",
+                                    where.line, where.column, late, end)
+                            .c_str(),
+                        "");
+  }
+}
 
 double next_plot_time(pderec* p, double t) {
   TRACE("timsolve::next_plot_time");
