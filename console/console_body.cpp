@@ -89,6 +89,8 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
     console.running.store(false);
     return shutdown(console::kExitRunFailed);
   }
-  // A calling script learns from the code whether the runs came to their end.
-  return shutdown(console.failed_runs > 0 ? console::kExitRunFailed : 0);
+  // A calling script learns from the code whether the runs came to their end, and
+  // whether their solutions converged.
+  if (console.failed_runs > 0) return shutdown(console::kExitRunFailed);
+  return shutdown(console.unconverged_runs > 0 ? console::kExitNotConverged : 0);
 }

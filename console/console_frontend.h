@@ -52,6 +52,8 @@ class ConsoleFrontend : public Frontend {
 
   // Runs (batch entries among them) that ended short of what was asked; main thread only.
   int failed_runs = 0;
+  // Runs that came to their end with a solution that did not converge.
+  int unconverged_runs = 0;
 
   // A key press is seen within this time; 0 looks at every poll.
   int key_interval_ms = 100;

@@ -25,7 +25,10 @@ void ConsoleFrontend::close_thread(PDEThread* thread) {
   if (!thread) return;
   // The thread pushed this task as its last act; it ends right after.
   thread->wait();
-  if (!thread->run_completed()) ++failed_runs;
+  if (!thread->run_completed())
+    ++failed_runs;
+  else if (!thread->run_converged())
+    ++unconverged_runs;
   PDEThread* parent = thread->batch_parent();
   delete thread;
   if (parent) parent->release_command();

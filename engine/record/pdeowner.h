@@ -65,6 +65,9 @@ class pdeowner {
   // Outputs of this run that could not be written whole: the run does not end as done
   // while there are any.
   std::atomic<int> failed_outputs{0};
+  // Stages of this run whose solution did not converge: the run writes its outputs but
+  // does not end as done.
+  std::atomic<int> unconverged_stages{0};
 
   // The run page and its widgets; the console program has none.
   virtual void* page() { return nullptr; }

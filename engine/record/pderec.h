@@ -253,6 +253,10 @@ class pderec {
   uint8_t nodal_error_used = 0;
   // The log has said that a PERIODIC map was taken as affine (each build would say it again).
   uint8_t affine_map_noted = 0;
+  // The solver of this stage left its solution unconverged: a steady grid's Newton
+  // iteration or an eigenvalue pass ran out of steps on the last grid, or a time step
+  // was taken at its Newton limit. The stage's end hands it on to the owner.
+  uint8_t unconverged = 0;
 
   // SELECT flags, in their declared order.
   uint8_t AUTOHIST = 0;

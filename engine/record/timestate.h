@@ -25,6 +25,11 @@ struct timestate {
   double land_at = 0;
   // Attempts repeated with a smaller step since the run began.
   int32_t retries = 0;
+  // The last attempt ran out of Newton passes with its correction still above TERRLIM:
+  // that correction (0 when none did). Taken so, the step is no solution of its equations.
+  double newton_left = 0;
+  // A step was taken so in this stage: said once in the log.
+  bool newton_said = false;
   // step matrix = w0 x time Jacobian + spatial Jacobian.
   cmatrix step_matrix;
   // The step matrix and its preconditioner hold w0 = step_w0 and the factor step_c

@@ -283,6 +283,7 @@ void do_nonlinear(pderec* p) {
     const std::string line =
         format_text("NEWTON LIMIT %d: Error=%s is above%s, the solution has not converged\n", k, error.c_str(), limit.c_str());
     pdedat::log_message(p, line.c_str(), "");
+    p->unconverged = 1;
   }
 }
 

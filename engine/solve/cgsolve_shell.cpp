@@ -155,6 +155,8 @@ int ss_shell(pderec* p) {
     if (!first) operate::tabulate_bcs(p);
     operate::set_bvals(p, p->solution, p->time, 0);
     measures::reset_factors(p);
+    // Only the last grid's iteration leaves the stage's solution.
+    p->unconverged = 0;
     const int groups = p->eq_groups.length();
     if (groups > 1) p->current_group = 1;
     for (int j = 1; j <= groups; ++j) {

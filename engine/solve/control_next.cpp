@@ -23,6 +23,9 @@ namespace control {
 
 namespace {
 
+constexpr const char* kDoneMark = "--DONE--";
+constexpr const char* kNotConvergedMark = "--NOT CONVERGED--";
+
 void flush_logs() {
   threadrec* r = thread_record();
   std::fflush(r->out);
@@ -48,6 +51,9 @@ int do_nextstage(pderec* p) {
   std::fprintf(thread_out(), "DO_NEXTSTAGE pde %p  MAXSTAGE=%d\n", static_cast<void*>(p), p->STAGES);
   std::fflush(thread_out());
   if (p->STAGES > 1) pdedat::log_message(p, nullptr, format_text("END STAGE %d\n", p->stage).c_str());
+  // A later stage gridded anew has a record of its own: the run keeps the count.
+  if (p->unconverged && p->owner) p->owner->unconverged_stages.fetch_add(1);
+  p->unconverged = 0;
 
   if (p->stage < p->STAGES && p->stoplevel.load() <= 101) {
     pdedat::test_interrupt(p);
@@ -96,14 +102,19 @@ int do_nextstage(pderec* p) {
     flush_logs();
     return state_stopped;
   }
-  std::string done = stamped("--DONE-- %s\n");
+  // Outputs of a solution that did not converge are written all the same, but the run
+  // does not pass for done: its end says so where "--DONE--" would stand.
+  const bool converged = !(p->owner && p->owner->unconverged_stages.load() > 0);
+  const char* end = converged ? kDoneMark : kNotConvergedMark;
+  std::string done = stamped(converged ? "--DONE-- %s\n" : "--NOT CONVERGED-- %s\n");
   if (p->owner) p->owner->log_text(done.c_str());
   frontend().run_done(done.c_str(), p->progress_dots != 0);
-  // The equation-set line (an eigenvalue run's "Mode") says the run is done.
-  if (p->sidepanel) p->sidepanel->report_text(p->status_lines[pderec::line_set], "--DONE--");
+  // The equation-set line (an eigenvalue run's "Mode") says how the run ended.
+  if (p->sidepanel) p->sidepanel->report_text(p->status_lines[pderec::line_set], end);
   if (p->progress) p->progress->idle();
   flush_logs();
-  if (p->NOTIFY_DONE && !p->batch && !option_exit_when_done) frontend().infomsg(product_name.c_str(), "DONE\nClick to continue");
+  if (converged && p->NOTIFY_DONE && !p->batch && !option_exit_when_done)
+    frontend().infomsg(product_name.c_str(), "DONE\nClick to continue");
   return state_stopped;
 }
 

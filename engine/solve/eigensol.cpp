@@ -109,6 +109,8 @@ int do_eigen(pderec* p) {
     coupling::build_precon(p, p->system_matrix);
     if (p->grid == 1) refuse_inhomogeneous(p);
 
+    // Only the last grid's passes leave the stage's eigenvalues.
+    p->unconverged = 0;
     for (int pass = 1;; ++pass) {
       pdedat::eig_status(p);
       if (pass > 1) cgsolve::retitle_conv(p, pass);
@@ -124,7 +126,15 @@ int do_eigen(pderec* p) {
       pdedat::log_message(p, format_text(" Pass %d Lambda Err=%g\n", pass, err).c_str(), "");
       for (int i = 1; i <= s; ++i) p->eigvalues[i] = lambda[i];
       clock.show(p, false);
-      if (!(err >= tol) || pass > kPassLimit || p->stoplevel.load() >= 104) break;
+      if (!(err >= tol) || p->stoplevel.load() >= 104) break;
+      if (pass > kPassLimit) {
+        // The pass limit is no answer: said as the Newton limit of a steady run is.
+        pdedat::log_message(
+            p, format_text("PASS LIMIT %d: Lambda Err=%g is above %g, the eigenvalues have not converged\n", pass, err, tol).c_str(),
+            "");
+        p->unconverged = 1;
+        break;
+      }
     }
 
     clock.show(p, true);

@@ -109,6 +109,9 @@ class PDEThread : public BThread, public pdeowner {
   // Whether the last run ended as asked: "--DONE--", a script read under -P, or a batch
   // list gone through; read once the thread has finished.
   bool run_completed() const { return run_completed_; }
+  // Whether every stage of the last run left a converged solution ("--NOT CONVERGED--"
+  // ends one that did not).
+  bool run_converged() const { return unconverged_stages.load() == 0; }
   FILE* logfile() const { return log_; }
   PDEThread* batch_parent() const { return parent_; }
   // The batch child running now, or null.

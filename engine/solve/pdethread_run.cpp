@@ -194,6 +194,7 @@ void PDEThread::start_run_state() {
                                    full_path.c_str()).c_str(), 1);
   open_logfile();
   failed_outputs.store(0);
+  unconverged_stages.store(0);
   // A viewer may hold the last run's plot file open: this run's is a new file.
   open_plot_file();
   write_banner();

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "baselib/containers/dvector2.h"
+#include "baselib/runtime/bstring.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/threadrec.h"
@@ -180,6 +181,25 @@ bool halted_by_condition(pderec* p) {
   return ev.value(p->halt_condition) != 0;
 }
 
+// A step taken with its Newton passes run out and its correction above TERRLIM leaves
+// the run unconverged; the log says so at the first such step.
+void note_newton_limit(pderec* p) {
+  timestate& s = p->tstate;
+  if (!(s.newton_left > 0)) return;
+  p->unconverged = 1;
+  if (s.newton_said) return;
+  s.newton_said = true;
+  bstring error, limit;
+  error.from_double(s.newton_left);
+  limit.from_double(p->time_params[2]);
+  pdedat::log_message(p,
+                      format_text("NEWTON LIMIT %d: the step to Time=%g was taken with Error=%s above%s, the "
+                                  "solution has not converged\n",
+                                  p->NEWTON, p->time, error.c_str(), limit.c_str())
+                          .c_str(),
+                      "");
+}
+
 // The startup's measure of the time error: the big step against the two small ones.
 double startup_error(pderec* p, const dvector2& big) {
   double total = 0, worst = 0;
@@ -289,6 +309,7 @@ void startup(pderec* p) {
     }
     break;
   }
+  note_newton_limit(p);
   clear_retry(p, retry_line);
   tmeasure(p);
   s.phase = 2;
@@ -369,6 +390,7 @@ double gearstep(pderec* p, double dt, bool rematrix) {
     result = accepted_step(dt, P, attempt == 0, p->LIMIT_step);
     break;
   }
+  note_newton_limit(p);
   clear_retry(p, retry_line);
   ++s.step_count;
   return result;
@@ -392,6 +414,9 @@ int evolve(pderec* p) {
   p->current_group = 0;
   s.step_count = s.phase = s.retries = 0;
   s.step_built = false;
+  s.newton_left = 0;
+  s.newton_said = false;
+  p->unconverged = 0;
   if (p->ITERATE == 0) p->ITERATE = 500;
   double dt = p->DELTAT > 0 ? p->DELTAT : p->BY_step;
   for (int i = 1; i <= p->transfers.used; ++i)

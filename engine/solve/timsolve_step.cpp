@@ -133,6 +133,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
   predicted.resize(nv);
   predicted.fill(0.0);
   double time_total = 0;
+  p->tstate.newton_left = 0;
   for (int s = 1; s <= sets; ++s) {
     const nvector& group = p->eq_groups[s];
     if (p->eq_groups.length() > 0 && group.length() == 0) continue;
@@ -202,6 +203,8 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
       std::fprintf(out, "EQSET %d PASS %d DNORM=%g  ", s, k, pass_norm);
       norms.print_labelled(out, "Var NORMS: ", 4, 5);
       if (0.01 * terrlim > pass_norm) break;
+      if (k == passes && passes > 1 && pass_norm > terrlim)
+        p->tstate.newton_left = std::max(p->tstate.newton_left, pass_norm);
     }
     if (p->NRUPFIT) fitting::invalidate_fits(p, 0, 0);
   }

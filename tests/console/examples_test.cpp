@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_body.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
@@ -97,7 +98,7 @@ TEST_F(ConsoleExamples, NewtonAtItsStepLimitSaysTheSolutionHasNotConverged) {
              "  u: div(grad(u)) + 10*exp(u) = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n"
              "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
   const program_run r = run({"beyond"});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.exit_code, console::kExitNotConverged) << r.output;
   EXPECT_NE(log("beyond").find("| NEWTON LIMIT 6: Error="), std::string::npos) << log("beyond");
 }
 

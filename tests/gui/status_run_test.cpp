@@ -269,6 +269,25 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
   stack->GUIcloseall();
 }
 
+// Mended fault: a run whose Newton iteration ran to its limit on the last grid showed
+// "--DONE--" like any other: its status panel now says the solution did not converge.
+TEST(StatusRun, ARunThatDidNotConvergeSaysSoOnItsStatusPanel) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  // No solution exists past 6.8: Newton stops at its limit on every grid.
+  jobrec* job = script_job(dir, "beyond.pde",
+                           "TITLE 'beyond the fold'\nSELECT\n  newton = 6\n  ngrid = 6\nVARIABLES\n  u\nEQUATIONS\n"
+                           "  u: div(grad(u)) + 10*exp(u) = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0)\n"
+                           "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  EXPECT_TRUE(until_idle(job, 120));
+  EXPECT_EQ(job->pdepage->status->text_of(""), "--NOT CONVERGED--");
+  EXPECT_NE(dir.read("beyond.log").find("\n--NOT CONVERGED-- "), std::string::npos) << dir.read("beyond.log");
+  stack->GUIcloseall();
+}
+
 // Mended fault: a rerun stopped by a script error left its plot file empty, the last run's
 // gone (the viewer then called it an unsupported file). The last run's file stays, and the
 // idle page leaves no temporary of the new one in the folder.
