@@ -101,12 +101,12 @@ spoint drawing::map_xy_log(double x, double y, int flags) const {
   return map_xy(x, y);
 }
 
-void drawing::setcolor(int index) { current->color(index, pen_width.load(), 0); }
+void drawing::setcolor(int index) { current->color(index, linewidth(), 0); }
 void drawing::setpen(int index, int width, int style) { current->color(index, width, style); }
 
 void drawing::levelcolor(int i, int n) {
   int c = attr ? attr->levelcolor(i, n) : palette::standard().black;
-  current->color(c, pen_width.load(), 0);
+  current->color(c, linewidth(), 0);
   current->txcolor(c);
 }
 

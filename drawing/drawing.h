@@ -1,5 +1,6 @@
 // The drawing canvas: world coordinates onto the three display lists of a page.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -101,6 +102,11 @@ class drawing {
   static char digitchar(int d);
   static int setpenwidth(int w);
   static int penwidth() { return pen_width.load(); }
+  // The width of this canvas's lines from now on: an item's PENWIDTH, carried by each
+  // colour command to every replay (panes, prints, pictures, the plot file). 0 or
+  // less: the program-wide width.
+  void usepenwidth(int w) { own_pen_width_ = w > 0 ? static_cast<uint16_t>(std::min(w, 255)) : 0; }
+  int linewidth() const { return own_pen_width_ > 0 ? own_pen_width_ : pen_width.load(); }
 
   // World (plotting space) to list coordinates.
   spoint map_xy(double x, double y) const;
@@ -273,4 +279,5 @@ class drawing {
   dpoint3vector cut_polygon;
 
   static std::atomic<uint16_t> pen_width;
+  uint16_t own_pen_width_ = 0;
 };

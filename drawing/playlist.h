@@ -75,6 +75,7 @@ class playlist {
   void emit_text(const char* text);
   void finish_stroke();
   void line_state();
+  int pen_units(int width) const;
   void text_state();
   void set_rgb(float* rgb, int index) const;
   void write_font();

@@ -184,6 +184,13 @@ void playlist::finish_stroke() {
   ps_point_ = false;
 }
 
+// A line's width in page units. Without a line-width factor (0) a line of width 1 is
+// the thinnest line; a wider pen (an item's PENWIDTH) is drawn as under factor 1.
+int playlist::pen_units(int width) const {
+  const float unit = pen_unit_ > 0 ? pen_unit_ : width > 1 ? static_cast<float>(kPageWidth) / 1024.0f : 0;
+  return std::max(1, saturate_int(width * unit));
+}
+
 // Colour and width of lines, written when PostScript does not have them.
 void playlist::line_state() {
   if (lastcolor != linecolor && linecolor >= 0) {
@@ -191,7 +198,7 @@ void playlist::line_state() {
     lastcolor = linecolor;
   }
   if (!width_written_ && linewidth >= 0) {
-    put_ps("%d setlinewidth\n", std::max(1, saturate_int(linewidth * pen_unit_)));
+    put_ps("%d setlinewidth\n", pen_units(linewidth));
     width_written_ = true;
   }
 }
@@ -260,7 +267,7 @@ void playlist::replayPS1(drawlist& list, const dbox& view) {
           }
         }
         if (width != linewidth) {
-          put_ps("%d setlinewidth\n", std::max(1, saturate_int(width * pen_unit_)));
+          put_ps("%d setlinewidth\n", pen_units(width));
           linewidth = static_cast<int16_t>(width);
           width_written_ = true;
         }

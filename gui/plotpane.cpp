@@ -254,7 +254,8 @@ void PlotPane::print_to(QPrinter& printer) {
   if (3 * w < 4 * h) h = 3 * w / 4;
   painter.setViewport(r.x(), r.y(), w, h);
   painter.setWindow(0, 0, w, h);
-  window->replay_page(painter, w, h, plot ? plot->penwidth : 0, true);
+  // The item's pen width rides in its lists' colour commands, as on the pane.
+  window->replay_page(painter, w, h, 1, true);
   if (!remembered_page_size) remembered_page_size = new QPageSize(printer.pageLayout().pageSize());
   else *remembered_page_size = printer.pageLayout().pageSize();
   painter.end();

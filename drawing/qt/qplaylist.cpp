@@ -48,6 +48,10 @@ bool qplaylist::device_rect(const srect& r, lpoint& a, lpoint& b) const {
   return to_device(spoint{r.xmin, r.ymax}, a) && to_device(spoint{r.xmax, r.ymin}, b);
 }
 
+// A line's width in device pixels: below 1024 pixels the unit is 0, which draws the
+// thinnest line; a wider pen still widens the line there, one pixel per unit.
+int qplaylist::pen_pixels(int width) const { return pen_unit_ > 0 ? pen_unit_ * width : width > 1 ? width : 0; }
+
 void qplaylist::set_color(QPainter& painter, uint32_t word) {
   int width = word > 0x1FFFFFFu ? static_cast<int>(word >> 24) : 1;
   int index = static_cast<int>(word & 255);
@@ -55,12 +59,12 @@ void qplaylist::set_color(QPainter& painter, uint32_t word) {
     QColor c = rgb_of(*pal, index);
     line_pen_.setColor(c);
     edge_pen_.setColor(c);
-    line_pen_.setWidth(pen_unit_ * width);
+    line_pen_.setWidth(pen_pixels(width));
     painter.setPen(line_pen_);
     linecolor = static_cast<int16_t>(index);
     line_width_ = width;
   } else if (width != line_width_) {
-    line_pen_.setWidth(pen_unit_ * width);
+    line_pen_.setWidth(pen_pixels(width));
     painter.setPen(line_pen_);
     line_width_ = width;
   }

@@ -34,6 +34,7 @@ class qplaylist : public playlist {
   void replay1(drawlist& list, QPainter& painter, int left, int top, int right, int bottom, const dbox& view,
                bool print);
   void set_color(QPainter& painter, uint32_t word);
+  int pen_pixels(int width) const;
   void draw_text(QPainter& painter, drawlist& list, int count);
   // Device rectangle of a float rectangle, and whether it has a place at all.
   bool device_rect(const srect& r, lpoint& a, lpoint& b) const;

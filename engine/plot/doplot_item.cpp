@@ -115,6 +115,8 @@ void do_plot(plotrec& r, bool write, bool frame) {
   r.valuerange.xmin = fixed.xmin;
   r.valuerange.xmax = fixed.xmax;
   if (r.pane && p->plotpanel) r.draw.bind(p->plotpanel->plotwindow(r.pane), p->plotpanel);
+  // The item's lines take its pen width wherever its lists are replayed.
+  r.draw.usepenwidth(r.penwidth);
   switch (r.kind) {
     case flowplot:
       message_frame(r.draw, &p->plotattr[kContourAttr], "UNIMPLEMENTED PLOT FORM");

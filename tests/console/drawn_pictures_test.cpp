@@ -263,3 +263,19 @@ TEST_F(DrawnPictures, LogAxesShowTheWholeDomain) {
 }
 
 }  // namespace
+
+// Mended fault: PENWIDTH was stored on the item but never drawn: its EPS picture, like
+// every other replay of its lists, drew the lines one unit wide.
+TEST_F(DrawnPictures, AnItemsPenWidthWidensItsLines) {
+  const std::string equation = "div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0";
+  const bitmap thin = run_and_render(
+      "thin", plate_script("Thin", equation, "@PLOTS\n  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) EPS\n"), "thin_01.eps");
+  const bitmap wide =
+      run_and_render("wide", plate_script("Wide", equation, "@PLOTS\n  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) PENWIDTH = 3 EPS\n"),
+                     "wide_01.eps");
+  EXPECT_EQ(work.read("thin_01.eps").find("21 setlinewidth"), std::string::npos);
+  EXPECT_NE(work.read("wide_01.eps").find("\n21 setlinewidth\n"), std::string::npos);
+  const rgb_pixel curve = legend_colour(thin);
+  ASSERT_GE(curve.r, 0) << "no coloured legend line";
+  EXPECT_GT(pixels_in_frame(wide, curve), 3 * pixels_in_frame(thin, curve) / 2);
+}

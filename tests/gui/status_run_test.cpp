@@ -269,6 +269,40 @@ TEST(StatusRun, ARerunStoppedByAScriptErrorNoLongerShowsTheLastRunsDone) {
   stack->GUIcloseall();
 }
 
+// Mended fault: an item's PENWIDTH was never drawn on its pane: the panes of the same
+// curve drawn with PENWIDTH = 3 and without it showed the same thin line.
+TEST(StatusRun, AnItemsPenWidthWidensItsLinesOnItsPane) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = script_job(dir, "pens.pde",
+                           "TITLE 'pens'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n"
+                           "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                           "PLOTS\n  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5)\n"
+                           "  ELEVATION(u) FROM (0, 0.5) TO (1, 0.5) PENWIDTH = 3\nEND\n");
+  ASSERT_NE(job, nullptr);
+  stack->runjob(job, 0);
+  EXPECT_TRUE(serve_until([&] { return job->pdepage->plots->count >= 2; }, 60));
+  EXPECT_TRUE(until_idle(job, 120));
+  PDEPanelFrame& panel = *job->pdepage->plots;
+  ASSERT_EQ(panel.count, 2);
+  // The coloured pixels of a pane: its curves and their legend lines.
+  auto coloured = [&](int pane) {
+    const QImage image = panel.pane(pane)->window->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        n += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+      }
+    return n;
+  };
+  const int thin = coloured(1), wide = coloured(2);
+  EXPECT_GT(thin, 0);
+  EXPECT_GT(wide, 2 * thin) << thin;
+  stack->GUIcloseall();
+}
+
 // Mended fault: a run whose Newton iteration ran to its limit on the last grid showed
 // "--DONE--" like any other: its status panel now says the solution did not converge.
 TEST(StatusRun, ARunThatDidNotConvergeSaysSoOnItsStatusPanel) {
