@@ -120,8 +120,8 @@ class domain {
   void tag_edges();
   // The points beside edge E, off its middle by about `step` to its left and right.
   void side_points(const edgerec& E, double step, dpoint3& left, dpoint3& right) const;
-  // A REGION drawn over part of an earlier one that also reaches out of every region:
-  // the domain would silently grow by that part. A script error at the edge outside.
+  // A REGION drawn over part of an earlier one that also reaches out of every region
+  // makes the domain grow by that part: the log says so at the edge outside.
   void check_material_regions() const;
   // A FEATURE or EXCLUDE wholly outside the domain changes nothing: the log says so.
   void warn_outside_paths() const;

@@ -1,11 +1,10 @@
-// Regions and paths that the domain build would take without a word although they
-// cannot be what the script meant: a REGION painted over part of another that also
-// reaches out of the domain, and a FEATURE or EXCLUDE that lies wholly outside it.
-#include <cstdio>
+// Regions and paths that the domain build takes although they may not be what the
+// script meant, said in the log: a REGION painted over part of another that also
+// reaches out of it (the domain, the union of the regions, grows by that part), and a
+// FEATURE or EXCLUDE that lies wholly outside the domain.
 #include <string>
 
 #include "baselib/runtime/exception.h"
-#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/record/pderec.h"
@@ -18,6 +17,7 @@ int magnitude(int e) { return e < 0 ? -e : e; }
 
 void domain::check_material_regions() const {
   TRACE("domain::check_material_regions");
+  if (!problem) return;
   for (int r = 2; r <= regions.used; ++r) {
     const regionrec& region = regions(r);
     if (region.kind != includereg) continue;
@@ -37,10 +37,10 @@ void domain::check_material_regions() const {
       }
       partly = inside > 0 && inside < total;
     }
-    if (!partly) continue;
-    for (int l = 1; l <= region.loops.length(); ++l) {
+    bool said = false;
+    for (int l = 1; l <= region.loops.length() && partly && !said; ++l) {
       const lvector& path = loops(region.loops[l]).loop_edges;
-      for (int k = 1; k <= path.length(); ++k) {
+      for (int k = 1; k <= path.length() && !said; ++k) {
         const edgerec& E = edges(magnitude(path[k]));
         if (E.left_region != 0 && E.right_region != 0) continue;
         // The side of no region: an EXCLUDE's hole is inside the domain's outline.
@@ -50,12 +50,14 @@ void domain::check_material_regions() const {
         if (exclude_regions.length() > 0 && exclude_point(out) > 0) continue;
         dpoint3 middle{0, 0, 0};
         edges::move_dist(E, joints, 0.5 * E.length, middle);
-        char text[500];
-        std::snprintf(text, sizeof text,
-                      "%s is drawn over an earlier region and reaches out of the domain at (%g,%g)\nA REGION "
-                      "drawn over others must lie within them: draw the part outside as a region of its own",
-                      region_title(region).c_str(), middle.x, middle.y);
-        Thrower::parse_error(E.source, text);
+        pdedat::log_message(problem,
+                            format_text("Line %d Col %d: %s is drawn over an earlier region and reaches out of it "
+                                        "at (%g,%g): the domain grows by the part outside\n",
+                                        E.source.line, E.source.column, region_title(region).c_str(), middle.x,
+                                        middle.y)
+                                .c_str(),
+                            "");
+        said = true;
       }
     }
   }

@@ -1,7 +1,8 @@
 // Answers a run gave without a word although they were not what the script asked for:
 // u#1 at a HALT, a VAL outside the domain, a plot time after the end of TIME, paths
-// that cross themselves, a REGION reaching out of the domain, and a FEATURE or EXCLUDE
-// outside it. Each is now right, refused at its place or said in the log.
+// that cross themselves, a REGION painted over another that reaches out of it, and a
+// FEATURE or EXCLUDE outside the domain. Each is now right, refused at its place or said
+// in the log.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,29 +78,23 @@ TEST_F(UnsaidAnswers, AValueOutsideTheDomainOrAPlotTimeAfterTheEndIsSaidOnceInTh
       << log();
 }
 
-// Mended faults: a figure eight was taken as two lobes (area 1/2), and a REGION reaching
-// out of the square made the domain larger (area 1.1), both without a word.
-TEST_F(UnsaidAnswers, APathCrossingItselfOrARegionReachingOutOfTheDomainIsRefused) {
-  struct row {
-    const char* what;
-    std::string script;
-    int line;
-    const char* message;
-  };
-  const row rows[] = {
-      {"figure eight",
-       "TITLE 'f'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n  REGION 1\n"
-       "    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 1) TO (1, 0) TO (0, 1) TO CLOSE\nEND\n",
-       10, "Region 1 Boundary crosses itself at (0.5,0.5)"},
-      {"region reaching out",
-       square("  REGION 2\n    START(0.5, 0.5) LINE TO (1.1, 0.5) TO (1.1, 1) TO (0.5, 1) TO CLOSE\n", ""), 12,
-       "Region 2 is drawn over an earlier region and reaches out of the domain at (1.05,0.5)"},
-  };
-  for (const row& c : rows) {
-    SCOPED_TRACE(c.what);
-    expect_script_error(run(c.script), c.line, c.message);
-  }
-  // Regions side by side, or one inside another, or one covering another whole, stay.
+// Mended faults: a figure eight was taken as two lobes (area 1/2) without a word; a
+// REGION painted over part of the square and reaching out of it made the domain larger
+// (area 1.1). The domain is the union of the regions, so the second stays, said.
+TEST_F(UnsaidAnswers, APathCrossingItselfIsRefusedAndARegionReachingOutIsSaid) {
+  expect_script_error(run("TITLE 'f'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + 4 = 0\nBOUNDARIES\n"
+                          "  REGION 1\n    START(0, 0)\n    VALUE(u) = 0\n    LINE TO (1, 1) TO (1, 0) TO (0, 1) TO CLOSE\n"
+                          "END\n"),
+                      10, "Region 1 Boundary crosses itself at (0.5,0.5)");
+  const program_run r = run(square(
+      "  REGION 2\n    START(0.5, 0.5) LINE TO (1.1, 0.5) TO (1.1, 1) TO (0.5, 1) TO CLOSE\n", ""));
+  EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+  EXPECT_EQ(count(log(), "| Line 12 Col 39: Region 2 is drawn over an earlier region and reaches out of it at "
+                         "(1.05,0.5): the domain grows by the part outside\n"),
+            1)
+      << log();
+  // Regions side by side, or one inside another, or one covering another whole, are
+  // nothing to say.
   const char* const kept[] = {
       "  REGION 2\n    START(1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE\n",
       "  REGION 2\n    START(0.2, 0.2) LINE TO (0.8, 0.2) TO (0.8, 0.8) TO (0.2, 0.8) TO CLOSE\n",
@@ -107,8 +102,9 @@ TEST_F(UnsaidAnswers, APathCrossingItselfOrARegionReachingOutOfTheDomainIsRefuse
   };
   for (const char* paths : kept) {
     SCOPED_TRACE(paths);
-    const program_run r = run(square(paths, ""));
-    EXPECT_NE(r.output.find("--DONE--"), std::string::npos) << r.output;
+    const program_run kept_run = run(square(paths, ""));
+    EXPECT_NE(kept_run.output.find("--DONE--"), std::string::npos) << kept_run.output;
+    EXPECT_EQ(log().find("reaches out of it"), std::string::npos) << log();
   }
 }
 

@@ -228,8 +228,10 @@ TEST_F(TimeRun, AHaltConditionForcesThePlotsAndEndsTheRun) {
                             "TIME 0 TO 1 HALT t > 0.35\nPLOTS\n  FOR t = 0.9\n    ELEVATION(u) FROM (0) TO (1)\n"
                             "MONITORS\n  FOR cycle = 1\n    ELEVATION(u) FROM (0) TO (1)"));
   EXPECT_EQ(solve(), control::state_final_plots) << message;
-  // The condition holds at the start of the cycle after t = 0.4.
-  EXPECT_NEAR(p.time_levels[3], 0.4, 1e-12);
+  // The condition holds at the start of the cycle after t = 0.4: asked before the levels
+  // rotate, it leaves the solution at 0.4 and the level one step back at 0.3.
+  EXPECT_NEAR(p.time, 0.4, 1e-12);
+  EXPECT_NEAR(p.time_levels[3], 0.3, 1e-12);
   EXPECT_THAT(owner.log, HasSubstr("| Halt on User Condition\n"));
   // The plots were drawn once, out of turn; monitors are not forced.
   ASSERT_EQ(display.drawn.size(), 1u);
