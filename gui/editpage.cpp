@@ -87,7 +87,8 @@ void EditPage::resizeEvent(QResizeEvent* event) {
 }
 
 bool EditPage::is_file(const char* file) const {
-  return QFileInfo(QString::fromUtf8(file)).absoluteFilePath() == QFileInfo(qpath(path_)).absoluteFilePath();
+  // Through a link or another folder's name a script is still the file open here.
+  return scriptfile::same_file(QString::fromUtf8(file)) == scriptfile::same_file(qpath(path_));
 }
 
 bool EditPage::modified() const { return text_->document()->isModified(); }

@@ -158,7 +158,8 @@ void GuiFrontend::wake() {
 
 void GuiFrontend::create_job(const char* path, int kind, void*, int) {
   on_gui([&] {
-    if (PageStack* s = page_stack()) s->GUIcreatejob(bstring(path ? path : ""), kind, false);
+    // A document opened again (through a link, say) goes to its tab.
+    if (PageStack* s = page_stack()) s->open_job(bstring(path ? path : ""), kind);
   });
 }
 

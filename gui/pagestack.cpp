@@ -28,6 +28,7 @@
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/pagebar.h"
+#include "gui/scriptfile.h"
 #include "gui/textwindow.h"
 #include "gui/widgets.h"
 
@@ -514,9 +515,9 @@ jobrec* PageStack::jobforfile(const char* path) const {
 
 jobrec* PageStack::jobforpath(const char* path) const {
   if (jobrec* j = jobforfile(path)) return j;
-  QString wanted = QFileInfo(QString::fromUtf8(path)).absoluteFilePath();
+  QString wanted = scriptfile::same_file(QString::fromUtf8(path));
   for (jobrec* j = jobs_; j; j = j->next)
-    if (j->viewpage && QFileInfo(QString::fromUtf8(j->viewpage->path.c_str())).absoluteFilePath() == wanted) return j;
+    if (j->viewpage && scriptfile::same_file(QString::fromUtf8(j->viewpage->path.c_str())) == wanted) return j;
   return nullptr;
 }
 

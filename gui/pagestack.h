@@ -58,6 +58,9 @@ class PageStack : public QWidget {
   void closefile(jobrec* job);
   void runjob(jobrec* job, int domain_only);
 
+  // Opens the file as a job of that kind, or shows its tab when a job has it open.
+  void open_job(const bstring& path, int kind);
+
   // Look-ups; the current job is the job of the tab bar's current tab.
   jobrec* currentjob() const;
   jobrec* jobforfile(const char* path) const;
@@ -130,8 +133,6 @@ class PageStack : public QWidget {
   void add_placeholder();
   // The job's tab text: its name, marked when its script has unsaved changes.
   void show_tab_name(jobrec* job);
-  // Opens the file as a job of that kind, or shows its tab when a job has it open.
-  void open_job(const bstring& path, int kind);
   void stop_at(int entry);
   void stopmenu_for_viewer(MainWindow* w, ViewThread* v);
   const QIcon& tab_icon(jobrec* job, bool current) const;

@@ -87,4 +87,10 @@ bool expand_tabs(const QString& path, int width) {
   return true;
 }
 
+QString same_file(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 }  // namespace scriptfile

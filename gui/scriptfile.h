@@ -22,4 +22,8 @@ bool expand_tabs(const QString& path, int width);
 // Where expand_tabs writes first: beside the script, named after its file name.
 QString expansion_path(const QString& path);
 
+// The file a path names, for telling whether two paths name one file: its canonical
+// path (through links, "." and ".."), or its absolute path where it does not exist.
+QString same_file(const QString& path);
+
 }  // namespace scriptfile

@@ -104,6 +104,12 @@ void discard(const std::string& temp) {
   unfinished_files::done(temp.c_str());
 }
 
+std::string left_note(const std::string& temp) {
+  struct stat st;
+  if (temp.empty() || ::lstat(temp.c_str(), &st) != 0) return std::string();
+  return "\nWhat was written is left in " + temp;
+}
+
 bool writer_alive(long writer) {
   if (writer <= 0) return false;
   // Another user's process answers EPERM: it runs.

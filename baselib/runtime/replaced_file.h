@@ -36,6 +36,10 @@ bool put_in_place(const std::string& temp);
 // Removes a temporary that is not to take its target's place.
 void discard(const std::string& temp);
 
+// "What was written is left in" the temporary, on a line of its own, when it is still
+// there (its folder was made read-only, say); else nothing.
+std::string left_note(const std::string& temp);
+
 // Whether the process `writer` still runs (on this machine).
 bool writer_alive(long writer);
 

@@ -58,14 +58,18 @@ void discard_part(const std::string& temp);
 // written in place, write the name itself and `temp` stays empty.
 FILE* open_output(const bstring& name, const char* mode, std::string& temp);
 // Closes what open_output opened: true when every byte reached the file. A failure
-// keeps errno and removes the temporary.
+// keeps errno and removes the temporary; `temp` keeps the name of one that could not
+// be removed (its folder made read-only), else it is emptied.
 bool close_output(FILE* f, std::string& temp);
 // An output of the record's run that could not be written: the message and the
 // reason (errno's text) go to the console, the trace log and the problem log, and
 // the run is not reported done. Given a `pause` text, the run then pauses on it (a
-// batch or silent run ends there); without, nothing throws (writers' destructors
-// call it so).
-void output_failed(plotrec& r, const char* message, int error, const char* pause = nullptr);
+// batch or silent run ends there) unless the folder or the disk is at fault (it may
+// not be written, or is full), which the run's other outputs meet as well: they are
+// each said and counted as a failed write is; without, nothing throws (writers'
+// destructors call it so). A temporary left behind (`temp`) is named.
+void output_failed(plotrec& r, const char* message, int error, const char* pause = nullptr,
+                   const std::string& temp = std::string());
 // Shows "Writing:" and the file name on the status panel; the first line's number
 // (0 without a panel), which clear_report takes to remove the lines again.
 int report_filename(plotrec& r);

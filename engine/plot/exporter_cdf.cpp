@@ -196,7 +196,8 @@ void close_exports(pderec* p) {
       if (!error && !part.empty() && !replace_by_part(part)) error = errno;
       if (error) {
         if (!part.empty()) discard_part(part);
-        output_failed(*r, format_text("Can't write Export FILE %s", r->exportname.c_str()).c_str(), error);
+        output_failed(*r, format_text("Can't write Export FILE %s", r->exportname.c_str()).c_str(), error, nullptr,
+                      part);
       }
     }
     delete cdf;

@@ -175,18 +175,29 @@ bool close_output(FILE* f, std::string& temp) {
   if (std::fclose(f) != 0 && !error) error = errno ? errno : EIO;
   if (!error && !temp.empty() && !replace_by_part(temp)) error = errno;
   if (error && !temp.empty()) discard_part(temp);
-  temp.clear();
+  if (!error || replaced_file::left_note(temp).empty()) temp.clear();
   errno = error;
   return error == 0;
 }
 
-void output_failed(plotrec& r, const char* message, int error, const char* pause) {
-  const std::string text = format_text("%s\n%s", message, std::strerror(error));
+namespace {
+
+// The folder may not be written or the disk is full: every output of the run meets it.
+bool folder_fault(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+}  // namespace
+
+void output_failed(plotrec& r, const char* message, int error, const char* pause, const std::string& temp) {
+  const int saved = errno;
+  const std::string text = format_text("%s\n%s", message, std::strerror(error)) + replaced_file::left_note(temp);
+  errno = saved;
   pderec* p = r.owner;
   failed_output::say(p, text.c_str());
   // Where someone can answer, the run waits for the user: stop now or go on (and end
   // as failed). A batch or silent run ends at the pause.
-  if (pause && p) pdedat::pause_quit(p, pause, 0);
+  if (pause && p && !folder_fault(error)) pdedat::pause_quit(p, pause, 0);
 }
 
 int report_filename(plotrec& r) {
@@ -263,7 +274,8 @@ print_file::~print_file() {
     std::fclose(file);
     if (!temp.empty()) discard_part(temp);
   } else if (file && !close_output(file, temp)) {
-    output_failed(rec, format_text("Can't write Export FILE %s", rec.exportname.c_str()).c_str(), errno);
+    output_failed(rec, format_text("Can't write Export FILE %s", rec.exportname.c_str()).c_str(), errno, nullptr,
+                  temp);
   }
   clear_report(rec, line);
 }

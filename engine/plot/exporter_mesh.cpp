@@ -40,7 +40,8 @@ void export_file::finish() {
   if (close_output(f, temp_)) return;
   // No pause: it would end the run at the next traced call, which may be a destructor of
   // the writer's own locals. The run goes on and ends failed, as for a print file.
-  output_failed(rec_, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), errno);
+  output_failed(rec_, format_text("Can't write Export FILE %s", rec_.exportname.c_str()).c_str(), errno, nullptr,
+                temp_);
 }
 
 int material_count(const pderec* p, const coremesh& m) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class bfilio;
 class ServiceThreadVector;
@@ -56,6 +57,9 @@ class pdeowner {
   }
   // Removes a temporary that never took the file's place; false when there is none.
   virtual bool discard_plot_file() { return false; }
+  // The temporary that discard_plot_file could not remove (its folder made read-only),
+  // which holds what the run wrote of its plot file; empty when none was left.
+  virtual std::string plot_part_left() const { return std::string(); }
   // Shared by the thread and its workers; its draws are serialised.
   virtual ranfgen& random() = 0;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "baselib/runtime/replaced_file.h"
 #include "engine/record/failed_output.h"
 #include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
@@ -33,9 +34,10 @@ void check(pderec* p) {
   if (error == 0) return;
   // Said once: the record lets go of the stream, and the thread offers a closed one to no one.
   p->pg_stream = nullptr;
-  const std::string text = format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error));
+  std::string text = format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error));
   // Cut before it took its name, the file is its temporary: the last run's stays.
   if (!(p->owner && p->owner->discard_plot_file())) std::remove(s->name.c_str());
+  if (p->owner) text += replaced_file::left_note(p->owner->plot_part_left());
   failed_output::say(p, text.c_str());
 }
 
@@ -51,7 +53,8 @@ void finish(pderec* p, bool done) {
   const int error = errno ? errno : EIO;
   p->owner->discard_plot_file();
   p->pg_stream = nullptr;
-  failed_output::say(p, format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error)).c_str());
+  failed_output::say(p, (format_text("Can't write Plot File %s\n%s", s->name.c_str(), std::strerror(error)) +
+                         replaced_file::left_note(p->owner->plot_part_left())).c_str());
 }
 
 void mark_whole(pderec* p) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "engine/record/run_state.h"
 
@@ -27,6 +28,8 @@ int do_finalplots(pderec* p);
 int do_nextstage(pderec* p);
 int do_stop(pderec* p, int state);
 void do_close(pderec* p);
+// The line that ends a run's log: "END" with the date and time.
+std::string end_line();
 
 // The SELECT defaults written before every parse, and the defaults that wait for
 // the problem's dimension and kind, resolved at the start of the grid stage.

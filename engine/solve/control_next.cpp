@@ -128,9 +128,11 @@ int do_stop(pderec* p, int state) {
   return state_next_stage;
 }
 
+std::string end_line() { return stamped("END %s\n"); }
+
 void do_close(pderec* p) {
   TRACE("control::do_close");
-  if (p->owner) p->owner->log_text(stamped("END %s\n").c_str());
+  if (p->owner) p->owner->log_text(end_line().c_str());
   flush_logs();
   // A run stopped after its first group keeps what it plotted; one stopped before
   // leaves the last run's file.

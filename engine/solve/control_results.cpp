@@ -7,6 +7,7 @@
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/frontend.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/fdrawing.h"
@@ -134,7 +135,8 @@ void eig_write(pderec* p) {
   for (int i = 1; i <= p->MODES && i <= p->eigvalues.length(); ++i) std::fprintf(f, "%4d: %.9e\n", i, p->eigvalues[i]);
   if (!exporter::close_output(f, temp)) {
     const int error = errno;
-    failed_output::say(p, format_text("Can't write Eigenvalue File %s\n%s", name.c_str(), std::strerror(error)).c_str());
+    failed_output::say(p, (format_text("Can't write Eigenvalue File %s\n%s", name.c_str(), std::strerror(error)) +
+                           replaced_file::left_note(temp)).c_str());
   }
 }
 

@@ -9,9 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <map>
-#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -39,26 +36,6 @@ Mutex& list_lock() {
 }
 PDEThread* list_head = nullptr;
 
-// Which run holds each problem log: two runs of one script (from two pages, say) must
-// never write one file.
-std::mutex held_logs_lock;
-std::map<std::string, const PDEThread*>& held_logs() {
-  static auto* held = new std::map<std::string, const PDEThread*>();  // lives for the whole process
-  return *held;
-}
-
-std::string log_key(const char* name) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
-  return error ? std::string(name) : path.string();
-}
-
-bool hold_log(const std::string& key, const PDEThread* holder) {
-  std::lock_guard<std::mutex> lock(held_logs_lock);
-  auto [at, fresh] = held_logs().emplace(key, holder);
-  return fresh || at->second == holder;
-}
-
 // The beginnings of the run's own outputs, as the run writes them: the log's banner up
 // to the version, which a log of another version has too.
 std::string log_head() {
@@ -85,35 +62,13 @@ bool holds_other_data(const char* path, const std::string& head, size_t at) {
   return bytes.compare(at, got - at, head, 0, got - at) != 0;
 }
 
-void PDEThread::release_held_log() {
-  if (held_log_.empty()) return;
-  std::lock_guard<std::mutex> lock(held_logs_lock);
-  auto at = held_logs().find(held_log_);
-  if (at != held_logs().end() && at->second == this) held_logs().erase(at);
-  held_log_.clear();
-}
-
 PDEThread::PDEThread(const bstring& path, void* job) : BThread(log_stream, log_stream), job_(job) {
   install_engine_seams();
   start_second_.store(static_cast<int64_t>(std::time(nullptr)));
   setpdename(path.c_str());
+  // The trace log is opened by each run once it holds the script's files: a page
+  // opened (or a listing written) while another run of the script goes on touches none.
   trace_name.concat(folder.c_str(), base_name.c_str(), ".dbg");
-  // A script named like its own trace log is never opened for writing, nor a file of
-  // the user's of that name.
-  const bool other_data = !names_script() && holds_other_data(trace_name.c_str(), kTraceHead);
-  trace_ = names_script() || other_data ? nullptr : std::fopen(trace_name.c_str(), "w");
-  if (other_data) {
-    frontend().warningmsg("Error", format_text("Trace Log %s holds no trace of a run: it was left as it was, and "
-                                               "the trace goes to the start-up log", trace_name.c_str()).c_str());
-    trace_name.resize(0);
-  } else if (trace_) {
-    record()->out = trace_;
-    record()->err = trace_;
-  } else {
-    // The thread writes to the start-up log instead.
-    frontend().warningmsg("Error", format_text("Failed to open %s!", trace_name.c_str()).c_str());
-    trace_name.resize(0);
-  }
   {
     MutexLock lock(&list_lock(), "PDEThread::list");
     if (!list_head) {
@@ -147,6 +102,40 @@ void PDEThread::unlist() {
   previous_ = next_ = nullptr;
 }
 
+void PDEThread::open_trace_log() {
+  trace_name.concat(folder.c_str(), base_name.c_str(), ".dbg");
+  // A file of the user's of that name is never opened for writing.
+  const bool other_data = holds_other_data(trace_name.c_str(), kTraceHead);
+  // A page's later runs go on in the file of its first.
+  trace_ = other_data ? nullptr : std::fopen(trace_name.c_str(), traced_before_ ? "a" : "w");
+  if (other_data) {
+    frontend().warningmsg("Error", format_text("Trace Log %s holds no trace of a run: it was left as it was, and "
+                                               "the trace goes to the start-up log", trace_name.c_str()).c_str());
+  } else if (trace_) {
+    traced_before_ = true;
+    record()->out = trace_;
+    record()->err = trace_;
+  } else {
+    // The thread writes to the start-up log instead.
+    frontend().warningmsg("Error", format_text("Failed to open %s!", trace_name.c_str()).c_str());
+  }
+}
+
+void PDEThread::end_run_files() {
+  {
+    MutexLock lock(&log_lock_, "PDEThread::log");
+    // A run over without its close (a page that stays open) ends its log now: the next
+    // run of the script, from any page or program, may replace it at once.
+    if (log_ && !settings_.batch_child) {
+      std::fputs(control::end_line().c_str(), log_);
+      std::fflush(log_);
+    }
+  }
+  close_logfile();
+  close_trace_log();
+  run_lock_.release();
+}
+
 void PDEThread::close_trace_log() {
   if (!trace_) return;
   // A trace log that nothing was written to is not kept.
@@ -158,6 +147,8 @@ void PDEThread::close_trace_log() {
     std::fclose(trace_);
   }
   trace_ = nullptr;
+  record()->out = log_stream;
+  record()->err = log_stream;
 }
 
 void PDEThread::replace_problem(pderec* next) {
@@ -176,10 +167,11 @@ PDEThread::~PDEThread() {
   delete_pool();
   delete problem_;
   problem_ = nullptr;
-  close_trace_log();
   discard_plot_file();
   plot::drop_histories(histories);
   close_logfile();
+  close_trace_log();
+  run_lock_.release();
   settings_.remove_deleted(folder.c_str(), base_name.c_str());
   unlist();
   MutexLock lock(&list_lock(), "PDEThread::list");
@@ -231,16 +223,7 @@ void PDEThread::open_logfile() {
     if (log_) std::fclose(log_);
     log_ = nullptr;
     record()->err = record()->out;
-    const std::string key = log_key(log_name.c_str());
-    if (!hold_log(key, this)) {
-      std::string text = format_text("Log File %s is in use by another run of %s%s\nClose the other page first",
-                                     log_name.c_str(), base_name.c_str(), extension.c_str());
-      std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
-      throw rt_exception(text.c_str(), "", 1);
-    }
-    held_log_ = key;
     if (holds_other_data(log_name.c_str(), log_head())) {
-      release_held_log();
       std::string text = format_text("Can't Open Log File %s\nThe file holds no log of a run: it was left as it was."
                                      " Rename it or the script", log_name.c_str());
       std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
@@ -255,7 +238,6 @@ void PDEThread::open_logfile() {
     if (!log_) {
       // The user's folder or file, not the program, is at fault: say which and why.
       const int error = errno;
-      release_held_log();
       std::string text = format_text("Can't Open Log File %s\n%s", log_name.c_str(), std::strerror(error));
       if (error == EACCES || error == EROFS)
         text += format_text("\nProblem folder %s is not writable\n Use Save_As to move to a writable folder",
@@ -273,11 +255,19 @@ void PDEThread::open_logfile() {
   }
 }
 
+void PDEThread::take_run_files() {
+  // A batch child writes into its parent's log but owns its own trace log and plot file.
+  if (run_lock_.take(log_name.c_str()) != file_lock::held_elsewhere) return;
+  std::string text = format_text("Log File %s is in use by another run of %s%s\nLet that run end, or stop it, first",
+                                 log_name.c_str(), base_name.c_str(), extension.c_str());
+  std::snprintf(record()->message, threadrec::kMessageSize, "%s", text.c_str());
+  throw rt_exception(text.c_str(), "", 1);
+}
+
 void PDEThread::close_logfile() {
   MutexLock lock(&log_lock_, "PDEThread::log");
   if (log_ && !settings_.batch_child) std::fclose(log_);
   log_ = nullptr;
-  release_held_log();
   // Whatever is still reported goes to the trace log, never to a closed stream.
   record()->err = record()->out;
 }

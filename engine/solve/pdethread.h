@@ -9,6 +9,7 @@
 #include "baselib/runtime/bfilio.h"
 #include "baselib/runtime/bstring.h"
 #include "baselib/runtime/bthread.h"
+#include "baselib/runtime/file_lock.h"
 #include "baselib/runtime/mutex.h"
 #include "engine/plot/histsaves.h"
 #include "engine/record/pdeowner.h"
@@ -86,6 +87,7 @@ class PDEThread : public BThread, public pdeowner {
   void plot_file_whole() override;
   bool place_plot_file(bool done) override;
   bool discard_plot_file() override;
+  std::string plot_part_left() const override { return plot_left_; }
   ranfgen& random() override { return settings_.random; }
   run_settings* settings() override { return &settings_; }
   void* page() override { return page_; }
@@ -126,7 +128,7 @@ class PDEThread : public BThread, public pdeowner {
   bstring extension;
   bstring plot_name;
   bstring log_name;
-  // The trace log's name; empty when it could not be opened.
+  // The trace log's name, folder + base name + ".dbg"; each run opens it anew.
   bstring trace_name;
   std::atomic<uint8_t> domain_only{0};
   std::atomic<uint8_t> restart_dump{0};
@@ -197,15 +199,24 @@ class PDEThread : public BThread, public pdeowner {
   bfilio plot_;
   // The temporary the plot file is written under until it takes its name; else empty.
   std::string plot_part_;
+  // A temporary that could not be removed, which holds what the run plotted.
+  std::string plot_left_;
   // Bytes of the plot file that are whole (its header and the groups with their end
   // marks), -1 before its header; and whether a group of plots is among them.
   int64_t plot_whole_ = -1;
   bool plot_groups_ = false;
   FILE* trace_ = nullptr;
   FILE* log_ = nullptr;
-  // The problem log this thread holds against every other run (empty when none).
-  std::string held_log_;
-  void release_held_log();
+  // Held by a run on its log against every other run of the script, in any program:
+  // the run's log, trace log and plot file are its own while it holds it.
+  file_lock run_lock_;
+  // Takes the lock as the run starts; refused (a program error) while another run holds it.
+  void take_run_files();
+  // Opens the trace log for the run; a page's later runs go on in the same file.
+  void open_trace_log();
+  bool traced_before_ = false;
+  // The run is over: its log (ended by its END line), trace log and lock are let go.
+  void end_run_files();
   // With the log lock held and the log open: the elapsed-time prefix of a report line;
   // the line that says the console was lost, once, before the first line after it.
   void write_log_prefix();

@@ -9,6 +9,7 @@
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/program.h"
+#include "baselib/runtime/replaced_file.h"
 #include "baselib/runtime/trace.h"
 #include "engine/plot/exporter.h"
 #include "engine/solve/pdethread.h"
@@ -20,6 +21,7 @@ void PDEThread::open_plot_file() {
   if (plot_.state != 0) plot_.closeput();
   plot_whole_ = -1;
   plot_groups_ = false;
+  plot_left_.clear();
   bool in_place = false;
   struct stat st;
   // A folder in the name's place is refused by the open, with its reason, as the run starts.
@@ -80,6 +82,8 @@ void PDEThread::drop_unplaced_plot_file() {
 bool PDEThread::discard_plot_file() {
   if (plot_part_.empty()) return false;
   exporter::discard_part(plot_part_);
+  // A folder made read-only keeps it: what the run plotted is there still.
+  plot_left_ = replaced_file::left_note(plot_part_).empty() ? std::string() : plot_part_;
   plot_part_.clear();
   return true;
 }

@@ -52,6 +52,8 @@ void PDEThread::xrun() {
       std::printf("PDEThread: failure while handling a failure\n");
       next = s == state_close ? state_closed : state_close;
     }
+    // A run over, its page kept (the GUI's), lets its files go before it is seen idle.
+    if (next == state_idle && s != state_idle && s != state_starting) end_run_files();
     state_.store(next);
   }
 }
@@ -192,6 +194,8 @@ void PDEThread::start_run_state() {
   if (names_script())
     throw rt_exception(format_text("%s is named like an output of its own run: it would be overwritten",
                                    full_path.c_str()).c_str(), 1);
+  take_run_files();
+  open_trace_log();
   open_logfile();
   failed_outputs.store(0);
   unconverged_stages.store(0);
@@ -242,7 +246,8 @@ int PDEThread::stopped_state() {
   // of the page or the next run.
   if (problem_) plot_file::finish(problem_, false);
   // Runs of this script that were killed left their temporaries: no one else takes them.
-  replaced_file::remove_stale(folder.c_str(), base_name.c_str());
+  // A run refused at its start holds none of the script's files, and touches none.
+  if (run_lock_.held()) replaced_file::remove_stale(folder.c_str(), base_name.c_str());
   if (pool_) {
     run_pool_job("PDEThread::pdedone", 0);
     delete_pool();
@@ -301,7 +306,9 @@ void PDEThread::close_state() {
   }
   delete_pool();
   replace_problem(nullptr);
+  // Closed after its END line: nothing more is said in it.
   close_logfile();
+  end_run_files();
   announce_closed();
 }
 

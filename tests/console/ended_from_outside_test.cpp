@@ -31,12 +31,14 @@ class EndedFromOutside : public ::testing::Test {
   program_run shell(const std::string& command) {
     return run_program("/bin/sh", {"-c", command}, home.path(), work.path());
   }
-  // The unit square with u = 0 around and a source of 4, heated for a while.
-  static std::string heat(const std::string& plots, const std::string& end_time = "0.1") {
+  // The unit square with u = 0 around and a source of 4, heated for a while; plotted
+  // at the end, or at the times given.
+  static std::string heat(const std::string& plots, const std::string& end_time = "0.1",
+                          const std::string& times = "") {
     return "TITLE 'heat'\nVARIABLES\n  u(threshold = 0.1)\nINITIAL VALUES\n  u = 0\nEQUATIONS\n"
            "  dt(u) = div(grad(u)) + 4\nBOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n"
            "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO " + end_time + "\nPLOTS\n  FOR t = " +
-           end_time + "\n    " + plots + "\nEND\n";
+           (times.empty() ? end_time : times) + "\n    " + plots + "\nEND\n";
   }
 
   TempFolder home;
@@ -126,4 +128,63 @@ TEST_F(EndedFromOutside, ASignalThatEndsTheRunIsSaidInTheLog) {
     EXPECT_EQ(log.find("--DONE--"), std::string::npos);
     EXPECT_FALSE(has_temporary(work));
   }
+}
+
+// Two runs of one script at once: the second emptied the first's log, their lines
+// interleaved and both ended "--DONE--". The second is refused at once and touches
+// none of the first's files, which goes on to its end.
+TEST_F(EndedFromOutside, ASecondRunOfAScriptThatRunsIsRefusedAndTouchesNothing) {
+  work.write("t.pde", heat("CONTOUR(u)", "0.3"));
+  const std::string m = MORVANE6C;
+  const std::string command = m + " -S t > first.out & p=$!; i=0\n" +
+                              "while ! grep -q 'Step 5 ' t.log 2>/dev/null && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n" +
+                              "kill -STOP $p; cp t.log before.log; cp t.dbg before.dbg; ls | grep '^t[.]' > before.ls\n" + m +
+                              " -S t > second.out; echo second $? > second.code\n"
+                              "cp t.log after.log; cp t.dbg after.dbg; ls | grep '^t[.]' > after.ls; kill -CONT $p; wait $p; echo first $?\n";
+  const program_run r = shell(command);
+  EXPECT_EQ(r.output, "first 0\n");
+  EXPECT_EQ(work.read("second.code"), "second " + std::to_string(console::kExitRunFailed) + "\n");
+  EXPECT_EQ(work.read("second.out"), "***** Log File " + work.file("t.log") +
+                                         " is in use by another run of t.pde\nLet that run end, or stop it, first\n");
+  // The second run neither wrote nor made a file; the first ends its files whole.
+  EXPECT_EQ(work.read("after.log"), work.read("before.log"));
+  EXPECT_EQ(work.read("after.dbg"), work.read("before.dbg"));
+  EXPECT_EQ(work.read("after.ls"), work.read("before.ls"));
+  const std::string log = work.read("t.log");
+  EXPECT_EQ(log.find("START "), log.rfind("START ")) << log;
+  EXPECT_NE(log.find("\n--DONE-- "), std::string::npos) << log;
+  EXPECT_EQ(log.find("in use"), std::string::npos) << log;
+  EXPECT_FALSE(has_temporary(work));
+}
+
+// A folder made read-only mid-run ended the run at the first output it could not open,
+// without a count, and left the plot file's temporary unsaid. It goes the full disk's
+// way: each output said with its reason, the count at the end, and the temporary that
+// cannot be removed named, since it holds what the run plotted.
+TEST_F(EndedFromOutside, AFolderMadeReadOnlyMidRunIsAFullDisk) {
+  // The superuser writes into a read-only folder: the run goes without that power.
+  std::string as_user;
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to run without the superuser's access";
+    as_user = "/usr/bin/setpriv --bounding-set -dac_override,-dac_read_search ";
+  }
+  work.write("t.pde", heat("CONTOUR(u)\n    TABLE(u) POINTS = (10, 10) FILE 'tab.txt'", "0.2", "0.05 BY 0.05 TO 0.2"));
+  const std::string command = as_user + MORVANE6C + " -S t > out.txt & p=$!; i=0\n" +
+                              "while ! grep -q 'Step 5 ' t.log 2>/dev/null && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\n" +
+                              "chmod 555 .; wait $p; echo status $?; chmod 755 .\n";
+  const program_run r = shell(command);
+  EXPECT_EQ(r.output, "status " + std::to_string(console::kExitRunFailed) + "\n");
+  const std::string out = work.read("out.txt");
+  EXPECT_NE(out.find("Can't open Export FILE " + work.file("tab_1.txt") + "\nPermission denied\n"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Can't open Export FILE " + work.file("tab_4.txt") + "\nPermission denied\n"), std::string::npos)
+      << out;
+  const std::string log = work.read("t.log");
+  const std::string left = "Can't write Plot File " + work.file("t.pg6") + "\nPermission denied\nWhat was written is left in ";
+  const size_t at = log.find(left);
+  ASSERT_NE(at, std::string::npos) << log;
+  const std::string part = log.substr(at + left.size(), log.find('\n', at + left.size()) - at - left.size());
+  EXPECT_GT(std::filesystem::file_size(part), 100u);
+  EXPECT_NE(log.find("| ***** 5 output files could not be written\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
 }

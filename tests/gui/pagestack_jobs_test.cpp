@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/record/plotrec.h"
 #include "engine/solve/pdethread.h"
 #include "gui/editpage.h"
+#include "gui/gui_body.h"
 #include "gui/guipage.h"
 #include "gui/mainwindow.h"
 #include "gui/pagebar.h"
@@ -145,21 +147,19 @@ TEST_F(JobState, SaveAsOntoAFileOpenInAnotherTabIsRefused) {
   EXPECT_EQ(stack->currentjob(), second);
 }
 
-// Two jobs of one script (should a path still make one) never write one log:
-// the second run is refused while the first page holds it, and runs once that page is
-// closed; the log is whole throughout.
+// Two jobs of one script (should a path still make one) never write one log: the second
+// run is refused while the first goes on, and writes nothing into its files (the refusal
+// went over the first bytes of the trace log).
 TEST_F(JobState, TwoJobsOfOneScriptNeverWriteOneLog) {
-  std::string script = read_test_source("../examples/heated_plate.pde");
-  jobrec* first = run_job("plate.pde", script);
-  jobrec* second = run_job("plate.pde", script);
-  stack->runjob(first, 0);
-  ASSERT_TRUE(idle(first));
-  std::string log = dir.read("plate.log");
-  ASSERT_NE(log.find("--DONE--"), std::string::npos);
+  jobrec* first = run_job("long.pde", kLongRun);
+  jobrec* second = run_job("long.pde", kLongRun);
+  ASSERT_TRUE(run_until_step(first, "long.log", 3));
+  const std::string log = dir.read("long.log");
+  const std::string trace = dir.read("long.dbg");
   bool refused = false;
   on_dialog([&](QWidget* w) {
     for (QLabel* l : w->findChildren<QLabel*>())
-      refused = refused || l->text().contains("plate.log is in use by another run of plate.pde");
+      refused = refused || l->text().contains("long.log is in use by another run of long.pde");
     if (!refused) return false;
     for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
       if (b->isVisible()) b->click();
@@ -167,20 +167,75 @@ TEST_F(JobState, TwoJobsOfOneScriptNeverWriteOneLog) {
   });
   stack->runjob(second, 0);
   ASSERT_TRUE(serve_until([&] { return refused && second->pdepage->thread->state() == control::state_idle; }));
-  EXPECT_EQ(dir.read("plate.log"), log);
-  ASSERT_TRUE(closed(first));
-  log = dir.read("plate.log");
-  EXPECT_FALSE(has_nul(log));
-  EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1, 4), "END ");
-  // With the first page gone its log is free: the second run writes a log of its own.
+  // The first run's files go on from where they were.
+  EXPECT_EQ(dir.read("long.log").compare(0, log.size(), log), 0);
+  const std::string trace_now = dir.read("long.dbg");
+  EXPECT_EQ(trace_now.compare(0, trace.size(), trace), 0);
+  EXPECT_EQ(trace_now.find("in use by another run"), std::string::npos);
+  EXPECT_EQ(std::count(trace_now.begin(), trace_now.end(), '='), std::count(trace.begin(), trace.end(), '='));
+}
+
+// A run that has ended holds nothing: the other job of the script runs at once, its page
+// left open (it was refused until that page closed), and the page closed later writes
+// nothing more into the log.
+TEST_F(JobState, AFinishedRunHoldsNoLog) {
+  std::string script = read_test_source("../examples/heated_plate.pde");
+  jobrec* first = run_job("plate.pde", script);
+  jobrec* second = run_job("plate.pde", script);
+  stack->runjob(first, 0);
+  ASSERT_TRUE(idle(first));
+  ASSERT_NE(dir.read("plate.log").find("--DONE--"), std::string::npos);
   stack->runjob(second, 0);
   ASSERT_TRUE(idle(second));
-  ASSERT_TRUE(closed(second));
-  log = dir.read("plate.log");
+  std::string log = dir.read("plate.log");
   EXPECT_FALSE(has_nul(log));
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n') > 5, true);
+  EXPECT_NE(log.find("--DONE--"), std::string::npos) << log;
+  EXPECT_EQ(log.find("in use"), std::string::npos) << log;
+  EXPECT_EQ(log.find("START "), log.rfind("START ")) << log;
+  // Each run's log ends with its END line.
+  EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1, 4), "END ");
   EXPECT_EQ(log.find("END "), log.rfind("END "));
-  EXPECT_NE(log.find("--DONE--"), std::string::npos);
+  ASSERT_TRUE(closed(first));
+  EXPECT_EQ(dir.read("plate.log"), log);
+  ASSERT_TRUE(closed(second));
+  EXPECT_EQ(dir.read("plate.log"), log);
+}
+
+// A script opened again through a link to its folder went to a second tab: two jobs of
+// one script. The file is known by its own path, and goes to its tab.
+TEST_F(JobState, AScriptOpenedThroughALinkGoesToItsTab) {
+  std::filesystem::create_directories(dir.file("r1"));
+  const std::string plate = dir.write("r1/p.pde", read_test_source("../examples/heated_plate.pde"));
+  std::filesystem::create_directory_symlink("r1", dir.file("r2"));
+  answer_file_dialog("openfile", plate);
+  stack->openfile(0);
+  ASSERT_EQ(stack->jobcount(), 1);
+  jobrec* first = stack->currentjob();
+  for (const char* other : {"r2/p.pde", "r2/../r1/p.pde"}) {
+    SCOPED_TRACE(other);
+    answer_file_dialog("openfile", dir.file(other));
+    stack->openfile(0);
+    EXPECT_EQ(stack->jobcount(), 1);
+    EXPECT_EQ(stack->currentjob(), first);
+  }
+}
+
+// -H wrote the listing and emptied the trace log of the script (of a run going on in
+// another window, say): the run page the listing opens touches no file of the script.
+TEST_F(JobState, TheHtmlSwitchWritesTheListingAndNothingElse) {
+  const std::string trace = "\n" + std::string(64, '=') + "\n===  a run elsewhere\n";
+  dir.write("s3d.dbg", trace);
+  dir.write("s3d.pde", kLongRun);
+  option_html = true;
+  bstring name(dir.file("s3d.pde").c_str());
+  ASSERT_EQ(gui::open_named_file(name), 0);
+  EXPECT_FALSE(option_html);
+  EXPECT_NE(dir.read("s3d.html").find("<HTML>"), std::string::npos);
+  EXPECT_EQ(dir.read("s3d.dbg"), trace);
+  ASSERT_TRUE(closed(stack->currentjob()));
+  EXPECT_EQ(dir.read("s3d.dbg"), trace);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s3d.log")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s3d.pg6")));
 }
 
 // Stop > Finish Timestep ended the run with "--STOP--", then "--DONE--" in the log and
@@ -196,7 +251,10 @@ TEST_F(JobState, AStoppedRunSaysItStoppedAndKeepsItsPlots) {
   std::string log = dir.read("long.log");
   EXPECT_NE(log.find("--STOP--"), std::string::npos) << log;
   EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
-  EXPECT_EQ(log.substr(log.size() - 18), "|  User Interrupt\n");
+  // The stop is the last word of the run, whose log then ends.
+  const size_t end = log.rfind('\n', log.size() - 2) + 1;
+  EXPECT_EQ(log.substr(end, 4), "END ");
+  EXPECT_EQ(log.substr(end - 18, 18), "|  User Interrupt\n");
   auto* side = static_cast<SidePanelFrame*>(job->pdepage->status);
   std::vector<std::string> lines = side->texts();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "--STOP--"), lines.end());
