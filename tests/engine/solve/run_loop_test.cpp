@@ -33,10 +33,10 @@ int system_error_grid(pderec*) {
 
 TEST_F(RunLoopTest, CloseWhileIdleEndsThroughTheCloseState) {
   make(kSquareScript);
-  ASSERT_TRUE(std::filesystem::exists(dir.file("run.dbg")));
+  // A thread that has not run opens no file of its script: its run opens the trace log.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("run.dbg")));
   ASSERT_TRUE(close_thread());
   EXPECT_EQ(front.events_copy(), (strings{"editmode 8", "tabicon 0", "editmode 8", "hidetab", "closejob"}));
-  // Nothing was written to the trace log, so it is not kept.
   EXPECT_FALSE(std::filesystem::exists(dir.file("run.dbg")));
 }
 
