@@ -87,8 +87,11 @@ int start_application(int& argc, char** argv) {
   }
   install_translators();
   Dialog::show_held_messages();
-  // Under -S nobody is there to answer the agreement: it is neither shown nor recorded.
-  if (!program_settings.eula_accepted && !option_silent) {
+  // Under -S nobody is there to answer the agreement, and under -Q its box would stand
+  // over a minimized window that nobody sees while the run waits on it: in both it is
+  // neither shown nor recorded, and comes again at the next start with a window.
+  const bool unattended = option_silent || (option_minimized && option_run && option_exit_when_done);
+  if (!program_settings.eula_accepted && !unattended) {
     std::fputs("Show_Eula\n", thread_out());
     std::fflush(thread_out());
     int accepted = show_eula();

@@ -157,6 +157,17 @@ TEST_F(Program, SilentRunOfAnExampleEndsWithoutAskingForTheAgreement) {
   EXPECT_EQ(r.output.find("GIVEUP"), std::string::npos) << r.output;
 }
 
+// -Q runs minimized: an agreement box over the minimized window would hold the run
+// until somebody found it.
+TEST_F(Program, AMinimizedRunOnTheFirstStartEndsWithoutWaitingOnTheAgreement) {
+  work.write("plate.pde", read_test_source("../examples/heated_plate.pde"));
+  program_run r = run({"-Q", "plate"});
+  EXPECT_EQ(r.exit_code, 0) << r.output << startup_log();
+  EXPECT_NE(work.read("plate.log").find("--DONE--"), std::string::npos);
+  EXPECT_EQ(startup_log().find("Show_Eula"), std::string::npos);
+  EXPECT_EQ(settings().find("[EULA]"), std::string::npos);
+}
+
 TEST_F(Program, SilentRunOfABrokenScriptLogsTheErrorAndEnds) {
   work.write("broken.pde", "TITLE 'b'\nVARIABLES\n  u\nEQUATIONS\n  u = = 0\nEND\n");
   program_run r = run({"-S", "broken"});
