@@ -156,6 +156,21 @@ class parse_pde : public parser {
   bool include_file();
   void append_dollar(bstring& name);
   [[noreturn]] void lex_error(const char* message);
+  // A misspelled section keyword first on its line among the last symbols read: its
+  // error, raised at it.
+  void misspelled_section();
+  // The symbol as the user writes it: the text read for a name or number, the sign of
+  // an operator, a keyword as it stands.
+  std::string user_symbol(int symbol, bool offending) const;
+
+  struct read_symbol {
+    int symbol = 0;
+    textlocator loc;
+    const idrec* entry = nullptr;
+  };
+  // The last symbols read, the latest first.
+  static constexpr int kRecent = 4;
+  read_symbol recent_[kRecent];
 
   std::vector<pde_handler> handlers_;
   std::vector<std::array<char, lrtables::kNameSize>> names_;

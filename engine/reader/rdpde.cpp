@@ -1,5 +1,5 @@
 // The parse object: construction, preparing a script, the value stack beside the
-// engine's stacks, the dispatch of reductions and the syntax-error report.
+// engine's stacks and the dispatch of reductions.
 #include "engine/reader/parse_pde.h"
 
 #include <algorithm>
@@ -157,35 +157,4 @@ void parse_pde::reduce(int action, int base, int last) {
   parsevalue* v = &values[base];
   if (action >= 1 && action < static_cast<int>(handlers_.size()) && handlers_[action]) handlers_[action](*this, v, last + 1);
   for (int i = base + last; i > base; --i) clear_value(i);
-}
-
-// ---- syntax errors --------------------------------------------------------------
-
-void parse_pde::rpterror(int state_number, int sym, const uint16_t* expected, int count, int last) {
-  TRACE("rdpde::rpterror");
-  int first = count > 0 ? expected[0] : 0;
-  std::fprintf(thread_out(), "ERROR in state %d: GOT: %d(%s) WANTED: %d(%s)\n", state_number, sym, symbol_name(sym), first,
-               symbol_name(first));
-  ++error_count;
-  textlocator at;
-  if (files.file) files.file->locate(at);
-  if (at.column < 1) at.column = 1;
-  if (sym == pdesym::open_bracket || sym == pdesym::close_bracket)
-    Thrower::parse_error(at, format_text("Illegal symbol encountered in input:  %s\nVersion 6 no longer allows brackets "
-                                         "in place of parens.",
-                                         symbol_name(sym))
-                                 .c_str());
-  if (sym == pdesym::func_ident)
-    Thrower::parse_error(at, format_text("The built-in function %s cannot be used here.", lexer.token.c_str()).c_str());
-  if (sym == pdesym::ufunc_ident)
-    Thrower::parse_error(at, format_text("The user-defined function %s cannot be used here.", lexer.token.c_str()).c_str());
-  std::string allowed = "Allowable symbols include:\n";
-  for (int i = 0; i < count; ++i) {
-    int s = expected[i];
-    if (s > last || symbol_name(s)[0] == '@') continue;
-    allowed += symbol_name(s);
-    allowed += '\n';
-  }
-  Thrower::parse_error(at, format_text("Morvane grammar does not allow '%s' in this location.\n", symbol_name(sym)).c_str(),
-                       allowed.c_str());
 }

@@ -111,6 +111,9 @@ int parse_pde::readsymbol(int position) {
   }
   v.symbol = sym;
   if (files.file) files.file->locate(v.loc);
+  // The last symbols read, for a syntax error's hints.
+  for (int i = kRecent - 1; i > 0; --i) recent_[i] = recent_[i - 1];
+  recent_[0] = {sym, v.loc, v.entry};
   return sym;
 }
 

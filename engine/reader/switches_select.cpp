@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
+#include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "drawing/palette.h"
 #include "engine/domain/domain.h"
+#include "engine/reader/near_names.h"
 #include "engine/reader/pde_symbols.h"
 #include "engine/reader/rdexpr.h"
 #include "engine/reader/rdexpr_support.h"
@@ -139,8 +143,16 @@ const char* selector_name(const parsevalue& v, const char* fault) {
   return v.entry->name.c_str();
 }
 
-[[noreturn]] void undefined(const parsevalue& v) {
-  std::fprintf(thread_out(), "BAD SELECT: %s\n", v.entry ? v.entry->name.c_str() : "");
+// A misspelled name is repeated with the SELECT name nearest to it, when one is near.
+[[noreturn]] void undefined(const pderec& r, const parsevalue& v) {
+  const char* name = v.entry ? v.entry->name.c_str() : "";
+  std::fprintf(thread_out(), "BAD SELECT: %s\n", name);
+  std::vector<std::string> known;
+  for (const switches::select_name& n : switches::select_names(r)) known.push_back(n.name);
+  std::vector<const char*> names;
+  for (const std::string& n : known) names.push_back(n.c_str());
+  if (const char* near = nearest_name(name, names))
+    Thrower::parse_error(v.loc, "Undefined SELECTOR", format_text("\n%s: did you mean %s?", name, near).c_str());
   fail(v, "Undefined SELECTOR");
 }
 
@@ -288,7 +300,7 @@ void selectbool(parse_pde& p, parsevalue& v, int on) {
   } else if (is(name, "USEVOLJ")) {
     p.enable_name("VOLJ");
   } else {
-    undefined(v);
+    undefined(r, v);
   }
 }
 
@@ -341,7 +353,7 @@ void selectvalue(parse_pde& p, parsevalue& v, double x) {
   } else if (is(name, "TCENTER")) {
     fail(v, "TCENTER is no longer supported\nYour problem should run stably without it.");
   } else if (!other_value(p, name, x, n)) {
-    undefined(v);
+    undefined(r, v);
   }
 }
 

@@ -75,7 +75,7 @@ TEST_F(NewcomerInput, TextMarkedAsUtf8OrWithTwoCharacterLineEndsIsRead) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
   }
   // The mark takes no column: an error after it is said where an editor shows it.
-  expect_script_error(run(mark + "TITLE 'f' 5\n"), 1, "Col 12: Morvane grammar does not allow '<integer>'");
+  expect_script_error(run(mark + "TITLE 'f' 5\n"), 1, "Col 12: Morvane grammar does not allow 'integer'");
 }
 
 // Mended fault: an error in an included file or a TABLE file was said at its line with no
@@ -206,4 +206,38 @@ TEST_F(NewcomerInput, AFileOfTheUsersNamedLikeAnOutputOfTheRunIsLeftAsItWas) {
   program_run again = run(square("ngrid = 1"));
   EXPECT_NE(again.output.find("--DONE--"), std::string::npos) << again.output;
   EXPECT_EQ(again.output.find("holds no"), std::string::npos) << again.output;
+}
+
+// Mended faults: a misspelled section was said on the next line as "does not allow
+// '<:>'", a misspelled SELECT name was only "Undefined SELECTOR", a region's name
+// without quotes was said at the next line's START, and a decimal comma or "==" got
+// the grammar's token list alone. Each is now said at the word, with what was meant.
+TEST_F(NewcomerInput, BeginnersSlipsAreSaidAtTheWordWithWhatWasMeant) {
+  auto with = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  struct row {
+    std::string script;
+    int line;
+    const char* message;
+  };
+  const row rows[] = {
+      {with(square("ngrid = 1"), "EQUATIONS\n", "EQUATONS\n  u:"), 8,
+       "EQUATONS is not a section name: did you mean EQUATIONS?"},
+      {with(square("ngrid = 1"), "DEFINITIONS\n", "DEFINITONS\n"), 6,
+       "DEFINITONS is not a section name: did you mean DEFINITIONS?"},
+      {square("errlimit = 1e-3"), 3, "Undefined SELECTOR\nERRLIMIT: did you mean ERRLIM?"},
+      {with(square("ngrid = 1"), "REGION 1", "REGION sq"), 11, "a region's name is a text in quotes"},
+      {square("ngrid = 1", "  k = 4,5\n"), 7, "does not allow 'integer' in this location.\nA number takes a decimal point, never "
+                                             "a comma: 4.5, not 4,5.\n"},
+      {square("ngrid = 1", "  k == 1\n"), 7, "does not allow '=' in this location.\n'==' is not an operator"},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.message);
+    expect_script_error(run(c.script), c.line, c.message);
+  }
+  // A name that is near no SELECT name is said as before, without a guess.
+  program_run far = run(square("qqqqq = 1"));
+  expect_script_error(far, 3, "Undefined SELECTOR\n");
+  EXPECT_EQ(far.output.find("did you mean"), std::string::npos) << far.output;
 }
