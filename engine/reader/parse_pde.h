@@ -156,12 +156,9 @@ class parse_pde : public parser {
   bool include_file();
   void append_dollar(bstring& name);
   [[noreturn]] void lex_error(const char* message);
-  // A misspelled section keyword first on its line among the last symbols read: its
-  // error, raised at it.
-  void misspelled_section();
-  // The symbol as the user writes it: the text read for a name or number, the sign of
-  // an operator, a keyword as it stands.
-  std::string user_symbol(int symbol, bool offending) const;
+  // A misspelled section keyword first on its line among the last symbols read: a line
+  // naming it, its place and the section meant; empty when there is none.
+  std::string misspelled_section() const;
 
   struct read_symbol {
     int symbol = 0;
@@ -171,6 +168,7 @@ class parse_pde : public parser {
   // The last symbols read, the latest first.
   static constexpr int kRecent = 4;
   read_symbol recent_[kRecent];
+  static int start_column(const read_symbol& r);
 
   std::vector<pde_handler> handlers_;
   std::vector<std::array<char, lrtables::kNameSize>> names_;

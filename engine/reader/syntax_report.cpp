@@ -1,5 +1,5 @@
 // The syntax-error report: the symbol met and the symbols the grammar allows there,
-// written as the user types them, with hints for the slips a beginner makes most.
+// with a hint after the grammar's message for the slips a beginner makes most.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,40 +12,24 @@
 #include "engine/reader/parse_pde.h"
 #include "engine/reader/pde_symbols.h"
 
-namespace {
-
-// The token classes as a user writes them, by symbol number; the classes a user
-// writes as text of their own (names, numbers) are described.
-constexpr const char* kClassWords[] = {
-    "",      "end of file", "name", "integer", "character", "'text'", "number", "!", "#", "$", "%", "&", "(",
-    ")",     "*",           "+",    ",",       "-",         ".",      "/",      ":", ";", "<", "=", ">", "?",
-    "@",     "[",           "\\",   "]",       "^",         "|",      "~",      "^", "<>", "<=", ">=", "*+",
-    "**",    "//",          "function name", "function name", "point name", "text name"};
-static_assert(sizeof(kClassWords) / sizeof(kClassWords[0]) == pdesym::string_ident + 1);
-
-}  // namespace
-
-std::string parse_pde::user_symbol(int sym, bool offending) const {
-  if (sym < 0 || sym > last_symbol) return "?";
-  // The name met is said as it was written (upper-cased as names are read).
-  if (offending && sym == pdesym::identifier && recent_[0].symbol == sym && recent_[0].entry)
-    return recent_[0].entry->name.c_str();
-  if (sym <= pdesym::string_ident) return kClassWords[sym];
-  return symbol_name(sym);
+// A name's place stands just after it; the hint says where the word begins, as an
+// editor shows it.
+int parse_pde::start_column(const read_symbol& r) {
+  const int length = r.entry ? static_cast<int>(std::strlen(r.entry->name.c_str())) : 0;
+  return r.loc.column - length < 1 ? 1 : r.loc.column - length;
 }
 
-void parse_pde::misspelled_section() {
+std::string parse_pde::misspelled_section() const {
   for (int i = 0; i < kRecent; ++i) {
     const read_symbol& r = recent_[i];
     const bool starts_line = i + 1 == kRecent || recent_[i + 1].loc.line != r.loc.line;
     if (r.symbol != pdesym::identifier || !r.entry || !starts_line) continue;
     const char* word = r.entry->name.c_str();
-    if (const char* near = nearest_name(word, section_names())) {
-      textlocator at = r.loc;
-      if (at.column < 1) at.column = 1;
-      Thrower::parse_error(at, format_text("%s is not a section name: did you mean %s?", word, near).c_str());
-    }
+    if (const char* near = nearest_name(word, section_names()))
+      return format_text("%s (Line %d Col %d) is not a section name: did you mean %s?\n", word, r.loc.line,
+                         start_column(r), near);
   }
+  return {};
 }
 
 void parse_pde::rpterror(int state_number, int sym, const uint16_t* expected, int count, int last) {
@@ -62,19 +46,19 @@ void parse_pde::rpterror(int state_number, int sym, const uint16_t* expected, in
                                          "in place of parens.",
                                          symbol_name(sym))
                                  .c_str());
-  misspelled_section();
   const read_symbol &met = recent_[0], &before = recent_[1], &earlier = recent_[2];
   const bool met_is_read = met.symbol == sym;
-  if (met_is_read && before.symbol == pdesym::identifier && std::strcmp(symbol_name(earlier.symbol), "REGION") == 0) {
-    textlocator name_at = before.loc;
-    if (name_at.column < 1) name_at.column = 1;
-    Thrower::parse_error(name_at, "a region's name is a text in quotes: REGION 'name'");
-  }
   if (sym == pdesym::func_ident)
     Thrower::parse_error(at, format_text("The built-in function %s cannot be used here.", lexer.token.c_str()).c_str());
   if (sym == pdesym::ufunc_ident)
     Thrower::parse_error(at, format_text("The user-defined function %s cannot be used here.", lexer.token.c_str()).c_str());
-  std::string message = format_text("Morvane grammar does not allow '%s' in this location.\n", user_symbol(sym, true).c_str());
+  // The grammar's message stands first as it always has; what a beginner most likely
+  // meant follows it, naming the word's own place where that is not the error's.
+  std::string message = format_text("Morvane grammar does not allow '%s' in this location.\n", symbol_name(sym));
+  message += misspelled_section();
+  if (met_is_read && before.symbol == pdesym::identifier && std::strcmp(symbol_name(earlier.symbol), "REGION") == 0)
+    message += format_text("A region's name is a text in quotes: REGION '%s' (Line %d Col %d).\n",
+                           before.entry ? before.entry->name.c_str() : "name", before.loc.line, start_column(before));
   auto is_number = [](int s) { return s == pdesym::integer || s == pdesym::real; };
   // "4,5": a number, a comma right after it and a number; the comma may be read as a
   // list's separator, so that the second number is the one refused.
@@ -88,9 +72,8 @@ void parse_pde::rpterror(int state_number, int sym, const uint16_t* expected, in
   for (int i = 0; i < count; ++i) {
     int s = expected[i];
     if (s > last || symbol_name(s)[0] == '@') continue;
-    // Two classes may read alike (the two kinds of function name): one line for both.
-    const std::string line = user_symbol(s, false) + '\n';
-    if (allowed.find("\n" + line) == std::string::npos) allowed += line;
+    allowed += symbol_name(s);
+    allowed += '\n';
   }
   Thrower::parse_error(at, message.c_str(), allowed.c_str());
 }

@@ -75,7 +75,7 @@ TEST_F(NewcomerInput, TextMarkedAsUtf8OrWithTwoCharacterLineEndsIsRead) {
     EXPECT_EQ(r.exit_code, 0) << r.output;
   }
   // The mark takes no column: an error after it is said where an editor shows it.
-  expect_script_error(run(mark + "TITLE 'f' 5\n"), 1, "Col 12: Morvane grammar does not allow 'integer'");
+  expect_script_error(run(mark + "TITLE 'f' 5\n"), 1, "Col 12: Morvane grammar does not allow '<integer>'");
 }
 
 // Mended fault: an error in an included file or a TABLE file was said at its line with no
@@ -209,10 +209,11 @@ TEST_F(NewcomerInput, AFileOfTheUsersNamedLikeAnOutputOfTheRunIsLeftAsItWas) {
 }
 
 // Mended faults: a misspelled section was said on the next line as "does not allow
-// '<:>'", a misspelled SELECT name was only "Undefined SELECTOR", a region's name
-// without quotes was said at the next line's START, and a decimal comma or "==" got
-// the grammar's token list alone. Each is now said at the word, with what was meant.
-TEST_F(NewcomerInput, BeginnersSlipsAreSaidAtTheWordWithWhatWasMeant) {
+// '<:>'" and nothing more, a misspelled SELECT name was only "Undefined SELECTOR", a
+// region's name without quotes got the grammar's message at the next line's START, and
+// a decimal comma or "==" got the token list alone. The grammar's message stands at its
+// place as before; a line after it names the word, its own place and what was meant.
+TEST_F(NewcomerInput, BeginnersSlipsAreSaidAfterTheGrammarsMessageWithWhatWasMeant) {
   auto with = [](std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
   };
@@ -222,15 +223,16 @@ TEST_F(NewcomerInput, BeginnersSlipsAreSaidAtTheWordWithWhatWasMeant) {
     const char* message;
   };
   const row rows[] = {
-      {with(square("ngrid = 1"), "EQUATIONS\n", "EQUATONS\n  u:"), 8,
-       "EQUATONS is not a section name: did you mean EQUATIONS?"},
-      {with(square("ngrid = 1"), "DEFINITIONS\n", "DEFINITONS\n"), 6,
-       "DEFINITONS is not a section name: did you mean DEFINITIONS?"},
+      {with(square("ngrid = 1"), "EQUATIONS\n", "EQUATONS\n  u:"), 9,
+       "does not allow '<:>' in this location.\nEQUATONS (Line 8 Col 1) is not a section name: did you mean EQUATIONS?\n"},
+      {with(square("ngrid = 1"), "DEFINITIONS\n", "DEFINITONS\n"), 7,
+       "DEFINITONS (Line 6 Col 1) is not a section name: did you mean DEFINITIONS?\n"},
       {square("errlimit = 1e-3"), 3, "Undefined SELECTOR\nERRLIMIT: did you mean ERRLIM?"},
-      {with(square("ngrid = 1"), "REGION 1", "REGION sq"), 11, "a region's name is a text in quotes"},
-      {square("ngrid = 1", "  k = 4,5\n"), 7, "does not allow 'integer' in this location.\nA number takes a decimal point, never "
+      {with(square("ngrid = 1"), "REGION 1", "REGION sq"), 12,
+       "A region's name is a text in quotes: REGION 'SQ' (Line 11 Col 10).\n"},
+      {square("ngrid = 1", "  k = 4,5\n"), 7, "does not allow '<integer>' in this location.\nA number takes a decimal point, never "
                                              "a comma: 4.5, not 4,5.\n"},
-      {square("ngrid = 1", "  k == 1\n"), 7, "does not allow '=' in this location.\n'==' is not an operator"},
+      {square("ngrid = 1", "  k == 1\n"), 7, "does not allow '<equal>' in this location.\n'==' is not an operator"},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.message);

@@ -113,8 +113,8 @@ TEST_F(ConsoleProgram, ScriptAndDomainErrorsPrintOneLineAndEndTheRun) {
       // The grammar's message goes on with the symbols that may stand there, as the
       // error box of the other program shows them.
       {"syntax", "TITLE 'typo'\nVARIABLES\n  u\nEQUATIONS\n  u: div(grad(u)) + = 0\nEND\n",
-       "***** Line 5 Col 22: Morvane grammar does not allow '=' in this location.\nAllowable symbols include:\n"
-       "integer\nnumber\nEVAL\nSTAGE\nUNORMAL\nVAL\nname\n(\nfunction name\nCOMPLEX\n"
+       "***** Line 5 Col 22: Morvane grammar does not allow '<equal>' in this location.\nAllowable symbols include:\n"
+       "<integer>\n<float>\nEVAL\nSTAGE\nUNORMAL\nVAL\n<identifier>\n<(>\n<func.ident>\n<ufunc.ident>\nCOMPLEX\n"
        "CONST\nCYLINDER\nDELTAT\nJUMP\nPLANE\nSIZEOF\nSPHERE\nSUM\nTENSOR\nVECTOR\n\n"},
       // A message in two parts: the value at fault completes it.
       {"arrayroot",
