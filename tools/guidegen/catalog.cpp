@@ -52,6 +52,12 @@ class grammar_view {
     throw std::runtime_error("the grammar has no symbol " + name);
   }
   const std::string& name(int s) const { return g_.symbols[s]; }
+  // Whether a word is one of the grammar's keywords (with or without its '@').
+  bool has_keyword(const std::string& word) const {
+    for (size_t i = 0; i < g_.symbols.size(); ++i)
+      if (keyword(static_cast<int>(i)) && this->word(static_cast<int>(i)) == word) return true;
+    return false;
+  }
   bool keyword(int s) const { return g_.is_terminal(s) && name(s).front() != '<'; }
   std::string word(int s) const { return name(s).front() == '@' ? name(s).substr(1) : name(s); }
 
@@ -170,9 +176,32 @@ std::string argument_counts(int mask) {
   return join(words, " or ");
 }
 
-table functions_table(const grammar_view& g) {
+// The quoted names of the calls `call("NAME")` in a source file.
+std::vector<std::string> named_in_calls(const std::string& path, const std::string& call) {
+  std::vector<std::string> out;
+  const std::string text = read_file(path);
+  const std::regex named(call + R"(\(\"([A-Z][A-Z0-9_]*)\"\))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it)
+    add_unique(out, (*it)[1].str());
+  return out;
+}
+
+// The names every script is read without: hidden by the parse stage before the reading
+// and shown again by no SELECT control (LAMBDA and MODE come back with MODES).
+std::vector<std::string> hidden_names(const std::string& source_dir) {
+  const std::vector<std::string> shown = named_in_calls(source_dir + "/engine/reader/switches_select.cpp", "enable_name");
+  std::vector<std::string> out;
+  for (const std::string& n : named_in_calls(source_dir + "/engine/solve/parse_stage.cpp", "disable_name"))
+    if (std::find(shown.begin(), shown.end(), n) == shown.end()) out.push_back(n);
+  return out;
+}
+
+table functions_table(const grammar_view& g, const std::string& source_dir) {
   table t{"functions", {"name", "arguments", "meaning"}, {}};
-  for (const idtable::builtin_info& b : idtable::builtin_list()) t.rows.push_back({b.name, argument_counts(b.argmask)});
+  const std::vector<std::string> hidden = hidden_names(source_dir);
+  auto is_hidden = [&](const std::string& n) { return std::find(hidden.begin(), hidden.end(), n) != hidden.end(); };
+  for (const idtable::builtin_info& b : idtable::builtin_list())
+    if (!is_hidden(b.name)) t.rows.push_back({b.name, argument_counts(b.argmask)});
   t.rows.push_back({"PI", "none (a constant)"});
   // The names the grammar reads as keywords inside expressions.
   std::vector<std::string> order;
@@ -183,7 +212,7 @@ table functions_table(const grammar_view& g) {
       const int first = p->rhs[0];
       std::string key = g.keyword(first) ? g.word(first) : g.name(first) == "<VAL>" ? "VAL" : "";
       if (g.name(first) == "<sum.header>") key = "SUM";
-      if (key.empty()) continue;
+      if (key.empty() || is_hidden(key)) continue;
       auto it = std::find(order.begin(), order.end(), key);
       if (it == order.end()) {
         order.push_back(key);
@@ -228,9 +257,12 @@ table operators_table(const grammar_view& g) {
   return t;
 }
 
-table coordinates_table() {
+table coordinates_table(const grammar_view& g) {
   table t{"coordinates", {"name", "dimensions", "coordinates", "meaning"}, {}};
   for (const char* name : metrics::system_names()) {
+    // A system named like a keyword (CYLINDER, SPHERE) is refused after COORDINATES,
+    // where the grammar takes a name only.
+    if (g.has_keyword(name)) continue;
     std::vector<std::string> dims, coords;
     for (int hint = 1; hint <= 3; ++hint) {
       metricrec m;
@@ -327,9 +359,9 @@ std::vector<table> program_tables(const std::string& source_dir) {
   out.push_back(select_table());
   out.push_back(names_table("debug", switches::debug_names()));
   out.push_back(names_table("print", switches::print_names()));
-  out.push_back(functions_table(g));
+  out.push_back(functions_table(g, source_dir));
   out.push_back(operators_table(g));
-  out.push_back(coordinates_table());
+  out.push_back(coordinates_table(g));
   out.push_back(plot_items_table(g));
   out.push_back(plot_modifiers_table(g, source_dir));
   out.push_back(boundary_table(g));
