@@ -4,6 +4,8 @@
 #include "tools/guidegen/catalog.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -18,6 +20,7 @@
 #include "engine/record/metricrec.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/control.h"
+#include "tools/guidegen/index.h"
 #include "tools/lrgen/grammar.h"
 
 namespace guidegen {
@@ -141,7 +144,7 @@ std::string join(const std::vector<std::string>& list, const char* between) {
   return out;
 }
 
-std::string quoted(const std::string& s) { return "`" + s + "`"; }
+std::string in_code(const std::string& s) { return "`" + s + "`"; }
 
 // ---- the tables ----------------------------------------------------------------
 
@@ -150,7 +153,7 @@ table select_table() {
   control::preset(&record);
   table t{"select", {"name", "written", "default", "meaning"}, {}};
   for (const switches::select_name& n : switches::select_names(record))
-    t.rows.push_back({n.name, quoted(n.form), n.preset_text});
+    t.rows.push_back({n.name, in_code(n.form), n.preset_text});
   return t;
 }
 
@@ -221,7 +224,7 @@ table functions_table(const grammar_view& g, const std::string& source_dir) {
       }
       std::string f = g.form(*p);
       if (key == "SUM") f = "SUM(name, e, e, e)";
-      add_unique(forms[it - order.begin()], quoted(f));
+      add_unique(forms[it - order.begin()], in_code(f));
     }
   for (size_t i = 0; i < order.size(); ++i) t.rows.push_back({order[i], join(forms[i], " or ")});
   // EVAL is VAL written otherwise.
@@ -272,12 +275,12 @@ table coordinates_table(const grammar_view& g) {
       for (int k = 1; k <= d; ++k) shown.push_back(names[k].c_str());
       if (std::find(dims.begin(), dims.end(), std::to_string(d)) != dims.end()) continue;
       dims.push_back(std::to_string(d));
-      coords.push_back(quoted(join(shown, ", ")));
+      coords.push_back(in_code(join(shown, ", ")));
     }
     metricrec m;
     bstringvector names;
     metrics::get_metric(m, name, 0, names);
-    const std::string time = ", time " + quoted(names[4].c_str());
+    const std::string time = ", time " + in_code(names[4].c_str());
     if (dims.size() == 1) t.rows.push_back({name, dims[0], coords[0] + time});
     else t.rows.push_back({name, join(dims, ", ") + " (2 unless given)", join(coords, "; ") + time});
   }
@@ -295,7 +298,7 @@ table plot_items_table(const grammar_view& g) {
       forms.emplace_back();
       it = order.end() - 1;
     }
-    add_unique(forms[it - order.begin()], quoted(f));
+    add_unique(forms[it - order.begin()], in_code(f));
   };
   for (const lrgen::production* p : g.of("<2D.plot>")) add(g.word(p->rhs[0]), g.form(*p));
   for (const lrgen::production* p : g.of("<elevation.header>")) add(g.word(p->rhs[0]), g.word(p->rhs[0]) + "(e, ...)");
@@ -351,6 +354,26 @@ table boundary_table(const grammar_view& g) {
   return t;
 }
 
+// The names the index lists: every keyword of the grammar, and the keys of the other
+// tables that are words (the operators' glyphs are not).
+std::vector<std::string> index_names(const grammar_view& g, const std::vector<table>& tables) {
+  std::vector<std::string> out;
+  for (size_t s = 0; s < g.raw().symbols.size(); ++s)
+    if (g.keyword(static_cast<int>(s)) && g.name(static_cast<int>(s)).front() != '"') out.push_back(g.word(static_cast<int>(s)));
+  for (const table& t : tables)
+    for (const std::vector<std::string>& r : t.rows)
+      if (std::isalpha(static_cast<unsigned char>(r.front()[0]))) out.push_back(r.front());
+  return out;
+}
+
+std::vector<page_text> guide_pages(const std::string& source_dir) {
+  std::vector<page_text> out;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(source_dir + "/docs"))
+    if (e.path().extension() == ".md") out.push_back({e.path().filename().string(), read_file(e.path().string())});
+  std::sort(out.begin(), out.end(), [](const page_text& a, const page_text& b) { return a.file < b.file; });
+  return out;
+}
+
 }  // namespace
 
 std::vector<table> program_tables(const std::string& source_dir) {
@@ -365,6 +388,7 @@ std::vector<table> program_tables(const std::string& source_dir) {
   out.push_back(plot_items_table(g));
   out.push_back(plot_modifiers_table(g, source_dir));
   out.push_back(boundary_table(g));
+  out.push_back(index_table(index_names(g, out), guide_pages(source_dir)));
   return out;
 }
 

@@ -61,6 +61,10 @@ std::vector<std::string> generate(const table& t, const std::map<std::string, st
   for (const std::vector<std::string>& r : t.rows) {
     std::vector<std::string> c = r;
     c.front() = "`" + c.front() + "`";
+    if (!t.kept_meaning) {
+      out.push_back(row_text(c));
+      continue;
+    }
     auto it = kept.find(r.front());
     std::string meaning = it == kept.end() ? "" : it->second;
     if (meaning.empty() || meaning == kPlaceholder) {
@@ -105,6 +109,7 @@ rewrite_result rewrite_page(const std::string& page, const std::vector<table>& t
       out.insert(out.end(), block.begin(), block.end());
     } else {
       result.placed.insert(id);
+      for (const std::string& f : found->faults) result.problems.push_back("table " + id + ": " + f);
       for (std::string& l : generate(*found, meanings(block), result.problems)) out.push_back(std::move(l));
     }
     out.push_back(lines[end]);

@@ -1,13 +1,16 @@
 // The user's guide against the program: its generated tables hold every name the
 // program knows, each with a meaning, and are what the generator writes; the generator
-// keeps meanings and marks a name new to the program; the lists it reads are whole.
+// keeps meanings and marks a name new to the program; the lists it reads are whole;
+// the index links every word to its entries and finds the words without one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "baselib/runtime/bstring.h"
@@ -16,6 +19,7 @@
 #include "engine/solve/control.h"
 #include "support/test_source.h"
 #include "tools/guidegen/catalog.h"
+#include "tools/guidegen/index.h"
 #include "tools/guidegen/pages.h"
 
 namespace {
@@ -111,4 +115,57 @@ TEST(GuideTables, EveryNameTheSelectCodeComparesIsListed) {
   EXPECT_EQ(preset_of("NONSYMMETRIC"), "OFF");
   EXPECT_EQ(preset_of("ICCG"), "automatic");
   EXPECT_EQ(preset_of("TGROWTH"), "1.122018454");
+}
+
+// The index finds a name's entries in headings and in the first cells of table rows
+// (a name of several words too), ignores scripts shown in pages, and says which
+// name has no entry.
+TEST(GuideIndex, LinksEachNameToItsEntriesAndSaysWhichHaveNone) {
+  const std::vector<guidegen::page_text> pages = {
+      {"a.md", "# Page A\n\n## The `ALPHA` control\ntext\n\n## Kinds\n\n| kind | meaning |\n|---|---|\n"
+               "| `POINT VALUE` | at a point |\n| `BETA(x)` | beta |\n\n```pde\n## GAMMA\n| GAMMA | not an entry |\n```\n"},
+      {"b.md", "# BETA\n\n## Kinds\n\n## Kinds\n\n| word | meaning |\n|---|---|\n| DELTA | d |\n"},
+  };
+  const guidegen::table t = guidegen::index_table({"DELTA", "ALPHA", "BETA", "POINT VALUE", "GAMMA", "ALPHA"}, pages);
+  ASSERT_EQ(t.rows.size(), 5u);
+  auto row = [&](const std::string& name) {
+    for (const std::vector<std::string>& r : t.rows)
+      if (r[0] == name) return r[1];
+    return std::string("(absent)");
+  };
+  EXPECT_EQ(row("ALPHA"), "[Page A: The ALPHA control](a.md#the-alpha-control)");
+  EXPECT_EQ(row("BETA"), "[BETA](b.md), [Page A: Kinds](a.md#kinds)");
+  EXPECT_EQ(row("POINT VALUE"), "[Page A: Kinds](a.md#kinds)");
+  // The second heading of the same text has its anchor numbered.
+  EXPECT_EQ(row("DELTA"), "[BETA: Kinds](b.md#kinds-1)");
+  ASSERT_EQ(t.faults.size(), 1u);
+  EXPECT_NE(t.faults[0].find("GAMMA has no entry"), std::string::npos) << t.faults[0];
+  EXPECT_EQ(t.rows.front()[0], "ALPHA");  // alphabetical
+}
+
+// Every link of the index leads to a page of the guide and to one of its headings.
+TEST(GuideIndex, EveryLinkLeadsToAHeadingOfAPage) {
+  const std::string index = read(fs::path(root()) / "docs" / "help_index.md");
+  static const std::regex link(R"(\]\(([a-z_0-9]+\.md)(#[a-z0-9_-]+)?\))");
+  int links = 0;
+  for (auto it = std::sregex_iterator(index.begin(), index.end(), link); it != std::sregex_iterator(); ++it) {
+    ++links;
+    const std::string page = read(fs::path(root()) / "docs" / (*it)[1].str());
+    ASSERT_FALSE(page.empty()) << (*it)[1];
+    if (!(*it)[2].matched) continue;
+    std::set<std::string> anchors;
+    std::map<std::string, int> seen;
+    std::istringstream in(page);
+    std::string line;
+    bool code = false;
+    while (std::getline(in, line)) {
+      if (line.rfind("```", 0) == 0) code = !code;
+      if (code || line.empty() || line[0] != '#') continue;
+      std::string a = guidegen::heading_anchor(line.substr(line.find_first_not_of("# ")));
+      const int n = seen[a]++;
+      anchors.insert(n ? a + "-" + std::to_string(n) : a);
+    }
+    EXPECT_TRUE(anchors.count((*it)[2].str().substr(1))) << (*it)[1] << (*it)[2];
+  }
+  EXPECT_GE(links, 300);
 }
