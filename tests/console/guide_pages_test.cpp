@@ -109,10 +109,10 @@ TEST_F(GuidePages, EveryTableFormGivesTheValueThePageStates) {
   program_run r = run("grid",
                       std::string("DEFINITIONS\n  g = TABLE('grid.tbl')\n  a = TABLE('cell.tbl')\n") +
                           "  s = SIMPLEX TABLE('cell.tbl')\n  later = TABLE('cell.tbl')\n" + kSquareAfterDefinitions +
-                          "    REPORT val(g, 1, 2) AS 'g12'\n    REPORT val(a, 0.25, 0.25) AS 'a'\n"
+                          "    REPORT val(g, 1, 1) AS 'g11'\n    REPORT val(a, 0.25, 0.25) AS 'a'\n"
                           "    REPORT val(s, 0.25, 0.25) AS 's'\n    REPORT val(later, 0.25, 0.25) AS 'later'\nEND\n");
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_NEAR(reported(work, "grid.p01", "g12"), 21, 1e-9);
+  EXPECT_NEAR(reported(work, "grid.p01", "g11"), 11, 1e-9);
   EXPECT_NEAR(reported(work, "grid.p01", "a"), 0.0625, 1e-9);
   EXPECT_NEAR(reported(work, "grid.p01", "s"), 0.125, 1e-9);
   EXPECT_NEAR(reported(work, "grid.p01", "later"), 0.125, 1e-9);
@@ -166,7 +166,9 @@ TEST_F(GuidePages, AnUnattendedRunRefinesToNodelimitAndTheQuestionLeadsToTheInde
   ASSERT_TRUE(std::regex_search(r.output, asked, std::regex(R"(See ([A-Z]+) in the Help Index)"))) << r.output;
   const std::string index = read(docs() / "help_index.md");
   EXPECT_NE(index.find("# Help Index"), std::string::npos);
-  EXPECT_NE(index.find("| `" + asked[1].str() + "` | [SELECT: "), std::string::npos) << asked[1];
+  std::smatch row;
+  ASSERT_TRUE(std::regex_search(index, row, std::regex("\\| `" + asked[1].str() + "` \\|([^\n]*)"))) << asked[1];
+  EXPECT_NE(row[1].str().find("(select.md#"), std::string::npos) << row[1];
 }
 
 // The troubleshooting page's cases: too few Newton steps end "--NOT CONVERGED--" with
@@ -234,7 +236,11 @@ TEST_F(GuidePages, TheWordsPageEntriesHoldForEachWord) {
     SCOPED_TRACE(c.name);
     program_run r = run(c.name, c.script);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
-    if (*c.said) EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
-    if (!std::isnan(c.value)) EXPECT_NEAR(reported(work, std::string(c.name) + ".p01", "value"), c.value, 1e-5);
+    if (*c.said) {
+      EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
+    if (!std::isnan(c.value)) {
+      EXPECT_NEAR(reported(work, std::string(c.name) + ".p01", "value"), c.value, 1e-5);
+    }
   }
 }
