@@ -148,7 +148,13 @@ const char* selector_name(const parsevalue& v, const char* fault) {
   const char* name = v.entry ? v.entry->name.c_str() : "";
   std::fprintf(thread_out(), "BAD SELECT: %s\n", name);
   std::vector<std::string> known;
-  for (const switches::select_name& n : switches::select_names(r)) known.push_back(n.name);
+  for (const switches::select_name& n : switches::select_names(r)) {
+    // A name of the table in a form it does not take (XERRLIM 1e-3): its own form, not
+    // another name, is what the user needs.
+    if (n.name == name)
+      Thrower::parse_error(v.loc, "Undefined SELECTOR", format_text("\n%s is written %s", name, n.form.c_str()).c_str());
+    known.push_back(n.name);
+  }
   std::vector<const char*> names;
   for (const std::string& n : known) names.push_back(n.c_str());
   if (const char* near = nearest_name(name, names))

@@ -193,8 +193,10 @@ TEST_F(GuideEntries, TheRefusedFormsOfTheEntriesSayWhy) {
       {report("", "val(tangential(grad(u)), 2, 1.5)"), "TANGENTIAL must be Evaluated on a Boundary."},
       {report("", "val(normal(grad(u)), 2, 1.5)"), "NORMAL must be Evaluated on a Boundary."},
       {report("", "if 2 > 1 then 7 else 8"), "does not allow 'IF'"},
-      {script("SELECT\n  xerrlim 1e-3\n", 2), "Undefined SELECTOR"},
-      {script("SELECT\n  terrlim 1e-3\n", 2), "Undefined SELECTOR"},
+      // A name of the table in a form it does not take is shown its own form.
+      {script("SELECT\n  xerrlim 1e-3\n", 2), "Undefined SELECTOR\nXERRLIM is written XERRLIM = 1e-3"},
+      {script("SELECT\n  terrlim 1e-3\n", 2), "Undefined SELECTOR\nTERRLIM is written TERRLIM = 1e-3"},
+      {script("SELECT\n  ngrid\n", 2), "Undefined SELECTOR\nNGRID is written NGRID = n"},
       {"VARIABLES u\nINITIAL EQUATIONS\n  u: div(grad(u)) = 0\n" + script("", 2).substr(12),
        "This construct is not allowed here"},
       {"VARIABLES u\nINITIAL EQUATIONS\n  div(grad(u)) = 0\n" + script("", 2).substr(12),

@@ -81,7 +81,8 @@ TEST(TutorialPictures, TheScriptDrawsWhatThePagesShow) {
       }
     // The clock stamp and the contour labels move between runs: a few hundred pixels.
     // A changed field, mesh or plot moves thousands.
-    EXPECT_LT(differing, fresh.width() * fresh.height() / 100);
+    EXPECT_LT(differing, fresh.width() * fresh.height() / 100)
+        << "the program draws it otherwise now: scripts/tutorial_pictures.sh build/gui/Morvane6 redraws the pages' pictures";
     // A picture of a plot, not a blank page.
     EXPECT_GT(coloured, 300);
   }
