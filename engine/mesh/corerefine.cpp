@@ -19,6 +19,20 @@ lcoords lerp(const lcoords& a, const lcoords& b, double t) {
   return out;
 }
 
+// The depth of the current chain of neighbour splits, per thread. On a plane mesh each
+// neighbour split first has a longer side than the cell before it, so the chain ends; on
+// a sharply bent surface the halves of a side pushed onto it can be as long as the side,
+// and the chain went on until memory ran out.
+thread_local int split_chain_depth = 0;
+constexpr int kLongestSplitChain = 64;
+
+struct split_chain_link {
+  split_chain_link() { ++split_chain_depth; }
+  ~split_chain_link() { --split_chain_depth; }
+  split_chain_link(const split_chain_link&) = delete;
+  split_chain_link& operator=(const split_chain_link&) = delete;
+};
+
 }  // namespace
 
 int coremesh::split_cell(int cell) {
@@ -126,7 +140,12 @@ int coremesh::split_side2(int a, int preferred, int flag) {
 }
 
 int coremesh::split_cell2(int a, int flag) {
-  for (;;) {
+  const split_chain_link link;
+  // A chain or a run of neighbour splits longer than any a plane mesh makes leaves the
+  // cell as it is, as a neighbour that cannot be split does.
+  if (split_chain_depth > kLongestSplitChain) return 0;
+  for (int tries = 0;; ++tries) {
+    if (tries > kLongestSplitChain) return 0;
     int s = split_side2(a, 0, flag);
     if (s == 0) return 0;
     int c = NABOR(a, s);

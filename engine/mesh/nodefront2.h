@@ -168,6 +168,16 @@ class nodefront2 : public nodefront {
   // of a 3-D wall, which has no script place of its own).
   bool refuse_unclosed_ = false;
   [[noreturn]] void refuse_unclosed();
+  // The live front node of least size, 0 when none is left.
+  int finest_front_node() const;
+  // Whether a front that fails on this region is refused at the script's item of the
+  // bent surface it lies on, and the refusal, near the point where it failed.
+  bool bends_too_sharply() const;
+  [[noreturn]] void refuse_bend(const dpoint3& at);
+  // Some region grown on such a surface; its fronts may have closed over cells laid
+  // across each other, which are refused the same way.
+  bool bent_surface_seen_ = false;
+  void refuse_crossed_cells();
   // The surface normal for the nudge of a split node, with a bounded retry.
   dpoint3 nudge_normal(const dpoint3& at, const dpoint3& a, const dpoint3& b);
   // Moves a point onto the current region's surface (a plane region leaves it).

@@ -170,6 +170,7 @@ bool nodefront2::meshgen(const char* display, int surface_number) {
   }
   if (p.stoplevel.load() == 0) {
     t.resolve_nabors2();
+    if (bent_surface_seen_) refuse_crossed_cells();
     remove();
   }
   if (p.stoplevel.load() > 0) return false;
@@ -238,6 +239,7 @@ bool nodefront2::enter_and_grow(const char* display, int surface_number) {
   curved_surface = p.dimension == 3 && surface_slope && surface_bend &&
                    !(r <= d.tabled_regions.length() && d.tabled_regions[r]) && surface_bend->op == vector &&
                    !(is_zero_tree(surface_bend->child1) && is_zero_tree(surface_bend->child3));
+  if (bends_too_sharply()) bent_surface_seen_ = true;
 
   // Distinct boundary nodes are distinct front nodes: a feature finer than the domain's
   // point tolerance (a tiny fillet) has boundary nodes closer than it, and merging them
@@ -329,6 +331,10 @@ bool nodefront2::growfront2(const char* display, int r) {
   }
   if (front_mesh->NODES > 0) {
     show_mesh(canvas(), nullptr, 0);
+    if (bends_too_sharply()) {
+      const int n = finest_front_node();
+      refuse_bend(n > 0 ? front_mesh->POS[n] : dpoint3{});
+    }
     if (refuse_unclosed_) refuse_unclosed();
     target_mesh->pause_quit("Frontal Mesh not Closed!");
   }
@@ -377,6 +383,7 @@ int nodefront2::linkup() {
       }
       if (t.busiest_node > 0) {
         const dpoint3 at = t.POS[t.busiest_node];
+        if (bends_too_sharply()) refuse_bend(at);
         show_mesh(canvas(), &at, t.NODECELLS[t.busiest_node].length() > 0 ? t.NODECELLS[t.busiest_node][1] : 0);
         char text[300];
         std::snprintf(text, sizeof text,
@@ -412,10 +419,7 @@ void nodefront2::refuse_unclosed() {
   TRACE("nodefront2::refuse_unclosed");
   const compmesh& f = *front_mesh;
   const ::domain& d = *domain;
-  // The front stops where its cells are finest: at the small feature that asked for them.
-  int stuck = 0;
-  for (int n = 1; n <= f.NODES; ++n)
-    if (f.node_in_use(n) && (stuck == 0 || f.SCALE[n] < f.SCALE[stuck])) stuck = n;
+  const int stuck = finest_front_node();
   const dpoint3 at = stuck > 0 ? f.POS[stuck] : dpoint3{};
   int nearest = 0;
   double best = 1e300;
@@ -438,6 +442,73 @@ void nodefront2::refuse_unclosed() {
                 "(MESH_SPACING)",
                 r, at.x, at.y);
   Thrower::parse_error(nearest > 0 ? d.edges(nearest).source : textlocator{}, text);
+}
+
+int nodefront2::finest_front_node() const {
+  // The front stops where its cells are finest: at the small feature that asked for them.
+  const compmesh& f = *front_mesh;
+  int stuck = 0;
+  for (int n = 1; n <= f.NODES; ++n)
+    if (f.node_in_use(n) && (stuck == 0 || f.SCALE[n] < f.SCALE[stuck])) stuck = n;
+  return stuck;
+}
+
+bool nodefront2::bends_too_sharply() const {
+  // Only a surface the script wrote, bent within the region, can be the cause: a plane
+  // region's failures are its boundary's.
+  return curved_surface && domain && domain->surface_number > 0 && domain->surface_location.line > 0;
+}
+
+void nodefront2::refuse_bend(const dpoint3& stopped) {
+  TRACE("nodefront2::refuse_bend");
+  ::domain& d = *domain;
+  // A front node pushed onto the surface may have left the region's plan: the place
+  // told is then the nearest point of the region's boundary.
+  dpoint3 at = stopped;
+  if (d.find_region(stopped) != region) {
+    double best = 1e300;
+    for (int k = 1; k <= d.edges.used; ++k) {
+      const edgerec& e = d.edges(k);
+      if (!e.live() || (e.left_region != region && e.right_region != region)) continue;
+      dpoint3 on = stopped;
+      const double r = edges::edge_distance(e, d.joints, stopped, on, d.bounds.fuzz);
+      if (r < best) {
+        best = r;
+        at = on;
+      }
+    }
+  }
+  raise_stop(*problem);
+  const int r = region >= 1 && region <= d.regions.used && d.regions(region).base > 0 ? d.regions(region).base : region;
+  char surface_text[80];
+  if (d.surface_name.length() > 0) std::snprintf(surface_text, sizeof surface_text, "Surface '%.48s'", d.surface_name.c_str());
+  else std::snprintf(surface_text, sizeof surface_text, "Surface %d", d.surface_number);
+  char text[500];
+  std::snprintf(text, sizeof text,
+                "%s bends too sharply for the cells of Region %d near (%g,%g): its mesh there could not be "
+                "made\nAsk for smaller cells in the region (MESH_SPACING, or a larger NGRID), or make the surface "
+                "smoother",
+                surface_text, r, at.x, at.y);
+  Thrower::parse_error(d.surface_location, text);
+}
+
+void nodefront2::refuse_crossed_cells() {
+  TRACE("nodefront2::refuse_crossed_cells");
+  const compmesh& t = *target_mesh;
+  for (int c = 1; c <= t.NCELLS; ++c) {
+    if (!t.cell_in_use(c)) continue;
+    // A surface z = f(x, y) is seen whole from above: each of its cells keeps its turn
+    // in the plan, and meets each neighbour on a side both list.
+    const dpoint3 &a = t.POS[t.NODIX(c, 1)], &b = t.POS[t.NODIX(c, 2)], &e = t.POS[t.NODIX(c, 3)];
+    bool crossed = (b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x) <= 0;
+    for (int k = 1; k <= 3 && !crossed; ++k) {
+      const int n = t.NABOR(c, k);
+      crossed = n > 0 && (n > t.NCELLS || !t.cell_in_use(n) || t.nabor_index(n, c) == 0);
+    }
+    if (!crossed) continue;
+    region = t.CELLREG[c];
+    refuse_bend((a + b + e) / 3);
+  }
 }
 
 double nodefront2::enclosed_area() const {
