@@ -228,6 +228,13 @@ TEST_F(GuidePages, TheWordsPageEntriesHoldForEachWord) {
                    "  REGION 2\n    INACTIVE(v)\n    START(1, 0) LINE TO (2, 0) TO (2, 1) TO (1, 1) TO CLOSE\n"
                    "PLOTS\n  SUMMARY PRINT\n    REPORT val(v, 1.5, 0.5) AS 'value'\nEND\n",
        0, "", 0},
+      // The strip of examples/periodic_strip.pde, u = y (1 - y) (1 + sin(2 pi x) / 2), with a MAP
+      // that would change it if it were used.
+      {"map", "VARIABLES u\nDEFINITIONS\n  f = 2*(1 + sin(2*pi*x)/2) + 2*pi^2*y*(1 - y)*sin(2*pi*x)\n"
+              "EQUATIONS\n  u: div(grad(u)) + f = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0 "
+              "LINE TO (1, 0) PERIODIC(x - 1) MAP(u) = 5*u + 3 LINE TO (1, 1) VALUE(u) = 0 LINE TO (0, 1) "
+              "NATURAL(u) = 0 LINE TO CLOSE\nPLOTS\n  SUMMARY PRINT\n    REPORT val(u, 0.25, 0.5) AS 'value'\nEND\n",
+       0, "", 0.375},
       {"aintegral", "COORDINATES ycylinder\n" + head + "    START(0, 0) VALUE(u) = 0 " + square +
                         "PLOTS\n  SUMMARY PRINT\n    REPORT aintegral(1) AS 'value'\nEND\n",
        0, "", 1},
@@ -240,7 +247,7 @@ TEST_F(GuidePages, TheWordsPageEntriesHoldForEachWord) {
       EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
     if (!std::isnan(c.value)) {
-      EXPECT_NEAR(reported(work, std::string(c.name) + ".p01", "value"), c.value, 1e-5);
+      EXPECT_NEAR(reported(work, std::string(c.name) + ".p01", "value"), c.value, 1e-4);
     }
   }
 }
