@@ -1,8 +1,12 @@
 TITLE 'A strip periodic in x'
-{ -div(grad(u)) = f on the unit square, u = 0 on the bottom and top, and the right edge
-  the periodic image of the left: what crosses one comes in through the other, so the
-  left edge's own condition adds nothing. With f chosen for it, the known answer is
-  u = y (1 - y) (1 + sin(2 pi x) / 2). }
+{ -div(grad(u)) = f on the unit square, u = 0 on the bottom and top. The right side
+  x = 1 carries PERIODIC(x - 1), which maps its points onto the left side x = 0: what
+  crosses one side comes in through the other. The left side carries NATURAL(u) = 0,
+  which the pairing takes over; the top restates VALUE(u) = 0, as a periodic segment
+  ends the conditions written before it.
+  With f chosen for it the known answer is u = y (1 - y) (1 + sin(2 pi x) / 2), whose
+  slope across the seam is not 0: 0.25 at (0, 0.5) and at (1, 0.5), 0.375 at
+  (0.25, 0.5) and 0.125 at (0.75, 0.5). }
 VARIABLES
   u
 DEFINITIONS
@@ -20,4 +24,11 @@ BOUNDARIES
     LINE TO (0, 1)
     NATURAL(u) = 0
     LINE TO CLOSE
+PLOTS
+  CONTOUR(u)
+  SUMMARY PRINT
+    REPORT val(u, 0, 0.5) AS 'left'
+    REPORT val(u, 1, 0.5) AS 'right'
+    REPORT val(u, 0.25, 0.5) AS 'quarter'
+    REPORT val(u, 0.75, 0.5) AS 'three quarters'
 END
