@@ -1,5 +1,5 @@
 // The entry points of plot production: monitors, plot events and exports, each item
-// through the one dispatcher, graphic items stored in the plot file as one group.
+// through the one dispatcher, graphic items stored in the plot file as groups.
 #include "engine/plot/doplot.h"
 
 #include "baselib/containers/nvector.h"
@@ -54,26 +54,45 @@ void close_group(pderec* p) {
   plot_file::mark_whole(p);
 }
 
-// The items of an eigenvalue display: each mode's copies in mode order, every one with
-// fits and ON GRID values of its own mode, then the items tied to no mode.
-void eig_items(pderec* p, const nvector& list, bool write) {
-  for (int m = 1; m <= p->MODES; ++m) {
-    p->mode = m;
-    fitting::invalidate_fits(p, 3, 0);
-    p->plotbases.invalidate_ongrids();
-    for (int k = 1; k <= list.length(); ++k) {
-      plotrec& r = *p->plots[list[k]];
-      if (r.mode != m) continue;
-      do_plot(r, write, write);
-      progress_step(p);
-    }
-  }
+// The items of one mode in list order, with the fits and ON GRID values of that mode.
+void mode_items(pderec* p, const nvector& list, int m, bool write) {
+  p->mode = m;
+  fitting::invalidate_fits(p, 3, 0);
+  p->plotbases.invalidate_ongrids();
   for (int k = 1; k <= list.length(); ++k) {
     plotrec& r = *p->plots[list[k]];
-    if (r.mode != 0) continue;
+    if (r.mode != m) continue;
     do_plot(r, write, write);
     progress_step(p);
   }
+}
+
+int count_mode(pderec* p, const nvector& list, int m) {
+  int n = 0;
+  for (int k = 1; k <= list.length(); ++k) n += p->plots[list[k]]->mode == m ? 1 : 0;
+  return n;
+}
+
+// The items of an eigenvalue display: each mode's copies in mode order, then the items
+// tied to no mode. Stored, each mode is a group of its own that fills the panes once
+// (the modes of an item share its pane): the mode list, the mode's items and the items
+// of no mode, which are drawn once and stored again in every later group.
+void eig_items(pderec* p, const nvector& list, bool write) {
+  const int unmoded = count_mode(p, list, 0);
+  for (int m = 1; m <= p->MODES; ++m) {
+    if (write) {
+      pdedat::put_group(p, 1 + count_mode(p, list, m) + unmoded);
+      write_eig_list(p);
+    }
+    mode_items(p, list, m, write);
+    if (!write) continue;
+    if (m == 1) mode_items(p, list, 0, true);
+    else
+      for (int k = 1; k <= list.length(); ++k)
+        if (p->plots[list[k]]->mode == 0) write_plot(*p->plots[list[k]]);
+    close_group(p);
+  }
+  if (!write) mode_items(p, list, 0, false);
 }
 
 }  // namespace
@@ -127,11 +146,8 @@ void show_eig_plots(pderec* p) {
   plot_hold hold(p, "show_eig_plots", list.length());
   progress_start(p, "Plots", list.length());
   show_panes(p, false);
-  // The group counts the panes; the mode list opens it.
-  pdedat::put_group(p, p->plot_lists[pderec::kPlotPanes].length());
-  eig_list(p, 1);
+  eig_list(p, 0);
   eig_items(p, list, true);
-  close_group(p);
   if (p->PAUSEPLOTS) frontend().infomsg(product_name.c_str(), "Pause");
 }
 
@@ -141,12 +157,9 @@ void show_eig_monitors(pderec* p) {
   plot_hold hold(p, "show_eig_monitors", list.length());
   if (list.length() == 0) return;
   progress_start(p, "Monitors", list.length());
-  const bool hard = p->HARDMONITOR != 0;
-  if (hard) pdedat::put_group(p, p->plot_lists[pderec::kMonitorPanes].length());
   show_panes(p, true);
   eig_list(p, 0);
-  eig_items(p, list, hard);
-  if (hard) close_group(p);
+  eig_items(p, list, p->HARDMONITOR != 0);
 }
 
 void do_exports(pderec* p, const nvector& list) {

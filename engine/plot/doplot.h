@@ -24,8 +24,9 @@ enum attribute { kGridAttr, kElevationAttr, kContourAttr, kSurfaceAttr, kHistory
 int show_monitors(pderec* p, const nvector& list, uint32_t interval);
 // Shows the items of a plot event and stores them as one group in the plot file.
 void show_plots(pderec* p, const nvector& list);
-// The eigenvalue forms: the mode list, then every mode's items, then those of no mode;
-// the plots go into the plot file as one group, the monitors only under HARDMONITOR.
+// The eigenvalue forms: the mode list, then every mode's items, then those of no mode.
+// The plot file gets one group per mode (the mode list, that mode's items and those of
+// no mode), so that a group fills the panes once; monitors go there only under HARDMONITOR.
 void show_eig_plots(pderec* p);
 void show_eig_monitors(pderec* p);
 // Runs the export items of a plot event.
@@ -33,6 +34,8 @@ void do_exports(pderec* p, const nvector& list);
 // Produces one item: with `write` a graphic item goes into the plot file, with
 // `frame` its output counter advances and its pictures are exported.
 void do_plot(plotrec& r, bool write, bool frame);
+// Stores an item as last drawn in the plot file again (an item of no mode in each mode's group).
+void write_plot(plotrec& r);
 
 // Centred message frames in place of a plot.
 void empty_frame(drawing& d, plotattr* attr);

@@ -32,13 +32,19 @@ struct picture_order {
 constexpr picture_order kPictureOrder[] = {{plotrec::kEMF, 4}, {plotrec::kEPS, 5}, {plotrec::kPNG, 1},
                                            {plotrec::kXPM, 3}, {plotrec::kBMP, 0}, {plotrec::kPPM, 2}};
 
-void write_entry(plotrec& r, pderec* p) {
+// The item's title with its mode in an eigenvalue run.
+bstring mode_title(const plotrec& r, bool eigen) {
   bstring title(r.captions.length() >= 1 ? r.captions[1] : bstring());
-  if (p->eigen) {
+  if (eigen) {
     char mode[16];
     std::snprintf(mode, sizeof mode, " #%d", static_cast<int>(r.mode));
     title.append(mode);
   }
+  return title;
+}
+
+void write_entry(plotrec& r, pderec* p) {
+  const bstring title = mode_title(r, p->eigen != 0);
   plot_file::write(p, [&r, &title](bfilio& s) {
     s.putushort(static_cast<uint16_t>(r.stored));
     s.putushort(r.index);
@@ -114,7 +120,14 @@ void do_plot(plotrec& r, bool write, bool frame) {
   if (fixed.xmin == fixed.xmax) Thrower::tree_error(r.range_high, "Zero Range Specified!");
   r.valuerange.xmin = fixed.xmin;
   r.valuerange.xmax = fixed.xmax;
-  if (r.pane && p->plotpanel) r.draw.bind(p->plotpanel->plotwindow(r.pane), p->plotpanel);
+  if (r.pane && p->plotpanel) {
+    r.draw.bind(p->plotpanel->plotwindow(r.pane), p->plotpanel);
+    // The modes of an item share its pane: the caption says which one it shows.
+    if (p->eigen && r.mode > 0) {
+      p->plotpanel->post_setcaption(r.pane, mode_title(r, true).c_str());
+      p->plotpanel->setplot(r.pane, &r);
+    }
+  }
   // The item's lines take its pen width wherever its lists are replayed.
   r.draw.usepenwidth(r.penwidth);
   switch (r.kind) {
@@ -167,5 +180,7 @@ void do_plot(plotrec& r, bool write, bool frame) {
   if (write) write_entry(r, p);
   else pdedat::test_interrupt(p);
 }
+
+void write_plot(plotrec& r) { write_entry(r, r.owner); }
 
 }  // namespace doplot

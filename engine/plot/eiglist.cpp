@@ -166,7 +166,12 @@ void eig_list(pderec* p, int write) {
   d.swap();
   out.reset();
 
-  if (!write) return;
+  if (write) write_eig_list(p);
+}
+
+void write_eig_list(pderec* p) {
+  if (!p->eig_drawing) return;
+  fdrawing& d = *p->eig_drawing;
   std::fprintf(thread_out(), "DUMP PLOT %d %s\n", 1, kHeading);
   plot_file::write(p, [&d](bfilio& f) {
     f.putshort(1);

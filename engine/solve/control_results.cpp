@@ -45,11 +45,16 @@ bstring identity_text() {
 
 const char* title_of(const plotrec* r) { return r && r->captions.length() >= 1 ? r->captions[1].c_str() : ""; }
 
-// Numbers every record of one list: in an eigenvalue run each mode's copy has a pane and a
-// place in the stored group of its own, so that every mode stays in view and in the file.
+// Numbers every record of one list. In an eigenvalue run the modes of an item share the
+// pane and the stored place of its first mode: the file holds one group per mode.
 void number_list(pderec* p, const nvector& items, nvector& panes, int& pane, int& stored, bool store) {
   for (int k = 1; k <= items.length(); ++k) {
     plotrec* r = p->plots[items[k]];
+    if (r->parent) {
+      r->pane = r->parent->pane;
+      r->stored = r->parent->stored;
+      continue;
+    }
     r->pane = static_cast<int16_t>(++pane);
     r->stored = static_cast<int16_t>(store ? ++stored : 0);
     if (p->eigen) eig_caption(p, r->mode, pane, r);
@@ -57,6 +62,13 @@ void number_list(pderec* p, const nvector& items, nvector& panes, int& pane, int
     if (p->plotpanel) p->plotpanel->setplot(pane, r);
     panes.push(static_cast<uint16_t>(pane));
   }
+}
+
+// The items of a list that have a pane: all but the further modes of an item.
+int with_pane(const pderec* p, const nvector& items) {
+  int n = 0;
+  for (int k = 1; k <= items.length(); ++k) n += p->plots[items[k]]->parent ? 0 : 1;
+  return n;
 }
 
 }  // namespace
@@ -71,8 +83,8 @@ void initialize_plots(pderec* p) {
   nvector& plot_panes = p->plot_lists[pderec::kPlotPanes];
   monitor_panes.resize(0);
   plot_panes.resize(0);
-  const int n_monitors = monitors.length();
-  const int n_plots = plots.length();
+  const int n_monitors = with_pane(p, monitors);
+  const int n_plots = with_pane(p, plots);
   if (p->stage == 1 && p->plotpanel) p->plotpanel->post_createplotpanel(n_monitors + n_plots + (p->eigen ? 1 : 0));
   int pane = 0, stored = 0;
   p->eig_pane = 0;

@@ -1,13 +1,14 @@
-// Eigenvalue runs in the GUI program: the mode list and every mode's plots in panes of their
-// own, titled with their mode, and the run's plot file, written by the console program,
-// showing all of them again in a view job.
+// Eigenvalue runs in the GUI program: the mode list and a pane per plot, whose modes share
+// it and are titled with their mode, and the run's plot file, written by the console program,
+// showing the modes one group after the other in a view job.
 #include <QImage>
 
-#include <map>
 #include <string>
 
 #include "engine/solve/pdethread.h"
 #include "gui/guipage.h"
+#include "gui/mainwindow.h"
+#include "gui/pagestack.h"
 #include "gui/plotpane.h"
 #include "gui/plotpanel.h"
 #include "gui/plotwindow.h"
@@ -19,34 +20,24 @@
 
 namespace {
 
-// drum_mode_plots: four modes, three plots each, after the mode list.
+// drum_mode_plots: four modes and three plots, after the mode list.
 constexpr int kModes = 4;
-constexpr int kPanes = 1 + 3 * kModes;
-
-// Titles of panes 2..n, counted per title.
-std::map<std::string, int> plot_titles(PDEPanelFrame& panel) {
-  std::map<std::string, int> titles;
-  for (int i = 2; i <= panel.count; ++i) ++titles[panel.pane(i)->title().toStdString()];
-  return titles;
-}
+constexpr int kPanes = 1 + 3;
 
 // The mode list's title: "Eigenvalues" on the run page, its plot-file entry's "Eigenvalues:"
-// in a view job.
-void expect_one_pane_per_mode_and_plot(PDEPanelFrame& panel, const std::string& list_title, const std::string& shot) {
+// in a view job. Every plot pane shows mode m.
+void expect_mode_in_every_pane(PDEPanelFrame& panel, const std::string& list_title, int m, const std::string& shot) {
   ASSERT_EQ(panel.count, kPanes);
   EXPECT_EQ(panel.pane(1)->title().toStdString(), list_title);
-  const std::map<std::string, int> titles = plot_titles(panel);
-  for (int m = 1; m <= kModes; ++m) {
-    const auto found = titles.find("u #" + std::to_string(m));
-    EXPECT_EQ(found == titles.end() ? 0 : found->second, 3) << m;
+  for (int i = 2; i <= panel.count; ++i) {
+    EXPECT_EQ(panel.pane(i)->title().toStdString(), "u #" + std::to_string(m)) << i;
+    EXPECT_EQ(panel.pane(i)->mode_number, m) << i;
   }
   for (int i = 1; i <= panel.count; ++i)
     EXPECT_TRUE(screenshot(panel.pane(i)->window, shot + std::to_string(i))) << "pane " << i << " is blank";
-  // Each mode draws its own picture: the contours of the first two modes differ.
-  EXPECT_NE(panel.pane(2)->window->grab().toImage(), panel.pane(5)->window->grab().toImage());
 }
 
-TEST(EigenRun, TheModeListAndEveryModesPlotsHavePanesOfTheirOwn) {
+TEST(EigenRun, TheModeListAndEachPlotHaveAPaneTheModesShare) {
   gui_window();
   PageStack* stack = page_stack();
   TempFolder dir;
@@ -60,7 +51,8 @@ TEST(EigenRun, TheModeListAndEveryModesPlotsHavePanesOfTheirOwn) {
   stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
   PDEPanelFrame& panel = *job->pdepage->plots;
   serve_until([] { return false; }, 1);
-  expect_one_pane_per_mode_and_plot(panel, "Eigenvalues", "eigen_run_pane_");
+  // The last mode drawn stays in view; the plot file keeps every one.
+  expect_mode_in_every_pane(panel, "Eigenvalues", kModes, "eigen_run_pane_");
   screenshot(job->pdepage, "eigen_run_page");
 
   // The enlarged mode list is its own picture only: nothing of the panes it covers.
@@ -73,9 +65,10 @@ TEST(EigenRun, TheModeListAndEveryModesPlotsHavePanesOfTheirOwn) {
   stack->GUIcloseall();
 }
 
-// The plot file of such a run opens with every pane; each mode's pane enlarges to its picture.
-TEST(EigenRun, ItsPlotFileShowsEveryModeInAViewJob) {
-  gui_window();
+// The plot file of such a run holds a group per mode, each filling the panes once: Next steps
+// from mode to mode, each mode drawing its own pictures.
+TEST(EigenRun, ItsPlotFileStepsThroughTheModesInAViewJob) {
+  MainWindow& window = gui_window();
   PageStack* stack = page_stack();
   TempFolder home, dir;
   dir.write("drum.pde", read_test_source("../examples/drum_mode_plots.pde"));
@@ -88,26 +81,26 @@ TEST(EigenRun, ItsPlotFileShowsEveryModeInAViewJob) {
   ViewThread& t = *view->thread;
   ASSERT_TRUE(serve_until([&] { return t.passes > 0 && t.command.available() == 0 && t.first_read == 0; }));
   EXPECT_EQ(t.plots_per_group, kPanes);
-  EXPECT_EQ(t.group_count, 1);
+  EXPECT_EQ(t.group_count, kModes);
   EXPECT_EQ(t.current, 1);
   EXPECT_EQ(view->status->text_of("MODES"), std::to_string(kModes));
-  serve_until([] { return false; }, 1);
   PDEPanelFrame& panel = *view->plots;
-  expect_one_pane_per_mode_and_plot(panel, "Eigenvalues:", "eigen_view_pane_");
-  screenshot(view, "eigen_view_page");
-
-  // Mode by mode: its contour pane enlarged shows that mode's picture under its title.
+  std::vector<QImage> contours;
   for (int m = 1; m <= kModes; ++m) {
-    int contour = 0;
-    for (int i = 2; i <= panel.count && !contour; ++i)
-      if (panel.pane(i)->title().toStdString() == "u #" + std::to_string(m) && panel.pane(i)->mode_number == m) contour = i;
-    ASSERT_GT(contour, 0) << m;
-    panel.explode(contour);
-    serve_until([] { return false; }, 0);
-    EXPECT_EQ(panel.blowup->title().toStdString(), "u #" + std::to_string(m));
-    EXPECT_TRUE(screenshot(panel.blowup->window, "eigen_view_mode_" + std::to_string(m))) << m;
-    panel.implode(contour);
+    SCOPED_TRACE(m);
+    if (m > 1) {
+      const int before = t.passes;
+      window.actions.next->trigger();
+      ASSERT_TRUE(serve_until([&] { return t.passes > before && t.command.available() == 0; }, 10));
+    }
+    EXPECT_EQ(t.current, m);
+    serve_until([] { return false; }, 1);
+    expect_mode_in_every_pane(panel, "Eigenvalues:", m, "eigen_view_mode_" + std::to_string(m) + "_pane_");
+    contours.push_back(panel.pane(2)->window->grab().toImage());
   }
+  screenshot(view, "eigen_view_page");
+  // The first mode is one hump, the second has a nodal line: their contours differ.
+  EXPECT_NE(contours[0], contours[1]);
   stack->GUIcloseall();
 }
 

@@ -28,12 +28,13 @@ namespace {
 
 struct WalkCase {
   const char* example;
-  int groups;  // stored groups: the plot times, or the one group of all modes
+  int groups;  // stored groups: the plot times, or the modes
   bool movie;  // the View menu offers Movie only for a time-dependent or staged file
+  int pane;    // a pane with a picture in every group (an eigenvalue file's first plot pane)
 };
 
-// diffusion plots at t = 0.02, 0.04, ... 0.1; drum_mode_plots stores its four modes in one group.
-const WalkCase kCases[] = {{"diffusion", 5, true}, {"drum_mode_plots", 1, false}};
+// diffusion plots at t = 0.02, 0.04, ... 0.1; drum_mode_plots stores a group for each of its four modes.
+const WalkCase kCases[] = {{"diffusion", 5, true, 1}, {"drum_mode_plots", 4, false, 2}};
 
 // Triggers the action and serves the viewer until the pass it asked for is over.
 bool trigger_and_serve(QAction* action, ViewThread& t) {
@@ -166,9 +167,11 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
     step_and_expect(a.restart, t, 1);
   }
 
-  // Export Movie from the first enlarged pane: one picture for each group.
+  // Export Movie from an enlarged pane: one picture for each group, named by its time or
+  // its mode.
   ViewThread::frame_delay_ms = 20;
-  view->plots->explode(1);
+  const int exported = c.pane;
+  view->plots->explode(exported);
   answer_export_box("ExPNG");
   answer_file_dialog("ExportFile", out.file("movie.png"));
   a.exmovie->trigger();
@@ -177,7 +180,7 @@ TEST_P(ViewWalkThrough, EveryEntryOfTheViewAndStopMenusWorks) {
   for (const auto& entry : std::filesystem::directory_iterator(out.path()))
     pictures += entry.path().extension() == ".png" && QImage(QString::fromStdString(entry.path().string())).width() > 0;
   EXPECT_EQ(pictures, c.groups);
-  view->plots->implode(1);
+  view->plots->implode(exported);
   ViewThread::frame_delay_ms = 500;
   stack->GUIcloseall();
 }

@@ -1,5 +1,5 @@
-// Plot production of an eigenvalue run: the plot group opens with the mode list and
-// holds each mode's copies with their titles numbered, monitors stay out of the file,
+// Plot production of an eigenvalue run: a plot group per mode opens with the mode list and
+// holds the mode's copies with their titles numbered, monitors stay out of the file,
 // and the copies of one export write one file per mode.
 #include <gtest/gtest.h>
 
@@ -82,8 +82,10 @@ std::vector<entry> read_group(bfilio& in, int& count) {
   return out;
 }
 
-TEST_F(EigenProduction, TheEigenvaluePlotGroupOpensWithTheModeList) {
-  pderec& p = solve_modes(("  MODE_SUMMARY\n    REPORT lambda\n"));
+// One group per mode, each filling the panes once: the mode list, the mode's copy of each
+// item on the item's place, then the items of no mode (a HISTORY), stored in every group.
+TEST_F(EigenProduction, EachModeIsAGroupOpenedByTheModeList) {
+  pderec& p = solve_modes(("  MODE_SUMMARY\n    REPORT lambda\n  HISTORY(integral(u*u))\n"));
   control::initialize_plots(&p);
   const std::string path = folder.file("drum.pg6");
   bfilio out;
@@ -97,29 +99,40 @@ TEST_F(EigenProduction, TheEigenvaluePlotGroupOpensWithTheModeList) {
 
   bfilio in;
   ASSERT_TRUE(in.openget(4096, path.c_str()));
-  // The group header: grid, count of entries (the mode list's and one per mode of the summary).
-  skip_to_group_grid(in);
-  EXPECT_EQ(in.getshort(), p.grid);
-  int count = 0;
-  const std::vector<entry> group = read_group(in, count);
+  std::vector<std::vector<entry>> groups;
+  for (int g = 1; g <= 3; ++g) {
+    SCOPED_TRACE(g);
+    skip_to_group_grid(in);
+    EXPECT_EQ(in.getshort(), p.grid);
+    int count = 0;
+    groups.push_back(read_group(in, count));
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(groups.back().size(), 3u);
+  }
+  // Nothing follows the third group.
+  in.getint();
+  EXPECT_TRUE(in.at_end());
   in.closeget();
-  EXPECT_EQ(count, 4);
-  ASSERT_EQ(group.size(), 4u);
-  std::set<int> places;
-  for (const entry& e : group) places.insert(e.number);
-  EXPECT_EQ(places.size(), group.size()) << "each mode has its own place in the group";
-  EXPECT_EQ(group[0].number, 1);
-  EXPECT_EQ(group[0].index, 1);
-  EXPECT_EQ(group[0].mode, 0);
-  EXPECT_EQ(group[0].frame, 1);
-  EXPECT_EQ(group[0].title, "Eigenvalues:");
+  EXPECT_EQ(p.stored_plots, 3);
   for (int m = 1; m <= 3; ++m) {
     SCOPED_TRACE(m);
-    const entry& e = group[size_t(m)];
+    const std::vector<entry>& group = groups[size_t(m - 1)];
+    EXPECT_EQ(group[0].number, 1);
+    EXPECT_EQ(group[0].index, 1);
+    EXPECT_EQ(group[0].mode, 0);
+    EXPECT_EQ(group[0].title, "Eigenvalues:");
+    const entry& e = group[1];
     EXPECT_EQ(e.mode, m);
+    EXPECT_EQ(e.number, 2);
     EXPECT_EQ(e.number, p.plots[e.index]->stored);
     EXPECT_EQ(e.frame, 1);
     EXPECT_EQ(e.title, std::string(p.plots[e.index]->captions[1].c_str()) + " #" + std::to_string(m));
+    // The history is drawn once and stored again with every mode.
+    const entry& h = group[2];
+    EXPECT_EQ(h.mode, 0);
+    EXPECT_EQ(h.number, 3);
+    EXPECT_EQ(h.frame, 1);
+    EXPECT_EQ(h.index, groups[0][2].index);
   }
 }
 

@@ -99,8 +99,8 @@ TEST_F(ResultFiles, HeaderBytesCountTheStoredPlotsAndNumberThePanes) {
       {"3 plots and 2 monitors", "", "1", kThreePlotsTwoMonitors, 3, 0, 0, {1, 2}, {3, 4, 5}},
       {"with HARDMONITOR", "  hardmonitor\n", "1", kThreePlotsTwoMonitors, 5, 0, 0, {1, 2}, {3, 4, 5}},
       {"staged", "  stages = 3\n", "stage", "PLOTS\n  CONTOUR(u)\n", 1, 0, 3, {}, {1}},
-      {"MODES 4 and 2 plots", "  modes = 4\n", "lambda*u", "PLOTS\n  CONTOUR(u)\n  SURFACE(u)\n", 9, 4, 0, {1},
-       {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"MODES 4 and 2 plots", "  modes = 4\n", "lambda*u", "PLOTS\n  CONTOUR(u)\n  SURFACE(u)\n", 3, 4, 0, {1},
+       {1, 2, 3}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -124,14 +124,14 @@ TEST_F(ResultFiles, HeaderBytesCountTheStoredPlotsAndNumberThePanes) {
   }
 }
 
-// Every mode of an item is drawn and stored on its own: a pane and a stored place per copy,
-// captioned with its mode.
-TEST_F(ResultFiles, EveryModeCopyHasAPaneOfItsOwnAndHardMonitorIsTurnedOffForEigenvalues) {
+// The modes of an item share its pane and its stored place (the file holds a group per
+// mode); every mode keeps its record.
+TEST_F(ResultFiles, TheModesOfAnItemShareItsPaneAndHardMonitorIsTurnedOffForEigenvalues) {
   auto rec = read("  modes = 3\n  hardmonitor\n", "lambda*u", "MONITORS\n  CONTOUR(u)\nPLOTS\n  SURFACE(u)\n");
   header_of(*rec);
   EXPECT_EQ(rec->HARDMONITOR, 0);
   EXPECT_EQ(rec->eig_pane, 1);
-  EXPECT_EQ(rec->stored_plots, 4);
+  EXPECT_EQ(rec->stored_plots, 2);
   std::set<int> monitor_panes, plot_panes, stored, monitor_modes, plot_modes;
   for (int i = 1; i <= rec->plots.used; ++i) {
     const plotrec& r = *rec->plots[i];
@@ -145,9 +145,9 @@ TEST_F(ResultFiles, EveryModeCopyHasAPaneOfItsOwnAndHardMonitorIsTurnedOffForEig
       stored.insert(r.stored);
     }
   }
-  EXPECT_EQ(monitor_panes, (std::set<int>{2, 3, 4}));
-  EXPECT_EQ(plot_panes, (std::set<int>{5, 6, 7}));
-  EXPECT_EQ(stored, (std::set<int>{2, 3, 4}));
+  EXPECT_EQ(monitor_panes, (std::set<int>{2}));
+  EXPECT_EQ(plot_panes, (std::set<int>{3}));
+  EXPECT_EQ(stored, (std::set<int>{2}));
   EXPECT_EQ(monitor_modes, (std::set<int>{1, 2, 3}));
   EXPECT_EQ(plot_modes, (std::set<int>{1, 2, 3}));
   const auto messages = front_end.messages_copy();
