@@ -94,7 +94,9 @@ void eig_list(pderec* p, int write) {
 
   plotattr& attr = p->plotattr[kContourAttributes];
   d.setattr(&attr);
-  d.uselist(1);
+  // The whole pane, as every caption block: the plot area's list is replayed into the
+  // left part only, which squeezed the list and put its date mid-line, on screen and paper.
+  d.uselist(0);
   d.setcolor(attr.textpen);
   d.textcolor(attr.textpen);
   d.setlimits(0, 0, 1, 1, false);

@@ -5,15 +5,26 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+#include <QApplication>
 
+#include <array>
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/solve/pdethread.h"
 #include "gui/editpage.h"
+#include "gui/guipage.h"
+#include "gui/pagestack.h"
+#include "gui/plotpane.h"
+#include "gui/plotpanel.h"
 #include "gui/jobrec.h"
 #include "gui/showeula.h"
+#include "support/test_source.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -64,6 +75,44 @@ std::pair<double, double> inked_columns(const std::string& pdf) {
         right = std::max(right, x);
       }
   return {static_cast<double>(left) / w, static_cast<double>(right) / w};
+}
+
+// The box of the page's picture that holds ink, as fractions of the width and the height:
+// left, top, right, bottom.
+std::array<double, 4> inked_box(const std::string& pdf) {
+  const std::string pgm = command_output("/usr/bin/pdftoppm -r 30 -gray -f 1 -l 1 '" + pdf + "'");
+  int w = 0, h = 0, maxval = 0, used = 0;
+  if (std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &maxval, &used) != 3 || w <= 0 || h <= 0) return {-1, -1, -1, -1};
+  const unsigned char* pixels = reinterpret_cast<const unsigned char*>(pgm.data()) + used + 1;
+  if (pgm.size() < static_cast<size_t>(used + 1 + w * h)) return {-1, -1, -1, -1};
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (pixels[y * w + x] < maxval * 7 / 8) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return {double(left) / w, double(top) / h, double(right) / w, double(bottom) / h};
+}
+
+// Picks the item of the pane's menu.
+void pick_from_pane_menu(PlotPane* pane, const QString& item) {
+  on_top_level([item](QWidget* w) {
+    auto* menu = qobject_cast<QMenu*>(w);
+    if (!menu) return false;
+    for (QAction* a : menu->actions()) {
+      if (a->text() != item) continue;
+      menu->setActiveAction(a);
+      QTest::keyClick(menu, Qt::Key_Return);
+      return true;
+    }
+    menu->close();
+    return true;
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), pane->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(pane, &event);
 }
 
 }  // namespace
@@ -119,3 +168,51 @@ TEST(Printing, TheAgreementAndAScriptPrintEveryWordWithinTheMargins) {
   }
   page_stack()->GUIcloseall();
 }
+
+namespace {
+
+// A pane printed from its menu fills the page as far as its 4:3 shape allows, the mode list
+// of an eigenvalue run as much as a plot. Mended fault: the mode list was drawn into the
+// plot area's part of its pane, so that on the page (and on the screen) it filled only the
+// top-left 0.64 x 0.85 of it, its date in the middle of the line.
+TEST(Printing, APanePrintedFromItsMenuFillsThePage) {
+  if (!std::filesystem::exists("/usr/bin/pdftoppm") || !std::filesystem::exists("/usr/bin/pdfinfo"))
+    GTEST_SKIP() << "poppler's tools are not installed";
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  const std::string script = dir.write("drum.pde", read_test_source("../examples/drum_mode_plots.pde"));
+  jobrec* job = stack->GUIcreatejob(bstring(script.c_str()), RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEThread* thread = job->pdepage->thread;
+  stack->runjob(job, 0);
+  ASSERT_TRUE(serve_until([&] { return thread->state() == control::state_idle && (job->editmode & MODE_IDLE); }, 180));
+  stack->GUIeditmode(job, MODE_PLOT | MODE_IDLE);
+  serve_until([] { return false; }, 1);
+  PDEPanelFrame& panel = *job->pdepage->plots;
+  ASSERT_GE(panel.count, 2);
+  // Pane 1 is the mode list, pane 2 the contour plot.
+  for (int pane : {1, 2}) {
+    SCOPED_TRACE(pane);
+    const std::string pdf = dir.file("pane" + std::to_string(pane) + ".pdf");
+    answer_print_dialog(pdf);
+    pick_from_pane_menu(panel.pane(pane), "Print");
+    ASSERT_TRUE(serve_until([&] { return std::filesystem::exists(pdf); }, 10)) << "nothing was printed";
+    const std::string info = command_output("/usr/bin/pdfinfo '" + pdf + "'");
+    double w = 0, h = 0;
+    const auto at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h);
+    EXPECT_GT(w, h) << "a pane prints across the page";
+    // The caption block's title and date open the page at its top corners, the status
+    // line closes it at the bottom.
+    const std::array<double, 4> box = inked_box(pdf);
+    EXPECT_LT(box[0], 0.1) << "left";
+    EXPECT_LT(box[1], 0.1) << "top";
+    EXPECT_GT(box[2], 0.85) << "right";
+    EXPECT_GT(box[3], 0.85) << "bottom";
+  }
+  stack->GUIcloseall();
+}
+
+}  // namespace

@@ -27,12 +27,13 @@ struct placed_text {
   std::string text;
 };
 
-// The texts of the mode list's grid list as shown, with the unit-square point of
-// the move before each.
+// The texts of the mode list as shown (it is drawn on the whole pane's list, the plot list),
+// with the unit-square point of the move before each. The plot area's list stays empty.
 std::vector<placed_text> shown_texts(const pderec& p) {
   std::vector<placed_text> out;
   float x = -1, y = -1;
-  for (const dlcommand& c : decode_display(*p.eig_drawing->page->list(1))) {
+  EXPECT_TRUE(decode_display(*p.eig_drawing->page->list(1)).empty());
+  for (const dlcommand& c : decode_display(*p.eig_drawing->page->list(0))) {
     if (c.op == DLmove) x = c.f(0), y = c.f(1);
     if (c.op == DLprint) out.push_back({x, y, c.text()});
   }
