@@ -270,10 +270,14 @@ void StatusPlotBox::paint(QPainter& painter) {
   painter.restore();
   painter.setPen(QPen(Qt::black, 1));
   const double ln10 = std::log(10.0);
+  // The limits are floats: a decade within this part of one of its own is on the axis.
+  constexpr double kSlack = 1e-4;
   int k;
   double r;
   if (log) {
-    k = static_cast<int>(ymin / ln10);
+    // The lowest decade on the axis; truncated, a bottom limit of 1e-7 stored a hair above
+    // -7 decades lost its label, and a positive one put a label below the area.
+    k = static_cast<int>(std::ceil(ymin / ln10 - kSlack));
     r = k * ln10;
   } else {
     double lowest = std::max(0.1 * ymax, static_cast<double>(ymin));
@@ -284,18 +288,23 @@ void StatusPlotBox::paint(QPainter& painter) {
     k = static_cast<int>(std::log10(lowest));
     r = std::pow(10.0, k);
   }
-  // Labels keep a label's height apart: on a log axis every stride-th decade (the
+  // Labels keep a line and a gap apart: on a log axis every stride-th decade (the
   // multiples of the stride, so 0 stays labelled), on a linear one each label that clears
-  // the last drawn.
-  const int height = QFontMetrics(f).ascent() + 1;
+  // the last drawn. A label's ascent alone let neighbours touch into one smear.
+  const QFontMetrics metrics(f);
+  const int pitch = metrics.height() + 2;
   const double decade = ln10 * sy;
-  const int stride = log && decade > 0 && decade < height ? static_cast<int>(std::ceil(height / decade)) : 1;
+  const int stride = log && decade > 0 && decade < pitch ? static_cast<int>(std::ceil(pitch / decade)) : 1;
+  const double top_limit = static_cast<double>(ymax) + (log ? kSlack * ln10 : 0);
   int last = 0;
   bool drawn = false;
-  for (int guard = 0; r <= ymax && guard < 400; ++guard) {
-    const int y = py(r);
-    if (log ? k % stride == 0 : !drawn || last - y >= height) {
-      painter.drawText(left, y + 4, QString::number(k));
+  for (int guard = 0; r <= top_limit && guard < 400; ++guard) {
+    // A label on the area's bottom edge stands on it, clear of the box's frame; raised
+    // into the next one's room, it is left out.
+    const int y = std::min(py(r) + 4, static_cast<int>(bottom));
+    const bool room = y == py(r) + 4 || !log || y - (py(r + stride * ln10) + 4) >= pitch;
+    if (log ? k % stride == 0 && room : !drawn || last - y >= pitch) {
+      painter.drawText(left, y, QString::number(k));
       last = y;
       drawn = true;
     }

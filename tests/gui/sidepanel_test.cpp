@@ -430,3 +430,57 @@ TEST_F(Side, StatusFontKeepsTheSettingsWeightScale) {
   SidePanelFrame::set_statusfont(QFont().family().toUtf8().constData(), 12, 50, false);
 }
 }  // namespace
+namespace {
+
+// The rows of ink in a plot's label column: first and last row of each run.
+std::vector<std::pair<int, int>> label_rows(StatusPlotBox& plot) {
+  const QImage image = plot.grab().toImage();
+  std::vector<std::pair<int, int>> runs;
+  bool in_run = false;
+  // From the area's top less a label to the box's frame.
+  for (int y = plot.top - 8; y < image.height() - 2; ++y) {
+    bool ink = false;
+    for (int x = plot.left; x < plot.left + 12 && !ink; ++x) ink = qGray(image.pixel(x, y)) < 160;
+    if (ink && !in_run) runs.push_back({y, y});
+    if (ink) runs.back().second = y;
+    in_run = ink;
+  }
+  return runs;
+}
+
+// Mended fault: the log Error plot of a run with a low ERRLIM labelled every decade from 1
+// down, each label touching the next, and its bottom decade (-7 for 1e-7) had no label.
+// Labels now keep a gap apart, thinned to every second decade or more where they must,
+// and a decade at the area's bottom edge is labelled whole inside the box.
+TEST_F(Side, ErrorLabelsKeepAGapAndTheBottomDecadeIsLabelled) {
+  page->show();
+  side->resize(150, 600);
+  side->GUIresize();
+  ErrorStatus& plot = *side->errors;
+  struct Case {
+    double low;
+    size_t labels;  // 0: as many as fit
+  };
+  // 1e-3: five decades fit with room; 1e-7: nine do not.
+  for (const Case c : {Case{1e-3, 5}, Case{1e-7, 0}}) {
+    SCOPED_TRACE(c.low);
+    plot.traces = 0;  // only the labels are ink
+    plot.restart(0, c.low, 1e-2);
+    plot.target = 0;
+    plot.push_xy(0, 1, 1);
+    plot.push_xy(0, 2, 1);
+    QCoreApplication::processEvents();
+    screenshot(&plot, "status_error_labels_" + std::to_string(int(-std::log10(c.low))));
+    const auto runs = label_rows(plot);
+    ASSERT_GE(runs.size(), 3u);
+    if (c.labels) EXPECT_EQ(runs.size(), c.labels);
+    // Between two labels at least half a label's height of blank rows.
+    for (size_t i = 1; i < runs.size(); ++i) {
+      const int blank = runs[i].first - runs[i - 1].second - 1, tall = runs[i - 1].second - runs[i - 1].first + 1;
+      EXPECT_GE(2 * blank, tall) << "labels " << i;
+    }
+    EXPECT_LT(runs.back().second, plot.height() - 3) << "the last label is cut";
+  }
+}
+
+}  // namespace
