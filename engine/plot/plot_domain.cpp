@@ -135,12 +135,13 @@ void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layo
     if (fill) {
       if (m.CELLREG[c] == 0) Thrower::internal_error("ZERO REGION");
       const int colour = colour_of(d, map_at(colours, c), count);
+      const int outline = side_pen == kSidesAsFill ? colour : black;
       if (layout == 4)
-        d.filltri(P(c, 1), P(c, 2), P(c, 3), colour, black);
+        d.filltri(P(c, 1), P(c, 2), P(c, 3), colour, outline);
       else if (layout == 5)
-        d.fillcell6(P(c, 1), P(c, 6), P(c, 2), P(c, 4), P(c, 3), P(c, 5), colour, black);
+        d.fillcell6(P(c, 1), P(c, 6), P(c, 2), P(c, 4), P(c, 3), P(c, 5), colour, outline);
       else
-        d.fillcell8_values(P(c, 1), P(c, 6), P(c, 9), P(c, 2), P(c, 4), P(c, 7), P(c, 3), P(c, 5), colour, black);
+        d.fillcell8_values(P(c, 1), P(c, 6), P(c, 9), P(c, 2), P(c, 4), P(c, 7), P(c, 3), P(c, 5), colour, outline);
       continue;
     }
     d.setcolor(side_pen >= 0 ? side_pen : colour_of(d, map_at(colours, c), count));

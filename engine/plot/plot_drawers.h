@@ -64,7 +64,9 @@ void show_domain(const domain& dm, drawing& d, int colour, bool all);
 void frame_domain(const domain& dm, drawing& d, const pderec* problem);
 void show_region(const domain& dm, drawing& d, const pderec* problem, int region);
 // Cell layouts: 4 linear, 5 quadratic, other cubic triangles. A pen of 0 or more draws
-// every cell side in that colour (a dense mesh in a light one).
+// every cell side in that colour (a dense mesh in a light one); kSidesAsFill gives filled
+// cells no sides of their own, so that their region's colour shows.
+constexpr int kSidesAsFill = -2;
 void draw_mesh(const coremesh& m, drawing& d, const dpoint3vector& pos, int layout, const lvector& colours, int filter,
                bool fill, int count, int side_pen = -1);
 void show_region_mesh(const coremesh& m, drawing& d, const regionrec& region, const dpoint3vector& pos, int layout,

@@ -88,16 +88,18 @@ void draw_status_mesh(const compmesh& m, pderec* p, drawing& d, int dimension, c
   }
   const dbox window = window_of(m.bounds_min.x, m.bounds_min.y, m.bounds_max.x, m.bounds_max.y);
   const int layout = m.basis == tri3 ? 4 : m.basis == tri6 ? 5 : 6;
-  // A mesh of many cells across its box draws its sides light: dark sides a pixel or two
-  // apart fill the small Mesh pane in solid black, and the region boundaries drawn over
-  // them could no longer be told.
+  // A mesh of many cells across its box draws no dark sides: a pixel or two apart they fill
+  // the small Mesh pane in solid black, and the region boundaries drawn over them could no
+  // longer be told. Painted cells then show their region's colour alone (light sides hid it
+  // under grey); bare cells draw their sides light.
   const double dx = window.xmax - window.xmin, dy = window.ymax - window.ymin;
   int cells = 0;
   for (int c = 1; c <= m.NCELLS; ++c) cells += m.cell_in_use(c) ? 1 : 0;
   const double side = std::sqrt(2 * dx * dy / std::max(cells, 1));
   const bool dense = side > 0 && std::max(dx, dy) / side > kDenseCellsAcross;
-  plot::show_mesh(m, d, window, layout, coord_name(p, 1), coord_name(p, 2), m.CELLREG, p->PAINTGRID != 0, regions,
-                  dense ? palette::standard().gray75 : -1);
+  const bool painted = p->PAINTGRID != 0;
+  plot::show_mesh(m, d, window, layout, coord_name(p, 1), coord_name(p, 2), m.CELLREG, painted, regions,
+                  !dense ? -1 : painted ? plot::kSidesAsFill : palette::standard().gray75);
   if (m.domain) plot::show_domain(*m.domain, d, boundary, false);
 }
 

@@ -25,6 +25,7 @@
 #include "support/image_tools.h"
 #include "support/recording_frontend.h"
 #include "support/temp_folder.h"
+#include "support/test_source.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace {
@@ -530,5 +531,35 @@ TEST(MeshPane, AFineMeshStaysReadableInTheSmallPane) {
     for (int x = shot.width() / 4; x < 3 * shot.width() / 4; ++x, ++all)
       dark += qGray(shot.pixel(x, y)) < 96;
   EXPECT_LT(dark, all / 2) << "the middle of the mesh is a solid block";
+  stack->GUIcloseall();
+}
+
+// Mended fault: the Mesh pane of a run refined to many cells (feature_flux) was a grey block
+// with specks of the region's colour, its light cell sides covering the painted cells; the
+// enlarged pane showed the colour. The painted cells of a dense mesh show their region's
+// colour, and the domain's outline stays drawn over them.
+TEST(MeshPane, ADenseMeshKeepsItsRegionsColourInTheSmallPane) {
+  gui_window();
+  PageStack* stack = page_stack();
+  TempFolder dir;
+  jobrec* job = stack->GUIcreatejob(
+      bstring(dir.write("feature_flux.pde", read_test_source("../examples/feature_flux.pde")).c_str()), RUNJOB, false);
+  ASSERT_NE(job, nullptr);
+  PDEPage* page = job->pdepage;
+  stack->runjob(job, 0);
+  ASSERT_TRUE(serve_until([&] {
+    return page->thread->state() == control::state_idle && (job->editmode & MODE_IDLE);
+  }, 120));
+  QCoreApplication::processEvents();
+  PlotPane* mesh = page->plots->pane(0);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_TRUE(screenshot(mesh, "mesh_pane_dense"));
+  const QImage shot = mesh->window->grab().toImage();
+  // The middle half of the pane: coloured, not grey or black.
+  int coloured = 0, all = 0;
+  for (int y = shot.height() / 4; y < 3 * shot.height() / 4; ++y)
+    for (int x = shot.width() / 4; x < 3 * shot.width() / 4; ++x, ++all)
+      coloured += QColor(shot.pixel(x, y)).hsvSaturation() > 96;
+  EXPECT_GT(coloured, 3 * all / 4) << "the region's colour is lost in the middle of the mesh";
   stack->GUIcloseall();
 }
