@@ -266,6 +266,7 @@ void btoken::scan_identifier(int c) {
 void btoken::scan_string(int quote) {
   kind = kString;
   string.resize(0);
+  string_beyond.clear();
   for (;;) {
     int c = get_char() & 0xFF;
     if (c == quote) return;
@@ -273,7 +274,8 @@ void btoken::scan_string(int quote) {
       error = 1;
       return;
     }
-    append_capped(string, c);
+    if (string.length() < bstring::kMaxText) string.push(static_cast<char>(c));
+    else string_beyond.push_back(static_cast<char>(c));
   }
 }
 

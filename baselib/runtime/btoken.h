@@ -5,6 +5,7 @@
 // throws; faults are left in `error` for the caller to read and clear.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "baselib/runtime/bstring.h"
 
@@ -63,6 +64,9 @@ class btoken {
 
   bstring token;
   bstring string;
+  // What a text holds past the counted string's limit: a settings text may be longer,
+  // and is refused whole rather than cut.
+  std::string string_beyond;
   char ch = 0;
   int64_t int_value = 0;
   double real_value = 0;

@@ -31,17 +31,20 @@ namespace {
 // A text as the reader takes it back: in double quotes, or in apostrophes when it
 // holds a double quote. A text holding both quotes or a control character has no
 // such form; its chapter is left out rather than written so that it cannot be read.
-std::optional<std::string> quoted(const bstring& text) {
+std::optional<std::string> quoted(const std::string& text) {
   bool dq = false, sq = false;
-  for (int i = 0; i < text.length(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
     if (c < 32) return std::nullopt;
     dq |= c == '"';
     sq |= c == '\'';
   }
   if (dq && sq) return std::nullopt;
   char q = dq ? '\'' : '"';
-  return q + std::string(text.c_str(), text.length()) + q;
+  return q + text + q;
+}
+std::optional<std::string> quoted(const bstring& text) {
+  return quoted(std::string(text.c_str(), static_cast<size_t>(text.length())));
 }
 
 // What the record would write, the same bytes as the file gets.
@@ -62,7 +65,8 @@ void write_font(FILE* f, const char* chapter, const bstring& name, const int32_t
   if (auto q = quoted(name)) std::fprintf(f, "[%s] %d %d %d %s\n", chapter, v[0], v[1], v[2], q->c_str());
 }
 
-void write_text(FILE* f, const char* chapter, const bstring& text) {
+template <class text_type>
+void write_text(FILE* f, const char* chapter, const text_type& text) {
   if (auto q = quoted(text)) std::fprintf(f, "[%s] %s\n", chapter, q->c_str());
 }
 
@@ -79,7 +83,10 @@ void write_chapters(FILE* f, const configrec& r) {
   std::fprintf(f, "[THREADS] %d\n", r.threads);
   std::fprintf(f, "[WINDOW] %d %d %d %d\n", r.window[0], r.window[1], r.window[2], r.window[3]);
   write_text(f, "DIR", r.directory);
-  if (!r.prelude.empty()) write_text(f, "PRESETS", r.prelude);
+  if (!r.overlong_prelude.empty())
+    write_text(f, "PRESETS", r.overlong_prelude);
+  else if (!r.prelude.empty())
+    write_text(f, "PRESETS", r.prelude);
 }
 
 std::string written_form(const configrec& r) {
@@ -147,6 +154,7 @@ void read_config(configrec& r) {
   parse_config reader(r);
   r.settings_read = r.eula_accepted = r.finish_notice_shown = r.scalar_notice_shown = 0;
   r.edit_colors_set = 0;
+  r.overlong_prelude.clear();
   for (int32_t& w : r.window) w = 0;
   r.threads = 1;
   char folder[4096];

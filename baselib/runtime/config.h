@@ -20,6 +20,9 @@ class configrec {
   bstring path;
   bstring directory;
   bstring prelude;
+  // A [PRESETS] text longer than the counted string holds: kept whole, so that the file
+  // is written back as it was, and refused at every run instead of being read cut.
+  std::string overlong_prelude;
   bstring status_font_name;
   bstring edit_font_name;
   int32_t status_font[3] = {};  // pixel size (0: the GUI's own font), weight, italic

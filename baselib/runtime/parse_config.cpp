@@ -122,7 +122,14 @@ void parse_config::reduce(int act, int base, int last) {
       r.threads = v[3];
       break;
     case kPresets:
-      r.prelude = tokens.string;
+      if (tokens.string_beyond.empty()) {
+        r.prelude = tokens.string;
+        r.overlong_prelude.clear();
+      } else {
+        r.prelude.resize(0);
+        r.overlong_prelude.assign(tokens.string.c_str(), static_cast<size_t>(tokens.string.length()));
+        r.overlong_prelude += tokens.string_beyond;
+      }
       break;
     case kColor:
       v[0] = static_cast<int32_t>(static_cast<uint32_t>(v[0]) | static_cast<uint32_t>(v[1]) << 8 |

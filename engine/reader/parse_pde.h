@@ -68,8 +68,9 @@ class parse_pde : public parser {
   // Starts again from an empty file group with the script as its first file;
   // false, with nothing else changed, when the script cannot be opened.
   bool initialize(const char* file_name);
-  // Makes the text the first thing read, ahead of the script.
-  void text_prelude(const bstring& text);
+  // Makes the text the first thing read, ahead of the script. A text of refused_length
+  // characters, more than a line holds, is refused at the first character past the limit.
+  void text_prelude(const bstring& text, size_t refused_length = 0);
   // Hides a keyword (its row reads "@NAME") or restores it.
   void disable_name(const char* name);
   void enable_name(const char* name);

@@ -101,9 +101,9 @@ void parse_pde::reset_state() {
   plotting.reset();
 }
 
-void parse_pde::text_prelude(const bstring& text) {
+void parse_pde::text_prelude(const bstring& text, size_t refused_length) {
   TRACE("rdpde::text_prelude");
-  if (text.empty() || !files.file) return;
+  if ((text.empty() && refused_length == 0) || !files.file) return;
   // The settings file's presets, read as a file of their own that the script follows:
   // an error there is told at its place in them, under the settings file's name, not
   // at a place before the script's first line.
@@ -113,6 +113,17 @@ void parse_pde::text_prelude(const bstring& text) {
   files.nest_file(name.c_str(), &lines);
   files.file->rewind();
   lexer.file = files.file;
+  if (refused_length > 0) {
+    // Read cut, the presets would end mid-word or mid-comment and mean something else.
+    textlocator at;
+    at.file = files.file;
+    at.line = 1;
+    at.column = bstring::kMaxText + 1;
+    Thrower::parse_error(at, format_text("The presets are %zu characters long, longer than the %d a line can hold: "
+                                         "shorten them in the settings file",
+                                         refused_length, bstring::kMaxText)
+                                 .c_str());
+  }
 }
 
 void parse_pde::disable_name(const char* name) {

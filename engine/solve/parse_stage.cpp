@@ -54,7 +54,7 @@ int parse_file(pderec* problem, const char* path) {
   problem->scopes.nest();
   p.files.reset(thread_out());
   p.lexer.attach(p.files.file, thread_out());
-  p.text_prelude(program_settings.prelude);
+  p.text_prelude(program_settings.prelude, program_settings.overlong_prelude.size());
   p.require_end = 1;
   try {
     p.parse();

@@ -666,3 +666,27 @@ TEST_F(ConsoleProgram, AnErrorInThePresetsNamesTheSettingsFile) {
     EXPECT_EQ(run_result.output.find("--DONE--"), std::string::npos) << run_result.output;
   }
 }
+
+// Mended: a [PRESETS] text longer than a line holds was read cut at 65,519 characters,
+// so that it ended mid-word or inside a comment and meant something else, and a run
+// that wrote the settings back (-T saves its count there) cut it in the file too. It is
+// refused at every run, at the first character past the limit, and kept whole.
+TEST_F(ConsoleProgram, PresetsLongerThanALineAreRefusedAndKeptWhole) {
+  work.write("plain.pde", "TITLE 'plain'\nVARIABLES\n  u\nEQUATIONS\n  div(grad(u)) + 1 = 0\nBOUNDARIES\n  REGION 1\n"
+                          "    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nEND\n");
+  std::filesystem::create_directory(home.file("morvane6user"));
+  const std::string presets = "SELECT errlim = 1e-3 {" + std::string(70000, 'x') + "}";
+  home.write("morvane6user/morvane6.ini", "[PRESETS] \"" + presets + "\"\n");
+  for (const char* threads : {"-T2", "-T1"}) {
+    SCOPED_TRACE(threads);
+    const program_run r = run({"-S", threads, "plain"});
+    const std::string head = "***** Line 1 Col 65520 of " + home.file("morvane6user/morvane6.ini") +
+                             " [PRESETS]: The presets are " + std::to_string(presets.size()) +
+                             " characters long, longer than the 65519 a line can hold: shorten them in the settings "
+                             "file\n";
+    EXPECT_EQ(r.output.rfind(head, 0), 0u) << r.output.substr(0, 300);
+    EXPECT_EQ(r.output.find("--DONE--"), std::string::npos);
+    EXPECT_NE(r.exit_code, 0);
+    EXPECT_NE(home.read("morvane6user/morvane6.ini").find("[PRESETS] \"" + presets + "\"\n"), std::string::npos);
+  }
+}
