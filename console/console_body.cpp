@@ -10,7 +10,6 @@
 #include "baselib/runtime/program.h"
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/trace.h"
-#include "baselib/runtime/unfinished_files.h"
 #include "console/console_frontend.h"
 #include "console/usage.h"
 #include "engine/solve/control.h"
@@ -66,9 +65,6 @@ int mrvnmain(int argc, char** argv, const char* build_time, const char* build_da
   static ConsoleFrontend console;
   set_frontend(&console);
   program_steps::prepare(build_time, build_date, true);
-  // Ended by Ctrl-C, a hang-up or a kill, a run leaves no half-written output behind,
-  // and its log says why it stopped.
-  unfinished_files::remove_on_interrupt(PDEThread::log_signal_stop);
 
   if (console::asks_for_help(argc, argv)) {
     console::print_usage(stdout);

@@ -19,9 +19,11 @@
 #include "baselib/runtime/tasklist.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
+#include "baselib/runtime/unfinished_files.h"
 #include "drawing/palette.h"
 #include "engine/expr/basisfun.h"
 #include "engine/expr/quadrature.h"
+#include "engine/solve/pdethread.h"
 
 namespace program_steps {
 
@@ -48,6 +50,9 @@ void prepare(const char* build_time, const char* build_date, bool console) {
   // the program and loses the run's other files.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // Ended by Ctrl-C, a hang-up or a kill, a run of either program leaves no half-written
+  // output behind, and its log says why it stopped.
+  unfinished_files::remove_on_interrupt(PDEThread::log_signal_stop);
   platform::startup_hook();
   // The task queue is made now, not at a run's first task: a run that has run out of
   // memory still hands the program its last tasks (the closed job among them).

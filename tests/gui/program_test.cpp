@@ -223,3 +223,35 @@ TEST(StartUp, NamesAreCompletedAndOpenedWithoutTheAboutPanel) {
   }
   option_open = option_run = false;
 }
+
+// A run of the GUI program ended by an interrupt, a termination or a hang-up left a log
+// that stopped mid-run without a reason: it says the signal and "--STOP--", as the
+// console program's does, and the program still ends by the signal.
+TEST_F(Program, ASignalThatEndsARunIsSaidInItsLog) {
+  work.write("t.pde",
+             "TITLE 'heat'\nVARIABLES\n  u(threshold = 0.1)\nINITIAL VALUES\n  u = 0\nEQUATIONS\n"
+             "  dt(u) = div(grad(u)) + 4\nBOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n"
+             "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nTIME 0 TO 1e6\nPLOTS\n  FOR t = 1e6\n    CONTOUR(u)\nEND\n");
+  struct row {
+    const char* signal;
+    const char* status;  // 128 and the signal's number
+  };
+  for (const row& c : {row{"INT", "status 130\n"}, row{"TERM", "status 143\n"}, row{"HUP", "status 129\n"}}) {
+    SCOPED_TRACE(c.signal);
+    std::filesystem::remove(work.file("t.log"));
+    // A job started in the background ignores SIGINT unless told otherwise.
+    const std::string command = std::string("env --default-signal=INT QT_QPA_PLATFORM=offscreen ") + MORVANE6 +
+                                " -S t > /dev/null 2>&1 & p=$!; i=0\n"
+                                "while ! grep -q 'Step 5 ' t.log 2>/dev/null && [ $i -lt 3000 ]; do sleep 0.01; "
+                                "i=$((i+1)); done\nkill -" +
+                                c.signal + " $p; wait $p; echo status $?\n";
+    const program_run r = run_program("/bin/sh", {"-c", command}, home.path(), work.path());
+    EXPECT_EQ(r.output, c.status);
+    const std::string log = work.read("t.log");
+    const std::string end = std::string("| Stopped by SIG") + c.signal + "\n";
+    const size_t at = log.rfind(end);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + end.size() + 12), "--STOP--\n") << log;
+    EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+  }
+}
