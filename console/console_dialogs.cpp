@@ -112,7 +112,10 @@ std::string ConsoleFrontend::report_parse_error(const textlocator& where, const 
   std::string whole = text_of(message);
   whole += text_of(extra1);
   whole += text_of(extra2);
-  std::string line = where.file && where.file->named_in_errors
+  // An error of no script item (a failure of the program's own work) has no place to
+  // name: "Line 0 Col 0" would send the user to a line that does not exist.
+  std::string line = where.line < 1 ? format_text("***** %s\n", whole.c_str())
+                     : where.file->named_in_errors
                          ? format_text("***** Line %d Col %d of %s: %s\n", where.line, where.column,
                                        where.file->name.c_str(), whole.c_str())
                          : format_text("***** Line %d Col %d: %s\n", where.line, where.column, whole.c_str());

@@ -43,7 +43,10 @@ std::string Frontend::report_parse_error(const textlocator& where, const char* m
   if (extra2) text += extra2;
   // The logs get the whole text: in a silent run they are all there is to read, and
   // the value or the hint that completes a message is as much the error as its start.
-  std::string head = format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, text.c_str());
+  // An error without a place says what failed without a line that does not exist.
+  std::string head = where.line < 1
+                         ? format_text("*****\n%s\n", text.c_str())
+                         : format_text("***** Line %d Col %d:\n%s\n", where.line, where.column, text.c_str());
   threadrec* r = thread_record();
   FILE* out = thread_out();
   std::fputs(head.c_str(), out);

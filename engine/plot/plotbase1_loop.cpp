@@ -100,7 +100,7 @@ int plotbase::map_loop_cells() {
         else if (x.to_joint == J)
           next = -E[i], J = x.from_joint;
       }
-      if (next == 0 || tested.find(std::abs(next)) > 0) Thrower::error("No Edges on Requested Elevation");
+      if (next == 0 || tested.find(std::abs(next)) > 0) Thrower::error_at(source, "No Edges on Requested Elevation");
       s = next;
     }
   }

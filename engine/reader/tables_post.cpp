@@ -186,7 +186,7 @@ void generate(parse_table& r) {
       account_bytes(static_cast<int64_t>(sizeof(dNurbSurf)));
       rec.surface->surfit(r.axes[0], r.axes[1], r.spline2, 3, 0);
     } else {
-      Thrower::error("3D Spline Tables are not supported");
+      Thrower::parse_error(r.location, "3D Spline Tables are not supported");
     }
   }
 }

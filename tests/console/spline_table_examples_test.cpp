@@ -34,4 +34,19 @@ TEST(SplineTableExamples, ABicubicTableThroughTwoByTwoPointsIsTheFunction) {
   EXPECT_NEAR(value(print, "u"), 0.1875, 1e-6) << print;
 }
 
+// Mended: a spline table of three coordinates was refused at "Line 0 Col 0", a line
+// that does not exist: it is refused at the SPLINETABLE that reads it.
+TEST(SplineTableExamples, AThreeDimensionalSplineTableIsRefusedWhereItIsRead) {
+  TempFolder home, work;
+  work.write("t3.tbl", "x 2\n 0 1\ny 2\n 0 1\nz 2\n 0 1\nDATA\n 1 2 3 4 5 6 7 8\n");
+  work.write("s.pde", "TITLE 's'\nCOORDINATES\n  cartesian3\nVARIABLES\n  u\nDEFINITIONS\n"
+                      "  k = SPLINETABLE('t3.tbl')\nEQUATIONS\n  div(grad(u)) + k = 0\nEXTRUSION\n  z = 0, 1\n"
+                      "BOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n"
+                      "END\n");
+  const program_run r = run_program(MORVANE6C, {"-S", "s"}, home.path(), work.path());
+  EXPECT_EQ(r.output.rfind("***** Line 7 Col 18: 3D Spline Tables are not supported\n", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.find("Line 0"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("--DONE--"), std::string::npos) << r.output;
+}
+
 }  // namespace

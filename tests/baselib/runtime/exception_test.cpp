@@ -83,7 +83,9 @@ TEST(Thrower, ParseErrorCarriesPositionAndExtras) {
   std::string logged = log.text();
   // Logged whole: the extras complete the message there too.
   EXPECT_NE(logged.find("***** Line 12 Col 5:\nBad name x y\n"), std::string::npos);
-  EXPECT_NE(logged.find("***** Line 0 Col 0:\nPlain\n"), std::string::npos);
+  // Without a place it names none: there is no line 0.
+  EXPECT_NE(logged.find("*****\nPlain\n"), std::string::npos);
+  EXPECT_EQ(logged.find("Line 0"), std::string::npos);
 }
 
 TEST(Thrower, RequestKindsAndComposedTexts) {
