@@ -115,7 +115,7 @@ std::string ConsoleFrontend::report_parse_error(const textlocator& where, const 
   // An error of no script item (a failure of the program's own work) has no place to
   // name: "Line 0 Col 0" would send the user to a line that does not exist.
   std::string line = where.line < 1 ? format_text("***** %s\n", whole.c_str())
-                     : where.file->named_in_errors
+                     : where.file && where.file->named_in_errors
                          ? format_text("***** Line %d Col %d of %s: %s\n", where.line, where.column,
                                        where.file->name.c_str(), whole.c_str())
                          : format_text("***** Line %d Col %d: %s\n", where.line, where.column, whole.c_str());

@@ -180,3 +180,12 @@ TEST_F(ConsoleDialogs, ScriptErrorsFollowTheirPositionAsWritten) {
     EXPECT_EQ(logged.text(), r.shown);
   }
 }
+
+// An error of no script item was shown at "Line 0 Col 0", a line that does not exist.
+TEST_F(ConsoleDialogs, AnErrorWithoutAPlaceNamesNoLine) {
+  CaptureLog logged;
+  CapturedOutput out;
+  rt_exception e = raised([] { Thrower::error("Mesh Generation Failed"); });
+  EXPECT_EQ(out.text(), "***** Mesh Generation Failed\n");
+  EXPECT_EQ(e.kind, 100);
+}
