@@ -154,7 +154,8 @@ void vec2(parse_pde&, parsevalue* v, int n) {
     t->arity = 2;
     t->child1 = row_of(v[2].tree);
     t->child2 = row_of(v[4].tree);
-    t->child3 = new tree(0.0, 0.0, 0.0);
+    // The zero third row is not made: copies and frees go by the arity, so a row past it
+    // would be shared by every copy and freed by none. What needs the row (DIV) makes it.
   } else {
     // A plane vector: two components, so that the plane rules (CROSS a scalar, sums
     // of equal lengths) apply to it.

@@ -144,6 +144,9 @@ TEST_F(GuideEntries, TheFormsOfTheEntriesAnswerAsTheySay) {
       {"  v = array[3]\n  v[1] = 4\n  v[2] = 5\n  v[3] = 6\n", "v[2]", 5},
       {"  v = array(1, 2, 3)\n", "sizeof(v)", 3},
       {"  T = tensor((1, 2), (3, 4))\n", "yxcomp(T)", 3},
+      // The divergence of a tensor of two rows, a vector: (3x, 3y) here. It crashed the run.
+      {"  T = tensor((x^2, x*y), (x*y, y^2))\n", "val(xcomp(div(T)), 1.5, 1.25)", 4.5},
+      {"  T = tensor((x^2, x*y), (x*y, y^2))\n", "val(ycomp(div(T)), 1.5, 1.25)", 3.75},
       {"  m = matrix((1, 2), (3, 4))\n", "m[2, 1]", 3},
   };
   for (const row& r : rows) {
