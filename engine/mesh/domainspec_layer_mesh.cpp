@@ -14,6 +14,7 @@
 #include "engine/expr/basisinfo.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
+#include "engine/mesh/brick_pinch.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/nodefront3.h"
@@ -405,6 +406,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     }
 
     compmesh& shell = *front.front_mesh;
+    brick_pinch::refuse_if_pinched(shell, d3, R.base > 0 ? R.base : r);
     shell.check_mesh(tri3, 1);
     for (int c = 1; c <= shell.NCELLS; ++c) {
       if (!shell.cell_in_use(c)) continue;
