@@ -7,15 +7,16 @@
 #include <string>
 
 #include "support/silent_script.h"
+#include "support/test_source.h"
 
 namespace {
 
 class BentSurface : public ::testing::Test, protected silent_script_run {
  protected:
-  // The script run with the given number of workers.
-  program_run run_on(const std::string& script, int workers) {
-    work.write("f.pde", script);
-    return run_program(MORVANE6C, {"-S", "-T" + std::to_string(workers), "f"}, home.path(), work.path(), {}, false,
+  // The script run as name.pde with the given number of workers.
+  program_run run_on(const std::string& script, int workers, const std::string& name = "f") {
+    work.write(name + ".pde", script);
+    return run_program(MORVANE6C, {"-S", "-T" + std::to_string(workers), name}, home.path(), work.path(), {}, false,
                        120);
   }
 };
@@ -42,15 +43,18 @@ double printed(const std::string& print, const std::string& name) {
 
 }  // namespace
 
-// The square under sin(10 x): volume 1 + 0.02 (1 - cos 10), and the linear u exactly.
+// The example's square under sin(10 x): volume 1 + 0.02 (1 - cos 10), and the linear u
+// exactly.
 TEST_F(BentSurface, AWavyLidTheCellsFollowIsMeshedAndSolvedExactly) {
+  const std::string script = read_test_source("../examples/wavy_lid.pde");
+  ASSERT_FALSE(script.empty());
   for (int workers : {1, 4}) {
     SCOPED_TRACE(workers);
-    program_run r = run_on(wavy("sin(10*x)", kSquare), workers);
+    program_run r = run_on(script, workers, "wavy_lid");
     ASSERT_NE(r.output.find("--DONE--"), std::string::npos) << r.output << r.errors;
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    const std::string print = work.read("f.p01");
-    EXPECT_NEAR(printed(print, "volume"), 1 + 0.02 * (1 - std::cos(10.0)), 2e-4) << print;
+    const std::string print = work.read("wavy_lid.p01");
+    EXPECT_NEAR(printed(print, "volume"), 1 + 0.02 * (1 - std::cos(10.0)), 1e-4) << print;
     EXPECT_NEAR(printed(print, "miss"), 0, 1e-6) << print;
   }
 }
