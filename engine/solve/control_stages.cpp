@@ -14,6 +14,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/formulas.h"
 #include "engine/record/tree.h"
+#include "engine/record/variables.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/coremesh.h"
 #include "engine/mesh/mesher.h"
@@ -42,6 +43,18 @@ namespace {
 
 // A point this near a cell counts as in it, as the plots read such points.
 constexpr double kHistoryTolerance = 0.01;
+
+// The mesh moves only from one time step to the next: a mover in a steady or an
+// eigenvalue run left its rows empty and the solve ended in a singular diagonal block,
+// an internal error with a call trace. Said at the mover instead.
+void refuse_movers_without_time(pderec* p) {
+  for (int i = 1; i <= p->variables.used; ++i)
+    if (const variablerec* v = p->variables.items[i]; v && v->mover > 0)
+      Thrower::parse_error(v->loc, format_text("Variable %s moves the mesh, and the mesh moves only in time:\n"
+                                               "a problem with a MOVE variable needs a time derivative and a TIME range.",
+                                               v->name.c_str())
+                                       .c_str());
+}
 
 // The base domain holds a 3-D HISTORY point's x and y only: the extruded mesh must
 // hold the whole point, or the history would read 0 for good without a word.
@@ -175,6 +188,7 @@ int do_runjob(pderec* p) {
     frontend().infomsg(product_name.c_str(), "INIT=2 Halts.");
     return state_final_plots;
   }
+  if (!p->timedep) refuse_movers_without_time(p);
   if (p->eigen) {
     // The trial vectors exist only now: link them with the solution.
     ulinks(p);

@@ -243,3 +243,18 @@ TEST_F(NewcomerInput, BeginnersSlipsAreSaidAfterTheGrammarsMessageWithWhatWasMea
   expect_script_error(far, 3, "Undefined SELECTOR\n");
   EXPECT_EQ(far.output.find("did you mean"), std::string::npos) << far.output;
 }
+
+// Mended fault: a MOVE variable in a problem with no time ended in "a Singular Diagonal
+// Block", an internal error with its call trace. The mesh moves only in time: the
+// mover is refused where it is declared, and the same mover in a time run still runs.
+TEST_F(NewcomerInput, AMeshMoverInAProblemWithoutTimeIsRefusedAtTheMover) {
+  const std::string head = "TITLE 'f'\nSELECT\n  ngrid = 1\nVARIABLES\n  u(threshold = 0.1)\n  xm = MOVE(x)\nINITIAL VALUES\n  xm = x\nEQUATIONS\n";
+  const std::string tail =
+      "  xm: div(grad(xm)) = 0\nBOUNDARIES\n  REGION 1\n    START(0, 0) VALUE(u) = 0 FREEZE(xm)\n"
+      "    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\n";
+  program_run steady = run(head + "  u: div(grad(u)) + 1 = 0\n" + tail + "END\n");
+  expect_script_error(steady, 6, "Variable XM moves the mesh, and the mesh moves only in time:");
+  EXPECT_EQ(steady.output.find("Called from"), std::string::npos) << steady.output;
+  program_run timed = run(head + "  u: dt(u) = div(grad(u)) + 1\n" + tail + "TIME 0 TO 0.01\nEND\n");
+  EXPECT_NE(timed.output.find("--DONE--"), std::string::npos) << timed.output;
+}

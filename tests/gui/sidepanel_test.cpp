@@ -473,7 +473,9 @@ TEST_F(Side, ErrorLabelsKeepAGapAndTheBottomDecadeIsLabelled) {
     screenshot(&plot, "status_error_labels_" + std::to_string(int(-std::log10(c.low))));
     const auto runs = label_rows(plot);
     ASSERT_GE(runs.size(), 3u);
-    if (c.labels) EXPECT_EQ(runs.size(), c.labels);
+    if (c.labels) {
+      EXPECT_EQ(runs.size(), c.labels);
+    }
     // Between two labels at least half a label's height of blank rows.
     for (size_t i = 1; i < runs.size(); ++i) {
       const int blank = runs[i].first - runs[i - 1].second - 1, tall = runs[i - 1].second - runs[i - 1].first + 1;
