@@ -8,7 +8,8 @@
 # all threads, belong to, by the function they fall in. A slice's stage is thus the
 # one the run was in, whichever threads worked in it, so the stages add up to the
 # wall time and read the same for one worker as for four. The runs interleave (each
-# repetition runs every build on every worker count in turn) and the medians print.
+# repetition runs every build on every worker count in turn) and the medians print as
+# a table ready to paste, with the machine's load before and after.
 #
 #   bench/whole_run_stages.sh [-r reps] [-c cpus] case morvane6c [morvane6c...]
 #
@@ -74,6 +75,8 @@ stage_times() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+load() { echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, load average$(uptime | sed 's/.*load average[s]*://')"; }
+started=$(load)
 for ((r = 1; r <= reps; ++r)); do
   for ((b = 0; b < ${#progs[@]}; ++b)); do
     for workers in 1 4; do
@@ -88,22 +91,37 @@ for ((r = 1; r <= reps; ++r)); do
   done
 done
 
-printf "%-40s %7s %8s" "program" "workers" "wall"
-for s in $stages; do printf " %9s" "$s"; done
+echo "start: $started"
 echo
+header="| program | workers | wall s |" rule="|---|---|---|"
+for s in $stages; do header+=" $s s |" rule+="---|"; done
+echo "$header"
+echo "$rule"
+speedups=()
 for ((b = 0; b < ${#progs[@]}; ++b)); do
+  name="$(basename "$(dirname "${progs[$b]}")")/$(basename "${progs[$b]}")"
   for workers in 1 4; do
     f="$work/b$b-w$workers.times"
-    printf "%-40s %7d %8.1f" "$(basename "$(dirname "${progs[$b]}")")/$(basename "${progs[$b]}")" "$workers" \
-      "$(awk '{print $1}' "$f" | median)"
+    row="| $name | $workers | $(printf "%.1f" "$(awk '{print $1}' "$f" | median)") |"
     col=2
     for s in $stages; do
-      printf " %9.1f" "$(awk -v c=$col '{print $c}' "$f" | median)"
+      row+=" $(printf "%.1f" "$(awk -v c=$col '{print $c}' "$f" | median)") |"
       col=$((col + 1))
     done
-    echo
+    echo "$row"
   done
   one=$(awk '{print $1}' "$work/b$b-w1.times" | median)
   four=$(awk '{print $1}' "$work/b$b-w4.times" | median)
-  echo "  four workers over one: $(echo "scale=2; $one / $four" | bc)"
+  line="$name: four workers over one $(echo "scale=2; $one / $four" | bc); by stage:"
+  col=2
+  for s in $stages; do
+    line+=" $s $(paste <(awk -v c=$col '{print $c}' "$work/b$b-w1.times" | median) \
+                       <(awk -v c=$col '{print $c}' "$work/b$b-w4.times" | median) |
+                 awk '{print ($2 > 0) ? sprintf("%.2f", $1 / $2) : "-"}')"
+    col=$((col + 1))
+  done
+  speedups+=("$line")
 done
+echo
+for line in "${speedups[@]}"; do echo "$line"; done
+echo "end: $(load)"

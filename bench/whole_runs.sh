@@ -15,9 +15,11 @@
 # conjugate gradients jump in time from one mesh size to the next), so a ratio never
 # hangs on one rung. Then PAIRS timed rounds alternate: the console program on one
 # worker, the peer on each of those rungs, the console program on four workers. The
-# medians print: both errors, both times, their ratio (console / peer) and the console
-# program's one-worker time over its four-worker time (above 1 when four are faster);
-# beneath, the peer's rungs with their errors and times.
+# medians print as a table ready to paste: both errors, the console program's times on
+# one and on four workers, the peer's time, their ratio (console on one worker / peer)
+# and the one-worker time over the four-worker time (above 1 when four are faster);
+# beneath it the peer's rungs with their errors and times, and the machine's load
+# before and after (figures taken on a shared machine say so).
 #
 #   bench/whole_runs.sh build/console/morvane6c [pairs] [cases...]
 #
@@ -160,12 +162,17 @@ declare -A peer_err
 measure_peer() { [ -n "${peer_err[$1]:-}" ] || peer_err[$1]=$(run_peer "$1" measure); }
 below() { awk -v g="$1" -v t="$2" 'BEGIN {exit !(g != "nan" && g != "" && g <= t)}'; }
 
-printf "%-17s %11s %11s %11s %9s %9s %7s %8s\n" case console_err peer_above peer_below console_s peer_s ratio speedup4
+load() { echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors, load average$(uptime | sed 's/.*load average[s]*://')"; }
+echo "start: $(load)"
+echo
+echo "| case | console error | peer error above | peer error below | console 1 worker s | console 4 workers s | peer s | ratio | 4 workers over 1 |"
+echo "|---|---|---|---|---|---|---|---|---|"
+notes=()
 for c in "${cases[@]}"; do
   setup "$c" || continue
   peer_err=()
   target=$(run_console "$c" 1 measure)
-  [ "$target" != nan ] || { echo "$c: no console error (see its run)"; continue; }
+  [ "$target" != nan ] || { notes+=("$c: no console error (see its run)"); continue; }
   # The coarse ladder to the first rung at our error, then the finer one before it.
   # Rungs whose own error is over twice ours are passed over unmeasured.
   rungs=() prev=""
@@ -191,7 +198,7 @@ for c in "${cases[@]}"; do
     if below "${peer_err[${rungs[$i]}]}" "$target"; then match=$i; break; fi
   done
   unset far
-  if [ $match -lt 0 ]; then echo "$c: the peer does not reach $target on its ladder"; continue; fi
+  if [ $match -lt 0 ]; then notes+=("$c: the peer does not reach $target on its ladder"); continue; fi
   # SIDE rungs above our error and SIDE at or below it (more of the ladder when needed).
   timed=()
   for ((i = match - side; i < match; ++i)); do [ $i -ge 0 ] && timed+=("${rungs[$i]}"); done
@@ -217,16 +224,20 @@ for c in "${cases[@]}"; do
     done
     d=$(run_console "$c" 4)
     b=$(printf "%s" "$fit_in" | awk -v target="$target" -f "$here/fit_time.awk")
-    mine+=("$a") peers+=("$b")
+    mine+=("$a") four+=("$d") peers+=("$b")
     ratios+=("$(echo "$a / $b" | bc -l)") speedups+=("$(echo "$a / $d" | bc -l)")
   done
-  printf "%-17s %11.3e %11.3e %11.3e %9.2f %9.2f %7.2f %8.2f\n" "$c" "$target" "$above" "$below_e" \
-    "$(printf "%s\n" "${mine[@]}" | median)" "$(printf "%s\n" "${peers[@]}" | median)" \
+  printf "| %s | %.3e | %.3e | %.3e | %.2f | %.2f | %.2f | %.2f | %.2f |\n" "$c" "$target" "$above" "$below_e" \
+    "$(printf "%s\n" "${mine[@]}" | median)" "$(printf "%s\n" "${four[@]}" | median)" \
+    "$(printf "%s\n" "${peers[@]}" | median)" \
     "$(printf "%s\n" "${ratios[@]}" | median)" "$(printf "%s\n" "${speedups[@]}" | median)"
-  line="  peer rungs:"
+  line="$c, peer rungs:"
   for v in "${timed[@]}"; do
     line+=" $v: $(printf "%.3e" "${peer_err[$v]}") $(printf "%.2fs" "$(printf "%s\n" ${rung_times[$v]} | median)");"
   done
-  echo "$line"
+  notes+=("$line")
   unset rung_times
 done
+echo
+for line in "${notes[@]}"; do echo "$line"; done
+echo "end: $(load)"
