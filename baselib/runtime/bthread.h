@@ -123,6 +123,16 @@ class ServiceThreadVector {
               work, job_name);
   }
   void share_job(service_task task, void* data, int n, int64_t work, const char* job_name);
+  // Runs f(first, last, worker) over 1..n on every worker as for_ranges does, the
+  // calling thread taking worker 1's range itself: for a job whose workers wait on
+  // each other, which must always run on the pool; it wakes one worker fewer, and
+  // the caller, already running, needs no wake-up at the end.
+  template <class F>
+  void with_caller(int n, const char* job_name, F&& f) {
+    auto task = [](void* d, int first, int last, int worker) { (*static_cast<F*>(d))(first, last, worker); };
+    if (count_ < 2) task(&f, 1, n, 1);
+    else run_shared(task, &f, n, job_name);
+  }
   // The jobs handed to the workers so far (dispatch, and share where it shared).
   int64_t jobs() const { return jobs_; }
 

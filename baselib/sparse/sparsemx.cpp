@@ -103,6 +103,7 @@ void SparseMx::release() {
 void SparseMx::free_block() {
   sweep_rows_ = {};
   row_slots_ = {};
+  trail_lowest_ = {};
   drop_plans();
   if (!block_keys_) return;
   delete[] block_keys_;

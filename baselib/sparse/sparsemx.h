@@ -329,6 +329,9 @@ class SparseMx {
   // Block slot of each such row, rows 1..nrows+1: the products read 8 bytes a
   // row instead of the row record.
   std::vector<int64_t> row_slots_;
+  // The lowest column read by each piece of the product that trails the upper
+  // sweep (ic_upper_solve_mv), made with row_slots_.
+  std::vector<int32_t> trail_lowest_;
   template <class Put>
   void held_row_sums(const double* x, int first, int last, const Put& put) const;
   void build_sweep_rows();
@@ -380,6 +383,11 @@ class SparseMx {
   mutable sweep_plan pooled_plans_[2];
   mutable int pooled_tried_[2] = {0, 0};  // the pool size last tried
   mutable sweep_choice sweep_choices_[2];
+  // ic_upper_solve_mv's product trailing its sweep (the pool's way) against the
+  // two steps apart (one thread's sweep).
+  mutable sweep_choice trail_choice_;
+  void trail_upper_solve_mv(const sweep_plan& plan, dvector& x, const dvector& b, const SparseMx& a, dvector& y,
+                            ServiceThreadVector& pool) const;
   // By sweep: the pattern the pool's plan was built for, and the pattern on which
   // one thread's plan was the quicker when a hold ended. A later hold of that
   // pattern builds no pool's plan: its grouping trials cost more than its sweeps

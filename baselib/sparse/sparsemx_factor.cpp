@@ -158,6 +158,7 @@ int SparseMx::ic_factor_pooled(int firmrows, ServiceThreadVector& pool, int32_t*
   // walk them.
   sweep_rows_.clear();
   row_slots_.clear();
+  trail_lowest_.clear();
   if (!plan) {
     drop_plans();
     return -1;
@@ -428,13 +429,33 @@ void SparseMx::ic_upper_solve_mv(dvector& x, const dvector& b, const SparseMx& a
   // The product trails the plan of one thread over rows that a held product
   // reads without a column test; anything else takes the two steps.
   const int n = nrows;
-  const sweep_plan* plan = pool && pool->count() > 1 && a.nrows == n && a.sweeps_packed() ? plan_for(true) : nullptr;
+  const bool trails = pool && pool->count() > 1 && a.nrows == n && a.sweeps_packed() &&
+                      a.trail_lowest_.size() == static_cast<size_t>((n + kTrailRows - 1) / kTrailRows);
+  const sweep_plan* plan = trails ? plan_for(true) : nullptr;
   if (!plan || y.buf == x.buf || y.buf == b.buf) {
     ic_upper_solve(x, b, pool);
     a.mv(y, x, pool);
     return;
   }
   a.size_and_check(y, x);
+  // The two steps apart (the sweep by the plan of one thread, the product as the
+  // pool's share decides) against the product trailing the sweep, whichever has
+  // lately been the quicker: on a machine whose processors other programs share,
+  // a worker of the trailing product that waits for a processor holds up the
+  // whole step. Both give the same bits.
+  const bool trailing = trail_choice_.pooled();
+  const auto start = std::chrono::steady_clock::now();
+  if (trailing) trail_upper_solve_mv(*plan, x, b, a, y, *pool);
+  else {
+    ic_upper_solve(x, b);
+    a.mv(y, x, pool);
+  }
+  trail_choice_.took(trailing, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void SparseMx::trail_upper_solve_mv(const sweep_plan& plan, dvector& x, const dvector& b, const SparseMx& a,
+                                    dvector& y, ServiceThreadVector& pool) const {
+  const int n = nrows;
   // The sweep's count of places done, published at the end of each window:
   // the last `swept` rows are then final. Pieces of the product are handed out
   // from the last row down, as the sweep finishes them.
@@ -443,22 +464,18 @@ void SparseMx::ic_upper_solve_mv(dvector& x, const dvector& b, const SparseMx& a
   };
   counter swept, taken;
   const int pieces = (n + kTrailRows - 1) / kTrailRows;
-  const int32_t* keys = a.block_keys_;
-  const int64_t* slot = a.row_slots_.data();
+  const int32_t* lowest = a.trail_lowest_.data();
   auto trail = [&] {
     for (int k; (k = taken.value.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
       int last = n - k * kTrailRows, first = std::max(1, last - kTrailRows + 1);
-      // The lowest column the piece reads: each held row ascends.
-      int lowest = n + 1;
-      for (int i = first; i <= last; ++i)
-        if (slot[i + 1] > slot[i]) lowest = std::min(lowest, keys[slot[i] + 1]);
-      wait_until(swept.value, n - lowest + 1);
+      wait_until(swept.value, n - lowest[k] + 1);
       a.mv(y, x, first, last);
     }
   };
-  pool->for_ranges(pool->count(), "SparseMx::sweepmvthread", [&](int, int, int worker) {
+  // The caller sweeps: it is running already, and needs no wake-up at the end.
+  pool.with_caller(pool.count(), "SparseMx::sweepmvthread", [&](int, int, int worker) {
     if (worker == 1) {
-      plan->walk(ic_row{x.buf, b.buf}, [&](int places) {
+      plan.walk(ic_row{x.buf, b.buf}, [&](int places) {
         swept.value.store(places, std::memory_order_release);
         swept.value.notify_all();  // no system call while nobody sleeps
       });
@@ -654,6 +671,7 @@ void SparseMx::hold_for_solve(bool hold) {
   // Emptied, not freed: the next hold refills them without allocating.
   sweep_rows_.clear();
   row_slots_.clear();
+  trail_lowest_.clear();
   // The factor's pooled lower plan serves this hold once it has taken the
   // values of the same rows as they stand now.
   const bool keep = hold && factor_plan_;
@@ -722,6 +740,7 @@ void SparseMx::drop_plans() {
     }
     plans_[k].release();
     plan_tried_[k] = false;
+    trail_choice_.reset();
     pooled_plans_[k].release();
     pooled_tried_[k] = 0;
     sweep_choices_[k].reset();
@@ -763,6 +782,18 @@ void SparseMx::build_sweep_rows() {
   }
   slots[nrows + 1] = at;
   sweep_end_ = at;
+  // The lowest column each piece of a trailing product reads (pieces from the
+  // last row down; each held row ascends), found once a hold rather than by
+  // every product behind a sweep: a pass over the rows' first keys that cost a
+  // quarter of the sweep's own time.
+  const int pieces = (nrows + kTrailRows - 1) / kTrailRows;
+  trail_lowest_.assign(static_cast<size_t>(pieces), nrows + 1);
+  for (int k = 0; k < pieces; ++k) {
+    const int last = nrows - k * kTrailRows, first = std::max(1, last - kTrailRows + 1);
+    int& lowest = trail_lowest_[k];
+    for (int i = first; i <= last; ++i)
+      if (slots[i + 1] > slots[i]) lowest = std::min(lowest, block_keys_[slots[i] + 1]);
+  }
 }
 
 long double SparseMx::column_dot(int i, const dvector& x, bool above) const {

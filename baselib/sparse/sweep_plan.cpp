@@ -466,12 +466,9 @@ bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sw
     void (*share)(const sweep_plan&, const void*, int);
     const void* body;
   } run{this, share, body};
-  pool.dispatch(
-      [](void* data, int, int, int worker) {
-        const job& j = *static_cast<const job*>(data);
-        j.share(*j.plan, j.body, worker - 1);
-      },
-      &run, workers_, "Sweep");
+  // The caller takes the first share: a sweep runs many times a solve, and a
+  // caller that slept through it wakes late once the workers are done.
+  pool.with_caller(workers_, "Sweep", [&run](int, int, int worker) { run.share(*run.plan, run.body, worker - 1); });
   return true;
 }
 

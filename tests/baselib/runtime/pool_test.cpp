@@ -433,3 +433,38 @@ TEST(WorkerPool, ShareRaisesAFailureOnceTheWorkersAreDone) {
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(pool.worker(i)->failure.kind, 0);
   }
 }
+
+// A job whose workers wait on each other (a pooled sweep) runs on every worker
+// however little it is, the caller taking worker 1's range itself: a range kept
+// back from its worker would leave the others waiting for good.
+TEST(WorkerPool, WithCallerRunsEveryRangeTheCallerTakingTheFirst) {
+  struct row {
+    int workers, n;
+  } rows[] = {{4, 4}, {4, 1000}, {3, 2}, {2, 7}, {1, 5}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.workers << " workers, " << r.n << " items");
+    ServiceThreadVector pool(r.workers, stdout, stdout);
+    const int count = pool.count();
+    std::vector<Range> seen(count + 1, Range{-1, -1});
+    std::vector<std::thread::id> by(count + 1);
+    std::vector<std::atomic<int>> arrived(count + 1);
+    pool.with_caller(r.n, "test::with_caller", [&](int first, int last, int w) {
+      seen[w] = {first, last};
+      by[w] = std::this_thread::get_id();
+      // Each waits until every worker has started its range.
+      arrived[w].store(1);
+      for (int v = 1; v <= count; ++v)
+        while (arrived[v].load() == 0) std::this_thread::yield();
+    });
+    EXPECT_EQ(pool.jobs(), count > 1 ? 1 : 0);
+    EXPECT_EQ(by[1], std::this_thread::get_id());
+    const auto split = ranges_of(r.workers, r.n);
+    for (int w = 1; w <= count; ++w) {
+      EXPECT_EQ(seen[w].first, split[w].first) << w;
+      EXPECT_EQ(seen[w].last, split[w].last) << w;
+      if (w > 1) {
+        EXPECT_NE(by[w], std::this_thread::get_id()) << w;
+      }
+    }
+  }
+}
