@@ -1,4 +1,6 @@
 // The surface function of a side wall and its gradient, built as trees from the wall's 2-D edge.
+#include <cmath>
+
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "engine/domain/edges.h"
@@ -54,6 +56,23 @@ void ellipse_wall(const arc_spec& arc, held& f, held& g) {
   }
 }
 
+// The wall's front is laid out on the plane of the arc's chord and the height: an
+// elliptic arc whose way at an end points back across its chord folds over itself
+// there, and its wall can take no mesh. A circular arc of at most a half turn cannot.
+void refuse_folded_wall(const edgerec& edge) {
+  const arc_spec& arc = edge.arc;
+  const double t0 = arc.ang, t1 = arc.ang + arc.dang, way = arc.dang < 0 ? -1 : 1;
+  const dpoint chord = arc.point_at(t1) - arc.point_at(t0);
+  for (double t : {t0, t1}) {
+    const dpoint d = arc.from_frame(dpoint{-arc.rad[0] * std::sin(t), arc.rad[1] * std::cos(t)});
+    if (way * (d.x * chord.x + d.y * chord.y) > 0) continue;
+    Thrower::parse_error(edge.source,
+                         "The side wall of this elliptic ARC cannot be meshed: at one end the arc turns back across "
+                         "its chord\nSplit it into two ARCs about the same CENTER, meeting at a point between its ends, "
+                         "or bring its two radii closer together");
+  }
+}
+
 // Simplified and classified, then stored in the face (replacing what it held).
 void store(tree*& slot, held& built, modifier& mod) {
   tree* t = treesimp::simplify(mod, built.release());
@@ -78,8 +97,10 @@ void face_function(facerec& face, const edgerec& edge, modifier& mod) {
       g.t = new tree(num(a), num(b), num(0));
       break;
     }
-    case arc_curve:
     case erc_curve:
+      refuse_folded_wall(edge);
+      [[fallthrough]];
+    case arc_curve:
       ellipse_wall(edge.arc, f, g);
       break;
     case cubic_curve:

@@ -2,6 +2,7 @@
 // midside nodes of quadratic and cubic bases, and the order of boundary nodes.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,18 @@ namespace {
 
 bool curved_edge(const compmesh& m, int edge) {
   return m.domain && edge >= 1 && edge <= m.domain->edges.used && m.domain->edges(edge).type != line_curve;
+}
+
+// The place of p along an arc edge, as its parametric angle swept from the start. The
+// distance from the start is no order there: along an elliptic arc it may fall again
+// before the end. Nodes a hair before the start or past the end (the joints, within the
+// point tolerance) keep their place at that end.
+double arc_place(const arc_spec& arc, const dpoint3& p) {
+  const double full = 2 * std::numbers::pi, sweep = std::fabs(arc.dang);
+  double t = std::fmod((arc.param_angle(p) - arc.ang) * (arc.dang < 0 ? -1 : 1), full);
+  if (t < 0) t += full;
+  if (t > 0.5 * (sweep + full)) t -= full;
+  return t;
 }
 
 }  // namespace
@@ -103,7 +116,8 @@ void order_bnodes(compmesh& m, int edge, lvector& nodes) {
   for (int i = 1; i <= nodes.length(); ++i) {
     const dpoint3& p = m.POS[nodes[i]];
     const double dz = vertical ? p.z - s.z : 0;
-    keyed.emplace_back(std::sqrt((p.x - s.x) * (p.x - s.x) + (p.y - s.y) * (p.y - s.y) + dz * dz), nodes[i]);
+    if (E.is_arc()) keyed.emplace_back(arc_place(E.arc, p), nodes[i]);
+    else keyed.emplace_back(std::sqrt((p.x - s.x) * (p.x - s.x) + (p.y - s.y) * (p.y - s.y) + dz * dz), nodes[i]);
   }
   // Equal keys (a jump node and its copy) keep their order in the list.
   std::stable_sort(keyed.begin(), keyed.end(),
