@@ -5,6 +5,7 @@
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/expr/fit_services.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/formulas_support.h"
 #include "engine/expr/modifier.h"
@@ -311,7 +312,7 @@ void formulas::build_scalars() {
       trees::destruct(Sc);
     }
     R.formula = treedif::differ_tree(m0, R.formula);
-    fitting::map_constraint_fits(R);
+    installed_fits().map_constraint_fits(R);
   }
 }
 
@@ -368,7 +369,7 @@ void formulas::build_constraints() {
       }
       trees::destruct(C);
     }
-    fitting::map_constraint_fits(R);
+    installed_fits().map_constraint_fits(R);
   }
 }
 

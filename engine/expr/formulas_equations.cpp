@@ -7,6 +7,7 @@
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/expr/fit_services.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/formulas_support.h"
 #include "engine/expr/modifier.h"
@@ -211,7 +212,7 @@ int formulas::analyze_eq(pderec* p) {
   nvector& own = p->phase_lists[pderec::kOwnFits];
   fitting::fit_closure(p, own);
   fitting::notints(p, own);
-  fitting::tag_movable_points(p);
+  installed_fits().tag_movable_points(p);
   build_plots();
   if (p->CSE) cse_fits();
   summarize_fits();

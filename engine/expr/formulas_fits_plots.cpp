@@ -6,6 +6,7 @@
 #include "baselib/runtime/rtutil.h"
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
+#include "engine/expr/fit_services.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/formulas_support.h"
 #include "engine/expr/modifier.h"
@@ -103,21 +104,21 @@ void formulas::build_fits() {
         cache.values[f] = 0;
         break;
       case volint:
-        fitting::map_fit_regions(F, F.kind);
+        installed_fits().map_fit_regions(F, F.kind);
         break;
       case surfint:
       case bzposop:
-        fitting::map_fit_faces(F, F.kind);
+        installed_fits().map_fit_faces(F, F.kind);
         break;
       case bdryint:
-        fitting::map_fit_boundaries(F, F.kind);
+        installed_fits().map_fit_boundaries(F, F.kind);
         break;
       case bxposop:
       case byposop:
         if (three_d)
-          fitting::map_fit_faces(F, F.kind);
+          installed_fits().map_fit_faces(F, F.kind);
         else if (p->dimension == 2)
-          fitting::map_fit_boundaries(F, F.kind);
+          installed_fits().map_fit_boundaries(F, F.kind);
         break;
       default:
         break;
@@ -254,7 +255,7 @@ void formulas::build_plots() {
     modifier m0(p, 0, p->stage);
     if (plot.atpoints.length() > 0) {
       for (int i = 1; i <= plot.atpoints.length(); ++i) treemods::find_fits(m0, plot.work16, plot.atpoints[i]);
-      fitting::tag_movable_atpoints(p, plot.atpoints, plot.atnames);
+      installed_fits().tag_movable_atpoints(p, plot.atpoints, plot.atnames);
     }
     size_list(plot.reportwork, plot.reports.length());
     for (int i = 1; i <= plot.reports.length(); ++i) {

@@ -10,6 +10,7 @@
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/pass_support.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/compmesh.h"
@@ -89,7 +90,7 @@ double side_integral(const fitrec& f, evaluator& ev, const bitvector& ids, bool 
 
 }  // namespace
 
-double fitting::do_volint(fitrec& f, evaluator& ev) {
+double fit_ops::do_volint(fitrec& f, evaluator& ev) {
   TRACE("fitting::do_volint");
   pderec* p = f.problem;
   compmesh& m = problem_mesh(p);
@@ -106,31 +107,31 @@ double fitting::do_volint(fitrec& f, evaluator& ev) {
   return total;
 }
 
-double fitting::do_surfint(fitrec& f, evaluator& ev) {
+double fit_ops::do_surfint(fitrec& f, evaluator& ev) {
   TRACE("fitting::do_surfint");
   // Periodic links count: a face between two selected cells is one face in total.
   return side_integral(f, ev, f.faces, true, nullptr);
 }
 
-double fitting::do_bdryint(fitrec& f, evaluator& ev) {
+double fit_ops::do_bdryint(fitrec& f, evaluator& ev) {
   TRACE("fitting::do_bdryint");
   if (problem_mesh(f.problem).dim == 1) return do_volint(f, ev);
   return side_integral(f, ev, f.edges, false, &f.edges2);
 }
 
-double fitrec::find_bpos(const dpoint3& at) {
+double fit_ops::find_bpos(fitrec& f, const dpoint3& at) {
   TRACE("fitrec::find_bpos");
-  compmesh& m = problem_mesh(problem);
+  compmesh& m = problem_mesh(f.problem);
   // The coordinate sought: 0 x, 1 y, 2 z.
-  const int want = kind == bxposop ? 0 : kind == byposop ? 1 : 2;
+  const int want = f.kind == bxposop ? 0 : f.kind == byposop ? 1 : 2;
   auto coord = [](const dpoint3& q, int k) { return k == 0 ? q.x : k == 1 ? q.y : q.z; };
   if (m.dim == 2) {
     const int other = want == 0 ? 1 : 0;
     const double y = coord(at, other);
     for (int c = 1; c <= m.NCELLS; ++c) {
-      if (!m.cell_in_use(c) || !in_set(regions, m.CELLREG[c])) continue;
+      if (!m.cell_in_use(c) || !in_set(f.regions, m.CELLREG[c])) continue;
       for (int k = 1; k <= 3; ++k) {
-        if (!in_set(edges, m.BDID(c, k))) continue;
+        if (!in_set(f.edges, m.BDID(c, k))) continue;
         const dpoint3& a = m.POS[m.NODIX(c, tri_rotation[k][2])];
         const dpoint3& b = m.POS[m.NODIX(c, tri_rotation[k][3])];
         const double ya = coord(a, other), yb = coord(b, other);
@@ -147,10 +148,10 @@ double fitrec::find_bpos(const dpoint3& at) {
   auto flat = [&](const dpoint3& q) { return dpoint3{coord(q, u), coord(q, v), 0}; };
   const dpoint3 x = flat(at);
   for (int c = 1; c <= m.NCELLS; ++c) {
-    if ((c & 0xff) == 0) pdedat::test_interrupt(problem);
-    if (!m.cell_in_use(c) || !in_set(regions, m.CELLREG[c])) continue;
+    if ((c & 0xff) == 0) pdedat::test_interrupt(f.problem);
+    if (!m.cell_in_use(c) || !in_set(f.regions, m.CELLREG[c])) continue;
     for (int k = 1; k <= 4; ++k) {
-      if (!in_set(faces, m.BDID(c, k))) continue;
+      if (!in_set(f.faces, m.BDID(c, k))) continue;
       const uint8_t* t = tet_face_nodes[1][k];
       const dpoint3& a = m.POS[m.NODIX(c, t[1])];
       const dpoint3& b = m.POS[m.NODIX(c, t[2])];
@@ -171,7 +172,7 @@ void add_set(bitvector& to, const bitvector& from) {
 
 }  // namespace
 
-void fitting::find_integrals(constraintrec& r, tree* t) {
+void fit_ops::find_integrals(constraintrec& r, tree* t) {
   if (!t || !r.problem) return;
   pderec* p = r.problem;
   formulas* forms = p->formulas;
@@ -204,7 +205,7 @@ void fitting::find_integrals(constraintrec& r, tree* t) {
   }
 }
 
-void fitting::map_constraint_fits(constraintrec& r) {
+void fit_ops::map_constraint_fits(constraintrec& r) {
   TRACE("fitting::map_constraint_fits");
   pderec* p = r.problem;
   const domain* d = p ? p->domain : nullptr;

@@ -10,6 +10,7 @@
 #include "engine/expr/modifier.h"
 #include "engine/expr/paramtable.h"
 #include "engine/expr/treeclas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/tree.h"
@@ -65,7 +66,7 @@ bool prepare(pderec* p, point_tier& tier) {
 void tie(pderec* p, point_tier& tier, modifier& m, int param, tree* point) {
   int node = 0;
   if (fixed_point(m, point)) {
-    evaluator& ev = fitting::fit_evaluator_at(p, 0.0);
+    evaluator& ev = fit_ops::fit_evaluator_at(p, 0.0);
     dpoint3 at;
     ev.eval_point(at, point, p->dimension);
     node = node_at(*tier.mesh, tier.nodes, at);
@@ -75,7 +76,7 @@ void tie(pderec* p, point_tier& tier, modifier& m, int param, tree* point) {
 
 }  // namespace
 
-void fitting::tag_movable_points(pderec* p) {
+void fit_ops::tag_movable_points(pderec* p) {
   TRACE("fitting::tag_movable_points");
   point_tier tier;
   if (!prepare(p, tier)) return;
@@ -88,7 +89,7 @@ void fitting::tag_movable_points(pderec* p) {
   }
 }
 
-void fitting::tag_movable_atpoints(pderec* p, const treevector& points, const nvector& tags) {
+void fit_ops::tag_movable_atpoints(pderec* p, const treevector& points, const nvector& tags) {
   TRACE("fitting::tag_movable_atpoints");
   point_tier tier;
   if (!prepare(p, tier)) return;

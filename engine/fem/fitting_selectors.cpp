@@ -7,6 +7,7 @@
 #include "baselib/runtime/trace.h"
 #include "engine/domain/domain.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/tree.h"
@@ -79,7 +80,7 @@ bool real_side(const domain& d, int r) { return r >= 1 && r <= d.regions.used &&
 
 }  // namespace
 
-domain* fitting::fit_domain(const fitrec& f) {
+domain* fit_ops::fit_domain(const fitrec& f) {
   pderec* p = f.problem;
   if (!p) return nullptr;
   compmesh* m = p->mesh ? dynamic_cast<compmesh*>(p->mesh) : nullptr;
@@ -87,7 +88,7 @@ domain* fitting::fit_domain(const fitrec& f) {
   return p->domain;
 }
 
-int fitting::check_fit_region(fitrec& f, const domain& d, int pos, bool must) {
+int fit_ops::check_fit_region(fitrec& f, const domain& d, int pos, bool must) {
   const bstring* name = name_or_all(f, pos);
   if (!name) return 0;
   const int r = d.find_region_name(*name);
@@ -100,7 +101,7 @@ int fitting::check_fit_region(fitrec& f, const domain& d, int pos, bool must) {
   return 0;
 }
 
-int fitting::check_fit_feature(fitrec& f, const domain& d, int pos, bool must) {
+int fit_ops::check_fit_feature(fitrec& f, const domain& d, int pos, bool must) {
   const bstring* name = name_or_all(f, pos);
   if (!name) return 0;
   const int r = d.find_region_name(*name);
@@ -116,7 +117,7 @@ int fitting::check_fit_feature(fitrec& f, const domain& d, int pos, bool must) {
   return 0;
 }
 
-int fitting::check_fit_layer(fitrec& f, const domain& d, int pos, bool must) {
+int fit_ops::check_fit_layer(fitrec& f, const domain& d, int pos, bool must) {
   const bstring* name = name_or_all(f, pos);
   if (!name) return 0;
   const int l = d.find_layer_name(*name);
@@ -128,7 +129,7 @@ int fitting::check_fit_layer(fitrec& f, const domain& d, int pos, bool must) {
   return 0;
 }
 
-int fitting::check_fit_path(fitrec& f, const domain& d, int pos, bool must) {
+int fit_ops::check_fit_path(fitrec& f, const domain& d, int pos, bool must) {
   const bstring* name = name_at(f, pos);
   if (!name) return 0;
   const int l = d.loops.find_name(*name);
@@ -140,7 +141,7 @@ int fitting::check_fit_path(fitrec& f, const domain& d, int pos, bool must) {
   return 0;
 }
 
-int fitting::check_fit_surface(fitrec& f, const domain& d, int pos, bool must) {
+int fit_ops::check_fit_surface(fitrec& f, const domain& d, int pos, bool must) {
   const bstring* name = name_at(f, pos);
   if (!name) return 0;
   const int s = d.find_sheet_name(*name);
@@ -148,7 +149,7 @@ int fitting::check_fit_surface(fitrec& f, const domain& d, int pos, bool must) {
   return s;
 }
 
-int fitting::check_fit_upper(fitrec& f, int pos) {
+int fit_ops::check_fit_upper(fitrec& f, int pos) {
   const bstring* name = name_at(f, pos);
   if (!name) return 0;
   const int v = is_word(*name, "UPPER") ? 2 : is_word(*name, "LOWER") ? 1 : 0;
@@ -156,7 +157,7 @@ int fitting::check_fit_upper(fitrec& f, int pos) {
   return v;
 }
 
-void fitting::map_fit_regions(fitrec& f, int kind) {
+void fit_ops::map_fit_regions(fitrec& f, int kind) {
   TRACE("fitting::map_fit_regions");
   domain* d = fit_domain(f);
   if (!d) return;
@@ -178,7 +179,7 @@ void fitting::map_fit_regions(fitrec& f, int kind) {
   if (f.regions.count() == 0) ask_empty(f, "No Evaluation Regions Found for %s", kind);
 }
 
-void fitting::map_fit_faces(fitrec& f, int kind) {
+void fit_ops::map_fit_faces(fitrec& f, int kind) {
   TRACE("fitting::map_fit_faces");
   domain* d = fit_domain(f);
   if (!d) return;
@@ -261,7 +262,7 @@ void fitting::map_fit_faces(fitrec& f, int kind) {
   if (f.regions.count() == 0) ask_empty(f, "No Evaluation Regions Found for %s", kind);
 }
 
-void fitting::map_fit_boundaries(fitrec& f, int) {
+void fit_ops::map_fit_boundaries(fitrec& f, int) {
   TRACE("fitting::map_fit_boundaries");
   domain* d = fit_domain(f);
   if (!d) return;

@@ -10,6 +10,7 @@
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/loading.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
@@ -34,7 +35,7 @@ tree* first_tree(const treevector& trees) {
 
 }  // namespace
 
-evaluator& fitting::fit_evaluator(pderec* p) {
+evaluator& fit_ops::fit_evaluator(pderec* p) {
   evaluator& ev = *p->evals[kFitContext];
   // A record the run stages have not prepared yet integrates by the mesh's order.
   if (ev.vol_rule.count == 0 && p->mesh)
@@ -43,13 +44,13 @@ evaluator& fitting::fit_evaluator(pderec* p) {
   return ev;
 }
 
-void fitting::mass_matrix(pderec* p, int selector, tree* smooth, const lvector& fixed, const bitvector& mask,
+void fit_ops::mass_matrix(pderec* p, int selector, tree* smooth, const lvector& fixed, const bitvector& mask,
                           bool boundary) {
   TRACE("fitting::mass_matrix");
   mass_matrix(p, fit_evaluator(p), selector, smooth, fixed, mask, boundary);
 }
 
-void fitting::mass_matrix(pderec* p, evaluator& ev, int selector, tree* smooth, const lvector& fixed,
+void fit_ops::mass_matrix(pderec* p, evaluator& ev, int selector, tree* smooth, const lvector& fixed,
                           const bitvector& mask, bool boundary) {
   compmesh& m = problem_mesh(p);
   SparseMx& A = p->fit_matrix;
@@ -106,13 +107,13 @@ void fitting::mass_matrix(pderec* p, evaluator& ev, int selector, tree* smooth, 
   }
 }
 
-void fitting::fit(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
+void fit_ops::fit(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
                   const lvector& fixed, const dvector& values) {
   if (!fit_solves(p, result, selector, ev, trees, fixed, values))
     Thrower::tree_error(first_tree(trees), "FIT Solve Failed");
 }
 
-bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
+bool fit_ops::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev, const treevector& trees,
                          const lvector& fixed, const dvector& values) {
   TRACE("fitting::fit");
   compmesh& m = problem_mesh(p);
@@ -202,7 +203,7 @@ bool fitting::fit_solves(pderec* p, dvector& result, int selector, evaluator& ev
 // A solve can also hold and still be no smoothing: in 1-D a step at a held end gave -51
 // for data between 0 and 1. Smoothing keeps to the data's range, give or take a tenth of
 // its width, so a fit beyond that is taken as no stable solution.
-void fitting::smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
+void fit_ops::smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smooth, const treevector& trees,
                            const lvector& held, const dvector& held_values, double lo, double hi) {
   // The solver stops once the norm of its iterate settles, and the smoothing makes the
   // system near a Laplacian whose far nodes settle last: a uniform start of 1 came out
@@ -238,13 +239,13 @@ void fitting::smoothed_fit(pderec* p, dvector& result, evaluator& ev, tree* smoo
   fit(p, result, 0, ev, trees, held, held_values);
 }
 
-void fitting::refit(pderec* p, dvector& result, int selector, double time, const treevector& trees,
+void fit_ops::refit(pderec* p, dvector& result, int selector, double time, const treevector& trees,
                     const lvector& fixed, const dvector& values) {
   TRACE("fitting::refit");
   fit(p, result, selector, fit_evaluator_at(p, time), trees, fixed, values);
 }
 
-evaluator& fitting::fit_evaluator_at(pderec* p, double time) {
+evaluator& fit_ops::fit_evaluator_at(pderec* p, double time) {
   evaluator& ev = fit_evaluator(p);
   ev.time = time;
   ev.values = &p->solution;
@@ -252,7 +253,7 @@ evaluator& fitting::fit_evaluator_at(pderec* p, double time) {
   return ev;
 }
 
-void fitting::validate_fit(pderec* p, int index, evaluator& ev) {
+void fit_ops::validate_fit(pderec* p, int index, evaluator& ev) {
   TRACE("fitting::validate_fit");
   fitting& table = p->formulas->fit_table;
   fitrec& f = *table.record(index);
@@ -319,7 +320,7 @@ void fitting::validate_fit(pderec* p, int index, evaluator& ev) {
   cache.valid[index] = 1;
 }
 
-void fitting::validate_fits(pderec* p, const nvector& list, dvector2& solution, double time) {
+void fit_ops::validate_fits(pderec* p, const nvector& list, dvector2& solution, double time) {
   TRACE("fitting::validate_fits");
   if (!p->formulas || list.length() == 0) return;
   evaluator& ev = fit_evaluator(p);
@@ -334,7 +335,7 @@ void fitting::validate_fits(pderec* p, const nvector& list, dvector2& solution, 
   }
 }
 
-void fitting::invalidate_fits(pderec* p, int threshold, int variable) {
+void fit_ops::invalidate_fits(pderec* p, int threshold, int variable) {
   TRACE("fitting::invalidate_fits");
   if (!p->formulas) return;
   const fitting& table = p->formulas->fit_table;

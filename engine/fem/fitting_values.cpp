@@ -11,6 +11,7 @@
 #include "engine/expr/formulas.h"
 #include "engine/expr/pdepool.h"
 #include "engine/expr/tree_utils.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/tree.h"
@@ -35,7 +36,7 @@ void make_stale(const fitting& table, fitcache& cache, const nvector& deps, int 
 
 }  // namespace
 
-void fitting::do_save(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
+void fit_ops::do_save(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
   TRACE("fitting::do_save");
   compmesh& m = problem_mesh(p);
   result.resize(m.NODES);
@@ -52,7 +53,7 @@ void fitting::do_save(pderec* p, fitrec& f, dvector& result, const evaluator& bo
   });
 }
 
-void fitting::do_lump(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
+void fit_ops::do_lump(pderec* p, fitrec& f, dvector& result, const evaluator& bound) {
   TRACE("fitting::do_lump");
   compmesh& m = problem_mesh(p);
   result.resize(m.NCELLS);
@@ -71,7 +72,7 @@ void fitting::do_lump(pderec* p, fitrec& f, dvector& result, const evaluator& bo
   });
 }
 
-void fitting::find_minmax(pderec* p, fitrec& f, evaluator& ev) {
+void fit_ops::find_minmax(pderec* p, fitrec& f, evaluator& ev) {
   TRACE("fitting::find_minmax");
   fitcache& cache = p->fit_cache;
   const int i = f.index;
@@ -120,7 +121,7 @@ void say_outside(pderec* p, fitrec& f, const dpoint3& at) {
 
 }  // namespace
 
-double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
+double fit_ops::evalat(pderec* p, fitrec& f, evaluator& ev) {
   TRACE("fitting::evalat");
   compmesh& m = problem_mesh(p);
   // Nothing of an earlier mesh or solution may stand for this one's derivatives.
@@ -159,7 +160,7 @@ double fitting::evalat(pderec* p, fitrec& f, evaluator& ev) {
   return ev.value(region_tree(p, f, region));
 }
 
-void fitting::time_integrals(pderec* p, const nvector& list, double t_old, double t_new, dvector2& solution) {
+void fit_ops::time_integrals(pderec* p, const nvector& list, double t_old, double t_new, dvector2& solution) {
   TRACE("fitting::time_integrals");
   if (!p->formulas) return;
   fitting& table = p->formulas->fit_table;

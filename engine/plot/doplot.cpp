@@ -10,6 +10,7 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/plot/eiglist.h"
 #include "engine/plot/plot_hold.h"
 #include "engine/plot/plotbase.h"
@@ -57,7 +58,7 @@ void close_group(pderec* p) {
 // The items of one mode in list order, with the fits and ON GRID values of that mode.
 void mode_items(pderec* p, const nvector& list, int m, bool write) {
   p->mode = m;
-  fitting::invalidate_fits(p, 3, 0);
+  fit_ops::invalidate_fits(p, 3, 0);
   p->plotbases.invalidate_ongrids();
   for (int k = 1; k <= list.length(); ++k) {
     plotrec& r = *p->plots[list[k]];
@@ -171,7 +172,7 @@ void do_exports(pderec* p, const nvector& list) {
   // The copies of one export for all modes write one file and count outputs together.
   for (int m = 1; m <= p->MODES; ++m) {
     p->mode = m;
-    fitting::invalidate_fits(p, 3, 0);
+    fit_ops::invalidate_fits(p, 3, 0);
     for (int k = 1; k <= list.length(); ++k) {
       plotrec& r = *p->plots[list[k]];
       if (r.mode != m) continue;

@@ -8,6 +8,7 @@
 #include "engine/expr/element.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/point_probe.h"
 #include "engine/record/pderec.h"
@@ -58,7 +59,7 @@ void history_point(pderec* p, dvector2& solution, double axis) {
   const int dim = p->dimension;
   for (int k = 1; k <= list.length(); ++k) {
     plotrec& r = *p->plots[list[k]];
-    fitting::validate_fits(p, r.work16, solution, axis);
+    fit_ops::validate_fits(p, r.work16, solution, axis);
     const int nexpr = r.regiontrees.length();
     const int npoints = r.atpoints.length();
     if (npoints == 0) {

@@ -9,6 +9,7 @@
 #include "drawing/plotattr.h"
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/plot/point_probe.h"
@@ -109,7 +110,7 @@ void do_plot(plotrec& r, bool write, bool frame) {
     // Only outputs that follow one another (times, stages) number their pictures.
     if (r.pane && p->plotpanel) p->plotpanel->setframe(r.pane, p->timedep || p->STAGES > 1 ? r.frame : 0);
   }
-  if (r.kind != historyplot) fitting::validate_fits(p, r.work16, p->solution, p->time);
+  if (r.kind != historyplot) fit_ops::validate_fits(p, r.work16, p->solution, p->time);
   // The eigenvalue summary stands apart and has no geometry.
   const bool summary = r.kind == summaryplot || r.kind == modesummaryplot;
   if (!summary && (r.base < 1 || r.base > p->plotbases.used || !p->plotbases[r.base]))

@@ -16,6 +16,7 @@
 #include "engine/expr/modifier.h"
 #include "engine/expr/pass_problem.h"
 #include "engine/expr/treemods.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/plot/doplot.h"
 #include "engine/plot/exporter.h"
 #include "engine/record/pderec.h"
@@ -142,9 +143,9 @@ void eig_list(pderec* p, int write) {
     std::string line = head;
     if (s) {
       p->mode = m;
-      fitting::invalidate_fits(p, 3, 0);
+      fit_ops::invalidate_fits(p, 3, 0);
       if (m <= p->eigvectors.length())
-        fitting::validate_fits(p, s->work16, p->eigvectors[m], p->time);
+        fit_ops::validate_fits(p, s->work16, p->eigvectors[m], p->time);
       evaluator& ev = *p->evals[0];
       for (int i = 1; i <= s->reportlabels.length(); ++i) {
         tree* t = report_tree(*s, i);

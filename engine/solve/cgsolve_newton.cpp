@@ -11,6 +11,7 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/record/pderec.h"
@@ -126,8 +127,8 @@ double res_test(pderec* p, double lambda, const dvector& u0, double limit, doubl
   if (counted > 0) c /= counted;
   // The operator reads the fits of the equations (integrals of a constraint among them)
   // at the trial, not where they were last computed.
-  fitting::invalidate_fits(p, 3, 0);
-  fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
+  fit_ops::invalidate_fits(p, 3, 0);
+  fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
   operate::operate(p, p->time, 0);
   residual(p);
   return half_square(p->residual);
@@ -213,7 +214,7 @@ void do_linear(pderec* p, bool first) {
   plot_norm(p, 1, r);
   pdedat::test_interrupt(p);
   for (int k = 1; r > tol && k < p->LINUPDATE && p->stoplevel.load() <= 103;) {
-    fitting::invalidate_fits(p, 3, 0);
+    fit_ops::invalidate_fits(p, 3, 0);
     monitors(p, std::max(p->DEADTIME, p->deadtime_floor));
     ++k;
     retitle_conv(p, k);

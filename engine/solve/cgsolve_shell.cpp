@@ -12,6 +12,7 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/evaluator.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/comprefine.h"
 #include "engine/expr/fitting.h"
@@ -114,7 +115,7 @@ int split_check(pderec* p) {
   const int result = comprefine::refine(m, split, xerrlim * p->MERGERR, limit, p->MERGE != 0);
   if (result > 0) {
     display().redo_status(p);
-    fitting::invalidate_fits(p, 1, 0);
+    fit_ops::invalidate_fits(p, 1, 0);
     display().plots_stale(p, true);
     pdedat::ss_status(p);
   }
@@ -141,14 +142,14 @@ int ss_shell(pderec* p) {
   }
   // Fits computed before the driver (by the analysis or the initial values) were not
   // computed on this solution.
-  fitting::invalidate_fits(p, 3, 0);
+  fit_ops::invalidate_fits(p, 3, 0);
   bool first = true;
   for (;;) {
     ++p->grid;
     pdedat::ss_status(p);
     push(p, SidePanel::nodes_plot, 0, p->grid, m.NODES);
     push(p, SidePanel::nodes_plot, 1, p->grid, m.NCELLS);
-    fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
+    fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
     // A regrid's nodes on sides with prescribed values hold what the old cells
     // interpolate there, and the value rows keep what the solution holds: the tables
     // of this grid must list them before the values are put in.
@@ -166,7 +167,7 @@ int ss_shell(pderec* p) {
     }
     p->current_group = 0;
     // Integrals and other fits of the equations still hold the values of the last trial.
-    fitting::invalidate_fits(p, 3, 0);
+    fit_ops::invalidate_fits(p, 3, 0);
     {
       // Always shown; a slow display widens the interval of the displays within a solve.
       const uint32_t shown = clock_ms(0);

@@ -10,6 +10,7 @@
 #include "baselib/runtime/timerec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/loading.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
@@ -56,7 +57,7 @@ void measure_modes(pderec* p, compmesh& m) {
   double err = 0;
   for (int i = 1; i <= modes; ++i) {
     p->mode = i;
-    fitting::invalidate_fits(p, 3, 0);
+    fit_ops::invalidate_fits(p, 3, 0);
     err = measures::measure_ss(p, p->eigvectors[i], p->eigvalues[i], i > 1);
   }
   const double root = std::sqrt(static_cast<double>(std::max(modes, 1)));

@@ -12,6 +12,7 @@
 #include "baselib/runtime/thrower.h"
 #include "baselib/runtime/trace.h"
 #include "baselib/sparse/sparsecg.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
@@ -141,8 +142,8 @@ void e_solve(pderec* p) {
     p->mode = i;
     show_mode(p, i);
     dvector2& u = p->eigvectors[i];
-    fitting::invalidate_fits(p, 3, 0);
-    fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], u, p->time);
+    fit_ops::invalidate_fits(p, 3, 0);
+    fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], u, p->time);
     mass_product(p, i);
     measures::get_range(p, u);
     dvector& b = p->residual;

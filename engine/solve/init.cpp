@@ -10,6 +10,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/comprefine.h"
@@ -146,7 +147,7 @@ int resolve_initial(pderec* p, evaluator& ev, int n, int entry_nodes) {
     pdedat::ss_status(p);
     // The status display shows the mesh the values now stand on.
     tdisplay().redo_status(p);
-    fitting::invalidate_fits(p, 1, 0);
+    fit_ops::invalidate_fits(p, 1, 0);
   }
   return changed;
 }
@@ -183,12 +184,12 @@ void init_ss(pderec* p, dvector2& solution, double t) {
   sums.resize(n);
   counts.resize(n);
   for (int pass = 1;; ++pass) {
-    fitting::validate_fits(p, p->phase_lists[pderec::kInitFits], solution, t);
+    fit_ops::validate_fits(p, p->phase_lists[pderec::kInitFits], solution, t);
     for (int v = 1; v <= n; ++v) solution[v].resize(m.NODES);
     first_evaluator(p, solution, t);
     average(p, solution, ev, n, sums, counts);
     operate::tabulate_bcs(p);
-    fitting::validate_fits(p, p->phase_lists[pderec::kBcFits], solution, t);
+    fit_ops::validate_fits(p, p->phase_lists[pderec::kBcFits], solution, t);
     operate::set_bvals(p, solution, t, 0);
     int changed = 0;
     if (p->timedep && p->REGRID && pass <= p->INITGRIDLIMIT && n > 0) {

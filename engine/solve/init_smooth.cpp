@@ -12,6 +12,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pdeowner.h"
@@ -68,7 +69,7 @@ void smoothinit(pderec* p, dvector2& solution, double t) {
       lo = std::min(lo, solution[v][k]);
       hi = std::max(hi, solution[v][k]);
     }
-    fitting::smoothed_fit(p, solution[v], fitting::fit_evaluator_at(p, timsolve::start_time(p)), &length, trees, held,
+    fit_ops::smoothed_fit(p, solution[v], fit_ops::fit_evaluator_at(p, timsolve::start_time(p)), &length, trees, held,
                           held_values, lo, hi);
     trees.release(true);
   }

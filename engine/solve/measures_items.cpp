@@ -7,6 +7,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/measures.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The fit evaluator on the current solution, its time derivative and the time.
 evaluator& item_evaluator(pderec* p, double t) {
-  evaluator& ev = fitting::fit_evaluator(p);
+  evaluator& ev = fit_ops::fit_evaluator(p);
   ev.values = &p->solution;
   ev.rates = &p->udot;
   ev.time = t;
@@ -49,7 +50,7 @@ double resolve(pderec* p, double time) {
   fitting& table = p->formulas->fit_table;
   evaluator& ev = item_evaluator(p, time);
   element& e = *ev.cur_elem;
-  fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, time);
+  fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, time);
   for (int c = 1; c <= m.NCELLS; ++c) m.MEASURE[c] *= m.MEASURE[c];
   p->resolve_errors.resize(items.length());
   int materials = 0;
@@ -68,8 +69,8 @@ double resolve(pderec* p, double time) {
     double S = 0, L = 0;
     for (int mat = materials > 0 ? 1 : 0; mat <= materials; ++mat) {
       const int selector = mat > 0 ? -mat : 0;
-      fitting::mass_matrix(p, ev, selector, nullptr, none, all, true);
-      fitting::fit(p, fit, selector, item_evaluator(p, time), f.region_trees, none, no_values);
+      fit_ops::mass_matrix(p, ev, selector, nullptr, none, all, true);
+      fit_ops::fit(p, fit, selector, item_evaluator(p, time), f.region_trees, none, no_values);
       for (int c = 1; c <= m.NCELLS; ++c) {
         if ((c & 0xfff) == 0) pdedat::check_interrupt(p);
         if (!m.cell_select(c, selector)) continue;

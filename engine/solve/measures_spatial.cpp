@@ -11,6 +11,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/expr/fitting.h"
 #include "engine/record/pderec.h"
@@ -71,7 +72,7 @@ double measure_zgalerkin(pderec* p, dvector2& solution, double factor, bool accu
   sq.fill(0.0);
   vol.fill(0.0);
   signed_vol.fill(0.0);
-  fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], solution, p->time);
+  fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], solution, p->time);
   if (p->progress) p->progress->start("Measure Error", cells, 0);
   const int basis = error_basis(p);
   const eqnvector& eqs = p->formulas->equations;

@@ -1,6 +1,8 @@
 // How a problem record gets and frees the parts the stages above it own: its mesh, its
 // domain, its formulas, its parser and its drawings. The record sits below those stages
 // and only holds them; the run driver, which sees every stage, makes and frees them.
+#include "engine/solve/problem_parts_maker.h"
+
 #include "engine/record/problem_parts.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@
 #include "engine/record/plotrec.h"
 #include "engine/record/tree.h"
 
-namespace problem_parts {
+namespace {
 
 void make(pderec& p) {
   // The mesh exists from the start: SELECT writes its switches while the script is read.
@@ -91,4 +93,8 @@ void reset_formulas(pderec& p) {
   }
 }
 
-}  // namespace problem_parts
+const problem_parts::maker parts{&make, &release, &reset_formulas};
+
+}  // namespace
+
+void install_problem_parts() { problem_parts::set_maker(&parts); }

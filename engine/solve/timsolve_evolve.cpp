@@ -16,6 +16,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/fem/cell_passes.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/compmesh.h"
@@ -143,7 +144,7 @@ void after_regrid(pderec* p) {
   loading::map_matrix(p, 2);
   timsolve::size_time(p);
   prescribe_levels(p);
-  fitting::invalidate_fits(p, 0, 0);
+  fit_ops::invalidate_fits(p, 0, 0);
   tdisplay().plots_stale(p, true);
   measures::reset_factors(p);
 }
@@ -171,7 +172,7 @@ bool regrid(pderec* p, bool merge) {
 bool halted_by_condition(pderec* p) {
   if (!p->halt_condition) return false;
   const double t = p->time;
-  fitting::validate_fits(p, p->phase_lists[pderec::kHaltFits], p->solution, t);
+  fit_ops::validate_fits(p, p->phase_lists[pderec::kHaltFits], p->solution, t);
   evaluator& ev = *p->evals[0];
   ev.values = &p->solution;
   ev.rates = &p->udot;
@@ -315,10 +316,10 @@ void startup(pderec* p) {
   s.phase = 2;
   s.step_count = 2;
   p->cycle = 2;
-  fitting::time_integrals(p, p->time_integrals, t0, p->time, p->solution);
+  fit_ops::time_integrals(p, p->time_integrals, t0, p->time, p->solution);
   pdedat::tr_status(p);
   log_step(p);
-  fitting::invalidate_fits(p, 0, 0);
+  fit_ops::invalidate_fits(p, 0, 0);
   if (moving(p)) move_nodes(p, m.POS, p->solution);
   tdisplay().history_point(p, p->time);
   showplots(p, p->time, K, 2, false);
@@ -452,7 +453,7 @@ int evolve(pderec* p) {
   s.cursors.resize(0);
   s.next_cycles.resize(0);
   s.dt_history.resize(0);
-  fitting::time_integrals(p, p->time_integrals, t0, t0, p->solution);
+  fit_ops::time_integrals(p, p->time_integrals, t0, t0, p->solution);
   tdisplay().history_point(p, t0);
   showplots(p, t0, dt, 0, false);
   eval_limits(p);
@@ -510,13 +511,13 @@ int evolve(pderec* p) {
     if (stopped(p)) break;
     if (!p->FIXDT) s.dt_next = next_step(s.dt_next, N, dt, landing, p->TGROWTH);
     push(p, SidePanel::timestep_plot, 0, p->time, p->dt);
-    fitting::time_integrals(p, p->time_integrals, tn, p->time, p->solution);
+    fit_ops::time_integrals(p, p->time_integrals, tn, p->time, p->solution);
     tmeasure(p);
     push(p, SidePanel::nodes_plot, 0, p->time, m.NODES);
     push(p, SidePanel::nodes_plot, 1, p->time, m.NCELLS);
     pdedat::tr_status(p);
     log_step(p);
-    fitting::invalidate_fits(p, 0, 0);
+    fit_ops::invalidate_fits(p, 0, 0);
     if (p->nodal_error_used) {
       p->cell_errors.copy(m.MEASURE);
       tdisplay().show_error_plots(p);

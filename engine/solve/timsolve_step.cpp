@@ -13,6 +13,7 @@
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
 #include "engine/expr/fitting.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/mesh/compmesh.h"
@@ -120,7 +121,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
   for (int v = 1; v <= nv; ++v) timed += p->variables[v]->time_deriv ? 1 : 0;
   time_weights(p, order);
   const double w0 = p->time_coeffs[3];
-  fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
+  fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
   if (StatusPlot* plot = p->sidepanel ? p->sidepanel->plots[SidePanel::conv_plot] : nullptr) plot->restart(1, tolerance);
   dvector& norms = p->var_work[0];
   norms.resize(nv);
@@ -170,7 +171,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
         move_nodes(p, problem_mesh(p).POS, p->solution);
         operate::build_source(p, p->time);
       }
-      if (p->NRUPFIT) fitting::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
+      if (p->NRUPFIT) fit_ops::validate_fits(p, p->phase_lists[pderec::kOwnFits], p->solution, p->time);
       if (k > 1 && (p->REMATRIX || pass_norm > 0.1)) coupling::build_matrix(p, p->solution, p->time, false);
       if (passes > 1) cgsolve::retitle_conv(p, k);
       operate::operate(p, p->time, 0);
@@ -206,7 +207,7 @@ double singlestep(pderec* p, int order, double tolerance, bool rematrix, bool pr
       if (k == passes && passes > 1 && pass_norm > terrlim)
         p->tstate.newton_left = std::max(p->tstate.newton_left, pass_norm);
     }
-    if (p->NRUPFIT) fitting::invalidate_fits(p, 0, 0);
+    if (p->NRUPFIT) fit_ops::invalidate_fits(p, 0, 0);
   }
   p->current_group = 0;
   const double result = timed > 0 ? acc.root(time_total / timed) : 0.0;

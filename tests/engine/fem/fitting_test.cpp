@@ -11,6 +11,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/record/tree.h"
 #include "support/problem_stand_ins.h"
 #include "support/raised.h"
@@ -47,7 +48,7 @@ class Fits : public GridTest {
   }
 
   evaluator& ev() {
-    evaluator& e = fitting::fit_evaluator(rec.get());
+    evaluator& e = fit_ops::fit_evaluator(rec.get());
     e.values = &rec->solution;
     e.time = 0;
     return e;
@@ -70,7 +71,7 @@ TEST_F(Fits, FitOfAFieldInTheBasisSpaceReturnsIt) {
     fresh();
     fitrec& f = square(basis, field(basis), fitfun);
     rec->fit_tolerance = 1e-10;
-    fitting::validate_fit(rec.get(), f.index, ev());
+    fit_ops::validate_fit(rec.get(), f.index, ev());
     EXPECT_EQ(rec->fit_cache.valid[f.index], 1);
     const dvector& u = rec->fit_cache.nodal[f.index];
     ASSERT_EQ(u.length(), mesh->NODES);
@@ -86,7 +87,7 @@ TEST_F(Fits, AFieldOfHugeValuesIsFitAsASmallOneIs) {
     fresh();
     fitrec& f = square(tri3, compose(mulop, num(scale), field(tri3)), fitfun);
     rec->fit_tolerance = 1e-10;
-    fitting::validate_fit(rec.get(), f.index, ev());
+    fit_ops::validate_fit(rec.get(), f.index, ev());
     ASSERT_EQ(rec->fit_cache.valid[f.index], 1);
     const dvector& u = rec->fit_cache.nodal[f.index];
     for (int n = 1; n <= mesh->NODES; ++n) EXPECT_NEAR(u[n] / scale, field_at(tri3, mesh->POS[n]), 1e-7) << n;
@@ -95,7 +96,7 @@ TEST_F(Fits, AFieldOfHugeValuesIsFitAsASmallOneIs) {
 
 TEST_F(Fits, SaveLumpAndGlobalExtremes) {
   fitrec& save = square(tri3, field(tri3), SAVE);
-  fitting::validate_fit(rec.get(), save.index, ev());
+  fit_ops::validate_fit(rec.get(), save.index, ev());
   const dvector& s = rec->fit_cache.nodal[save.index];
   for (int n = 1; n <= mesh->NODES; ++n) EXPECT_NEAR(s[n], field_at(tri3, mesh->POS[n]), 1e-12);
 
@@ -109,7 +110,7 @@ TEST_F(Fits, SaveLumpAndGlobalExtremes) {
     rec->fit_cache.points.resize(k);
     rec->fit_cache.valid.resize(k);
     rec->fit_basis.resize(k);
-    fitting::validate_fit(rec.get(), k, ev());
+    fit_ops::validate_fit(rec.get(), k, ev());
   }
   // A linear field's cell mean is its value at the centroid.
   const dvector& lump = rec->fit_cache.nodal[save.index + 1];
@@ -144,9 +145,9 @@ TEST_F(Fits, LocatedExtremesReadThePlaceOrTimeOfTheirRecord) {
   for (int k : {low, later}) cache.valid[k] = cache.has_arguments[k] = 0;
   cache.values[later] = -1e300;
   evaluator& e = ev();
-  for (int k : {high.index, low}) fitting::validate_fit(rec.get(), k, e);
+  for (int k : {high.index, low}) fit_ops::validate_fit(rec.get(), k, e);
   e.time = 0.75;
-  fitting::validate_fit(rec.get(), later, e);
+  fit_ops::validate_fit(rec.get(), later, e);
   e.time = 0;
   auto at = [&](treeops op, int record, int coordinate) {
     tree* t = new tree(op, 0);
@@ -186,7 +187,7 @@ TEST_F(Fits, TimeIntegralOfAConstantIsItsValueTimesTheSpan) {
   rec->fit_cache.points[f.index] = dpoint3{-1, -1, -1};
   double t = 0;
   for (double dt : {0.1, 0.4, 0.25}) {
-    fitting::time_integrals(rec.get(), list, t, t + dt, rec->solution);
+    fit_ops::time_integrals(rec.get(), list, t, t + dt, rec->solution);
     t += dt;
   }
   EXPECT_NEAR(rec->fit_cache.values[f.index], 2.5 * 0.75, 1e-12);
@@ -195,7 +196,7 @@ TEST_F(Fits, TimeIntegralOfAConstantIsItsValueTimesTheSpan) {
 TEST_F(Fits, AFitThatCannotBeSolvedIsReportedAtItsArgument) {
   // A smoothing length of NaN makes the fit matrix meaningless.
   fitrec& f = square(tri3, field(tri3), fitfun, num(std::nan("")));
-  EXPECT_THAT(raised_text([&] { fitting::validate_fit(rec.get(), f.index, ev()); }),
+  EXPECT_THAT(raised_text([&] { fit_ops::validate_fit(rec.get(), f.index, ev()); }),
               testing::HasSubstr("FIT Solve Failed"));
   EXPECT_EQ(rec->fit_cache.valid[f.index], 0);
 }
@@ -241,7 +242,7 @@ class SurfaceIntegrals : public testing::Test {
     f.faces.resize(8);
     f.faces.clear();
     for (int k : faces) f.faces.set(k);
-    return fitting::do_surfint(f, fitting::fit_evaluator(rec.get()));
+    return fit_ops::do_surfint(f, fit_ops::fit_evaluator(rec.get()));
   }
 
   test_owner owner;
@@ -265,6 +266,6 @@ TEST_F(SurfaceIntegrals, AnUndefinedSelectorIsNamed) {
   f.problem = rec.get();
   f.argument = new tree(1.0);
   f.selector_names.append(bstring("nowhere"));
-  EXPECT_EQ(raised_text([&] { fitting::map_fit_faces(f, surfint); }), "The Selector nowhere is Undefined");
+  EXPECT_EQ(raised_text([&] { fit_ops::map_fit_faces(f, surfint); }), "The Selector nowhere is Undefined");
   mesh->domain = nullptr;
 }

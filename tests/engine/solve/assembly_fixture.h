@@ -12,6 +12,7 @@
 
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
+#include "engine/fem/fit_ops.h"
 #include "engine/fem/loading.h"
 #include "engine/fem/operate.h"
 #include "engine/solve/coupling.h"
@@ -51,7 +52,7 @@ class AssemblyTest : public GridTest {
 
   std::vector<double> operator_vector() {
     // Values at points follow the solution.
-    fitting::invalidate_fits(rec.get(), 1, 0);
+    fit_ops::invalidate_fits(rec.get(), 1, 0);
     if (!step) {
       operate::operate(rec.get(), 0, 0);
       const dvector& o = rec->operator_vec;
@@ -122,7 +123,7 @@ class AssemblyTest : public GridTest {
       if (rec->MOVING) timsolve::move_nodes(rec.get(), mesh->POS, rec->solution);
     };
     place();
-    fitting::invalidate_fits(rec.get(), 1, 0);
+    fit_ops::invalidate_fits(rec.get(), 1, 0);
     if (step) timsolve::set_udot(rec.get(), 1);
     coupling::build_matrix(rec.get(), rec->solution, step ? rec->time : 0, false);
     const cmatrix& A = rec->system_matrix;

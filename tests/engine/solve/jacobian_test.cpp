@@ -2,6 +2,7 @@
 // equals the central difference of the operator vector, for each kind of term.
 #include "assembly_fixture.h"
 #include "engine/expr/equations.h"
+#include "engine/fem/fit_ops.h"
 #include "support/tree_text.h"
 #include "tests/engine/fem/box_mesh.h"
 
@@ -27,7 +28,7 @@ class Jacobian : public AssemblyTest {
   // change is the source less the operator. Returns the largest change.
   double newton_step() {
     pderec& p = *rec;
-    fitting::invalidate_fits(&p, 1, 0);
+    fit_ops::invalidate_fits(&p, 1, 0);
     coupling::build_matrix(&p, p.solution, 0, false);
     const cmatrix& A = p.system_matrix;
     const int n = A.nrows;
@@ -38,7 +39,7 @@ class Jacobian : public AssemblyTest {
         M[i - 1][c - 1] = A.row[i].values[k] / (p.row_scale[i] * p.column_scale[c]);
       }
     operate::build_source(&p, 0);
-    fitting::invalidate_fits(&p, 1, 0);
+    fit_ops::invalidate_fits(&p, 1, 0);
     operate::operate(&p, 0, 0);
     for (int i = 1; i <= n; ++i) M[i - 1][n] = p.source[i] - p.operator_vec[i];
     for (int c = 0; c < n; ++c) {

@@ -4,25 +4,14 @@
 
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/thrower.h"
-#include "engine/domain/domain.h"
 #include "engine/expr/element.h"
 #include "engine/expr/evaluator.h"
+#include "engine/expr/fit_services.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
 #include "engine/expr/locator.h"
 #include "engine/record/pderec.h"
 #include "engine/record/tree.h"
-
-namespace {
-
-// The domain's first joint stands for an extreme whose record is not built yet.
-double first_joint(const pderec* p, int coordinate) {
-  if (!p->domain || p->domain->joints.used < 1) return 0;
-  const dpoint3& at = p->domain->joints(1).position;
-  return coordinate == 1 ? at.x : coordinate == 2 ? at.y : coordinate == 3 ? at.z : 0;
-}
-
-}  // namespace
 
 void evaluator::invalid_fit(tree* t) {
   if (t->op == valop) trap(t, "Invalid GLOBAL Reference.");
@@ -37,19 +26,21 @@ void evaluator::validate_fit(tree* t) {
   if (f < 1 || f > cache.valid.length()) invalid_fit(t);
   if (cache.valid[f]) return;
   // Computed on the fit evaluator, bound to what this one evaluates.
-  evaluator& fit = fitting::fit_evaluator(problem);
+  const fit_services& fits = installed_fits();
+  evaluator& fit = fits.fit_evaluator(problem);
   if (&fit == this) invalid_fit(t);
   fit.values = values;
   fit.rates = rates;
   fit.time = time;
-  fitting::validate_fit(problem, f, fit);
+  fits.validate_fit(problem, f, fit);
 }
 
 double evaluator::fit_value(tree* t) {
   fitcache& cache = problem->fit_cache;
   const int f = t->ivalue;
   if ((t->op == minspot || t->op == maxspot) && (f < 1 || f > cache.valid.length()))
-    return first_joint(problem, t->dsel1);
+    // The domain's first joint stands for an extreme whose record is not built yet.
+    return installed_fits().first_joint(problem, t->dsel1);
   validate_fit(t);
   switch (t->op) {
     case fitfun:
@@ -98,7 +89,7 @@ double evaluator::boundary_position(tree* t) {
     if (!cur_loc) trap(t, kNoLocation);
     at = cur_loc->point;
   }
-  return table.record(t->ivalue)->find_bpos(at);
+  return installed_fits().boundary_position(*table.record(t->ivalue), at);
 }
 
 const dvector& evaluator::val_derivatives(tree* t) {
