@@ -1,5 +1,6 @@
 // The whole domain of a problem: the 2-D layout domain followed by what a 3-D extrusion adds,
 // the surfaces, the per-layer, per-surface and per-region lists, and the derived domains.
+// Its 3-D mesh is made by the mesh folder (spec_mesh).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include "engine/record/treevector.h"
 
 class compmesh;
-class evaluator;
-class facerec;
 class modifier;
 
 class domainspec : public domain {
@@ -74,59 +73,14 @@ class domainspec : public domain {
   void pair_extrusion_faces();
   static void face_tags(domain& d3, const domain& D, const lvector& chain, const lvector& edge_row, int face);
 
-  // ---- the 3-D mesh ----
-  // True when the mesh is complete.
-  bool newmesh3();
-  // A counted tri3 mesh of three coordinates: a surface mesh or a side wall's mesh.
-  compmesh* new_face_mesh();
-  void surface_domain(int s);
-  void align_edge_error(const domain& D, int e, int layer);
-  void copy_surface_nodes(compmesh& M, int s);
-  bool mesh_face(facerec& face, compmesh& Y);
-  int table_face(facerec& face, compmesh& Y, int s);
-  void mirror_mesh_face(facerec& face, domain& d3);
-  static void avg_normal(dpoint3& sum, tree* gradient, const dpoint3& at, evaluator& ev);
-  // False when a brick's front failed; no brick after it is filled.
-  bool grid_layer(compmesh& M, int L);
-  double layer_volume(int L);
-  void check_pinchouts(int L);
-  bool pinchout(int L, int r);
-  void spreadout(compmesh& M, int e);
-  // A periodic extrusion's top surface mesh: the bottom one, in the top's numbers.
-  void periodic_top_mesh();
-  void zperiodic(compmesh& M);
-
-  // ---- edge scales, alignment and proximity ----
-  int surface_density(int s);
-  void infer_edge_scale(edgerec& E, const edgerec& O, const jointvec& joints, double g);
-  int mix_edge_scale(int s);
-  void vedge_scale(compmesh& M, int v, double largest);
-  void mix_vedge_scale(compmesh& M, int v);
-  void align_edges(int s, bool upward);
-  void align_edges(int s);
-  void proximity(int nS, double g);
-  int proximity_pass(double g, int L);
-
-  // ---- resampled and bend-adapted surfaces ----
-  void table_sheets();
-  void broken_sheets();
-
-  // The 3-D mesh node of a 3-D joint, 0 when it has none yet.
-  int row_at_joint(const compmesh& M, int joint) const;
   int surface_count() const { return surface_domains.count; }
   // The surface function of region r of surface domain s at (x, y): z = f.
   double surface_height(int s, int r, double x, double y);
-  // A rim on surface L or L + 1 where the surface steps beside a region MERGEd away: the
-  // MERGE's place, the surface, the step's height and a point of the rim; false when the
-  // layer has none.
-  bool merge_step(int L, textlocator& place, int& surface, double& height, dpoint& at);
-
   // Milliseconds of the last 3-D mesh spent building the domain, meshing the surfaces,
   // meshing the side walls and growing the fronts.
   struct timing {
     double domain = 0, surfaces = 0, walls = 0, fronts = 0, smoothing = 0;
   } mesh_times;
-  static double now_ms();
 
   // Per surface, the regions with volume beside them (0: the surface gets no mesh).
   lvector volume_counts;

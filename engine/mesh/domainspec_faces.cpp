@@ -16,6 +16,7 @@
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/node_hash.h"
 #include "engine/mesh/nodefront2.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/treevector.h"
 
@@ -65,7 +66,7 @@ struct face_trees {
 
 }  // namespace
 
-void domainspec::avg_normal(dpoint3& sum, tree* gradient, const dpoint3& at, evaluator& ev) {
+void spec_mesh::avg_normal(dpoint3& sum, tree* gradient, const dpoint3& at, evaluator& ev) {
   if (!gradient) return;
   dpoint3 g{0, 0, 0};
   ev.status = 0;
@@ -73,14 +74,14 @@ void domainspec::avg_normal(dpoint3& sum, tree* gradient, const dpoint3& at, eva
   if (ev.status == 0 && std::isfinite(g.x) && std::isfinite(g.y) && std::isfinite(g.z)) sum = sum + g;
 }
 
-bool domainspec::mesh_face(facerec& F, compmesh& Y) {
+bool spec_mesh::mesh_face(domainspec& spec, facerec& F, compmesh& Y) {
   TRACE("domainspec::mesh_face");
-  pderec* p = problem;
-  domain& d3 = *domain3d;
+  pderec* p = spec.problem;
+  domain& d3 = *spec.domain3d;
   compmesh& W = *F.surface_mesh;
   nodefront2 front(p, &W, &d3, 1e36, 4.0);
-  front.max_size = domain_size > 0 ? domain_size : bounds.gridrange;
-  front.aspect = aspect > 0 ? aspect : 4.0;
+  front.max_size = spec.domain_size > 0 ? spec.domain_size : spec.bounds.gridrange;
+  front.aspect = spec.aspect > 0 ? spec.aspect : 4.0;
   front.region = 1;
   front.feature_nodes.resize(1, -1);
   nvector spaces;
@@ -91,7 +92,7 @@ bool domainspec::mesh_face(facerec& F, compmesh& Y) {
   front.surface = F.surface;
   front.surface_slope = F.gradient;
   evaluator& ev = *p->evals[0];
-  const double fuzz = bounds.fuzz;
+  const double fuzz = spec.bounds.fuzz;
 
   struct segment {
     int a, b, edge;
@@ -167,11 +168,11 @@ bool domainspec::mesh_face(facerec& F, compmesh& Y) {
   return closed;
 }
 
-int domainspec::table_face(facerec& F, compmesh& Y, int s) {
+int spec_mesh::table_face(domainspec& spec, facerec& F, compmesh& Y, int s) {
   TRACE("domainspec::table_face");
-  domain& d3 = *domain3d;
+  domain& d3 = *spec.domain3d;
   compmesh& W = *F.surface_mesh;
-  const double fuzz = bounds.fuzz;
+  const double fuzz = spec.bounds.fuzz;
   lvector bottom, top, left, right;
   std::vector<int> row;
   node_hash wall_nodes;
@@ -246,14 +247,14 @@ int domainspec::table_face(facerec& F, compmesh& Y, int s) {
   return 1;
 }
 
-void domainspec::mirror_mesh_face(facerec& F, domain& d3) {
+void spec_mesh::mirror_mesh_face(domainspec& spec, facerec& F, domain& d3) {
   TRACE("domainspec::mirror_mesh_face");
   const facerec& P = d3.faces(F.pimage);
   if (!P.surface_mesh) return;
   compmesh& W = *F.surface_mesh;
   W.copy_mesh(*P.surface_mesh, 0);
-  evaluator& ev = *problem->evals[0];
-  const double merge = bounds.merge_distance();
+  evaluator& ev = *spec.problem->evals[0];
+  const double merge = spec.bounds.merge_distance();
   lvector around;
   for (int n = 1; n <= W.NODES; ++n) {
     if (!W.node_in_use(n)) continue;
@@ -263,7 +264,7 @@ void domainspec::mirror_mesh_face(facerec& F, domain& d3) {
       d3.periodics(F.periodic).warp_from.apply(q, from);
     }
     dpoint3 pushed = q;
-    push_to_surface(pushed, F.surface, F.gradient, W.SCALE[n] > 0 ? W.SCALE[n] : domain_size, ev);
+    push_to_surface(pushed, F.surface, F.gradient, W.SCALE[n] > 0 ? W.SCALE[n] : spec.domain_size, ev);
     P.surface_mesh->node_nabors(around, n);
     double reach = 0;
     for (int k = 1; k <= around.length(); ++k) reach = std::max(reach, distance(P.surface_mesh->POS[n], P.surface_mesh->POS[around[k]]));
@@ -298,5 +299,5 @@ void domainspec::mirror_mesh_face(facerec& F, domain& d3) {
       std::swap(W.BDID(c, 2), W.BDID(c, 3));
     }
   W.check_mesh(tri3, check_shared_sides);
-  pdedat::check_interrupt(problem);
+  pdedat::check_interrupt(spec.problem);
 }

@@ -19,6 +19,7 @@
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/nodefront3.h"
 #include "engine/mesh/relax_hooks3.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/tree.h"
@@ -88,9 +89,9 @@ void insert_node(compmesh& M, int c, int x, const double* l) {
 
 }  // namespace
 
-void domainspec::vedge_scale(compmesh& M, int v, double largest) {
+void spec_mesh::vedge_scale(domainspec& spec, compmesh& M, int v, double largest) {
   TRACE("domainspec::vedge_scale");
-  domain& d3 = *domain3d;
+  domain& d3 = *spec.domain3d;
   edgerec& V = d3.edges(v);
   const int n0 = row_at_joint(M, V.from_joint), n1 = row_at_joint(M, V.to_joint);
   if (n0 == 0 || n1 == 0) return;
@@ -114,10 +115,10 @@ void domainspec::vedge_scale(compmesh& M, int v, double largest) {
   V.feature_points.resize(count, -1);
   V.feature_dists.resize(count, -1);
   V.feature_sizes.resize(count, -1);
-  evaluator& ev = *problem->evals[0];
-  const treevector& controls = problem->formulas->spacing_trees;
-  const double threshold = 1e-6 * (domain_size > 0 ? domain_size : bounds.gridrange);
-  const double g = problem->GROFAC;
+  evaluator& ev = *spec.problem->evals[0];
+  const treevector& controls = spec.problem->formulas->spacing_trees;
+  const double threshold = 1e-6 * (spec.domain_size > 0 ? spec.domain_size : spec.bounds.gridrange);
+  const double g = spec.problem->GROFAC;
   for (int i = 1; i <= count; ++i) {
     const double at = std::min((i - 1) * spacing, d);
     const dpoint3 P = P0 + at * u;
@@ -134,16 +135,16 @@ void domainspec::vedge_scale(compmesh& M, int v, double largest) {
   }
 }
 
-int domainspec::row_at_joint(const compmesh& M, int joint) const {
+int spec_mesh::row_at_joint(const compmesh& M, int joint) {
   return joint >= 1 && joint <= M.jnodes.length() ? M.jnodes[joint] : 0;
 }
 
-void domainspec::mix_vedge_scale(compmesh& M, int v) {
+void spec_mesh::mix_vedge_scale(domainspec& spec, compmesh& M, int v) {
   (void)M;
-  domain& d3 = *domain3d;
+  domain& d3 = *spec.domain3d;
   edgerec& V = d3.edges(v);
   const int c = V.layer;
-  const double g = problem->GROFAC;
+  const double g = spec.problem->GROFAC;
   size_cones cones;
   for (int x = 1; x <= d3.edges.used; ++x) {
     if (x == v) continue;
@@ -173,9 +174,9 @@ void domainspec::mix_vedge_scale(compmesh& M, int v) {
   }
 }
 
-void domainspec::spreadout(compmesh& M, int e) {
+void spec_mesh::spreadout(domainspec& spec, compmesh& M, int e) {
   TRACE("domainspec::spreadout");
-  domain& d3 = *domain3d;
+  domain& d3 = *spec.domain3d;
   edgerec& E = d3.edges(e);
   const int P0 = row_at_joint(M, E.from_joint), P1 = row_at_joint(M, E.to_joint);
   if (P0 == 0 || P1 == 0 || P0 == P1) return;
@@ -223,35 +224,35 @@ void domainspec::spreadout(compmesh& M, int e) {
   compmesh2::order_bnodes(M, e, list);
 }
 
-double domainspec::layer_volume(int L) {
+double spec_mesh::layer_volume(domainspec& spec, int L) {
   TRACE("domainspec::layer_volume");
-  if (!surface_meshes || !surface_meshes[L + 1]) return 0;
-  const compmesh& SU = *surface_meshes[L + 1];
-  const domain& LD = *layer_domains[L];
-  const domain& Dl = *surface_domains[L];
+  if (!spec.surface_meshes || !spec.surface_meshes[L + 1]) return 0;
+  const compmesh& SU = *spec.surface_meshes[L + 1];
+  const domain& LD = *spec.layer_domains[L];
+  const domain& Dl = *spec.surface_domains[L];
   double sum = 0;
   for (int c = 1; c <= SU.NCELLS; ++c) {
     if (!SU.cell_in_use(c)) continue;
     const dpoint3 &a = SU.POS[SU.NODIX(c, 1)], &b = SU.POS[SU.NODIX(c, 2)], &q = SU.POS[SU.NODIX(c, 3)];
     const dpoint3 m{(a.x + b.x + q.x) / 3, (a.y + b.y + q.y) / 3, 0};
     const int r = LD.find_region(m);
-    const int brick = row_at(brick_map, L, r);
-    if (brick == 0 || domain3d->regions(brick).kind != includereg) continue;
-    const double top = surface_height(L + 1, SU.CELLREG[c], m.x, m.y);
-    const double bottom = surface_height(L, Dl.find_region(m), m.x, m.y);
+    const int brick = row_at(spec.brick_map, L, r);
+    if (brick == 0 || spec.domain3d->regions(brick).kind != includereg) continue;
+    const double top = spec.surface_height(L + 1, SU.CELLREG[c], m.x, m.y);
+    const double bottom = spec.surface_height(L, Dl.find_region(m), m.x, m.y);
     const double area = 0.5 * ((b.x - a.x) * (q.y - a.y) - (q.x - a.x) * (b.y - a.y));
     sum += (top - bottom) * area;
   }
   return sum;
 }
 
-bool domainspec::grid_layer(compmesh& M, int L) {
+bool spec_mesh::grid_layer(domainspec& spec, compmesh& M, int L) {
   TRACE("domainspec::grid_layer");
-  pderec* p = problem;
-  domain& d3 = *domain3d;
-  domain& LD = *layer_domains[L];
-  const domain& Dl = *surface_domains[L];
-  const domain& Du = *surface_domains[L + 1];
+  pderec* p = spec.problem;
+  domain& d3 = *spec.domain3d;
+  domain& LD = *spec.layer_domains[L];
+  const domain& Dl = *spec.surface_domains[L];
+  const domain& Du = *spec.surface_domains[L + 1];
   char layer_caption[300];
   if (!Dl.layer_name.empty())
     std::snprintf(layer_caption, sizeof layer_caption, "LAYER %d '%s'", L, Dl.layer_name.c_str());
@@ -263,7 +264,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
   double step_height = 0;
   dpoint step_at;
   char step_reason[300] = "";
-  const bool stepped = has_merges && merge_step(L, step_place, step_surface, step_height, step_at);
+  const bool stepped = spec.has_merges && merge_step(spec, L, step_place, step_surface, step_height, step_at);
   if (stepped)
     std::snprintf(step_reason, sizeof step_reason,
                   "Surface %d steps down by %g at the rim of this MERGE, near (%g,%g),\n"
@@ -276,19 +277,19 @@ bool domainspec::grid_layer(compmesh& M, int L) {
   for (int i = 1; i <= LD.joints.used && i <= LD.layer_vedges.length(); ++i) {
     const int v = LD.layer_vedges[i];
     if (v == 0 || !d3.edges(v).live()) continue;
-    double m = domain_size > 0 ? domain_size : bounds.gridrange;
+    double m = spec.domain_size > 0 ? spec.domain_size : spec.bounds.gridrange;
     const lvector& around = LD.joints(i).edges;
     for (int k = 1; k <= around.length(); ++k) {
       const edgerec& E = LD.edges(around[k]);
       m = std::min(m, p->ASPECT * E.length);
       if (E.is_arc() && arc > 0) m = std::min({m, arc * E.arc.rad[0], arc * E.arc.rad[1]});
     }
-    vedge_scale(M, v, m);
+    vedge_scale(spec, M, v, m);
     verticals.push(v);
   }
   for (int pass = 1; pass <= 4; ++pass)
-    for (int k = 1; k <= verticals.length(); ++k) mix_vedge_scale(M, verticals[k]);
-  for (int k = 1; k <= verticals.length(); ++k) spreadout(M, verticals[k]);
+    for (int k = 1; k <= verticals.length(); ++k) mix_vedge_scale(spec, M, verticals[k]);
+  for (int k = 1; k <= verticals.length(); ++k) spreadout(spec, M, verticals[k]);
   // The nodes of a periodic vertical edge's image are the images of its nodes.
   if (d3.periodics.count > 0)
     for (int k = 1; k <= verticals.length(); ++k) {
@@ -307,25 +308,25 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     if (f == 0) continue;
     facerec& F = d3.faces(f);
     if (!F.live || F.pimage > 0 || F.surface_mesh) continue;
-    F.surface_mesh = new_face_mesh();
+    F.surface_mesh = new_face_mesh(spec);
     F.surface_mesh->domain = &d3;
-    if (p->REGULAR_MESH) table_face(F, M, L);
-    else mesh_face(F, M);
+    if (p->REGULAR_MESH) table_face(spec, F, M, L);
+    else mesh_face(spec, F, M);
   }
   for (int i = 1; i <= LD.edges.used && i <= LD.layer_sidewalls.length(); ++i) {
     const int f = LD.layer_sidewalls[i];
     if (f == 0 || !d3.faces(f).live || d3.faces(f).pimage == 0 || d3.faces(f).surface_mesh) continue;
     facerec& F = d3.faces(f);
-    F.surface_mesh = new_face_mesh();
+    F.surface_mesh = new_face_mesh(spec);
     F.surface_mesh->domain = &d3;
-    mirror_mesh_face(F, d3);
+    mirror_mesh_face(spec, F, d3);
   }
-  mesh_times.walls += now_ms() - walls_start;
+  spec.mesh_times.walls += now_ms() - walls_start;
 
   for (int r = 1; r <= LD.regions.used; ++r) {
     const regionrec& R = LD.regions(r);
     if (R.kind != includereg || R.void_flag) continue;
-    const int b = row_at(brick_map, L, r);
+    const int b = row_at(spec.brick_map, L, r);
     if (b == 0) continue;
     regionrec& B = d3.regions(b);
     nodefront3 front(p, &M, &d3, 1e36, 4.0);
@@ -344,7 +345,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
       const facerec& G = d3.faces(fi);
       if (G.kind == surface_face) {
         const bool upper = L < G.level;
-        compmesh* S = surface_meshes[upper ? L + 1 : L];
+        compmesh* S = spec.surface_meshes[upper ? L + 1 : L];
         if (S) front.activate_face(*S, G.region2d, fi, upper);
       } else if (G.surface_mesh) {
         front.activate_face(*G.surface_mesh, 0, fi, entry > 0);
@@ -394,8 +395,8 @@ bool domainspec::grid_layer(compmesh& M, int L) {
       const dpoint3& P = J.position;
       // The brick whose layer region holds the point's x and y takes it.
       if (LD.find_region(P) != r) continue;
-      const double lo = surface_height(L, Dl.find_region(P), P.x, P.y);
-      const double hi = surface_height(L + 1, Du.find_region(P), P.x, P.y);
+      const double lo = spec.surface_height(L, Dl.find_region(P), P.x, P.y);
+      const double hi = spec.surface_height(L + 1, Du.find_region(P), P.x, P.y);
       if (P.z < std::min(lo, hi) || P.z > std::max(lo, hi)) continue;
       const int n = M.new_node(P, j);
       M.NODEKIND[n] = joint_node;
@@ -423,7 +424,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     // A brick that is not filled leaves the mesh incomplete: no further brick is tried.
     const double front_start = now_ms();
     const bool grown = front.growfront3(caption, b, L);
-    mesh_times.fronts += now_ms() - front_start;
+    spec.mesh_times.fronts += now_ms() - front_start;
     if (!grown) return false;
 
     for (int k = 1; k <= inside.length(); ++k) {
@@ -452,7 +453,7 @@ bool domainspec::grid_layer(compmesh& M, int L) {
     if (p->RELAX) {
       const double relax_start = now_ms();
       mesh3::relax_hooks3(front, b);
-      mesh_times.smoothing += now_ms() - relax_start;
+      spec.mesh_times.smoothing += now_ms() - relax_start;
       // The cuts and merges of the smoothing can fold a thin layer onto itself: such a
       // mesh is refused here rather than solved.
       if (p->stoplevel == 0 && front.overlapping_cell() > 0) {

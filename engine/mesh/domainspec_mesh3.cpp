@@ -22,6 +22,7 @@
 #include "engine/mesh/compmesh2.h"
 #include "engine/mesh/compmesh3.h"
 #include "engine/mesh/mesh_status.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/runpage.h"
@@ -41,8 +42,8 @@ void drop_mesh(compmesh*& m) {
 
 }  // namespace
 
-compmesh* domainspec::new_face_mesh() {
-  auto* m = new compmesh(*problem, tri3, true, true);
+compmesh* spec_mesh::new_face_mesh(domainspec& spec) {
+  auto* m = new compmesh(*spec.problem, tri3, true, true);
   account_bytes(static_cast<int64_t>(sizeof(compmesh)));
   m->coord_dim = 3;
   return m;
@@ -94,40 +95,40 @@ class node_index {
 
 }  // namespace
 
-double domainspec::now_ms() {
+double spec_mesh::now_ms() {
   using namespace std::chrono;
   return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool domainspec::newmesh3() {
+bool spec_mesh::newmesh3(domainspec& spec) {
   TRACE("domainspec::newmesh3");
-  pderec* p = problem;
-  domain& d3 = *domain3d;
+  pderec* p = spec.problem;
+  domain& d3 = *spec.domain3d;
   compmesh& M = problem_mesh(p);
-  const int nS = surface_domains.count;
-  mesh_guard guard{*this};
+  const int nS = spec.surface_domains.count;
+  mesh_guard guard{*&spec};
   mesh_status::restart(*p);
 
-  volume_counts.resize(nS, -1);
+  spec.volume_counts.resize(nS, -1);
   for (int s = 1; s <= nS; ++s) {
-    volume_counts[s] = surface_density(s);
-    surface_domains[s]->build_features(p->NGRID);
+    spec.volume_counts[s] = surface_density(spec, s);
+    spec.surface_domains[s]->build_features(p->NGRID);
   }
-  for (int s = 1; s < nS; ++s) mix_edge_scale(s);
-  for (int s = nS - 1; s >= 1; --s) mix_edge_scale(s);
-  if (p->REGULAR_MESH) table_sheets();
+  for (int s = 1; s < nS; ++s) mix_edge_scale(spec, s);
+  for (int s = nS - 1; s >= 1; --s) mix_edge_scale(spec, s);
+  if (p->REGULAR_MESH) table_sheets(spec);
 
-  surface_meshes = new compmesh*[nS + 1];
-  for (int s = 0; s <= nS; ++s) surface_meshes[s] = nullptr;
-  for (int s = 1; s <= nS; ++s) surface_meshes[s] = new_face_mesh();
+  spec.surface_meshes = new compmesh*[nS + 1];
+  for (int s = 0; s <= nS; ++s) spec.surface_meshes[s] = nullptr;
+  for (int s = 1; s <= nS; ++s) spec.surface_meshes[s] = new_face_mesh(spec);
   for (int s = 1; s <= nS; ++s) {
-    surface_domain(s);
-    if (volume_counts[s] == 0) continue;
-    compmesh1::joint_nodes(*surface_meshes[s]);
-    compmesh1::grid_edges(*surface_meshes[s], s);
+    surface_domain(spec, s);
+    if (spec.volume_counts[s] == 0) continue;
+    compmesh1::joint_nodes(*spec.surface_meshes[s]);
+    compmesh1::grid_edges(*spec.surface_meshes[s], s);
   }
-  for (int s = 1; s < nS; ++s) align_edges(s, true);
-  for (int s = nS - 1; s >= 1; --s) align_edges(s, false);
+  for (int s = 1; s < nS; ++s) align_edges(spec, s, true);
+  for (int s = nS - 1; s >= 1; --s) align_edges(spec, s, false);
   if (p->domain_only) {
     p->views[1] = p->views[0];
     p->views[1].place(d3.bounds, true);
@@ -138,10 +139,10 @@ bool domainspec::newmesh3() {
   char caption[64];
   const double surfaces_start = now_ms();
   for (int s = 1; s <= nS; ++s) {
-    if (volume_counts[s] == 0) continue;
-    compmesh& S = *surface_meshes[s];
+    if (spec.volume_counts[s] == 0) continue;
+    compmesh& S = *spec.surface_meshes[s];
     // The caption of the front's pictures and pauses names the surface as the script does.
-    const bstring& name = surface_domains[s]->surface_name;
+    const bstring& name = spec.surface_domains[s]->surface_name;
     if (name.length() > 0)
       std::snprintf(caption, sizeof caption, "Surface '%.48s' Mesh", name.c_str());
     else
@@ -151,7 +152,7 @@ bool domainspec::newmesh3() {
     // its region's height there.
     for (int n = 1; n <= S.NODES; ++n)
       if (S.node_in_use(n) && S.NODEKIND[n] == interior_node)
-        S.POS[n].z = surface_height(s, S.KINDEX[n], S.POS[n].x, S.POS[n].y);
+        S.POS[n].z = spec.surface_height(s, S.KINDEX[n], S.POS[n].x, S.POS[n].y);
     if (p->domain_only || program_switches.GRID[0]) {
       std::fprintf(thread_out(), "GRID_SURFACE Domainonly=%d db=%d\n", p->domain_only ? 1 : 0,
                    program_switches.GRID[0] ? 1 : 0);
@@ -161,44 +162,44 @@ bool domainspec::newmesh3() {
         pdedat::pause_quit(p, caption, 1);
       }
     }
-    if (s == 1 && align_all && M.CURVEGRID) broken_sheets();
-    bounds.check_bounds(surface_domains[s]->bounds);
+    if (s == 1 && spec.align_all && M.CURVEGRID) broken_sheets(spec);
+    spec.bounds.check_bounds(spec.surface_domains[s]->bounds);
   }
-  mesh_times.surfaces = now_ms() - surfaces_start;
+  spec.mesh_times.surfaces = now_ms() - surfaces_start;
   double volume = 0;
-  for (int L = 1; L < nS; ++L) volume += layer_volume(L);
+  for (int L = 1; L < nS; ++L) volume += layer_volume(spec, L);
   M.expected_measure = volume;
-  for (int L = 1; L < nS; ++L) check_pinchouts(L);
-  for (int L = nS - 1; L >= 1; --L) check_pinchouts(L);
-  if (p->PROXIMITY && !align_all) {
-    proximity(nS, p->GROW3);
-    for (int s = 1; s < nS; ++s) align_edges(s);
-    for (int s = nS - 1; s >= 1; --s) align_edges(s);
+  for (int L = 1; L < nS; ++L) check_pinchouts(spec, L);
+  for (int L = nS - 1; L >= 1; --L) check_pinchouts(spec, L);
+  if (p->PROXIMITY && !spec.align_all) {
+    proximity(spec, nS, p->GROW3);
+    for (int s = 1; s < nS; ++s) align_edges(spec, s);
+    for (int s = nS - 1; s >= 1; --s) align_edges(spec, s);
   }
   // A periodic top must pair with the bottom node for node: it is laid over the bottom
   // mesh once the bottom is final (the proximity passes split both meshes apart).
-  if (periodic_extrusion != 0 && volume_counts[1] > 0 && volume_counts[nS] > 0) {
-    periodic_top_mesh();
-    zperiodic(M);
+  if (spec.periodic_extrusion != 0 && spec.volume_counts[1] > 0 && spec.volume_counts[nS] > 0) {
+    periodic_top_mesh(spec);
+    zperiodic(spec, M);
   }
   for (int s = 1; s <= nS; ++s) {
-    if (volume_counts[s] == 0) continue;
-    copy_surface_nodes(M, s);
+    if (spec.volume_counts[s] == 0) continue;
+    copy_surface_nodes(spec, M, s);
     pdedat::check_interrupt(p);
   }
   compmesh2::order_bnodes(M, M.blist);
-  d3.bounds = bounds;
-  const double size = general_size(p, bounds.gridrange, p->NGRID);
-  domain_size = size;
+  d3.bounds = spec.bounds;
+  const double size = spec.general_size(p, spec.bounds.gridrange, p->NGRID);
+  spec.domain_size = size;
   d3.domain_size = size;
 
   // The fronts report the share of the volume they have filled.
   if (p->progress) p->progress->start("Volume Mesh", 100, 1);
   mesh_status::clear(*p);
-  mesh_times.walls = mesh_times.fronts = mesh_times.smoothing = 0;
+  spec.mesh_times.walls = spec.mesh_times.fronts = spec.mesh_times.smoothing = 0;
   for (int L = 1; L < nS; ++L)
-    if (!grid_layer(M, L)) return false;
-  release_meshes(*this);
+    if (!grid_layer(spec, M, L)) return false;
+  release_meshes(*&spec);
 
   // A side between two recorded faces takes the id of the one with a condition.
   if (M.matched_tags.length() > 0)
@@ -254,27 +255,27 @@ bool domainspec::newmesh3() {
   return true;
 }
 
-void domainspec::surface_domain(int s) {
+void spec_mesh::surface_domain(domainspec& spec, int s) {
   TRACE("domainspec::surface_domain");
-  domain& D = *surface_domains[s];
-  compmesh& S = *surface_meshes[s];
+  domain& D = *spec.surface_domains[s];
+  compmesh& S = *spec.surface_meshes[s];
   S.domain = &D;
   S.surface_trees = &D.region_surfaces;
   S.surface_gradients = &D.region_gradients;
   S.surface_curvatures = &D.region_curvatures;
-  D.bounds = bounds;
+  D.bounds = spec.bounds;
   for (int e = 1; e <= D.edges.used; ++e) {
     edgerec& E = D.edges(e);
     if (!E.live()) continue;
-    if (!check_region_refs(D, E.regions, "Edge", e, E.source)) E.flags &= ~edge_live;
+    if (!spec.check_region_refs(D, E.regions, "Edge", e, E.source)) E.flags &= ~edge_live;
   }
   for (int j = 1; j <= D.joints.used; ++j) {
     jointrec& J = D.joints(j);
     if (!J.live || J.kind == fixpoint) continue;
-    if (!check_region_refs(D, J.regions, "Joint", j, J.source)) J.live = 0;
+    if (!spec.check_region_refs(D, J.regions, "Joint", j, J.source)) J.live = 0;
   }
   if (s < 2) return;
-  const domain& below = *surface_domains[s - 1];
+  const domain& below = *spec.surface_domains[s - 1];
   for (int e = 1; e <= D.edges.used; ++e) {
     edgerec& E = D.edges(e);
     if (!E.live()) continue;
@@ -282,39 +283,39 @@ void domainspec::surface_domain(int s) {
     const int A = aligned(E.left_region) ? E.left_region : 0;
     const int Bv = aligned(E.right_region) ? E.right_region : 0;
     if (A || Bv) {
-      const int k = match_edge(below, D, e);
+      const int k = spec.match_edge(below, D, e);
       if (k == 0) {
-        align_edge_error(D, e, s - 1);
+        align_edge_error(spec, D, e, s - 1);
       } else {
         E.below_edge = k;
         // The edge keeps its merge target (the 3-D edge it repeats): the pinch-out test
         // reads it later.
         for (int r : {A, Bv})
-          if (r != 0) D.regions(r).match = match_region(below.regions, D.regions(r));
+          if (r != 0) D.regions(r).match = spec.match_region(below.regions, D.regions(r));
       }
     }
-    if (align_all && E.below_edge == 0) align_edge_error(D, e, s - 1);
+    if (spec.align_all && E.below_edge == 0) align_edge_error(spec, D, e, s - 1);
   }
 }
 
-void domainspec::align_edge_error(const domain& D, int e, int layer) {
+void spec_mesh::align_edge_error(domainspec& spec, const domain& D, int e, int layer) {
   const edgerec& E = D.edges(e);
   const dpoint3& a = D.joints(E.from_joint).position;
   const dpoint3& b = D.joints(E.to_joint).position;
   char text[400];
   std::snprintf(text, sizeof text, "Can't Align Edge %d in Layer %d\n(%g,%g) to (%g,%g)\nClick 'Domain' to examine boundaries.",
                 E.base.length() > 0 ? E.base[E.base.length()] : e, layer, a.x, a.y, b.x, b.y);
-  show_sheets(a);
-  pdedat::pause_quit(problem, text, 0);
+  spec.show_sheets(a);
+  pdedat::pause_quit(spec.problem, text, 0);
 }
 
-void domainspec::copy_surface_nodes(compmesh& M, int s) {
+void spec_mesh::copy_surface_nodes(domainspec& spec, compmesh& M, int s) {
   TRACE("domainspec::copy_surface_nodes");
-  compmesh& S = *surface_meshes[s];
-  domain& D = *surface_domains[s];
-  domain& d3 = *domain3d;
+  compmesh& S = *spec.surface_meshes[s];
+  domain& D = *spec.surface_domains[s];
+  domain& d3 = *spec.domain3d;
   const int before = M.NODES;
-  const double merge = bounds.merge_distance();
+  const double merge = spec.bounds.merge_distance();
   node_index index;
   index.build(M, before);
   S.target_nodes.resize(S.NODES, -1);
@@ -353,7 +354,7 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
       m = M.new_node(P, 0);
       switch (kind) {
         case joint_node: {
-          const int j3 = row_at(joint_map, s, h);
+          const int j3 = row_at(spec.joint_map, s, h);
           M.NODEKIND[m] = joint_node;
           M.KINDEX[m] = j3;
           if (j3 >= 1) {
@@ -373,7 +374,7 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
           break;
         }
         case edge_node: {
-          const int e3 = row_at(edge_map, s, h);
+          const int e3 = row_at(spec.edge_map, s, h);
           M.NODEKIND[m] = edge_node;
           M.KINDEX[m] = e3;
           if (e3 >= 1) M.blist[e3].push_unique(m);
@@ -385,7 +386,7 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
         }
         default:
           M.NODEKIND[m] = face_node;
-          M.KINDEX[m] = row_at(face_map, s, h);
+          M.KINDEX[m] = row_at(spec.face_map, s, h);
           if (h >= 1 && h <= D.regions.used) seen[h] |= 1;
           break;
       }
@@ -402,13 +403,13 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
   }
   for (int r = 1; r <= D.regions.used; ++r)
     if (seen[r] == 3)
-      cross_layers(s - 1, merged_at[static_cast<size_t>(r)], "are partially merged",
-                   "You should split this region into merged and unmerged subregions");
+      spec.cross_layers(s - 1, merged_at[static_cast<size_t>(r)], "are partially merged",
+                        "You should split this region into merged and unmerged subregions");
 
   // The size samples of every 3-D edge, no larger than its nodes allow.
-  const double g = problem->GROW3;
+  const double g = spec.problem->GROW3;
   for (int e = 1; e <= D.edges.used; ++e) {
-    const int e3 = row_at(edge_map, s, e);
+    const int e3 = row_at(spec.edge_map, s, e);
     if (e3 == 0) continue;
     const edgerec& E = D.edges(e);
     edgerec& F = d3.edges(e3);
@@ -421,5 +422,5 @@ void domainspec::copy_surface_nodes(compmesh& M, int s) {
         F.feature_sizes[i] =
             std::min(F.feature_sizes[i], M.SCALE[nodes[k]] + g * distance(M.POS[nodes[k]], F.feature_points[i]));
   }
-  pdedat::check_interrupt(problem);
+  pdedat::check_interrupt(spec.problem);
 }

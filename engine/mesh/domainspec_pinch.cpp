@@ -11,6 +11,7 @@
 #include "engine/expr/bcvector.h"
 #include "engine/expr/formulas.h"
 #include "engine/mesh/compmesh.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -45,25 +46,25 @@ void rim_edges_of(const domain& D, int r, lvector& out) {
 
 }  // namespace
 
-void domainspec::check_pinchouts(int L) {
+void spec_mesh::check_pinchouts(domainspec& spec, int L) {
   TRACE("domainspec::check_pinchouts");
-  domain& LD = *layer_domains[L];
+  domain& LD = *spec.layer_domains[L];
   for (int r = 1; r <= LD.regions.used; ++r) {
     if (LD.regions(r).kind != includereg) continue;
-    if (pinchout(L, r)) LD.regions(r).kind = pinchedreg;
+    if (pinchout(spec, L, r)) LD.regions(r).kind = pinchedreg;
   }
 }
 
-bool domainspec::pinchout(int L, int r) {
+bool spec_mesh::pinchout(domainspec& spec, int L, int r) {
   TRACE("domainspec::pinchout");
-  if (!surface_meshes || !surface_meshes[L] || !surface_meshes[L + 1]) return false;
-  domain& LD = *layer_domains[L];
-  domain& DL = *surface_domains[L];
-  domain& DU = *surface_domains[L + 1];
-  compmesh& SL = *surface_meshes[L];
-  compmesh& SU = *surface_meshes[L + 1];
-  const double tol = bounds.merge_distance();
-  const int rl = match_region(DL.regions, LD.regions(r)), ru = match_region(DU.regions, LD.regions(r));
+  if (!spec.surface_meshes || !spec.surface_meshes[L] || !spec.surface_meshes[L + 1]) return false;
+  domain& LD = *spec.layer_domains[L];
+  domain& DL = *spec.surface_domains[L];
+  domain& DU = *spec.surface_domains[L + 1];
+  compmesh& SL = *spec.surface_meshes[L];
+  compmesh& SU = *spec.surface_meshes[L + 1];
+  const double tol = spec.bounds.merge_distance();
+  const int rl = spec.match_region(DL.regions, LD.regions(r)), ru = spec.match_region(DU.regions, LD.regions(r));
   if (rl == 0 || ru == 0) return false;
   lvector edges_l, edges_u;
   rim_edges_of(DL, rl, edges_l);
@@ -112,7 +113,7 @@ bool domainspec::pinchout(int L, int r) {
   }
   for (int k = 1; k <= in_u.length(); ++k) {
     const dpoint3& P = SU.POS[in_u[k]];
-    if (std::fabs(surface_height(L + 1, ru, P.x, P.y) - surface_height(L, rl, P.x, P.y)) > tol) return false;
+    if (std::fabs(spec.surface_height(L + 1, ru, P.x, P.y) - spec.surface_height(L, rl, P.x, P.y)) > tol) return false;
   }
   for (int k = 1; k <= n; ++k) {
     const int a = rim_l[k], b = rim_u[partner[static_cast<size_t>(k)]];
@@ -124,7 +125,7 @@ bool domainspec::pinchout(int L, int r) {
       char text[300];
       std::snprintf(text, sizeof text, "Boundary Node Pinchout Mismatch\nin Layer %d\nat (%g,%g,%g)", L, SL.POS[a].x,
                     SL.POS[a].y, SL.POS[a].z);
-      pdedat::pause_quit(problem, text, 0);
+      pdedat::pause_quit(spec.problem, text, 0);
     }
   }
 
@@ -162,11 +163,11 @@ bool domainspec::pinchout(int L, int r) {
   for (int k = 1; k <= in_l.length(); ++k) SU.naborize2(map[in_l[k]]);
 
   // The region's top face is its bottom face.
-  domain& d3 = *domain3d;
-  const int top = row_at(face_map, L + 1, ru), bottom = row_at(face_map, L, rl);
+  domain& d3 = *spec.domain3d;
+  const int top = row_at(spec.face_map, L + 1, ru), bottom = row_at(spec.face_map, L, rl);
   if (top && bottom && top != bottom) {
-    face_map[L + 1][ru] = bottom;
-    const int brick = row_at(brick_map, L, r);
+    spec.face_map[L + 1][ru] = bottom;
+    const int brick = row_at(spec.brick_map, L, r);
     auto swap_in = [&](lvector& list) {
       for (int i = 1; i <= list.length(); ++i)
         if (std::abs(list[i]) == top) list[i] = list[i] < 0 ? -bottom : bottom;
@@ -176,7 +177,8 @@ bool domainspec::pinchout(int L, int r) {
     for (int j = 1; j <= d3.joints.used; ++j) swap_in(d3.joints(j).faces);
     d3.faces(bottom).regions[1] = d3.faces(top).regions[1];
     d3.faces(top).merge = bottom;
-    d3.faces(bottom).BCTAG = bcs::combine_tags(problem->formulas->bc_table, d3.faces(bottom).BCTAG, d3.faces(top).BCTAG);
+    d3.faces(bottom).BCTAG =
+        bcs::combine_tags(spec.problem->formulas->bc_table, d3.faces(bottom).BCTAG, d3.faces(top).BCTAG);
   }
   if (differ) {
     SU.compress_cells();
@@ -186,12 +188,12 @@ bool domainspec::pinchout(int L, int r) {
   return true;
 }
 
-bool domainspec::merge_step(int L, textlocator& place, int& surface, double& height, dpoint& at) {
+bool spec_mesh::merge_step(domainspec& spec, int L, textlocator& place, int& surface, double& height, dpoint& at) {
   TRACE("domainspec::merge_step");
-  const double tol = bounds.merge_distance();
+  const double tol = spec.bounds.merge_distance();
   for (int s : {L, L + 1}) {
-    if (s < 2 || s > surface_domains.count || s - 1 > merge_regions.length()) continue;
-    const domain& D = *surface_domains[s];
+    if (s < 2 || s > spec.surface_domains.count || s - 1 > spec.merge_regions.length()) continue;
+    const domain& D = *spec.surface_domains[s];
     for (int e = 1; e <= D.edges.used; ++e) {
       const edgerec& E = D.edges(e);
       if (!E.live() || E.left_region <= 0 || E.right_region <= 0) continue;
@@ -199,13 +201,14 @@ bool domainspec::merge_step(int L, textlocator& place, int& surface, double& hei
       if (left == right) continue;
       const int merged = left ? E.left_region : E.right_region, other = left ? E.right_region : E.left_region;
       const dpoint3 mid = 0.5 * (D.joints(E.from_joint).position + D.joints(E.to_joint).position);
-      const double step = surface_height(s, other, mid.x, mid.y) - surface_height(s, merged, mid.x, mid.y);
+      const double step = spec.surface_height(s, other, mid.x, mid.y) - spec.surface_height(s, merged, mid.x, mid.y);
       if (!(std::fabs(step) > tol)) continue;
-      const int k = merge_regions[s - 1].find(D.regions(merged).base);
-      if (k < 1 || s - 1 > merge_region_sources.length() || k > merge_region_sources[s - 1].length()) continue;
-      const int source = merge_region_sources[s - 1][k];
-      if (source < 1 || source > merge_sources.count) continue;
-      place = merge_sources[source];
+      const int k = spec.merge_regions[s - 1].find(D.regions(merged).base);
+      if (k < 1 || s - 1 > spec.merge_region_sources.length() || k > spec.merge_region_sources[s - 1].length())
+        continue;
+      const int source = spec.merge_region_sources[s - 1][k];
+      if (source < 1 || source > spec.merge_sources.count) continue;
+      place = spec.merge_sources[source];
       surface = s;
       height = std::fabs(step);
       at = dpoint{mid.x, mid.y};
@@ -215,20 +218,22 @@ bool domainspec::merge_step(int L, textlocator& place, int& surface, double& hei
   return false;
 }
 
-void domainspec::periodic_top_mesh() {
+void spec_mesh::periodic_top_mesh(domainspec& spec) {
   TRACE("domainspec::periodic_top_mesh");
-  const int nS = surface_domains.count;
-  if (periodic_extrusion == 0 || nS < 2 || !surface_meshes || !surface_meshes[1] || !surface_meshes[nS]) return;
-  const domain& D1 = *surface_domains[1];
-  domain& DN = *surface_domains[nS];
-  compmesh& S1 = *surface_meshes[1];
-  compmesh& SN = *surface_meshes[nS];
+  const int nS = spec.surface_domains.count;
+  if (spec.periodic_extrusion == 0 || nS < 2 || !spec.surface_meshes || !spec.surface_meshes[1] ||
+      !spec.surface_meshes[nS])
+    return;
+  const domain& D1 = *spec.surface_domains[1];
+  domain& DN = *spec.surface_domains[nS];
+  compmesh& S1 = *spec.surface_meshes[1];
+  compmesh& SN = *spec.surface_meshes[nS];
   // The top's own numbers for the bottom's joints, edges and regions, by place.
   lvector joints(D1.joints.used, D1.joints.used), edges(D1.edges.used, D1.edges.used),
       regions(D1.regions.used, D1.regions.used);
-  for (int j = 1; j <= D1.joints.used; ++j) joints[j] = match_joint(DN.joints, D1.joints(j));
-  for (int e = 1; e <= D1.edges.used; ++e) edges[e] = match_edge(DN, D1, e);
-  for (int r = 1; r <= D1.regions.used; ++r) regions[r] = match_region(DN.regions, D1.regions(r));
+  for (int j = 1; j <= D1.joints.used; ++j) joints[j] = spec.match_joint(DN.joints, D1.joints(j));
+  for (int e = 1; e <= D1.edges.used; ++e) edges[e] = spec.match_edge(DN, D1, e);
+  for (int r = 1; r <= D1.regions.used; ++r) regions[r] = spec.match_region(DN.regions, D1.regions(r));
   auto mapped = [](const lvector& map, int k) { return k >= 1 && k <= map.length() ? map[k] : 0; };
   SN.copy_mesh(S1, 0);
   SN.domain = &DN;
@@ -253,18 +258,18 @@ void domainspec::periodic_top_mesh() {
   SN.build_blist(SN.blist);
 }
 
-void domainspec::zperiodic(compmesh& M) {
+void spec_mesh::zperiodic(domainspec& spec, compmesh& M) {
   TRACE("domainspec::zperiodic");
   (void)M;
-  const int nS = surface_domains.count;
-  if (!surface_meshes || !surface_meshes[1] || !surface_meshes[nS]) return;
-  compmesh& S1 = *surface_meshes[1];
-  compmesh& SN = *surface_meshes[nS];
+  const int nS = spec.surface_domains.count;
+  if (!spec.surface_meshes || !spec.surface_meshes[1] || !spec.surface_meshes[nS]) return;
+  compmesh& S1 = *spec.surface_meshes[1];
+  compmesh& SN = *spec.surface_meshes[nS];
   if (S1.NODES != SN.NODES) Thrower::internal_error("Periodic top and bottom surfaces don't match!");
-  const domain& d3 = *domain3d;
-  const domain& DN = *surface_domains[nS];
+  const domain& d3 = *spec.domain3d;
+  const domain& DN = *spec.surface_domains[nS];
   for (int r = 1; r <= DN.regions.used; ++r) {
-    const int top = row_at(face_map, nS, r), bottom = row_at(face_map, 1, r);
+    const int top = row_at(spec.face_map, nS, r), bottom = row_at(spec.face_map, 1, r);
     if (top && d3.faces(top).pimage != bottom) Thrower::internal_error("Jumbled periodic links");
   }
   for (int n = 1; n <= SN.NODES; ++n) {
@@ -287,6 +292,6 @@ void domainspec::zperiodic(compmesh& M) {
       dpoint3& P = SN.POS[n];
       P.x = S1.POS[n].x;
       P.y = S1.POS[n].y;
-      P.z = surface_height(nS, r, P.x, P.y);
+      P.z = spec.surface_height(nS, r, P.x, P.y);
     }
 }

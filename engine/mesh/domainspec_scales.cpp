@@ -12,6 +12,7 @@
 #include "engine/expr/tree_print.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 
 namespace {
@@ -30,17 +31,17 @@ double triangle_area3(const dpoint3& a, const dpoint3& b, const dpoint3& c) {
 
 }  // namespace
 
-int domainspec::surface_density(int s) {
+int spec_mesh::surface_density(domainspec& spec, int s) {
   TRACE("domainspec::surface_density");
-  domain& D = *surface_domains[s];
-  const domain& d3 = *domain3d;
-  const int nS = surface_domains.count;
-  D.bounds = bounds;
+  domain& D = *spec.surface_domains[s];
+  const domain& d3 = *spec.domain3d;
+  const int nS = spec.surface_domains.count;
+  D.bounds = spec.bounds;
   int count = 0;
   for (int i = 1; i <= D.regions.used; ++i) {
     regionrec& R = D.regions(i);
-    if (spacing_index > 0) R.spaces.push_unique(static_cast<uint16_t>(spacing_index));
-    const int f = row_at(face_map, s, i);
+    if (spec.spacing_index > 0) R.spaces.push_unique(static_cast<uint16_t>(spec.spacing_index));
+    const int f = row_at(spec.face_map, s, i);
     if (f == 0) {
       R.kind = voidreg;
       continue;
@@ -62,17 +63,17 @@ int domainspec::surface_density(int s) {
     edgerec& E = D.edges(e);
     for (int k = 1; k <= E.base.length(); ++k) {
       const int b = E.base[k];
-      merge_spaces(E.spaces, surface_edge_spacing, s, b);
-      if (s < nS) merge_spaces(E.spaces, layer_edge_spacing, s, b);
-      if (s > 1) merge_spaces(E.spaces, layer_edge_spacing, s - 1, b);
+      merge_spaces(E.spaces, spec.surface_edge_spacing, s, b);
+      if (s < nS) merge_spaces(E.spaces, spec.layer_edge_spacing, s, b);
+      if (s > 1) merge_spaces(E.spaces, spec.layer_edge_spacing, s - 1, b);
     }
-    const int e3 = row_at(edge_map, s, e);
-    if (e3 > 0) domain3d->edges(e3).spaces.merge_unique(E.spaces);
+    const int e3 = row_at(spec.edge_map, s, e);
+    if (e3 > 0) spec.domain3d->edges(e3).spaces.merge_unique(E.spaces);
   }
   return count;
 }
 
-void domainspec::infer_edge_scale(edgerec& E, const edgerec& O, const jointvec& joints, double g) {
+void spec_mesh::infer_edge_scale(edgerec& E, const edgerec& O, const jointvec& joints, double g) {
   const bool same = E.base.length() > 0 && O.base.length() > 0 && E.base[1] == O.base[1];
   for (int i = 1; i <= E.feature_sizes.length(); ++i) {
     double& h = E.feature_sizes[i];
@@ -86,11 +87,11 @@ void domainspec::infer_edge_scale(edgerec& E, const edgerec& O, const jointvec& 
   }
 }
 
-int domainspec::mix_edge_scale(int s) {
+int spec_mesh::mix_edge_scale(domainspec& spec, int s) {
   TRACE("domainspec::mix_edge_scale");
-  domain& A = *surface_domains[s];
-  domain& B = *surface_domains[s + 1];
-  const double g = problem->GROFAC;
+  domain& A = *spec.surface_domains[s];
+  domain& B = *spec.surface_domains[s + 1];
+  const double g = spec.problem->GROFAC;
   for (int i = 1; i <= A.edges.used; ++i) {
     edgerec& E = A.edges(i);
     if (!E.live()) continue;
@@ -106,17 +107,17 @@ int domainspec::mix_edge_scale(int s) {
       }
     }
   }
-  pdedat::check_interrupt(problem);
+  pdedat::check_interrupt(spec.problem);
   return 0;
 }
 
-void domainspec::align_edges(int s, bool upward) {
+void spec_mesh::align_edges(domainspec& spec, int s, bool upward) {
   TRACE("domainspec::align_edges");
-  if (!surface_meshes || !surface_meshes[s] || !surface_meshes[s + 1]) return;
-  compmesh& MA = *surface_meshes[s];
-  compmesh& MB = *surface_meshes[s + 1];
-  const domain& DA = *surface_domains[s];
-  const domain& DB = *surface_domains[s + 1];
+  if (!spec.surface_meshes || !spec.surface_meshes[s] || !spec.surface_meshes[s + 1]) return;
+  compmesh& MA = *spec.surface_meshes[s];
+  compmesh& MB = *spec.surface_meshes[s + 1];
+  const domain& DA = *spec.surface_domains[s];
+  const domain& DB = *spec.surface_domains[s + 1];
   // Inner node w of `to` takes the place and size of node w of `from`; `to` gets new
   // nodes until it has as many as `from`, its end node last.
   auto copy_row = [](compmesh& from_mesh, const lvector& from, compmesh& to_mesh, lvector& to, int kindex) {
@@ -140,10 +141,10 @@ void domainspec::align_edges(int s, bool upward) {
   };
   for (int i = 1; i <= DA.edges.used; ++i) {
     if (!DA.edges(i).live() || i > MA.blist.length()) continue;
-    const int e3 = row_at(edge_map, s, i);
+    const int e3 = row_at(spec.edge_map, s, i);
     if (e3 == 0) continue;
     for (int k = 1; k <= DB.edges.used; ++k) {
-      if (!DB.edges(k).live() || k > MB.blist.length() || row_at(edge_map, s + 1, k) != e3) continue;
+      if (!DB.edges(k).live() || k > MB.blist.length() || row_at(spec.edge_map, s + 1, k) != e3) continue;
       lvector& A = MA.blist[i];
       lvector& B = MB.blist[k];
       if (A.length() == 0 || B.length() == 0) continue;
@@ -155,18 +156,18 @@ void domainspec::align_edges(int s, bool upward) {
   }
 }
 
-void domainspec::align_edges(int s) {
+void spec_mesh::align_edges(domainspec& spec, int s) {
   TRACE("domainspec::align_edges");
-  if (!surface_meshes || !surface_meshes[s] || !surface_meshes[s + 1]) return;
-  compmesh& MA = *surface_meshes[s];
-  compmesh& MB = *surface_meshes[s + 1];
-  const domain& DA = *surface_domains[s];
-  const domain& DB = *surface_domains[s + 1];
+  if (!spec.surface_meshes || !spec.surface_meshes[s] || !spec.surface_meshes[s + 1]) return;
+  compmesh& MA = *spec.surface_meshes[s];
+  compmesh& MB = *spec.surface_meshes[s + 1];
+  const domain& DA = *spec.surface_domains[s];
+  const domain& DB = *spec.surface_domains[s + 1];
   for (int i = 1; i <= DA.edges.used; ++i) {
-    const int e3 = row_at(edge_map, s, i);
+    const int e3 = row_at(spec.edge_map, s, i);
     if (e3 == 0 || i > MA.blist.length()) continue;
     for (int k = 1; k <= DB.edges.used; ++k) {
-      if (row_at(edge_map, s + 1, k) != e3 || k > MB.blist.length()) continue;
+      if (row_at(spec.edge_map, s + 1, k) != e3 || k > MB.blist.length()) continue;
       lvector& A = MA.blist[i];
       lvector& B = MB.blist[k];
       int guard = 0;
@@ -202,38 +203,38 @@ void domainspec::align_edges(int s) {
   }
 }
 
-void domainspec::proximity(int nS, double g) {
+void spec_mesh::proximity(domainspec& spec, int nS, double g) {
   TRACE("domainspec::proximity");
   for (int sweep = 1; sweep <= 5; ++sweep) {
     int splits = 0;
     for (int j = 1; j < nS; ++j) {
-      splits += proximity_pass(g, j);
-      evaluator& ev = *problem->evals[0];
+      splits += proximity_pass(spec, g, j);
+      evaluator& ev = *spec.problem->evals[0];
       for (int s : {j, j + 1})
-        if (surface_meshes && surface_meshes[s]) compmesh2::fix_boundaries(*surface_meshes[s], 0, ev);
+        if (spec.surface_meshes && spec.surface_meshes[s]) compmesh2::fix_boundaries(*spec.surface_meshes[s], 0, ev);
     }
     if (splits == 0) break;
   }
 }
 
-int domainspec::proximity_pass(double g, int L) {
+int spec_mesh::proximity_pass(domainspec& spec, double g, int L) {
   TRACE("domainspec::proximity_pass");
-  if (!surface_meshes || !surface_meshes[L] || !surface_meshes[L + 1]) return 0;
-  const domain& LD = *layer_domains[L];
-  const double fuzz = bounds.fuzz;
+  if (!spec.surface_meshes || !spec.surface_meshes[L] || !spec.surface_meshes[L + 1]) return 0;
+  const domain& LD = *spec.layer_domains[L];
+  const double fuzz = spec.bounds.fuzz;
   int splits = 0;
   for (int side : {0, 1}) {
     const int s = side == 0 ? L : L + 1, o = side == 0 ? L + 1 : L;
-    compmesh& S = *surface_meshes[s];
-    const compmesh& O = *surface_meshes[o];
-    const domain& DO = *surface_domains[o];
+    compmesh& S = *spec.surface_meshes[s];
+    const compmesh& O = *spec.surface_meshes[o];
+    const domain& DO = *spec.surface_domains[o];
     for (int n = 1; n <= S.NODES; ++n) {
       if (!S.node_in_use(n) || S.NODEKIND[n] != interior_node) continue;
       dpoint3& P = S.POS[n];
-      P.z = surface_height(s, S.KINDEX[n], P.x, P.y);
+      P.z = spec.surface_height(s, S.KINDEX[n], P.x, P.y);
       const int ro = DO.find_region(P);
       if (ro > 0) {
-        const double other = surface_height(o, ro, P.x, P.y);
+        const double other = spec.surface_height(o, ro, P.x, P.y);
         const double dz = side == 0 ? other - P.z : P.z - other;
         const int lr = LD.find_region(P);
         if (dz < -fuzz && lr > 0 && LD.regions(lr).kind != pinchedreg) {
@@ -246,7 +247,7 @@ int domainspec::proximity_pass(double g, int L) {
                        S.KINDEX[n], lr, LD.regions(lr).kind);
           std::fprintf(out, "FUZZ=%g\n", fuzz);
           trees::print_tree(DO.region_surfaces[ro], out, "SHEETFUN");
-          cross_layers(L, P, "are crossed", nullptr);
+          spec.cross_layers(L, P, "are crossed", nullptr);
         }
       }
       double nearest = 1e300, size = 0;
@@ -266,7 +267,7 @@ int domainspec::proximity_pass(double g, int L) {
     const auto lifted = [&](int n, int r, double h) {
       dpoint3 at = S.POS[n];
       if (S.NODEKIND[n] == interior_node) return at;
-      const double z = surface_height(s, r, at.x, at.y);
+      const double z = spec.surface_height(s, r, at.x, at.y);
       if (std::fabs(z - at.z) > 0.01 * h) at.z = z;
       return at;
     };
@@ -282,6 +283,6 @@ int domainspec::proximity_pass(double g, int L) {
       }
     }
   }
-  pdedat::check_interrupt(problem);
+  pdedat::check_interrupt(spec.problem);
   return splits;
 }

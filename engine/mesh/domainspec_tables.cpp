@@ -16,6 +16,7 @@
 #include "engine/expr/treedif.h"
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/compmesh2.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/table.h"
@@ -46,10 +47,10 @@ void fill_axis(dvector& A, double d) {
 
 }  // namespace
 
-void domainspec::table_sheets() {
+void spec_mesh::table_sheets(domainspec& spec) {
   TRACE("domainspec::table_sheets");
-  pderec* p = problem;
-  const dbox3& box = bounds.BOX;
+  pderec* p = spec.problem;
+  const dbox3& box = spec.bounds.BOX;
   const double x0 = box.xmin, x1 = box.xmax, y0 = box.ymin, y1 = box.ymax;
   const double dx = (x1 - x0) / std::max({p->NGRID, p->NGRIDX, 1});
   const double dy = (y1 - y0) / std::max({p->NGRID, p->NGRIDY, 1});
@@ -58,9 +59,9 @@ void domainspec::table_sheets() {
   X.push(x1);
   Y.push(y0);
   Y.push(y1);
-  const int nS = surface_domains.count;
+  const int nS = spec.surface_domains.count;
   for (int s = 1; s <= nS; ++s) {
-    const domain& D = *surface_domains[s];
+    const domain& D = *spec.surface_domains[s];
     const table* t = D.surface_table;
     if (!t) continue;
     if (t->spline || !t->linear) {
@@ -79,7 +80,7 @@ void domainspec::table_sheets() {
 
   const int nx = X.length(), ny = Y.length();
   for (int s = 1; s <= nS; ++s) {
-    domain& D = *surface_domains[s];
+    domain& D = *spec.surface_domains[s];
     D.tabled_sheets = 1;
     dlintab& T = D.sheet_table;
     T.dim = 2;
@@ -93,15 +94,15 @@ void domainspec::table_sheets() {
         const double hx = i < nx ? X[i + 1] - X[i] : X[i] - X[i - 1];
         const dpoint3 at{X[i], Y[m], 0};
         const int r = D.find_region(at, 0.01 * hx, 0.01 * hy);
-        T.F2[m][i] = surface_height(s, r, X[i], Y[m]);
+        T.F2[m][i] = spec.surface_height(s, r, X[i], Y[m]);
       }
     }
   }
   // A surface that comes within the merge distance of the one below lies on it there.
-  const double merge = bounds.merge_distance();
+  const double merge = spec.bounds.merge_distance();
   for (int s = 2; s <= nS; ++s) {
-    dvector2& up = surface_domains[s]->sheet_table.F2;
-    const dvector2& down = surface_domains[s - 1]->sheet_table.F2;
+    dvector2& up = spec.surface_domains[s]->sheet_table.F2;
+    const dvector2& down = spec.surface_domains[s - 1]->sheet_table.F2;
     for (int m = 1; m <= ny; ++m)
       for (int i = 1; i <= nx; ++i)
         if (std::fabs(up[m][i] - down[m][i]) < merge) up[m][i] = down[m][i];
@@ -110,7 +111,7 @@ void domainspec::table_sheets() {
   Tablevec& list = p->formulas->param_table.tables;
   modifier mod(p, 0, 0);
   for (int s = 1; s <= nS; ++s) {
-    domain& D = *surface_domains[s];
+    domain& D = *spec.surface_domains[s];
     char name[400];
     std::snprintf(name, sizeof name, "%s_sheet%d.tbl", p->pdename.c_str(), s);
     table& t = list.push(bstring(name));
@@ -143,16 +144,16 @@ void domainspec::table_sheets() {
     }
   }
   // The list moves its records as it grows: the surfaces find theirs by place at the end.
-  for (int s = 1; s <= nS; ++s) surface_domains[s]->surface_table = &list[list.count - nS + s];
+  for (int s = 1; s <= nS; ++s) spec.surface_domains[s]->surface_table = &list[list.count - nS + s];
 }
 
-void domainspec::broken_sheets() {
+void spec_mesh::broken_sheets(domainspec& spec) {
   TRACE("domainspec::broken_sheets");
-  pderec* p = problem;
-  if (!surface_meshes || !surface_meshes[1]) return;
-  compmesh& S1 = *surface_meshes[1];
-  domain& D1 = *surface_domains[1];
-  const int nS = surface_domains.count;
+  pderec* p = spec.problem;
+  if (!spec.surface_meshes || !spec.surface_meshes[1]) return;
+  compmesh& S1 = *spec.surface_meshes[1];
+  domain& D1 = *spec.surface_domains[1];
+  const int nS = spec.surface_domains.count;
   const int N1 = S1.NODES;
   std::vector<double> b(static_cast<size_t>(nS) + 1), d(static_cast<size_t>(nS) + 1);
   bool split = false;
@@ -165,9 +166,10 @@ void domainspec::broken_sheets() {
       const dpoint3 &P1 = S1.POS[S1.NODIX(c, 1)], &P2 = S1.POS[S1.NODIX(c, 2)], &P3 = S1.POS[S1.NODIX(c, 3)];
       const double cx = (P1.x + P2.x + P3.x) / 3, cy = (P1.y + P2.y + P3.y) / 3;
       for (int k = 1; k <= nS; ++k) {
-        b[static_cast<size_t>(k)] =
-            (surface_height(k, r, P1.x, P1.y) + surface_height(k, r, P2.x, P2.y) + surface_height(k, r, P3.x, P3.y)) / 3;
-        d[static_cast<size_t>(k)] = surface_height(k, r, cx, cy);
+        b[static_cast<size_t>(k)] = (spec.surface_height(k, r, P1.x, P1.y) + spec.surface_height(k, r, P2.x, P2.y) +
+                                     spec.surface_height(k, r, P3.x, P3.y)) /
+                                    3;
+        d[static_cast<size_t>(k)] = spec.surface_height(k, r, cx, cy);
       }
       double bend = 0;
       for (int k = 1; k < nS; ++k) {
@@ -226,8 +228,8 @@ void domainspec::broken_sheets() {
   compmesh2::order_bnodes(S1, S1.blist);
 
   for (int k = 2; k <= nS; ++k) {
-    if (!surface_meshes[k]) continue;
-    compmesh& Sk = *surface_meshes[k];
+    if (!spec.surface_meshes[k]) continue;
+    compmesh& Sk = *spec.surface_meshes[k];
     if (Sk.blist.length() < D1.edges.used) Sk.blist.resize(D1.edges.used, -1);
     for (int j = 1; j <= D1.edges.used && j <= S1.blist.length(); ++j) {
       const lvector& from = S1.blist[j];
@@ -237,12 +239,12 @@ void domainspec::broken_sheets() {
         const int N = from[q];
         const int cell = S1.NODECELLS[N].length() > 0 ? S1.NODECELLS[N][1] : 0;
         const int r = cell > 0 ? S1.CELLREG[cell] : 0;
-        const dpoint3 P{S1.POS[N].x, S1.POS[N].y, surface_height(k, r, S1.POS[N].x, S1.POS[N].y)};
+        const dpoint3 P{S1.POS[N].x, S1.POS[N].y, spec.surface_height(k, r, S1.POS[N].x, S1.POS[N].y)};
         const int before = q > 1 ? from[q - 1] : N, after = q < from.length() ? from[q + 1] : N;
         const double tol = 1e-6 * distance(S1.POS[before], S1.POS[after]);
         const int m = Sk.unique_node(P, tol > 0 ? tol : 1e-12, 0);
         Sk.SCALE[m] = S1.SCALE[N];
-        const edgerec& E = (*surface_domains[k]).edges(std::min(j, (*surface_domains[k]).edges.used));
+        const edgerec& E = (*spec.surface_domains[k]).edges(std::min(j, (*spec.surface_domains[k]).edges.used));
         if (q == 1 || q == from.length()) {
           Sk.NODEKIND[m] = joint_node;
           Sk.KINDEX[m] = q == 1 ? E.from_joint : E.to_joint;

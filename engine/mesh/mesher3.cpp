@@ -12,6 +12,7 @@
 #include "engine/mesh/compmesh.h"
 #include "engine/mesh/impmesh.h"
 #include "engine/mesh/mesher.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/record/pderec.h"
 #include "engine/record/program_switches.h"
 #include "engine/record/run_state.h"
@@ -35,7 +36,7 @@ int grid3d(pderec* p) {
   m.domain = d3;
   m.set_basis(tet4);
 
-  const double build_start = domainspec::now_ms();
+  const double build_start = spec_mesh::now_ms();
   spec.sheet_funs();
   m.target_basis = static_cast<uint8_t>(p->basis_id);
   const int n = spec.layer_domains.count;
@@ -48,7 +49,7 @@ int grid3d(pderec* p) {
   spec.check_plan_scale(plan_fuzz);
   spec.sheet_continuity();
   spec.build_3d_domain();
-  spec.mesh_times.domain = domainspec::now_ms() - build_start;
+  spec.mesh_times.domain = spec_mesh::now_ms() - build_start;
 
   // Periodic pairs and jump copies record their partners in IMAGE.
   bool interfaces = d3->periodics.count > 0;
@@ -67,7 +68,7 @@ int grid3d(pderec* p) {
   if (p->mesh_xfer) {
     made = impmesh::importmesh(m, *p->mesh_xfer, p->mesh_transfer);
   } else {
-    made = spec.newmesh3();
+    made = spec_mesh::newmesh3(spec);
     if (made) m.split_jumps();
   }
   if (!made) Thrower::error("Mesh Generation Failed");

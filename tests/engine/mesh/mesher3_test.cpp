@@ -24,6 +24,7 @@
 #include "engine/mesh/compmesh3.h"
 #include "engine/mesh/celltables.h"
 #include "engine/mesh/mesher.h"
+#include "engine/mesh/spec_mesh.h"
 #include "engine/reader/parse_pde.h"
 #include "engine/expr/bcvector.h"
 #include "engine/record/pderec.h"
@@ -806,7 +807,7 @@ TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
   domainspec& spec = *s.rec->domainspec;
   domain& d3 = *spec.domain3d;
   const int bottom = spec.face_map[1][1], top = spec.face_map[2][1];
-  spec.surface_meshes = new compmesh*[3]{nullptr, spec.new_face_mesh(), spec.new_face_mesh()};
+  spec.surface_meshes = new compmesh*[3]{nullptr, spec_mesh::new_face_mesh(spec), spec_mesh::new_face_mesh(spec)};
   compmesh& S1 = *spec.surface_meshes[1];
   compmesh& S2 = *spec.surface_meshes[2];
   const int a = S1.new_node(dpoint3{0.2, 0.3, 0}, 1), b = S2.new_node(dpoint3{0.25, 0.35, 0.9}, 1);
@@ -825,7 +826,7 @@ TEST_F(Grid3, ThePeriodicTopSurfaceIsLaidOverTheBottomOneNodeByNode) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     r.change();
-    rt_exception e = raised([&] { spec.zperiodic(*s.mesh); });
+    rt_exception e = raised([&] { spec_mesh::zperiodic(spec, *s.mesh); });
     if (r.error) {
       EXPECT_THAT(e.text(), testing::HasSubstr(r.error));
       continue;
