@@ -37,8 +37,8 @@ xfer::~xfer() {
   delete element;
 }
 
-int xfervector::push(pderec* problem) {
-  int n = append([problem] { return new xfer(problem); });
-  items[n]->xfernum = n;
+int xfer::push(xfervector& table, pderec* problem) {
+  int n = table.append([problem] { return new xfer(problem); });
+  table.items[n]->xfernum = n;
   return n;
 }

@@ -33,6 +33,8 @@ struct xfer : counted<xfer> {
   static void install_lookup();
 
   explicit xfer(pderec* problem);
+  // Appends a new record for the problem to its table; returns the record's number.
+  static int push(xfervector& table, pderec* problem);
   // Releases the containers, the element, locator and mesh.
   ~xfer();
 

@@ -59,7 +59,7 @@ void close_group(pderec* p) {
 void mode_items(pderec* p, const nvector& list, int m, bool write) {
   p->mode = m;
   fit_ops::invalidate_fits(p, 3, 0);
-  p->plotbases.invalidate_ongrids();
+  plotbase_table::invalidate_ongrids(p->plotbases);
   for (int k = 1; k <= list.length(); ++k) {
     plotrec& r = *p->plots[list[k]];
     if (r.mode != m) continue;

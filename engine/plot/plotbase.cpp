@@ -107,18 +107,19 @@ bool plotbase::same_geometry(const plotbase& o) const {
   return true;
 }
 
-int plotbasevector::push() {
-  if (used >= kMaxBases) raise_uncle("Too Many Plots");
-  return append([this] { return new plotbase(problem); });
+int plotbase_table::push(plotbasevector& table) {
+  if (table.used >= plotbasevector::kMaxBases) raise_uncle("Too Many Plots");
+  pderec* problem = table.problem;
+  return table.append([problem] { return new plotbase(problem); });
 }
 
-void plotbasevector::invalidate_plotmeshes() {
-  for (int i = 1; i <= used; ++i) items[i]->pvalid = 0;
+void plotbase_table::invalidate_plotmeshes(plotbasevector& table) {
+  for (int i = 1; i <= table.used; ++i) table.items[i]->pvalid = 0;
 }
 
-void plotbasevector::invalidate_ongrids() {
-  for (int i = 1; i <= used; ++i)
-    if (items[i]->gonxtree || items[i]->gonytree) items[i]->pvalid = 0;
+void plotbase_table::invalidate_ongrids(plotbasevector& table) {
+  for (int i = 1; i <= table.used; ++i)
+    if (table.items[i]->gonxtree || table.items[i]->gonytree) table.items[i]->pvalid = 0;
 }
 
 double plotbase::plot_spot(int node, bool log) const {
@@ -143,9 +144,9 @@ double plotbase::plot_spot(int node, bool log) const {
   return log ? std::log(x) : x;
 }
 
-int plotbasevector::assign_plot_mesh() const {
-  const plotbase& newest = *items[used];
-  for (int i = 1; i < used; ++i)
-    if (items[i]->same_geometry(newest)) return i;
-  return used;
+int plotbase_table::assign_plot_mesh(const plotbasevector& table) {
+  const plotbase& newest = *table.items[table.used];
+  for (int i = 1; i < table.used; ++i)
+    if (table.items[i]->same_geometry(newest)) return i;
+  return table.used;
 }

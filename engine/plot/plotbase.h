@@ -229,6 +229,18 @@ class plotbase : counted<plotbase> {
   lvector walk_codes_;
 };
 
+// The operations of the problem's table of plot geometries.
+namespace plotbase_table {
+// Appends a default record of the owning problem and returns its index.
+int push(plotbasevector& table);
+// The index of the first record equal to the newest one (the newest when none is).
+int assign_plot_mesh(const plotbasevector& table);
+// Every geometry must be built again at its next plot.
+void invalidate_plotmeshes(plotbasevector& table);
+// Only geometries that move their nodes with the solution (ON GRID).
+void invalidate_ongrids(plotbasevector& table);
+}  // namespace plotbase_table
+
 namespace plot {
 // The zoom window of a geometry: the one operation of plotbase::zoom_box.
 inline void zoom_window(plotbase& b) { b.zoom_box(); }

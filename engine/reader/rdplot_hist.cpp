@@ -114,7 +114,7 @@ void packhist(parse_pde& p, parsevalue* v, int) {
   pderec& r = problem(p);
   plot_state& s = p.plotting;
   plotrec& rec = current(p);
-  rec.base = static_cast<uint16_t>(r.plotbases.assign_plot_mesh());
+  rec.base = static_cast<uint16_t>(plotbase_table::assign_plot_mesh(r.plotbases));
   s.base = r.plotbases[rec.base];
   int F = rec.args.length(), P = rec.atpoints.length();
   rec.layout = 0;

@@ -144,7 +144,7 @@ void new_meshrec(parse_pde& p, int density, const textlocator& where, int splitt
   TRACE("rdplot::new_meshrec");
   pderec& r = problem(p);
   if (r.plotbases.used >= plotbasevector::kMaxBases) Thrower::parse_error(where, "Too Many Plots");
-  const int i = r.plotbases.push();
+  const int i = plotbase_table::push(r.plotbases);
   plotbase& b = *r.plotbases[i];
   b.init(i, density, splittable, where);
   p.plotting.base = &b;
@@ -178,7 +178,7 @@ void packplot(parse_pde& p, parsevalue* v, int) {
   check_outputs(p);
   // The eigenvalue summary stands apart: no geometry, no checks, no copies.
   if (&rec == r.summary) return;
-  rec.base = static_cast<uint16_t>(r.plotbases.assign_plot_mesh());
+  rec.base = static_cast<uint16_t>(plotbase_table::assign_plot_mesh(r.plotbases));
   s.base = r.plotbases[rec.base];
   const plotbase& b = *s.base;
   if (!is_export_kind(rec.kind)) {

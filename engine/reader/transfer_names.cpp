@@ -42,7 +42,7 @@ bool read_named(xfer& x, const bstring& path, const textlocator& at, mesh_transf
 void transferer(parse_pde& p, parsevalue& statement, parsevalue& file_name, bool mesh, bool time) {
   TRACE("transfer::transferer");
   pderec& problem = *p.problem;
-  const int number = problem.transfers.push(&problem);
+  const int number = xfer::push(problem.transfers, &problem);
   xfer& x = problem.transfers(number);
   x.nnames = 0;
   x.stmtpos = statement.loc;

@@ -1,5 +1,6 @@
 // The problem's tables of plots and of plot geometries, declared here because the problem
-// record holds them; the records in them and the tables' operations belong to the plots.
+// record holds them; the records in them and the geometry table's operations (plotbase.h,
+// plotbase_table) belong to the plots.
 #pragma once
 
 #include "engine/record/record_table.h"
@@ -20,15 +21,6 @@ class plotrecvector : public record_table<plotrec, 32> {
 class plotbasevector : public record_table<plotbase, 32> {
  public:
   static constexpr int kMaxBases = 65535;
-
-  // Appends a default record of the owning problem and returns its index.
-  int push();
-  // The index of the first record equal to the newest one (the newest when none is).
-  int assign_plot_mesh() const;
-  // Every geometry must be built again at its next plot.
-  void invalidate_plotmeshes();
-  // Only geometries that move their nodes with the solution (ON GRID).
-  void invalidate_ongrids();
 
   // The problem that owns the vector; its records evaluate in it.
   pderec* problem = nullptr;

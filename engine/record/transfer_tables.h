@@ -1,5 +1,6 @@
 // The problem's TRANSFER records and what a mesh transfer keeps of a file's numbering,
-// declared here because the problem record holds them; the records belong to the mesh.
+// declared here because the problem record holds them; the records, and the appending of
+// one (xfer::push), belong to the mesh.
 #pragma once
 #include <cstdint>
 
@@ -7,7 +8,6 @@
 #include "baselib/runtime/textlocator.h"
 #include "engine/record/record_table.h"
 
-class pderec;
 struct xfer;
 
 // What a mesh transfer keeps of the file's numbering (one per problem; a TRANSFER
@@ -36,7 +36,5 @@ struct mesh_transfer_rec : counted<mesh_transfer_rec> {
 // The problem's TRANSFER records, numbered from 1.
 class xfervector : public record_table<xfer, 8> {
  public:
-  // Appends a new record for the problem; returns its number.
-  int push(pderec* problem);
   xfer& operator()(int i) const { return *items[i]; }
 };

@@ -62,7 +62,7 @@ int do_nextstage(pderec* p) {
       p->later_stage = 1;
       // Windows, paths and cut planes may follow the stage's values: every plot geometry
       // is built again at its next plot, also on a grid kept from the last stage.
-      p->plotbases.invalidate_plotmeshes();
+      plotbase_table::invalidate_plotmeshes(p->plotbases);
       p->progress_dots = 1;
       // The dots count the stages finished, as the time steps count theirs.
       frontend().progress_dot(p->stage - 1);

@@ -33,8 +33,8 @@ class production : public time_display {
   void history_point(pderec* p, double t) override { doplot::history_point(p, p->solution, t); }
   void show_histories(pderec* p) override { doplot::show_monitors(p, p->plot_lists[pderec::kHistoryItems], 0); }
   void plots_stale(pderec* p, bool meshes) override {
-    p->plotbases.invalidate_ongrids();
-    if (meshes) p->plotbases.invalidate_plotmeshes();
+    plotbase_table::invalidate_ongrids(p->plotbases);
+    if (meshes) plotbase_table::invalidate_plotmeshes(p->plotbases);
   }
 };
 

@@ -48,7 +48,7 @@ class XferEval : public EvalFixture {
     linear_field_source source(out);
     transfer::write_transfer(f, L, out, source);
     std::fclose(f);
-    int n = rec->transfers.push(rec.get());
+    int n = xfer::push(rec->transfers, rec.get());
     mesh_transfer_rec m;
     ASSERT_TRUE(transfer::read_file(rec->transfers(n), path.c_str(), textlocator{}, m));
   }

@@ -15,7 +15,7 @@ TEST(TransferRecords, TheListNumbersRecordsAndEachOwnsItsMesh) {
   const xfer::mesh_maker before = xfer::set_mesh_maker(make_stand_in);
   {
     pderec p(nullptr, bstring("t"), bstring("/tmp/"), 1, false);
-    for (int k = 1; k <= 9; ++k) EXPECT_EQ(p.transfers.push(&p), k);  // past one growth step
+    for (int k = 1; k <= 9; ++k) EXPECT_EQ(xfer::push(p.transfers, &p), k);  // past one growth step
     EXPECT_EQ(p.transfers.length(), 9);
     for (int k = 1; k <= 9; ++k) {
       const xfer& x = p.transfers(k);
@@ -33,7 +33,7 @@ TEST(TransferRecords, TheListNumbersRecordsAndEachOwnsItsMesh) {
 
 TEST(TransferRecords, EachParseMayDeclareOneMeshTransfer) {
   pderec p(nullptr, bstring("t"), bstring("/tmp/"), 1, false);
-  p.transfers.push(&p);
+  xfer::push(p.transfers, &p);
   p.mesh_xfer = &p.transfers(1);
   p.preset();
   EXPECT_EQ(p.mesh_xfer, nullptr);

@@ -215,7 +215,7 @@ TEST_F(PlotData, DisplacedGridsIntegrateAtTheirProblemPlaces) {
   const plotmesh* kept = g.pmesh;
   EXPECT_EQ(g.validate_plot_mesh(*mesh), 1);
   EXPECT_EQ(g.pmesh, kept);
-  rec->plotbases.invalidate_ongrids();
+  plotbase_table::invalidate_ongrids(rec->plotbases);
   EXPECT_EQ(g.pvalid, 0);
 }
 

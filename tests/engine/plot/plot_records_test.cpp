@@ -54,25 +54,25 @@ TEST(PlotRecords, ARecordTakesTheProblemsDefaultsAndCopiesAreItsOwn) {
 TEST(PlotRecords, EqualGeometriesAreFoundAndUnequalOnesStay) {
   plotbasevector v;
   auto make = [&](int density, tree* zoom) {
-    int i = v.push();
+    int i = plotbase_table::push(v);
     v[i]->init(i, density, 1, textlocator{});
     v[i]->zxtree = zoom;
     return i;
   };
   make(20, nullptr);
   make(30, nullptr);
-  EXPECT_EQ(v.assign_plot_mesh(), 2);
+  EXPECT_EQ(plotbase_table::assign_plot_mesh(v), 2);
   make(20, nullptr);
-  EXPECT_EQ(v.assign_plot_mesh(), 1);
+  EXPECT_EQ(plotbase_table::assign_plot_mesh(v), 1);
   make(20, tb::num(1));
-  EXPECT_EQ(v.assign_plot_mesh(), 4);
+  EXPECT_EQ(plotbase_table::assign_plot_mesh(v), 4);
   make(20, tb::num(1));
-  EXPECT_EQ(v.assign_plot_mesh(), 4);
+  EXPECT_EQ(plotbase_table::assign_plot_mesh(v), 4);
   make(20, tb::num(2));
-  EXPECT_EQ(v.assign_plot_mesh(), 6);
+  EXPECT_EQ(plotbase_table::assign_plot_mesh(v), 6);
   v[v.used]->OnRegion.push(2);
   make(20, tb::num(2));
-  EXPECT_EQ(v.assign_plot_mesh(), 7);
+  EXPECT_EQ(plotbase_table::assign_plot_mesh(v), 7);
 }
 
 TEST(PlotRecords, TimeRecordsKeepTheirTimesAsTheVectorGrows) {
