@@ -1,6 +1,7 @@
 // The run driver installs the seams the lower folders reach up through: with them taken
 // away first, as in a program that never linked their files, a run has its status view
-// and its region answers again and reads a TRANSFERMESH file onto its own mesh.
+// and its region answers again, reads a TRANSFERMESH file onto its own mesh, makes its
+// record's parts and computes its integrals.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,8 +11,10 @@
 
 #include "engine/domain/status_view.h"
 #include "engine/expr/eval_xfer.h"
+#include "engine/expr/fit_services.h"
 #include "engine/expr/region_facts.h"
 #include "engine/mesh/xfer.h"
+#include "engine/record/problem_parts.h"
 #include "engine/solve/engine_seams.h"
 #include "engine/solve/run_fixture.h"
 
@@ -63,6 +66,19 @@ TEST_F(EngineSeams, ARunInstallsTheStatusViewTheRegionAnswersAndTheTransferLooku
       "PLOTS\n  SUMMARY PRINT\n    REPORT val(u0, 0.5, 0.5) AS 'centre'\nEND\n";
   ASSERT_TRUE(run(reader)) << problem_log();
   EXPECT_NEAR(reported(dir.read("run.p01"), "centre"), 1.0 / 16, 1e-5) << dir.read("run.p01");
+}
+
+TEST_F(EngineSeams, ARunInstallsTheMakingOfItsRecordsPartsAndTheFitOperations) {
+  problem_parts::set_maker(nullptr);
+  set_fit_services(nullptr);
+  // u = x(1-x)y(1-y) solves the plate held at 0 on its edges; its integral is 1/36.
+  const std::string script =
+      "TITLE 'plate'\nSELECT\n  errlim = 1e-5\nVARIABLES\n  u\nEQUATIONS\n"
+      "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
+      "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
+      "  SUMMARY PRINT\n    REPORT integral(u) AS 'total'\nEND\n";
+  ASSERT_TRUE(run(script)) << problem_log();
+  EXPECT_NEAR(reported(dir.read("run.p01"), "total"), 1.0 / 36, 1e-5) << dir.read("run.p01");
 }
 
 }  // namespace
