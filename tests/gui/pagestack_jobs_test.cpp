@@ -172,7 +172,8 @@ TEST_F(JobState, TwoJobsOfOneScriptNeverWriteOneLog) {
   const std::string trace_now = dir.read("long.dbg");
   EXPECT_EQ(trace_now.compare(0, trace.size(), trace), 0);
   EXPECT_EQ(trace_now.find("in use by another run"), std::string::npos);
-  EXPECT_EQ(std::count(trace_now.begin(), trace_now.end(), '='), std::count(trace.begin(), trace.end(), '='));
+  // One run's banner only: the first run goes on writing, so its other lines grow.
+  EXPECT_EQ(trace_now.find("===  Morvane"), trace_now.rfind("===  Morvane"));
 }
 
 // A run that has ended holds nothing: the other job of the script runs at once, its page
