@@ -246,6 +246,7 @@ void PDEThread::open_logfile() {
       throw rt_exception(text.c_str(), "", 1);
     }
     console_noted_.store(false);
+    log_stopped_ = false;
     std::fprintf(log_, "%s\n", version_banner.c_str());
     std::fputs("(Times listed are wall-clock times, not charged CPU).\n", log_);
   }
@@ -303,7 +304,7 @@ void PDEThread::note_lost_console() {
 
 void PDEThread::log_elapsed_time(const char* text, const char* text2) {
   MutexLock lock(&log_lock_, "PDEThread::log");
-  if (!log_) return;
+  if (!log_ || log_stopped_) return;
   note_lost_console();
   write_log_prefix();
   if (text) std::fputs(text, log_);
@@ -325,6 +326,7 @@ void PDEThread::log_signal_stop(int signal) {
     t->write_log_prefix();
     std::fputs("--STOP--\n", t->log_);
     std::fflush(t->log_);
+    t->log_stopped_ = true;
   }
 }
 
@@ -336,7 +338,7 @@ void PDEThread::log_report(const char* text) {
 
 void PDEThread::log_text(const char* text) {
   MutexLock lock(&log_lock_, "PDEThread::log");
-  if (!log_) return;
+  if (!log_ || log_stopped_) return;
   note_lost_console();
   if (text) std::fputs(text, log_);
   std::fflush(log_);

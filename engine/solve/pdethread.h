@@ -223,6 +223,9 @@ class PDEThread : public BThread, public pdeowner {
   void note_lost_console();
   std::atomic<bool> console_noted_{false};
   Mutex log_lock_;
+  // Under the log lock: a signal has ended the log with --STOP--, and the solver, still
+  // going until the process ends, writes no line after it.
+  bool log_stopped_ = false;
   Semaphore started_{25};
   Semaphore command_{25};
   Semaphore barrier_{1};
