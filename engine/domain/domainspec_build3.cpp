@@ -340,8 +340,8 @@ void domainspec::pair_extrusion_faces() {
     facerec& B = d3.faces(bottom);
     if (T.source_item != B.source_item) {
       std::fprintf(thread_out(),
-                   "Periodic top and bottom surfaces don't match!\nBottom region %d derives from specification region "
-                   "%d\nTop region %d derives from specification region %d\n",
+                   "Periodic top and bottom surfaces don't match!\nBottom region %d derives from base region "
+                   "%d\nTop region %d derives from base region %d\n",
                    r, B.source_item, r, T.source_item);
       Thrower::internal_error(mismatch);
     }
@@ -362,8 +362,8 @@ void domainspec::pair_extrusion_faces() {
           edgerec& BE = d3.edges(be);
           if (first_base(TE) != first_base(BE)) {
             std::fprintf(thread_out(),
-                         "Periodic top and bottom surfaces don't match!\nBottom edge %d derives from specification "
-                         "edge %d\nTop edge %d derives from specification edge %d",
+                         "Periodic top and bottom surfaces don't match!\nBottom edge %d derives from base "
+                         "edge %d\nTop edge %d derives from base edge %d",
                          be, first_base(BE), te, first_base(TE));
             Thrower::internal_error(mismatch);
           }

@@ -729,12 +729,12 @@ TEST_F(Grid3, APeriodicTopThatIsNotTheBottomsLayoutIsNamedInTheLog) {
   };
   const row rows[] = {
       {"region", [&] { top.source_item = 7; },
-       "Periodic top and bottom surfaces don't match!\nBottom region 1 derives from specification region 1\nTop "
-       "region 1 derives from specification region 7\n"},
+       "Periodic top and bottom surfaces don't match!\nBottom region 1 derives from base region 1\nTop "
+       "region 1 derives from base region 7\n"},
       {"edge", [&] { top.source_item = 1, d3.edges(edge).base[1] = 9; },
        "Periodic top and bottom surfaces don't match!\nBottom edge " + std::to_string(bottom_edge) +
-           " derives from specification edge 1\nTop edge " + std::to_string(edge) +
-           " derives from specification edge 9"},
+           " derives from base edge 1\nTop edge " + std::to_string(edge) +
+           " derives from base edge 9"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
