@@ -5,6 +5,7 @@
 
 #include "baselib/containers/dvector.h"
 #include "baselib/numerics/dmatrix.h"
+#include "baselib/runtime/thrower.h"
 
 namespace evalarrays {
 
@@ -32,6 +33,17 @@ inline void fit_matrix(dmatrix& m, int rows, int cols) {
   }
   m.Release();
   m.Create(rows, cols, 0);
+}
+
+// out[1..n] += w a, where a holds one value for all n or n values of its own.
+inline void add_weighted(dvector& out, int n, double w, const dvector& a) {
+  if (a.length() == 1) {
+    for (int j = 1; j <= n; ++j) out[j] += w * a[1];
+  } else if (a.length() == n) {
+    for (int j = 1; j <= n; ++j) out[j] += w * a[j];
+  } else {
+    Thrower::internal_error("MATRIX MISMATCH");
+  }
 }
 
 inline void zero_fill(dmatrix& m) { std::fill(m.data, m.data + static_cast<int64_t>(m.rows) * m.cols, 0.0); }

@@ -297,13 +297,7 @@ void evaluator::basis_integral_op(dvector& out, tree* t) {
     ipoint = static_cast<uint8_t>(k);
     double w = cur_loc->weight;
     eval_basis_array(a, t->child1);
-    if (a.length() == 1) {
-      for (int j = 1; j <= n; ++j) out[j] += w * a[1];
-    } else if (a.length() == n) {
-      for (int j = 1; j <= n; ++j) out[j] += w * a[j];
-    } else {
-      Thrower::internal_error("MATRIX MISMATCH");
-    }
+    evalarrays::add_weighted(out, n, w, a);
   }
   scratch_vecs.len = mark;
   cur_loc = here;

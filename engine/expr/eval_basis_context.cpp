@@ -34,15 +34,7 @@ void evaluator::basis_boundary_integral(dvector& out, tree* t) {
   const uint8_t at = ipoint;
   const int mark = scratch_vecs.length();
   dvector& a = take_vector();
-  auto add = [&](double w) {
-    if (a.length() == 1) {
-      for (int j = 1; j <= n; ++j) out[j] += w * a[1];
-    } else if (a.length() == n) {
-      for (int j = 1; j <= n; ++j) out[j] += w * a[j];
-    } else {
-      Thrower::internal_error("MATRIX MISMATCH");
-    }
-  };
+  auto add = [&](double w) { evalarrays::add_weighted(out, n, w, a); };
   if (dim == 1) {
     // A line integral of a 1-D problem is taken over the cells, as its value is.
     for (int k = 1; k <= nvol; ++k) {
