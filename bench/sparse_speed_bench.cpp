@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -246,12 +247,13 @@ BENCHMARK(BM_CsrMv)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecon
 
 // ---- the sweeps on a mesh's band-ordered system ----
 
-// The mesh system's incomplete Cholesky factor, held as a solve holds it.
+// The mesh system's incomplete Cholesky factor, held as a solve holds it: a
+// 500 x 500 mesh (about 10^6 rows), or MESH_N x MESH_N.
 SparseMx& mesh_factor() {
   static SparseMx ic;
   static bool made = false;
   if (!made) {
-    quadratic_mesh(ic, 500);
+    quadratic_mesh(ic, std::getenv("MESH_N") ? std::atoi(std::getenv("MESH_N")) : 500);
     ic.ic_factor(ic.nrows);
     ic.hold_for_solve(true);
     made = true;

@@ -14,6 +14,7 @@
 #   bench/whole_run_stages.sh [-r reps] [-c cpus] case morvane6c [morvane6c...]
 #
 # Cases: square (the fixed square at about 10^6 unknowns), cube (about 10^5).
+# NGRID sets another size of either case.
 # Cpus: the taskset list, default 10-13 (four processors for four workers).
 set -u
 reps=3
@@ -32,8 +33,8 @@ shift
 command -v perf >/dev/null || { echo "no perf" >&2; exit 2; }
 here=$(cd "$(dirname "$0")/whole_runs" && pwd)
 case $case_name in
-  square) script=square_fixed; subst="s/NGRID_HERE/500/" ;;
-  cube) script=cube; subst="s/NGRID_HERE/24/" ;;
+  square) script=square_fixed; subst="s/NGRID_HERE/${NGRID:-500}/" ;;
+  cube) script=cube; subst="s/NGRID_HERE/${NGRID:-24}/" ;;
   *) echo "unknown case $case_name" >&2; exit 2 ;;
 esac
 progs=()

@@ -89,11 +89,14 @@ class sparsecg {
   dbandmxp* band = nullptr;
   dvectorpool* vectors = nullptr;
   ServiceThreadVector* pool = nullptr;
-  // A solve hands its products and sweeps to the pool from this many rows on,
-  // and its vector steps from this length on: below them waking the workers
-  // costs more than they save. The iterates are the same either way.
-  int pool_least_rows = 32768;
-  int pool_least_length = 131072;
+  // A solve offers its products and sweeps to the pool from this many rows on,
+  // and its vector steps from this length on; each job then goes to the pool only
+  // while the pool has lately done it quicker (ServiceThreadVector::share), so the
+  // floor only spares the timing of jobs far too small to share. A 24,000-row
+  // eigenvalue system ran its whole solve on one thread below a floor of 32768
+  // rows, and four workers were slower than one. The iterates are the same either way.
+  int pool_least_rows = 4096;
+  int pool_least_length = 32768;
   // The matrices a caller keeps packed for solving over several solves (kept_views);
   // a solve with just these neither packs nor frees them itself.
   const SparseMx* kept_a = nullptr;
