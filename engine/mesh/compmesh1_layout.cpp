@@ -49,6 +49,22 @@ double surface_height(compmesh& m, int region, double x, double y) {
   return -ev->value_at3(d.region_surfaces[region], dpoint3{x, y, 0});
 }
 
+// Whether another live edge runs between the same two joints as this one (an arc and
+// its chord, say).
+bool shares_both_joints(const domain& d, int edge) {
+  const edgerec& E = d.edges(edge);
+  const lvector& around = d.joints(E.from_joint).edges;
+  for (int i = 1; i <= around.length(); ++i) {
+    const int k = around[i];
+    if (k == edge || k < 1 || k > d.edges.used || !d.edges(k).live()) continue;
+    const edgerec& K = d.edges(k);
+    if ((K.from_joint == E.from_joint && K.to_joint == E.to_joint) ||
+        (K.from_joint == E.to_joint && K.to_joint == E.from_joint))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace compmesh1 {
@@ -166,7 +182,10 @@ void edge_layout(compmesh& m, int edge) {
   m.NODEKIND[a] = joint_node;
   m.KINDEX[a] = E.from_joint;
   row.push(a);
-  const int c = static_cast<int>(std::lround(total));
+  int c = static_cast<int>(std::lround(total));
+  // Two edges between the same joints, one cell each, would lay the same straight
+  // segment twice: a loop with no area between them that no front can close.
+  if (c < 2 && E.from_joint != E.to_joint && shares_both_joints(d, edge)) c = 2;
   if (c > 0) {
     const double step = total / c;
     int j = 1;

@@ -160,9 +160,14 @@ class nodefront2 : public nodefront {
   bool meshed_below(int s, int r) const;
   // The pause of a broken boundary at front node n.
   bool broken_boundary(int n);
-  // Front node n with both segments in or both out (segment s one of them): in meshgen's
-  // regions refused at the script place of s's domain edge, else the pause above.
+  // A broken boundary at front node n refused at the script place of segment s's domain
+  // edge, why (with %g for the point tolerance) under the place; in meshgen's regions, else
+  // the pause above.
+  bool refused_boundary(int n, int s, const char* why);
+  // Front node n with both segments in or both out (segment s one of them).
   bool folded_boundary(int n, int s);
+  // Incoming segment m at front node n whose only way on, s, returns to where m started.
+  bool flat_loop(int n, int m, int s);
   // Whether a front that does not close is refused at the script place of the region's
   // boundary nearest to where it stopped (meshgen's regions), or only paused on (a face
   // of a 3-D wall, which has no script place of its own).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "baselib/containers/bitvector.h"
 #include "baselib/runtime/threadrec.h"
@@ -27,19 +28,34 @@ bool nodefront2::broken_boundary(int n) {
   return false;
 }
 
-bool nodefront2::folded_boundary(int n, int s) {
+bool nodefront2::refused_boundary(int n, int s, const char* why) {
   const compmesh& f = *front_mesh;
   const int k = f.CELLREG[s];
   if (!refuse_unclosed_ || !domain || k < 1 || k > domain->edges.used) return broken_boundary(n);
   int r = region;
   if (region >= 1 && region <= domain->regions.used && domain->regions(region).base > 0)
     r = domain->regions(region).base;
-  char text[400];
-  std::snprintf(text, sizeof text,
-                "Region %d Boundary is broken at (%g,%g,%g)\nIt folds back on itself here, closer than the point "
-                "tolerance %g: open the fold, or leave its short pieces out",
-                r, f.POS[n].x, f.POS[n].y, f.POS[n].z, domain->bounds.fuzz);
+  char text[500];
+  std::snprintf(text, sizeof text, "Region %d Boundary is broken at (%g,%g,%g)\n", r, f.POS[n].x, f.POS[n].y,
+                f.POS[n].z);
+  const size_t head = std::strlen(text);
+  std::snprintf(text + head, sizeof text - head, why, domain->bounds.fuzz);
   Thrower::parse_error(domain->edges(k).source, text);
+}
+
+bool nodefront2::folded_boundary(int n, int s) {
+  return refused_boundary(n, s,
+                          "It folds back on itself here, closer than the point tolerance %g: open the fold, or leave "
+                          "its short pieces out");
+}
+
+bool nodefront2::flat_loop(int n, int m, int s) {
+  // The curved one of the two is the path drawn nearly straight.
+  const int k = front_mesh->CELLREG[s];
+  const bool curved = domain && k >= 1 && k <= domain->edges.used && domain->edges(k).type != line_curve;
+  return refused_boundary(n, curved ? s : m,
+                          "This path and another between the same two points run closer together than the point "
+                          "tolerance %g and enclose nothing the mesh can fill: part them further, or draw them as one");
 }
 
 dpoint3 nodefront2::nudge_normal(const dpoint3& at, const dpoint3& a, const dpoint3& b) {
@@ -94,8 +110,13 @@ bool nodefront2::bifurcate() {
           s_best = s;
         }
       }
-      // An incoming segment with no way on: the loops do not close at this node.
-      if (s_best == 0) return broken_boundary(i);
+      if (s_best == 0) {
+        // Its only way on goes straight back: two segments between the same two nodes.
+        for (int k = 1; k <= L.length(); ++k)
+          if (mesh_node[f.NODIX(L[k], 1)] == fi && mesh_node[f.NODIX(L[k], 2)] == h) return flat_loop(i, m, L[k]);
+        // An incoming segment with no way on: the loops do not close at this node.
+        return broken_boundary(i);
+      }
       int n = i;
       if (j > 0) {
         n = f.new_node(t.POS[fi], region);
