@@ -178,31 +178,31 @@ void sparsecg::do_lanczos(int phase) {
       case kDInv:
       case kAtA:
         wv.prod(*D, pt, vpool_);
-        A->mtv(at, wv, ppool_, vectors);
+        A->mtv(at, wv, ppool_);
         A->mv(ap, p, ppool_);
         wv.prod(*D, ap, vpool_);
         break;
       case kBInv:
-        P->mtv(wv, pt, ppool_, vectors);
-        A->mtv(at, wv, ppool_, vectors);
+        P->mtv(wv, pt, ppool_);
+        A->mtv(at, wv, ppool_);
         A->mv(ap, p, ppool_);
         P->mv(wv, ap, ppool_);
         break;
       case kILU:
         factor_solvet(wv, pt);
-        A->mtv(at, wv, ppool_, vectors);
+        A->mtv(at, wv, ppool_);
         A->mv(ap, p, ppool_);
         factor_solve(wv, ap);
         break;
       case kSGS:
         A->sgs_solvet(wv, pt);
-        A->mtv(at, wv, ppool_, vectors);
+        A->mtv(at, wv, ppool_);
         A->mv(ap, p, ppool_);
         A->sgs_solve(wv, ap);
         break;
       case kBSGS: A->bsgs_solvet(wv, *blocks, pt); break;
       default:
-        A->mtv(at, pt, ppool_, vectors);
+        A->mtv(at, pt, ppool_);
         A->mv(wv, p, ppool_);
         break;
     }
@@ -278,7 +278,7 @@ void sparsecg::do_vandenberg(int phase) {
         rho = ordered_dot(tmp, tmp, vpool_);
         break;
       case kBInv:
-        P->mtv(tmp, z, ppool_, vectors);
+        P->mtv(tmp, z, ppool_);
         P->mv(out, tmp, ppool_);
         rho = ordered_dot(tmp, tmp, vpool_);
         break;
@@ -298,7 +298,7 @@ void sparsecg::do_vandenberg(int phase) {
     rho = 1.0;
     den = 0;
     r.copy(*b, vpool_);
-    A->mtv(z, r, ppool_, vectors);
+    A->mtv(z, r, ppool_);
     direction(p);
     rr = ordered_dot(r, r, vpool_);
   } else if (phase == 2) {
@@ -309,7 +309,7 @@ void sparsecg::do_vandenberg(int phase) {
     r.zaxpy(-alpha, z, r, vpool_);
     rr = ordered_dot(r, r, vpool_);
     prev_rho = nonzero(rho);
-    A->mtv(z, r, ppool_, vectors);
+    A->mtv(z, r, ppool_);
     direction(z);
     beta = rho / prev_rho;
     p.zaxpy(beta, p, z, vpool_);
@@ -323,11 +323,11 @@ void sparsecg::do_lsqr(int phase) {
   dvector& xv = *x;
   // out = C^T A^T u, with tmp2 holding A^T u.
   auto adjoint = [&](dvector& out) {
-    A->mtv(tmp2, u, ppool_, vectors);
+    A->mtv(tmp2, u, ppool_);
     switch (active_) {
       case kDInv:
       case kAtA: out.prod(*D, tmp2, vpool_); break;
-      case kBInv: P->mtv(out, tmp2, ppool_, vectors); break;
+      case kBInv: P->mtv(out, tmp2, ppool_); break;
       case kILU: factor_solvet(out, tmp2); break;
       default: out.copy(tmp2, vpool_); break;
     }

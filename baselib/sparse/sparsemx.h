@@ -100,7 +100,7 @@ class SparseMx {
   };
   void mv(dvector& y, const dvector& x, ServiceThreadVector* pool, product_dots& dots) const;
   void mtv(dvector& y, const dvector& x, int first = 0, int last = 0) const;
-  void mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvectorpool* vectors) const;
+  void mtv(dvector& y, const dvector& x, ServiceThreadVector* pool) const;
   void mv_offdiag(dvector& y, const dvector& x, int first = 0, int last = 0) const;
   void mvw(dvector& y, double w, const dvector& x, int first = 0, int last = 0) const;
   void mv_add(dvector& y, const dvector& x) const;

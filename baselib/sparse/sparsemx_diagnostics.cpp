@@ -49,7 +49,7 @@ bool SparseMx::probe_symmetry(dvectorpool& vectors, double tol, int groups, cons
   for (int trial = 0; trial < 4; ++trial) {
     q.random_fill(-1.0, 1.0);
     mv(p, q, pool);
-    mtv(r, q, pool, &vectors);
+    mtv(r, q, pool);
     r.sub(p);
     if (groups <= 1 || !grouptable || !blocksizes) {
       if (r.selfdot() > tol * tol * p.selfdot()) return false;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "baselib/sparse/ordered_dot.h"
-#include "baselib/sparse/pool_loans.h"
 #include "baselib/sparse/row_sums.h"
 #include "baselib/sparse/sparsemx.h"
 #include "baselib/runtime/threadrec.h"
@@ -223,27 +222,64 @@ void SparseMx::mv(dvector& y, const dvector& x, ServiceThreadVector* pool, produ
 
 void SparseMx::mtv(dvector& y, const dvector& x, int first, int last) const { mtvw(y, 1.0, x, first, last); }
 
-void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool, dvectorpool* vectors) const {
-  if (!pooled(pool) || !vectors) {
+// A^T x shared by the workers to the bits of one thread's scatter, whatever their
+// count: each y_j must take its terms in ascending rows from 0. Worker w scatters
+// its rows into the columns no earlier worker's rows reach (past lim[w], the last
+// column of those rows); the columns at or before it, which an earlier worker may
+// have begun, are left to a second pass that takes the workers in order. On a
+// banded matrix that pass covers a strip of rows at each worker's start.
+void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool) const {
+  if (!pooled(pool) || unordered_rows_) {
     mtv(y, x);
     return;
   }
   size_and_check(y, x);
-  int workers = pool->count();
-  // Worker 1 sums into y itself, every other worker into its own accumulator.
-  pool_loans acc(vectors);
-  dvector* target[kInlineWorkers + 1] = {};
-  std::vector<dvector*> more;
-  if (workers > kInlineWorkers) more.resize(workers + 1);
-  dvector** t = workers > kInlineWorkers ? more.data() : target;
-  t[1] = &y;
-  for (int w = 2; w <= workers; ++w) t[w] = acc.take(nrows);
+  const int workers = pool->count(), n = y.len;
+  int32_t inline_marks[3 * (kInlineWorkers + 1)];
+  std::vector<int32_t> more;
+  if (workers > kInlineWorkers) more.resize(3 * (static_cast<size_t>(workers) + 1));
+  int32_t* const marks = workers > kInlineWorkers ? more.data() : inline_marks;
+  int32_t* const reach = marks;                 // the last column worker w's rows hold
+  int32_t* const lim = marks + workers + 1;     // the last column an earlier worker's rows hold
+  int32_t* const left = marks + 2 * (workers + 1);  // worker w's last row with a column at or before lim[w]
   pool->for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
-    dvector& out = *t[w];
-    out.fill(0.0);
-    if (f <= l) scatter_rows(*this, out.buf, out.len, 1.0, x.buf, f, l, !unordered_rows_);
+    int top = 0;
+    for (int i = f; i <= l; ++i)
+      if (row[i].len > 0) top = std::max(top, row[i].keys[row[i].len]);
+    reach[w] = top;
+    int cf = 0, cl = 0;
+    ServiceThreadVector::range_of(n, workers, w, cf, cl);
+    for (int c = cf; c <= cl; ++c) y.buf[c] = 0.0;
   });
-  for (int w = 2; w <= workers; ++w) y.add(*t[w], pool);
+  lim[1] = 0;
+  for (int w = 2; w <= workers; ++w) lim[w] = std::max(lim[w - 1], reach[w - 1]);
+  pool->for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
+    const int32_t low = lim[w];
+    int32_t last_left = f - 1;
+    for (int i = f; i <= l; ++i) {
+      const ldvector& r = row[i];
+      const int32_t* key = r.keys;
+      const double* val = r.values;
+      const double xi = x.buf[i];
+      int k = 1;
+      for (; k <= r.len && key[k] <= low; ++k) {}
+      if (k > 1) last_left = i;
+      for (; k <= r.len; ++k)
+        if (key[k] <= n) y.buf[key[k]] += val[k] * xi;
+    }
+    left[w] = last_left;
+  });
+  for (int w = 2; w <= workers; ++w) {
+    int f = 0, l = 0;
+    ServiceThreadVector::range_of(nrows, workers, w, f, l);
+    const int32_t low = lim[w];
+    for (int i = f; i <= left[w]; ++i) {
+      const ldvector& r = row[i];
+      const double xi = x.buf[i];
+      for (int k = 1; k <= r.len && r.keys[k] <= low; ++k)
+        if (r.keys[k] <= n) y.buf[r.keys[k]] += r.values[k] * xi;
+    }
+  }
 }
 
 void SparseMx::mv_offdiag(dvector& y, const dvector& x, int first, int last) const {

@@ -71,8 +71,7 @@ TEST(SparseKernels, LengthErrorIsLoggedAfterSizingY) {
 }
 
 // Every pooled form gives the very bits of the single-thread form, also with
-// more workers than rows; the pooled A^T x differs only by the order in which
-// the workers' sums are added.
+// more workers than rows.
 TEST(SparseKernels, PooledFormsAreBitIdentical) {
   for (int rows : {7, 300}) {
     SparseMx a, b;
@@ -100,11 +99,8 @@ TEST(SparseKernels, PooledFormsAreBitIdentical) {
       dvector y2, t2;
       a.mv(y2, x, &pool);
       EXPECT_TRUE(same_bits(y1, y2));
-      a.mtv(t2, x, &pool, &vectors);
-      for (int i = 1; i <= rows; ++i) EXPECT_NEAR(t2[i], t1[i], 1e-13 * (1 + std::abs(t1[i])));
-      if (workers == 1) {
-        EXPECT_TRUE(same_bits(t1, t2));
-      }
+      a.mtv(t2, x, &pool);
+      EXPECT_TRUE(same_bits(t1, t2));
       for (int k = 1; k <= vectors.len; ++k) EXPECT_EQ(vectors.buf[k]->len, 0);  // all given back
       SparseMx p;
       p.pool_least_rows = 1;  // these small matrices take the pooled path too

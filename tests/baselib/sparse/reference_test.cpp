@@ -226,7 +226,7 @@ TEST_P(BothLayouts, ProductsMatchDoubleSums) {
     dvectorpool vectors(0, 0);
     a.mv(z, x, &pool);
     EXPECT_TRUE(same_bits(z, y)) << workers << " workers";
-    a.mtv(z, x, &pool, &vectors);
+    a.mtv(z, x, &pool);
     expect_close(z, atx, "pooled mtv");
   }
   a.mvw(z, -0.5, x);
