@@ -386,6 +386,9 @@ class SparseMx {
   // ic_upper_solve_mv's product trailing its sweep (the pool's way) against the
   // two steps apart (one thread's sweep).
   mutable sweep_choice trail_choice_;
+  // The pooled transposed product against one thread's, timed per entry.
+  mutable sweep_choice mtv_choice_;
+  void pooled_mtv(dvector& y, const dvector& x, ServiceThreadVector& pool) const;
   void trail_upper_solve_mv(const sweep_plan& plan, dvector& x, const dvector& b, const SparseMx& a, dvector& y,
                             ServiceThreadVector& pool) const;
   // By sweep: the pattern the pool's plan was built for, and the pattern on which

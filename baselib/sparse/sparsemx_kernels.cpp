@@ -1,6 +1,7 @@
 // SparseMx kernels: products with vectors, matrix sums, copies and scalings in
 // their range, whole-matrix and worker-pool forms.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -233,8 +234,19 @@ void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool) cons
     mtv(y, x);
     return;
   }
+  // Its two hand-overs and the second pass cost more than they save on a small
+  // system or a busy machine: the way lately quicker per entry takes it.
+  const bool shared = mtv_choice_.pooled();
+  const auto start = std::chrono::steady_clock::now();
+  if (shared) pooled_mtv(y, x, *pool);
+  else mtv(y, x);
+  mtv_choice_.took(shared, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                               static_cast<double>(std::max<int64_t>(product_work(), 1)));
+}
+
+void SparseMx::pooled_mtv(dvector& y, const dvector& x, ServiceThreadVector& pool) const {
   size_and_check(y, x);
-  const int workers = pool->count(), n = y.len;
+  const int workers = pool.count(), n = y.len;
   int32_t inline_marks[3 * (kInlineWorkers + 1)];
   std::vector<int32_t> more;
   if (workers > kInlineWorkers) more.resize(3 * (static_cast<size_t>(workers) + 1));
@@ -242,7 +254,7 @@ void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool) cons
   int32_t* const reach = marks;                 // the last column worker w's rows hold
   int32_t* const lim = marks + workers + 1;     // the last column an earlier worker's rows hold
   int32_t* const left = marks + 2 * (workers + 1);  // worker w's last row with a column at or before lim[w]
-  pool->for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
+  pool.for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
     int top = 0;
     for (int i = f; i <= l; ++i)
       if (row[i].len > 0) top = std::max(top, row[i].keys[row[i].len]);
@@ -253,7 +265,7 @@ void SparseMx::mtv(dvector& y, const dvector& x, ServiceThreadVector* pool) cons
   });
   lim[1] = 0;
   for (int w = 2; w <= workers; ++w) lim[w] = std::max(lim[w - 1], reach[w - 1]);
-  pool->for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
+  pool.for_ranges(nrows, "SparseMx::mtvthread", [&](int f, int l, int w) {
     const int32_t low = lim[w];
     int32_t last_left = f - 1;
     for (int i = f; i <= l; ++i) {

@@ -99,7 +99,9 @@ TEST(SparseKernels, PooledFormsAreBitIdentical) {
       dvector y2, t2;
       a.mv(y2, x, &pool);
       EXPECT_TRUE(same_bits(y1, y2));
-      a.mtv(t2, x, &pool);
+      SparseMx fresh;  // its first pooled product takes the pool: no way has been timed yet
+      fresh.copy(a);
+      fresh.mtv(t2, x, &pool);
       EXPECT_TRUE(same_bits(t1, t2));
       for (int k = 1; k <= vectors.len; ++k) EXPECT_EQ(vectors.buf[k]->len, 0);  // all given back
       SparseMx p;
