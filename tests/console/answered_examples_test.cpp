@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printed_value.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
@@ -35,10 +36,7 @@ class AnsweredExamples : public ::testing::Test {
   }
   program_run run(const std::string& name) { return run_program(MORVANE6C, {"-S", name}, home.path(), work.path()); }
   // The value printed after " label=" in a summary's print file (NaN when absent).
-  static double value(const std::string& print, const std::string& label) {
-    const size_t at = print.find(" " + label + "=");
-    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
-  }
+  static double value(const std::string& print, const std::string& label) { return printed_value(print, label); }
   static bool done(const program_run& r) { return r.output.find("--DONE-- ") != std::string::npos; }
 
   TempFolder home;

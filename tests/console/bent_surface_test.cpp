@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/silent_script.h"
 #include "support/test_source.h"
 
@@ -35,12 +36,6 @@ std::string wavy(const std::string& wave, const std::string& plan, const std::st
 const char kSquare[] = "    START(0, 0) VALUE(u) = x + z LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE";
 const char kDisk[] = "    START(1, 0) VALUE(u) = x + z ARC(CENTER = 0, 0) ANGLE = 360";
 
-// A number the summary printed after the name (NaN when none).
-double printed(const std::string& print, const std::string& name) {
-  const size_t at = print.find(" " + name + "=");
-  return at == std::string::npos ? NAN : std::stod(print.substr(at + name.size() + 2));
-}
-
 }  // namespace
 
 // The example's square under sin(10 x): volume 1 + 0.02 (1 - cos 10), and the linear u
@@ -54,8 +49,8 @@ TEST_F(BentSurface, AWavyLidTheCellsFollowIsMeshedAndSolvedExactly) {
     ASSERT_NE(r.output.find("--DONE--"), std::string::npos) << r.output << r.errors;
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     const std::string print = work.read("wavy_lid.p01");
-    EXPECT_NEAR(printed(print, "volume"), 1 + 0.02 * (1 - std::cos(10.0)), 1e-4) << print;
-    EXPECT_NEAR(printed(print, "miss"), 0, 1e-6) << print;
+    EXPECT_NEAR(printed_value(print, "volume"), 1 + 0.02 * (1 - std::cos(10.0)), 1e-4) << print;
+    EXPECT_NEAR(printed_value(print, "miss"), 0, 1e-6) << print;
   }
 }
 

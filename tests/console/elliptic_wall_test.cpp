@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/silent_script.h"
 
 namespace {
@@ -25,12 +26,6 @@ std::string sector(const std::string& arcs, const std::string& surfaces) {
          arcs +
          " LINE TO CLOSE\nPLOTS\n  SUMMARY PRINT\n    REPORT integral(1) AS 'volume'\n    REPORT integral(abs(u - x - "
          "z)) AS 'miss'\nEND\n";
-}
-
-// A number the summary printed after the name (NaN when none).
-double printed(const std::string& print, const std::string& name) {
-  const size_t at = print.find(" " + name + "=");
-  return at == std::string::npos ? NAN : std::stod(print.substr(at + name.size() + 2));
 }
 
 }  // namespace
@@ -52,8 +47,8 @@ TEST_F(EllipticWall, AnEllipseDrawnInTwoArcsIsExtrudedToItsVolume) {
     ASSERT_NE(r.output.find("--DONE--"), std::string::npos) << r.output << r.errors;
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     const std::string print = work.read("f.p01");
-    EXPECT_NEAR(printed(print, "volume"), area * c.height, 1e-4 * area * c.height) << print;
-    EXPECT_NEAR(printed(print, "miss"), 0, 1e-6) << print;
+    EXPECT_NEAR(printed_value(print, "volume"), area * c.height, 1e-4 * area * c.height) << print;
+    EXPECT_NEAR(printed_value(print, "miss"), 0, 1e-6) << print;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printed_value.h"
 #include "support/silent_script.h"
 #include "support/test_source.h"
 
@@ -27,10 +28,7 @@ class LanguageAnswers : public ::testing::Test, protected silent_script_run {
     return text;
   }
   // The value printed after " label=" in a print file (NaN when absent).
-  static double value(const std::string& print, const std::string& label) {
-    const size_t at = print.find(" " + label + "=");
-    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
-  }
+  static double value(const std::string& print, const std::string& label) { return printed_value(print, label); }
   static bool done(const program_run& r) { return r.output.find("--DONE-- ") != std::string::npos; }
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/silent_script.h"
 
 namespace {
@@ -24,9 +25,7 @@ class MergedPaths : public ::testing::Test, protected silent_script_run {
   }
   // The value printed after " label=" in the summary, NaN when it is missing.
   double printed(const std::string& label) {
-    const std::string print = work.read("f.p01");
-    const size_t at = print.find(" " + label + "=");
-    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
+    return printed_value(work.read("f.p01"), label);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/silent_script.h"
 
 namespace {
@@ -20,12 +21,6 @@ std::string overlaid(const std::string& arc, const std::string& later) {
          " TO (1, 1) LINE TO (0, 1) TO CLOSE\n  REGION 2\n    START(1, 0.95) VALUE(u) = x " + later +
          "\nPLOTS\n  SUMMARY PRINT\n    REPORT integral(1) AS 'area'\n    REPORT globalmax(abs(u - x)) AS 'error'\n"
          "END\n";
-}
-
-// The value the summary printed after the name (NaN when none).
-double printed(const std::string& print, const std::string& name) {
-  const size_t at = print.find(" " + name + "=");
-  return at == std::string::npos ? NAN : std::stod(print.substr(at + name.size() + 2));
 }
 
 // The area between a circle's arc of radius r and its chord c.
@@ -67,8 +62,8 @@ TEST_F(OverlaidArcs, AnArcBesideALaterRegionsChordIsMeshedAndSolved) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     const std::string print = work.read("f.p01");
     // The summary prints six digits.
-    EXPECT_NEAR(printed(print, "area"), c.area, 1e-6) << print;
-    EXPECT_LT(printed(print, "error"), 1e-6) << print;
+    EXPECT_NEAR(printed_value(print, "area"), c.area, 1e-6) << print;
+    EXPECT_LT(printed_value(print, "error"), 1e-6) << print;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/test_source.h"
@@ -31,9 +32,7 @@ class SolverChoice : public ::testing::Test {
   }
   // The value printed after " label=" in the summary (NaN when absent).
   double value(const std::string& label) const {
-    const std::string print = work.read("choice.p01");
-    const size_t at = print.find(" " + label + "=");
-    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
+    return printed_value(work.read("choice.p01"), label);
   }
   // How often the trace log holds the text.
   int count(const std::string& text) const {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 
@@ -43,10 +44,7 @@ PLOTS
 END
 )";
 
-double reported(const std::string& print, const std::string& label) {
-  const size_t at = print.find(" " + label + "= ");
-  return at == std::string::npos ? std::nan("") : std::stod(print.substr(at + label.size() + 3));
-}
+double reported(const std::string& print, const std::string& label) { return printed_value(print, label); }
 
 TEST(SpacingBand, AFineBandAtMidHeightMeshesOrSaysWhereItCouldNotClose) {
   struct row {

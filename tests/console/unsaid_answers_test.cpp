@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "support/printed_value.h"
 #include "support/silent_script.h"
 
 namespace {
@@ -15,10 +16,7 @@ namespace {
 class UnsaidAnswers : public ::testing::Test, protected silent_script_run {
  protected:
   // The value printed after " label=" in a summary's print file (NaN when absent).
-  static double value(const std::string& print, const std::string& label) {
-    const size_t at = print.find(" " + label + "=");
-    return at == std::string::npos ? NAN : std::stod(print.substr(at + label.size() + 2));
-  }
+  static double value(const std::string& print, const std::string& label) { return printed_value(print, label); }
   std::string log() const { return work.read("f.log"); }
 };
 
