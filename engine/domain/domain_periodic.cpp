@@ -131,9 +131,7 @@ void domain::periodic_edges() {
       }
       for (int k = 1; k <= edges.used; ++k) {
         edgerec& K = edges(k);
-        bool joined = (K.from_joint == images[0] && K.to_joint == images[1]) ||
-                      (K.from_joint == images[1] && K.to_joint == images[0]);
-        if (!joined || K.type != D.type) continue;
+        if (!K.joins(images[0], images[1]) || K.type != D.type) continue;
         // A map that moves the boundary less than the fuzz finds the boundary itself:
         // tied to itself it would leave the mesher and the solver nothing they can use.
         if (k == map.ToEdge[j]) {

@@ -21,10 +21,7 @@ int magnitude(int e) { return e < 0 ? -e : e; }
 
 double larger_radius(const edgerec& e) { return std::max(std::fabs(e.arc.rad[0]), std::fabs(e.arc.rad[1])); }
 
-bool same_ends(const edgerec& a, const edgerec& b) {
-  return (a.from_joint == b.from_joint && a.to_joint == b.to_joint) ||
-         (a.from_joint == b.to_joint && a.to_joint == b.from_joint);
-}
+bool same_ends(const edgerec& a, const edgerec& b) { return a.joins(b.from_joint, b.to_joint); }
 
 // The number an edge reference takes once edge `gone` has left the table.
 int shifted(int x, int gone) {

@@ -46,6 +46,8 @@ class edgerec : counted<edgerec> {
 
   bool live() const { return flags & edge_live; }
   bool is_arc() const { return type == arc_curve || type == erc_curve; }
+  // Whether the edge runs between joints a and b, either way.
+  bool joins(int a, int b) const { return (from_joint == a && to_joint == b) || (from_joint == b && to_joint == a); }
 
   uint32_t flags = 0;
   int32_t type = line_curve;

@@ -57,10 +57,7 @@ bool shares_both_joints(const domain& d, int edge) {
   for (int i = 1; i <= around.length(); ++i) {
     const int k = around[i];
     if (k == edge || k < 1 || k > d.edges.used || !d.edges(k).live()) continue;
-    const edgerec& K = d.edges(k);
-    if ((K.from_joint == E.from_joint && K.to_joint == E.to_joint) ||
-        (K.from_joint == E.to_joint && K.to_joint == E.from_joint))
-      return true;
+    if (d.edges(k).joins(E.from_joint, E.to_joint)) return true;
   }
   return false;
 }

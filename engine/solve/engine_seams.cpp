@@ -11,8 +11,7 @@
 #include "engine/solve/problem_parts_maker.h"
 
 void install_engine_seams() {
-  install_problem_parts();
-  install_fit_services();
+  install_start_seams();
   trees::install_services();
   doplot::install_status_view();
   domain::install_region_facts();

@@ -49,14 +49,19 @@ class EngineSeams : public RunLoopTest {
   }
 };
 
+// The plate held at 0 on its edges, solved by u = x(1-x)y(1-y), with the ERRLIM and the
+// PLOTS items given.
+std::string plate(const std::string& errlim, const std::string& plots) {
+  return "TITLE 'plate'\nSELECT\n  errlim = " + errlim +
+         "\nVARIABLES\n  u\nEQUATIONS\n"
+         "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
+         "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n" +
+         plots + "END\n";
+}
+
 TEST_F(EngineSeams, ARunInstallsTheStatusViewTheRegionAnswersAndTheTransferLookup) {
-  // u = x(1-x)y(1-y) solves the plate held at 0 on its edges; only its own regions carry the condition.
-  const std::string writer =
-      "TITLE 'plate'\nSELECT\n  errlim = 1e-4\nVARIABLES\n  u\nEQUATIONS\n"
-      "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
-      "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
-      "  TRANSFER(u) FILE 'plate_u.dat'\nEND\n";
-  ASSERT_TRUE(run(writer)) << problem_log();
+  // Only the plate's own regions carry the condition.
+  ASSERT_TRUE(run(plate("1e-4", "  TRANSFER(u) FILE 'plate_u.dat'\n"))) << problem_log();
   EXPECT_NE(typeid(status_pane()), typeid(status_view)) << "the status pane stays silent";
   EXPECT_NE(typeid(regions_of_domain()), typeid(region_facts)) << "no region answers installed";
 
@@ -71,13 +76,8 @@ TEST_F(EngineSeams, ARunInstallsTheStatusViewTheRegionAnswersAndTheTransferLooku
 TEST_F(EngineSeams, ARunInstallsTheMakingOfItsRecordsPartsAndTheFitOperations) {
   problem_parts::set_maker(nullptr);
   set_fit_services(nullptr);
-  // u = x(1-x)y(1-y) solves the plate held at 0 on its edges; its integral is 1/36.
-  const std::string script =
-      "TITLE 'plate'\nSELECT\n  errlim = 1e-5\nVARIABLES\n  u\nEQUATIONS\n"
-      "  u: div(grad(u)) + 2*(x*(1-x) + y*(1-y)) = 0\nBOUNDARIES\n  REGION 'plate'\n    START(0, 0)\n"
-      "    VALUE(u) = 0\n    LINE TO (1, 0) TO (1, 1) TO (0, 1) TO CLOSE\nPLOTS\n"
-      "  SUMMARY PRINT\n    REPORT integral(u) AS 'total'\nEND\n";
-  ASSERT_TRUE(run(script)) << problem_log();
+  // The integral of u is 1/36.
+  ASSERT_TRUE(run(plate("1e-5", "  SUMMARY PRINT\n    REPORT integral(u) AS 'total'\n"))) << problem_log();
   EXPECT_NEAR(reported(dir.read("run.p01"), "total"), 1.0 / 36, 1e-5) << dir.read("run.p01");
 }
 
