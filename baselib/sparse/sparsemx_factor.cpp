@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "baselib/runtime/cpu_relax.h"
 #include "baselib/runtime/exception.h"
 #include "baselib/runtime/threadrec.h"
 #include "baselib/runtime/trace.h"
@@ -345,17 +344,6 @@ struct ic_row {
 // Rows of the product per piece that a worker takes behind the sweep.
 constexpr int kTrailRows = 2048;
 
-// Spins briefly, then sleeps until the count reaches at least the target: the
-// product's workers usually run ahead of the sweep, and on a loaded machine a
-// waiting worker leaves its processor to the sweep.
-void wait_until(const std::atomic<int>& count, int target) {
-  for (int spin = 0; spin < 64; ++spin) {
-    if (count.load(std::memory_order_acquire) >= target) return;
-    cpu_relax();
-  }
-  for (int seen; (seen = count.load(std::memory_order_acquire)) < target;) count.wait(seen, std::memory_order_acquire);
-}
-
 }  // namespace
 
 template <class Pause, class Body>
@@ -462,13 +450,14 @@ void SparseMx::trail_upper_solve_mv(const sweep_plan& plan, dvector& x, const dv
   struct alignas(64) counter {
     std::atomic<int> value{0};
   };
-  counter swept, taken;
+  alignas(64) stage_count swept;
+  counter taken;
   const int pieces = (n + kTrailRows - 1) / kTrailRows;
   const int32_t* lowest = a.trail_lowest_.data();
   auto trail = [&] {
     for (int k; (k = taken.value.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
       int last = n - k * kTrailRows, first = std::max(1, last - kTrailRows + 1);
-      wait_until(swept.value, n - lowest[k] + 1);
+      swept.wait_for(n - lowest[k] + 1);
       a.mv(y, x, first, last);
     }
   };
@@ -476,8 +465,7 @@ void SparseMx::trail_upper_solve_mv(const sweep_plan& plan, dvector& x, const dv
   pool.with_caller(pool.count(), "SparseMx::sweepmvthread", [&](int, int, int worker) {
     if (worker == 1) {
       plan.walk(ic_row{x.buf, b.buf}, [&](int places) {
-        swept.value.store(places, std::memory_order_release);
-        swept.value.notify_all();  // no system call while nobody sleeps
+        swept.raise(places);
       });
     }
     trail();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "baselib/runtime/bthread.h"
-#include "baselib/runtime/cpu_relax.h"
 #include "baselib/runtime/threadrec.h"
 
 namespace {
@@ -460,7 +459,7 @@ void sweep_plan::finish_shares() {
 bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),
                                const void* body) const {
   if (!progress_ || pool.count() != workers_) return false;
-  for (int w = 0; w < workers_; ++w) progress_[w].done.store(0, std::memory_order_relaxed);
+  for (int w = 0; w < workers_; ++w) progress_[w].done.reset(0);
   struct job {
     const sweep_plan* plan;
     void (*share)(const sweep_plan&, const void*, int);
@@ -472,16 +471,4 @@ bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sw
   return true;
 }
 
-// Spins briefly, as a share usually waits for a few microseconds, then
-// sleeps until the worker waited for marks its stage: yielding in a loop kept
-// a processor busy on a loaded machine, away from the worker being waited for.
-int32_t sweep_plan::wait_for(int w, int32_t stages) const {
-  const std::atomic<int32_t>& done = progress_[w].done;
-  int32_t now;
-  for (int spin = 0; spin < 64; ++spin) {
-    if ((now = done.load(std::memory_order_acquire)) >= stages) return now;
-    cpu_relax();
-  }
-  while ((now = done.load(std::memory_order_acquire)) < stages) done.wait(now, std::memory_order_acquire);
-  return now;
-}
+int32_t sweep_plan::wait_for(int w, int32_t stages) const { return progress_[w].done.wait_for(stages); }

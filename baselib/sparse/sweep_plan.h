@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+#include "baselib/runtime/stage_count.h"
+
 class ServiceThreadVector;
 
 // A held row: its count of entries left of the diagonal and its length.
@@ -126,8 +128,7 @@ class sweep_plan {
                   [w, &body](int i, int count, bool has, const int32_t* cols, const double* vals, double diag) {
                     body(w, i, count, has, cols, vals, diag);
                   });
-      progress_[w].done.store(s + 1, std::memory_order_release);
-      progress_[w].done.notify_all();  // no system call while nobody sleeps
+      progress_[w].done.raise(s + 1);
     }
   }
 
@@ -179,7 +180,7 @@ class sweep_plan {
   };
   // Each worker's count of finished stages, on a cache line of its own.
   struct alignas(64) progress {
-    std::atomic<int32_t> done{0};
+    stage_count done;
   };
   int workers_ = 1;
   int stages_ = 0;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "baselib/runtime/bthread.h"
@@ -112,6 +116,50 @@ TEST(SweepPlan, APoolWeighsTheSharesToThePlanOfOneThread) {
         EXPECT_EQ(places(weighed), places(alone));
       }
   }
+}
+
+// A worker that finds the rows it reads not yet done sleeps until their worker
+// marks its stage, and a mark made just as it goes to sleep must still wake
+// it: thousands of walks in a row, each of thousands of stages. A wake-up
+// missed stalled a walk for good; the watchdog reports a walk that stays
+// stalled rather than letting the test hang.
+TEST(SweepPlan, PooledWalksNeverStall) {
+  SparseMx band;
+  quadratic_mesh(band, 60);
+  packed_rows p(band);
+  constexpr int kWorkers = 4, kWalks = 10000;
+  sweep_plan plan;
+  ASSERT_TRUE(p.build(plan, false, kWorkers));
+  ServiceThreadVector pool(kWorkers, stdout, stdout);
+  std::atomic<int> walks{0};
+  std::atomic<bool> over{false};
+  std::thread watchdog([&] {
+    int last = -1;
+    auto since = std::chrono::steady_clock::now();
+    while (!over.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int now = walks.load();
+      if (now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(30)) {
+        std::fprintf(stderr, "pooled walk %d stalled for 30 s: a worker slept through its wake-up\n", now + 1);
+        std::abort();
+      }
+    }
+  });
+  std::vector<double> x(band.nrows + 1, 0.0);
+  for (int walk = 0; walk < kWalks; ++walk) {
+    plan.walk(pool, [&](int i, int count, bool, const int32_t* col, const double* val, double) {
+      double s = 0;
+      for (int k = 0; k < count; ++k) s += val[k] * x[col[k]];
+      x[i] = 1.0 + 1e-3 * s;
+    });
+    walks.fetch_add(1);
+  }
+  over.store(true);
+  watchdog.join();
+  EXPECT_EQ(walks.load(), kWalks);
 }
 
 }  // namespace
