@@ -310,7 +310,18 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads, ServiceT
   std::vector<int32_t> level_at(static_cast<size_t>(levels) + 2, 0);
   for (int p = 0; p < n; ++p) ++level_at[level[order_[p]] + 1];
   for (int l = 1; l <= levels + 1; ++l) level_at[l] += level_at[l - 1];
-  // One grouping's layout: each row's worker and stage, the places by share
+  // The rows each place's row reads, as places. The layouts keep their records
+  // by place: a level's rows lie side by side and read rows of the levels just
+  // before, so the records read lie near each other, not across the matrix.
+  std::vector<int32_t> place_of(static_cast<size_t>(n) + 1), read_at(static_cast<size_t>(n) + 1), read_place;
+  read_place.reserve(static_cast<size_t>(entries_));
+  for (int p = 0; p < n; ++p) place_of[order_[p]] = p;
+  for (int p = 0; p < n; ++p) {
+    read_at[p] = static_cast<int32_t>(read_place.size());
+    reads(order_[p], [&](int c) { read_place.push_back(place_of[c]); });
+  }
+  read_at[n] = static_cast<int32_t>(read_place.size());
+  // One grouping's layout: each place's worker and stage, the places by share
   // (share_at[k] the first place of share k), and the work of its timing.
   struct layout {
     std::vector<int32_t> owner, stage, placed, group_at, share_at, need, known;
@@ -320,51 +331,53 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads, ServiceT
     int stages = 0;
     int64_t took = 0;
   };
-  // Lays out the grouping of `group` levels into a; the stage count.
+  // Lays out the grouping of `group` levels into a; the stage count. A place
+  // read lies in the reader's group when it is not before the group's first
+  // place, as the places run by level.
   auto lay_out = [&](layout& a, int group) {
-    a.owner.resize(static_cast<size_t>(n) + 1);
-    a.stage.resize(static_cast<size_t>(n) + 1);
+    a.owner.resize(static_cast<size_t>(n));
+    a.stage.resize(static_cast<size_t>(n));
     a.placed.resize(static_cast<size_t>(n));
     std::vector<int32_t> &owner = a.owner, &stage = a.stage, &group_at = a.group_at, &share_at = a.share_at;
     const int groups = (levels + group - 1) / group;
     group_at.assign(static_cast<size_t>(groups) + 1, 0);
     for (int l = 1; l <= levels; ++l) {
       const int g = (l - 1) / group, size = level_at[l + 1] - level_at[l];
+      const int group_first = level_at[g * group + 1];
       for (int p = level_at[l]; p < level_at[l + 1]; ++p) {
-        const int i = order_[p];
         int top = -1, by = -1;
         bool mixed = false;
-        reads(i, [&](int c) {
-          if ((level[c] - 1) / group != g) return;
+        for (int32_t r = read_at[p]; r < read_at[p + 1]; ++r) {
+          const int c = read_place[r];
+          if (c < group_first) continue;
           if (stage[c] > top) top = stage[c], by = owner[c], mixed = false;
           else if (stage[c] == top && owner[c] != by) mixed = true;
-        });
-        if (top >= 0 && !mixed) {
-          stage[i] = top;  // the group's stage, until the groups are laid end to end
-          owner[i] = by;
-        } else {
-          stage[i] = top + 1;
-          owner[i] = static_cast<int>(static_cast<int64_t>(p - level_at[l]) * w_count / size);
         }
-        group_at[g + 1] = std::max(group_at[g + 1], stage[i] + 1);
+        if (top >= 0 && !mixed) {
+          stage[p] = top;  // the group's stage, until the groups are laid end to end
+          owner[p] = by;
+        } else {
+          stage[p] = top + 1;
+          owner[p] = static_cast<int>(static_cast<int64_t>(p - level_at[l]) * w_count / size);
+        }
+        group_at[g + 1] = std::max(group_at[g + 1], stage[p] + 1);
       }
     }
     for (int g = 0; g < groups; ++g) group_at[g + 1] += group_at[g];
     const int stages = group_at[groups];
     const int64_t shares = static_cast<int64_t>(stages) * w_count;
     share_at.assign(shares + 1, 0);
-    for (int p = 0; p < n; ++p) {
-      const int i = order_[p];
-      stage[i] += group_at[(level[i] - 1) / group];
-      ++share_at[static_cast<int64_t>(stage[i]) * w_count + owner[i] + 1];
+    for (int l = 1; l <= levels; ++l) {
+      const int before = group_at[(l - 1) / group];
+      for (int p = level_at[l]; p < level_at[l + 1]; ++p) {
+        stage[p] += before;
+        ++share_at[static_cast<int64_t>(stage[p]) * w_count + owner[p] + 1];
+      }
     }
     for (int64_t k = 0; k < shares; ++k) share_at[k + 1] += share_at[k];
     std::vector<int32_t>& next = group_at;  // no longer needed: the places filled per share
     next.assign(share_at.begin(), share_at.end() - 1);
-    for (int p = 0; p < n; ++p) {
-      const int i = order_[p];
-      a.placed[next[static_cast<int64_t>(stage[i]) * w_count + owner[i]]++] = i;
-    }
+    for (int p = 0; p < n; ++p) a.placed[next[static_cast<int64_t>(stage[p]) * w_count + owner[p]]++] = p;
     return a.stages = stages;
   };
   // The waits of each share of a in turn, kept in a: for each other worker the
@@ -387,10 +400,13 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads, ServiceT
       const int first = a.share_at[k], end = a.share_at[k + 1];
       if (first < end) {
         std::fill(need.begin(), need.end(), 0);
-        for (int p = first; p < end; ++p)
-          reads(a.placed[p], [&](int c) {
+        for (int p = first; p < end; ++p) {
+          const int q = a.placed[p];
+          for (int32_t r = read_at[q]; r < read_at[q + 1]; ++r) {
+            const int c = read_place[r];
             if (a.owner[c] != w) need[a.owner[c]] = std::max(need[a.owner[c]], a.stage[c] + 1);
-          });
+          }
+        }
         for (int v = 0; v < w_count; ++v) {
           int32_t& seen = known[static_cast<size_t>(w) * w_count + v];
           if (need[v] <= seen) continue;
@@ -437,7 +453,10 @@ bool sweep_plan::share_levels(const int32_t* level, const Reads& reads, ServiceT
   stages_ = kept.stages;
   waits_ = std::move(kept.waits);
   wait_at_ = std::move(kept.wait_at);
-  std::copy(kept.placed.begin(), kept.placed.end(), order_);
+  // The kept places name places of the level order: take their rows.
+  std::vector<int32_t>& row_at = place_of;
+  row_at.assign(order_, order_ + n);
+  for (int p = 0; p < n; ++p) order_[p] = row_at[kept.placed[p]];
   share_place_.assign(kept.share_at.begin(), kept.share_at.end());
   return true;
 }
