@@ -450,7 +450,7 @@ void SparseMx::trail_upper_solve_mv(const sweep_plan& plan, dvector& x, const dv
   struct alignas(64) counter {
     std::atomic<int> value{0};
   };
-  alignas(64) stage_count swept;
+  stage_count swept;  // a cache line of its own
   counter taken;
   const int pieces = (n + kTrailRows - 1) / kTrailRows;
   const int32_t* lowest = a.trail_lowest_.data();

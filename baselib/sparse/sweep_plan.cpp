@@ -489,5 +489,3 @@ bool sweep_plan::start_workers(ServiceThreadVector& pool, void (*share)(const sw
   pool.with_caller(workers_, "Sweep", [&run](int, int, int worker) { run.share(*run.plan, run.body, worker - 1); });
   return true;
 }
-
-int32_t sweep_plan::wait_for(int w, int32_t stages) const { return progress_[w].done.wait_for(stages); }

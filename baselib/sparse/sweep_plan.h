@@ -117,9 +117,9 @@ class sweep_plan {
       for (int32_t q = wait_at_[k]; q < wait_at_[k + 1]; ++q) {
         const stage_wait& at = waits_[q];
         if (at.worker >= kSeen) {
-          wait_for(at.worker, at.stages);
+          progress_[at.worker].done.wait_for(at.stages);
         } else if (seen[at.worker] < at.stages) {
-          seen[at.worker] = wait_for(at.worker, at.stages);
+          seen[at.worker] = progress_[at.worker].done.wait_for(at.stages);
         }
       }
       const int32_t* col = cols_ + share_entry_[k];
@@ -157,9 +157,6 @@ class sweep_plan {
   // is not the plan's.
   bool start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),
                      const void* body) const;
-  // Waits until worker w has finished at least the given number of stages;
-  // returns the count it then shows.
-  int32_t wait_for(int w, int32_t stages) const;
 
   int rows_ = 0;
   int window_ = 1;  // rows per window of a one-thread plan
