@@ -2,6 +2,7 @@
 // with its progress and abort hooks, kernels, structure builders, factorisations,
 // preconditioner sweeps, element loading and diagnostics.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -238,6 +239,8 @@ class SparseMx {
 
   // ---- symmetry tests and diagnostics ----
   bool check_symmetry(double tol, int first, int last) const;
+  // The same over every row, its rows shared on the pool when given.
+  bool check_symmetry(double tol, ServiceThreadVector* pool) const;
   bool probe_symmetry(dvectorpool& vectors, double tol, int groups, const bmatrix* grouptable,
                       const bvector* blocksizes, const lvector* order, ServiceThreadVector* pool = nullptr) const;
   double big_eigen(dvectorpool& vectors, double scale, double offset, double tol, bool normal,
@@ -339,9 +342,10 @@ class SparseMx {
   int64_t product_work() const;
   bool sweeps_packed() const { return sweep_rows_.size() == static_cast<size_t>(nrows) + 1; }
   // The order and entries of the lower (0) and upper (1) sweep of held rows,
-  // built at the sweep's first use in a hold: the hold keeps values as well as
-  // the pattern. Null when the rows do not qualify or memory ran short.
-  const sweep_plan* plan_for(bool upper) const;
+  // built at the sweep's first use in a hold (its windows and copy shared on
+  // the pool when given): the hold keeps values as well as the pattern. Null
+  // when the rows do not qualify or memory ran short.
+  const sweep_plan* plan_for(bool upper, ServiceThreadVector* pool = nullptr) const;
   // The same for the pool's workers, built at the first pooled sweep; null
   // without a pool of two or more, or when sharing does not pay.
   // A plan the pool once lost on the pattern is built again only when asked
@@ -366,6 +370,11 @@ class SparseMx {
   // ic_factor on the calling thread, each row after the one before; spread
   // when every row ascends inside 1..nrows.
   bool ic_factor_rows(int firmrows, bool spread, lvector& dpos);
+  // check_symmetry's walk of rows first..last against the mirrors in columns up
+  // to cols, each row's cursor in cursor_at; stops once asymmetric is set,
+  // setting it when a row is not symmetric.
+  bool symmetric_rows(double tol, int first, int last, int cols, lvector& cursor_at,
+                      std::atomic<bool>& asymmetric) const;
   // The pooled lower plan was built by the factor, for the next hold.
   bool factor_plan_ = false;
   // The pool's factor (its plan's making included) against one thread's, in

@@ -1,6 +1,7 @@
 // SparseMx symmetry tests, dominant eigenvalue estimate, product self-checks and
 // pattern pictures for trace logs.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -19,19 +20,46 @@ bool SparseMx::check_symmetry(double tol, int first, int last) const {
   static thread_local lvector cursor_at;
   cursor_at.resize(nrows);
   cursor_at.fill(0);
+  std::atomic<bool> asymmetric{false};
+  return symmetric_rows(tol, first, last, last, cursor_at, asymmetric);
+}
+
+bool SparseMx::check_symmetry(double tol, ServiceThreadVector* pool) const {
+  // Rows out of order may keep a mirror before a column the cursor passed: they
+  // take the one walk. Ascending rows find each mirror from the row's start as
+  // from the cursor, so runs of rows may be checked apart.
+  if (!pool || pool->count() < 2 || nrows < pool_least_rows || unordered_rows_) return check_symmetry(tol, 0, 0);
+  std::atomic<bool> asymmetric{false};
+  pool->for_ranges(nrows, "SparseMx::symmetrythread", [&](int f, int l, int) {
+    if (f > l) return;
+    static thread_local lvector cursor_at;
+    cursor_at.resize(nrows);
+    cursor_at.fill(0);
+    symmetric_rows(tol, f, l, nrows, cursor_at, asymmetric);
+  });
+  return !asymmetric.load();
+}
+
+bool SparseMx::symmetric_rows(double tol, int first, int last, int cols, lvector& cursor_at,
+                              std::atomic<bool>& asymmetric) const {
   for (int i = first; i <= last; ++i) {
+    if (i % 1024 == 0 && asymmetric.load(std::memory_order_relaxed)) return false;
     double threshold = std::sqrt(row_norm2(i, 0)) * tol;
     const ldvector& r = row[i];
     for (int k = 1; k <= r.len; ++k) {
       int j = r.keys[k];
-      if (j > last || j < 1) continue;
+      if (j > cols || j < 1) continue;
       const ldvector& rj = row[j];
       int p = cursor_at[j] + 1;
       while (p < rj.len && rj.keys[p] < i) ++p;
       if (p <= rj.len && rj.keys[p] == i) {
-        if (std::abs(r.values[k] - rj.values[p]) > threshold) return false;
+        if (std::abs(r.values[k] - rj.values[p]) > threshold) {
+          asymmetric.store(true, std::memory_order_relaxed);
+          return false;
+        }
         cursor_at[j] = p;
       } else if (std::abs(r.values[k]) > threshold) {
+        asymmetric.store(true, std::memory_order_relaxed);
         return false;
       }
     }

@@ -350,7 +350,7 @@ template <class Pause, class Body>
 bool SparseMx::held_sweep(bool upper, ServiceThreadVector* pool, const Pause& pause, const Body& body) const {
   const sweep_plan* shared = pooled_plan_for(upper, pool);
   sweep_choice& choice = sweep_choices_[upper];
-  const sweep_plan* plan = shared && choice.pooled() ? nullptr : plan_for(upper);
+  const sweep_plan* plan = shared && choice.pooled() ? nullptr : plan_for(upper, pool);
   if (!plan && !shared) return false;
   auto start = std::chrono::steady_clock::now();
   if (plan) {
@@ -419,7 +419,7 @@ void SparseMx::ic_upper_solve_mv(dvector& x, const dvector& b, const SparseMx& a
   const int n = nrows;
   const bool trails = pool && pool->count() > 1 && a.nrows == n && a.sweeps_packed() &&
                       a.trail_lowest_.size() == static_cast<size_t>((n + kTrailRows - 1) / kTrailRows);
-  const sweep_plan* plan = trails ? plan_for(true) : nullptr;
+  const sweep_plan* plan = trails ? plan_for(true, pool) : nullptr;
   if (!plan || y.buf == x.buf || y.buf == b.buf) {
     ic_upper_solve(x, b, pool);
     a.mv(y, x, pool);
@@ -674,12 +674,12 @@ void SparseMx::hold_for_solve(bool hold) {
   }
 }
 
-const sweep_plan* SparseMx::plan_for(bool upper) const {
+const sweep_plan* SparseMx::plan_for(bool upper, ServiceThreadVector* pool) const {
   if (!sweeps_packed()) return nullptr;
   sweep_plan& plan = plans_[upper];
   if (!plan.built() && !plan_tried_[upper]) {
     plan_tried_[upper] = true;
-    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper);
+    plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, 1, pool);
   }
   return plan.built() ? &plan : nullptr;
 }

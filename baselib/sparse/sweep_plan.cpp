@@ -32,6 +32,11 @@ constexpr int64_t kShareRows = 4;
 constexpr int64_t kWaitRows = 16;
 constexpr int64_t kStartRows = 2048;
 
+// With a pool, the places' entries are taken in up to kPieces runs of at least
+// kLeastPiece places, each from its own first entry on.
+constexpr int kPieces = 64;
+constexpr int kLeastPiece = 4096;
+
 int64_t plan_bytes(int rows, int64_t entries) {
   return static_cast<int64_t>(rows) * 2 * sizeof(int32_t) + entries * sizeof(int32_t) +
          (entries + rows) * static_cast<int64_t>(sizeof(double));
@@ -78,6 +83,25 @@ bool row_starts(const sweep_row* rows, int n, std::vector<int64_t>& start) {
     if (rows[i].len > 0) at += rows[i].len + 1;
   }
   return true;
+}
+
+int piece_count(int n, ServiceThreadVector* pool) {
+  return pool && pool->count() > 1 ? std::clamp(n / kLeastPiece, 1, kPieces) : 1;
+}
+
+int piece_begin(int n, int pieces, int k) { return static_cast<int>(static_cast<int64_t>(n) * k / pieces); }
+
+// f(k) for the pieces k = 0..pieces-1, shared on the pool when there is more
+// than one: each piece touches only its own places.
+template <class F>
+void each_piece(ServiceThreadVector* pool, int pieces, int64_t work, const F& f) {
+  if (pieces > 1 && pool) {
+    pool->share(pieces, work, "sweep_plan::entries", [&f](int first, int last, int) {
+      for (int k = first; k <= last; ++k) f(k - 1);
+    });
+  } else {
+    for (int k = 0; k < pieces; ++k) f(k);
+  }
 }
 
 }  // namespace
@@ -153,10 +177,10 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   account_bytes(plan_bytes(rows_, entries_));
 
   // Window by window in sweep order: the level of each row inside its window,
-  // then the rows by level (in sweep order within a level), then their entries.
-  std::vector<int32_t> bucket(static_cast<size_t>(window) + 2);
-  int place = 0;
-  for (int w0 = 0; w0 < n; w0 += window) {
+  // then the rows by level (in sweep order within a level). A window reads
+  // levels of its own rows alone and fills its own places (window k the places
+  // from k * window on), so windows may be laid on the pool's workers at once.
+  auto lay_window = [&](int w0, std::vector<int32_t>& bucket) {
     int lo = upper ? std::max(1, n - w0 - window + 1) : w0 + 1;
     int hi = upper ? n - w0 : std::min(n, w0 + window);
     int step = upper ? -1 : 1;
@@ -176,8 +200,29 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
     std::fill(bucket.begin(), bucket.begin() + top + 2, 0);
     for (int i = begin; i != end; i += step) ++bucket[level[i] + 1];
     for (int l = 1; l <= top; ++l) bucket[l + 1] += bucket[l];
-    for (int i = begin; i != end; i += step) order_[place + bucket[level[i]]++] = i;
-    place += hi - lo + 1;
+    for (int i = begin; i != end; i += step) order_[w0 + bucket[level[i]]++] = i;
+  };
+  const int windows = static_cast<int>((static_cast<int64_t>(n) + window - 1) / window);
+  try {
+    if (windows > 1 && pool && pool->count() > 1) {
+      std::atomic<bool> short_of_memory{false};
+      pool->share(windows, n + entries, "sweep_plan::windows", [&](int first, int last, int) {
+        if (first > last) return;
+        try {
+          std::vector<int32_t> bucket(static_cast<size_t>(window) + 2);
+          for (int k = first; k <= last; ++k) lay_window((k - 1) * window, bucket);
+        } catch (const std::bad_alloc&) {
+          short_of_memory = true;
+        }
+      });
+      if (short_of_memory) throw std::bad_alloc();
+    } else {
+      std::vector<int32_t> bucket(static_cast<size_t>(window) + 2);
+      for (int k = 0; k < windows; ++k) lay_window(k * window, bucket);
+    }
+  } catch (const std::bad_alloc&) {
+    release();
+    return false;
   }
 
   if (workers > 1) {
@@ -201,7 +246,7 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
     }
   }
 
-  copy_entries(rows, keys, start.data(), values, upper, false);
+  pass_entries(rows, keys, start.data(), values, upper, take, pool);
 
   if (workers > 1) {
     try {
@@ -214,16 +259,17 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   return true;
 }
 
-bool sweep_plan::refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper) {
+bool sweep_plan::refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
+                        ServiceThreadVector* pool) {
   std::vector<int64_t> start;
   if (!order_ || n != rows_ || !row_starts(rows, n, start)) return false;
-  return copy_entries(rows, keys, start.data(), values, upper, true);
+  return pass_entries(rows, keys, start.data(), values, upper, retake, pool);
 }
 
-bool sweep_plan::matches(const sweep_row* rows, int n, const int32_t* keys, bool upper) const {
+bool sweep_plan::matches(const sweep_row* rows, int n, const int32_t* keys, bool upper) {
   std::vector<int64_t> start;
   if (!order_ || n != rows_ || !row_starts(rows, n, start)) return false;
-  return same_entries(rows, keys, start.data(), upper);
+  return pass_entries(rows, keys, start.data(), nullptr, upper, compare, nullptr);
 }
 
 void sweep_plan::swap(sweep_plan& other) noexcept {
@@ -243,47 +289,71 @@ void sweep_plan::swap(sweep_plan& other) noexcept {
   progress_.swap(other.progress_);
 }
 
-// Whether each place's row has the count, diagonal and columns the plan took.
-bool sweep_plan::same_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, bool upper) const {
-  const held_span held{rows, keys, start, upper};
-  const int32_t* col = cols_;
-  for (int p = 0; p < rows_; ++p) {
-    int i = order_[p];
-    int first, last;
-    held.span(i, first, last);
-    int count = std::max(0, last - first + 1);
-    if (count_[p] != (held.has_diagonal(i) ? count : ~count) || !std::equal(col, col + count, keys + start[i] + first))
-      return false;
-    col += count;
-  }
-  return true;
-}
-
-// The entries of each row's sum in the order of the places.
-bool sweep_plan::copy_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start,
-                              const double* values, bool upper, bool check) {
-  if (check && !same_entries(rows, keys, start, upper)) return false;
+bool sweep_plan::pass_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start,
+                              const double* values, bool upper, entry_pass pass, ServiceThreadVector* pool) {
   const held_span held{rows, keys, start, upper};
   const int n = rows_;
-  int32_t* col = cols_;
-  double* val = vals_;
-  for (int p = 0; p < n; ++p) {
-    int i = order_[p];
-    int first, last;
-    held.span(i, first, last);
-    const int32_t* key = keys + start[i];
-    const double* value = values + start[i];
-    int count = std::max(0, last - first + 1);
-    bool has = held.has_diagonal(i);
-    count_[p] = has ? count : ~count;
-    for (int k = 0; k < count; ++k) {
-      col[k] = key[first + k];
-      val[k] = value[first + k];
+  const int pieces = piece_count(n, pool);
+  // at[k]: the entries of the places before piece k.
+  std::vector<int64_t> at(static_cast<size_t>(pieces) + 1, 0);
+  std::atomic<bool> same{true};
+  // Each place's count of sum entries (and whether its row holds a diagonal),
+  // taken or checked against the plan's, and each piece's entries.
+  each_piece(pool, pieces, n, [&](int k) {
+    int64_t sum = 0;
+    bool agree = true;
+    for (int p = piece_begin(n, pieces, k), end = piece_begin(n, pieces, k + 1); p < end; ++p) {
+      const int i = order_[p];
+      int first, last;
+      held.span(i, first, last);
+      const int count = std::max(0, last - first + 1);
+      const int32_t coded = held.has_diagonal(i) ? count : ~count;
+      if (pass == take) count_[p] = coded;
+      else agree = agree && count_[p] == coded;
+      sum += count;
     }
-    val[count] = has ? value[rows[i].lower + 1] : 0.0;
-    col += count;
-    val += count + 1;
+    at[k + 1] = sum;
+    if (!agree) same.store(false, std::memory_order_relaxed);
+  });
+  if (!same.load()) return false;
+  for (int k = 0; k < pieces; ++k) at[k + 1] += at[k];
+  // The columns, checked before a value is taken: a refill that fails leaves
+  // the plan as it was.
+  if (pass != take) {
+    each_piece(pool, pieces, entries_, [&](int k) {
+      const int32_t* col = cols_ + at[k];
+      bool agree = true;
+      for (int p = piece_begin(n, pieces, k), end = piece_begin(n, pieces, k + 1); p < end && agree; ++p) {
+        const int i = order_[p];
+        int first, last;
+        held.span(i, first, last);
+        const int count = std::max(0, last - first + 1);
+        agree = std::equal(col, col + count, keys + start[i] + first);
+        col += count;
+      }
+      if (!agree) same.store(false, std::memory_order_relaxed);
+    });
+    if (!same.load() || pass == compare) return same.load();
   }
+  // Each place's entries and then its diagonal value (0 when the row has none).
+  each_piece(pool, pieces, entries_, [&](int k) {
+    const int begin = piece_begin(n, pieces, k);
+    int32_t* col = cols_ + at[k];
+    double* val = vals_ + at[k] + begin;
+    for (int p = begin, end = piece_begin(n, pieces, k + 1); p < end; ++p) {
+      const int i = order_[p];
+      int first, last;
+      held.span(i, first, last);
+      const int32_t* key = keys + start[i];
+      const double* value = values + start[i];
+      const int count = count_[p] >= 0 ? count_[p] : ~count_[p];
+      if (pass == take) std::copy(key + first, key + first + count, col);
+      std::copy(value + first, value + first + count, val);
+      val[count] = count_[p] >= 0 ? value[rows[i].lower + 1] : 0.0;
+      col += count;
+      val += count + 1;
+    }
+  });
   return true;
 }
 

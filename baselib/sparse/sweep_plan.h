@@ -50,15 +50,19 @@ class sweep_plan {
   // when the row stores none). With two or more workers the plan is built for
   // a pool of that many, and only where sharing the sweep pays for the
   // workers' waits; the ways of sharing it are weighed on the given pool's
-  // workers. False without memory for it, or when sharing does not pay.
+  // workers. Any plan's windows and entry copy are shared on the given pool:
+  // the plan is the same either way. False without memory for it, or when
+  // sharing does not pay.
   bool build(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
              int workers = 1, ServiceThreadVector* pool = nullptr);
   // Takes the values of the same held rows anew (after they changed in place),
   // keeping the order and stages; false, the plan untouched, when the rows'
-  // entries are not those the plan was built from.
-  bool refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper);
+  // entries are not those the plan was built from. The copy is shared on the
+  // pool when one is given.
+  bool refill(const sweep_row* rows, int n, const int32_t* keys, const double* values, bool upper,
+              ServiceThreadVector* pool = nullptr);
   // True when the held rows' entries are those the plan was built from.
-  bool matches(const sweep_row* rows, int n, const int32_t* keys, bool upper) const;
+  bool matches(const sweep_row* rows, int n, const int32_t* keys, bool upper);
   // Exchanges the two plans whole.
   void swap(sweep_plan& other) noexcept;
   void release();
@@ -147,12 +151,13 @@ class sweep_plan {
   template <class Reads>
   bool share_levels(const int32_t* level, const Reads& reads, ServiceThreadVector* pool);
   void finish_shares();
-  // Copies each place's sum entries and diagonal from the held rows (row i's
-  // slots from start[i] on); with `check`, first compares the rows' entries
-  // with the plan's and copies nothing when they differ.
-  bool copy_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, const double* values,
-                    bool upper, bool check);
-  bool same_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, bool upper) const;
+  // One pass over each place's sum entries and diagonal in the held rows (row
+  // i's slots from start[i] on): `take` copies them, `retake` first checks the
+  // rows' entries are the plan's and then copies their values, `compare` only
+  // checks; false, nothing copied, when they differ. Shared on the pool when given.
+  enum entry_pass { take, retake, compare };
+  bool pass_entries(const sweep_row* rows, const int32_t* keys, const int64_t* start, const double* values,
+                    bool upper, entry_pass pass, ServiceThreadVector* pool);
   // Dispatches share to every worker of the pool; false when the pool's size
   // is not the plan's.
   bool start_workers(ServiceThreadVector& pool, void (*share)(const sweep_plan&, const void*, int),

@@ -5,6 +5,7 @@
 #include "baselib/containers/dvector2.h"
 #include "baselib/runtime/trace.h"
 #include "engine/fem/operate.h"
+#include "engine/record/pdeowner.h"
 #include "engine/record/pderec.h"
 #include "engine/solve/coupling.h"
 #include "engine/solve/measures.h"
@@ -27,7 +28,7 @@ int nodal_count(const pderec* p) {
 
 void symmetry_check(pderec* p, SparseMx& A) {
   TRACE("coupling::symmetry_check");
-  if (p->SYMMETRIC && !A.check_symmetry(1e-6, 0, 0)) p->SYMMETRIC = 0;
+  if (p->SYMMETRIC && !A.check_symmetry(1e-6, p->owner ? p->owner->pool() : nullptr)) p->SYMMETRIC = 0;
   if (p->SYMMETRIC) return;
   if (p->method == 0) {
     p->method = 2;

@@ -5,6 +5,7 @@
 
 #include "baselib/containers/dvectorv.h"
 #include "baselib/numerics/ranfgen.h"
+#include "baselib/runtime/bthread.h"
 #include "baselib/sparse/spaugmx.h"
 #include "baselib/sparse/sparsemx.h"
 #include "support/capture_file.h"
@@ -25,6 +26,44 @@ TEST(SparseDiagnostics, SymmetryTests) {
   EXPECT_TRUE(a.check_symmetry(1e-6, 1, 2));  // rows and columns beyond 2 are not looked at
   EXPECT_FALSE(a.probe_symmetry(pool, 1e-6, 1, nullptr, nullptr, nullptr));
   for (int k = 1; k <= pool.len; ++k) EXPECT_EQ(pool.buf[k]->len, 0);
+}
+
+// The check over runs of rows on a pool finds what the walk of one thread
+// finds: a mirror that differs, or an entry without one, in the first row, a
+// row at a run's start or end, or the last row.
+TEST(SparseDiagnostics, PooledSymmetryCheckFindsWhatOneThreadFinds) {
+  SparseMx base;
+  random_sparse(base, 40000, 4, 0, 7, true);
+  const int n = base.nrows;
+  ASSERT_GE(n, base.pool_least_rows);
+  ServiceThreadVector two(2, stdout, stdout), four(4, stdout, stdout);
+  struct flaw {
+    int row;
+    bool lone;  // an entry with no mirror, else a mirror that differs
+  };
+  const flaw flaws[] = {{0, false}, {1, false}, {1, true}, {n / 4, false}, {n / 4 + 1, true},
+                        {n / 2, false}, {n / 2 + 1, false}, {n, false}, {n, true}};
+  for (const flaw& f : flaws) {
+    SCOPED_TRACE(testing::Message() << "row " << f.row << (f.lone ? ", lone entry" : ", mirror differs"));
+    SparseMx a;
+    a.copy(base);
+    if (f.row > 0) {
+      const ldvector& r = a.row[f.row];
+      const int j = r.keys[r.len == 1 || r.keys[1] != f.row ? 1 : 2];
+      if (f.lone) {
+        // A column with no entry in this row: its mirror is missing too.
+        int c = f.row == 1 ? n : 1;
+        while (a.get_element(f.row, c) != 0 || a.get_element(c, f.row) != 0) c += f.row == 1 ? -1 : 1;
+        a.store_element(f.row, c, 1.0, 0);
+      } else {
+        a.store_element(f.row, j, a.get_element(f.row, j) + 5.0, 0);
+      }
+    }
+    const bool expected = a.check_symmetry(1e-6, 0, 0);
+    EXPECT_EQ(expected, f.row == 0);
+    for (ServiceThreadVector* pool : {static_cast<ServiceThreadVector*>(nullptr), &two, &four})
+      EXPECT_EQ(a.check_symmetry(1e-6, pool), expected) << (pool ? pool->count() : 1) << " workers";
+  }
 }
 
 TEST(SparseDiagnostics, DominantEigenvalue) {

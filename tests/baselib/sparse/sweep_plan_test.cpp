@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -92,28 +93,60 @@ TEST(SweepPlan, PooledWalkTakesEachRowOnceAfterItsReads) {
   }
 }
 
+// Everything a plan walks, in order: each place's row, whether it has a
+// diagonal, its sum's columns and values, and its diagonal value.
+std::vector<double> contents(const sweep_plan& plan) {
+  std::vector<double> all;
+  plan.walk([&](int i, int count, bool has, const int32_t* col, const double* val, double diag) {
+    all.insert(all.end(), {double(i), double(count), double(has), diag});
+    for (int k = 0; k < count; ++k) all.insert(all.end(), {double(col[k]), val[k]});
+  });
+  return all;
+}
+
 // The ways of sharing a sweep, weighed side by side on a pool's workers, give the
-// very plan they give weighed one after another: the same rows in the same places.
-TEST(SweepPlan, APoolWeighsTheSharesToThePlanOfOneThread) {
+// very plan they give weighed one after another; a plan of one thread laid out
+// and filled on a pool is the plan laid out by one thread. A refill on the pool
+// takes the new values of the same rows, and leaves the plan as it was when a
+// row's columns differ.
+TEST(SweepPlan, APoolBuildsThePlanOfOneThread) {
   SparseMx grid, band, scattered;
   poisson7(grid, 40);
   quadratic_mesh(band, 90);
   random_sparse(scattered, 40000, 3, 0, 5, true);
-  auto places = [](const sweep_plan& plan) {
-    std::vector<int> rows;
-    plan.walk([&](int i, int, bool, const int32_t*, const double*, double) { rows.push_back(i); });
-    return rows;
-  };
   for (const SparseMx* m : {&grid, &band, &scattered}) {
     packed_rows p(*m);
     for (bool upper : {false, true})
-      for (int workers : {2, 4}) {
+      for (int workers : {1, 2, 4}) {
         SCOPED_TRACE(testing::Message() << m->nrows << " rows, " << (upper ? "upper, " : "lower, ") << workers);
-        ServiceThreadVector pool(workers, stdout, stdout);
+        // A pool's plan is weighed on a pool of its size; one thread's is laid out on four.
+        ServiceThreadVector pool(workers > 1 ? workers : 4, stdout, stdout);
         sweep_plan alone, weighed;
         ASSERT_TRUE(p.build(alone, upper, workers));
         ASSERT_TRUE(p.build(weighed, upper, workers, &pool));
-        EXPECT_EQ(places(weighed), places(alone));
+        EXPECT_EQ(contents(weighed), contents(alone));
+
+        packed_rows changed = p;
+        for (double& v : changed.values) v = 0.5 * v + 1.0;
+        sweep_plan fresh;
+        ASSERT_TRUE(changed.build(fresh, upper, workers));
+        const int n = int(p.rows.size()) - 1;
+        EXPECT_TRUE(weighed.refill(changed.rows.data(), n, changed.keys.data(), changed.values.data(), upper, &pool));
+        EXPECT_EQ(contents(weighed), contents(fresh));
+
+        // The middle row's outermost column of the sweep's side moved one further out.
+        packed_rows moved = changed;
+        const int i = n / 2;
+        int64_t at = 0;
+        for (int r = 1; r < i; ++r)
+          if (moved.rows[r].len > 0) at += moved.rows[r].len + 1;
+        int32_t& key = moved.keys[at + (upper ? moved.rows[i].len : 1)];
+        ASSERT_TRUE(upper ? key > i && key < n : key < i && key > 1);
+        key += upper ? 1 : -1;
+        const std::vector<double> before = contents(weighed);
+        EXPECT_FALSE(weighed.matches(moved.rows.data(), n, moved.keys.data(), upper));
+        EXPECT_FALSE(weighed.refill(moved.rows.data(), n, moved.keys.data(), moved.values.data(), upper, &pool));
+        EXPECT_EQ(contents(weighed), before);
       }
   }
 }
