@@ -383,8 +383,8 @@ class SparseMx {
   // the slower: one thread factors first, the pool is tried at the first retry.
   sweep_choice factor_choice_{sweep_choice::first::one_thread};
   // The last pooled lower plan dropped, with its pattern's digest: a later
-  // factor of rows with the very entries it was built from takes it up again
-  // instead of weighing the shares anew.
+  // factor, or the next hold, of rows with the very entries it was built from
+  // takes it up again instead of weighing the shares anew.
   mutable sweep_plan spare_plan_;
   mutable uint64_t spare_pattern_ = 0;
   mutable sweep_plan plans_[2];

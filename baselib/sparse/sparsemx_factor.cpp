@@ -695,6 +695,15 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
     const bool declined = pattern == pooled_declined_[upper].pattern && workers == pooled_declined_[upper].workers;
     if (declined || (pattern == pooled_lost_[upper] && !even_lost)) return nullptr;
     pooled_pattern_[upper] = pattern;
+    // The lower plan an earlier hold dropped serves rows of its very entries
+    // (a solve's second factor): it takes their values, its shares unweighed.
+    if (!upper && spare_plan_.built()) {
+      if (spare_plan_.workers() == workers && spare_pattern_ == pattern &&
+          spare_plan_.refill(sweep_rows_.data(), nrows, block_keys_, block_values_, false, pool))
+        plan.swap(spare_plan_);
+      spare_plan_.release();
+      if (plan.built()) return &plan;
+    }
     // A plan declined (sharing would not pay) is not tried again on the pattern.
     if (!plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers, pool))
       pooled_lost_[upper] = pattern, pooled_declined_[upper] = {pattern, workers};

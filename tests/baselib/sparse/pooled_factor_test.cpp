@@ -138,6 +138,43 @@ TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
   }
 }
 
+// A solve's second factor, on one thread, of rows of the same pattern with other
+// values: the next hold's pooled sweeps take up the pool's plan of the hold
+// before with the new values, and give the bits of one thread; rows of another
+// pattern get a plan of their own.
+TEST(PooledFactor, ASecondFactorSweepsOnTheLastHoldsPlanWithItsOwnValues) {
+  SparseMx grid, other;
+  quadratic_mesh(grid, 90);
+  quadratic_mesh(other, 90);
+  const int n = grid.nrows;
+  other.store_element(n, 1, 0.0, 0);
+  dvector b(n, n);
+  for (int i = 1; i <= n; ++i) b[i] = std::cos(0.002 * i);
+  ServiceThreadVector pool(4, stdout, stdout);
+  SparseMx shared;
+  const SparseMx* rounds[] = {&grid, &grid, &grid, &other, &other, &grid};
+  for (int r = 0; r < 6; ++r) {
+    SCOPED_TRACE(testing::Message() << "round " << r);
+    SparseMx a;
+    a.copy(*rounds[r]);
+    for (int i = 1; i <= n; ++i) a.store_element(i, i, a.get_element(i, i) * (1.0 + 0.25 * r), 0);
+    SparseMx one;
+    laid_copy(one, a);
+    laid_copy(shared, a);
+    ASSERT_TRUE(one.ic_factor(n));
+    ASSERT_TRUE(shared.ic_factor(n, &pool));
+    one.hold_for_solve(true);
+    shared.hold_for_solve(true);
+    // One sweep a hold, the pool's: the plan is not lost to one thread.
+    dvector x1, x4;
+    one.ic_lower_solve(x1, b);
+    shared.ic_lower_solve(x4, b, &pool);
+    ASSERT_EQ(std::memcmp(x4.buf + 1, x1.buf + 1, sizeof(double) * n), 0);
+    one.hold_for_solve(false);
+    shared.hold_for_solve(false);
+  }
+}
+
 // One matrix factored again and again on a pool: the first factors take one
 // thread, the pool is tried at the first retry, the later ones take the quicker
 // (and now and then the other); each gives the bits of one thread's factor, and
