@@ -51,7 +51,7 @@ stage_times() {
       # the factor run in the shares of a sweep plan).
       if (s ~ /ic_factor|ic_spread_row|SparseMx::factor|sweep_plan::build|sweep_plan::refill|sweep_plan::pass_entries|share_levels|check_symmetry|symmetric_rows|build_sweep_rows|rows_packed/) return "factor"
       # The solve: products, sweeps, vector kernels and the Krylov steps.
-      if (s ~ /SparseMx::mv|ic_lower|ic_upper|lu_solve|by_pieces|over_blocks|real_vector|run_share|sweep_plan::wait_for|fused_pass|sparsecg|krylov/) return "solve"
+      if (s ~ /SparseMx::mv|ic_lower|ic_upper|lu_solve|by_pieces|over_blocks|real_vector|run_share|stage_count::wait_for|fused_pass|sparsecg|krylov/) return "solve"
       if (s ~ /centroid_order|renumbering/) return "renumber"
       if (s ~ /build_structure|link_matrix|map_matrix|lay_rows/) return "structure"
       if (s ~ /add_submatrix|load_submatrix|dmatrix::product|element_matrix|add_direct_sum|add_point_matrix/) return "assembly"

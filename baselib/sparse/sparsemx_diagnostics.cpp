@@ -14,14 +14,23 @@
 #include "baselib/sparse/pool_loans.h"
 #include "baselib/sparse/sparsemx.h"
 
+namespace {
+
+// A cursor a row, zeroed: kept per thread, so that the check of every step's
+// matrix allocates nothing.
+lvector& zeroed_cursors(int rows) {
+  static thread_local lvector cursor_at;
+  cursor_at.resize(rows);
+  cursor_at.fill(0);
+  return cursor_at;
+}
+
+}  // namespace
+
 bool SparseMx::check_symmetry(double tol, int first, int last) const {
   whole_range(first, last);
-  // Kept per thread, so that the check of every step's matrix allocates nothing.
-  static thread_local lvector cursor_at;
-  cursor_at.resize(nrows);
-  cursor_at.fill(0);
   std::atomic<bool> asymmetric{false};
-  return symmetric_rows(tol, first, last, last, cursor_at, asymmetric);
+  return symmetric_rows(tol, first, last, last, zeroed_cursors(nrows), asymmetric);
 }
 
 bool SparseMx::check_symmetry(double tol, ServiceThreadVector* pool) const {
@@ -31,11 +40,7 @@ bool SparseMx::check_symmetry(double tol, ServiceThreadVector* pool) const {
   if (!pool || pool->count() < 2 || nrows < pool_least_rows || unordered_rows_) return check_symmetry(tol, 0, 0);
   std::atomic<bool> asymmetric{false};
   pool->for_ranges(nrows, "SparseMx::symmetrythread", [&](int f, int l, int) {
-    if (f > l) return;
-    static thread_local lvector cursor_at;
-    cursor_at.resize(nrows);
-    cursor_at.fill(0);
-    symmetric_rows(tol, f, l, nrows, cursor_at, asymmetric);
+    if (f <= l) symmetric_rows(tol, f, l, nrows, zeroed_cursors(nrows), asymmetric);
   });
   return !asymmetric.load();
 }

@@ -88,6 +88,12 @@ TEST(PooledFactor, FactorsToTheBitsOfOneThread) {
   EXPECT_GT(infinite_factors, 0);  // the infinite entry is factored, not refused
 }
 
+// grid's rows with one more entry, a zero at (n, 1): another pattern, the same values.
+void with_lone_zero(SparseMx& other, const SparseMx& grid) {
+  other.copy(grid);
+  other.store_element(grid.nrows, 1, 0.0, 0);
+}
+
 // The sweeps of a hold after a pooled factor give the bits of a factor and hold
 // on one thread, also when the values or the pattern change between the factor
 // and the hold, and when the same matrix factors again, rows of the pattern of
@@ -95,9 +101,8 @@ TEST(PooledFactor, FactorsToTheBitsOfOneThread) {
 TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
   SparseMx grid, other;
   poisson7(grid, 40);
-  poisson7(other, 40);
+  with_lone_zero(other, grid);
   const int n = grid.nrows;
-  other.store_element(n, 1, 0.0, 0);
   dvector b(n, n);
   for (int i = 1; i <= n; ++i) b[i] = std::sin(0.01 * i);
   enum between { nothing, values, pattern };
@@ -145,9 +150,8 @@ TEST(PooledFactor, TheNextHoldSweepsWithTheValuesAsTheyStand) {
 TEST(PooledFactor, ASecondFactorSweepsOnTheLastHoldsPlanWithItsOwnValues) {
   SparseMx grid, other;
   quadratic_mesh(grid, 90);
-  quadratic_mesh(other, 90);
+  with_lone_zero(other, grid);
   const int n = grid.nrows;
-  other.store_element(n, 1, 0.0, 0);
   dvector b(n, n);
   for (int i = 1; i <= n; ++i) b[i] = std::cos(0.002 * i);
   ServiceThreadVector pool(4, stdout, stdout);
