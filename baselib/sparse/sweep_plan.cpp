@@ -15,11 +15,16 @@
 
 namespace {
 
-// Rows per window: six times the mean reach of a row's sum toward the rows it
-// reads, so that a window holds about six rows of each level: enough for the
-// processor to overlap, few enough that the window's share of the vectors stays
-// in the nearest caches (sixteen ran slower on a grid of a million rows).
-constexpr int64_t kChains = 6;
+// Rows per window: the least, from kLeastWindow doubling up to kMostWindow, whose
+// windows hold kLevelRows rows a level on average: enough independent sums for
+// the processor to overlap, few enough that the window's share of the vectors
+// stays in the nearest caches. How wide that is depends on the ordering, not
+// on how far the rows reach: on a grid numbered line by line each row reads
+// the row before, and windows of four thousand rows were the quickest; on a
+// mesh of a million rows numbered by centroids a thousand rows already hold
+// thirty a level, and windows of six times the rows' reach (twenty-four
+// thousand) took half as long again.
+constexpr int kLevelRows = 4;
 constexpr int kLeastWindow = 1024;
 constexpr int kMostWindow = 1 << 18;
 
@@ -132,8 +137,7 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
                        int workers, ServiceThreadVector* pool) {
   release();
   if (n <= 0) return false;
-  // Where each row's entries start, which of them the sum takes, and how far
-  // the sum reaches.
+  // Where each row's entries start and which of them the sum takes.
   std::vector<int64_t> start;
   std::vector<int32_t> level;
   if (!row_starts(rows, n, start)) return false;
@@ -144,20 +148,70 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   }
   const held_span held{rows, keys, start.data(), upper};
   auto span = [&held](int i, int& first, int& last) { held.span(i, first, last); };
-  int64_t entries = 0, reach = 0, reaching = 0;
+  int64_t entries = 0;
   for (int i = 1; i <= n; ++i) {
     int first, last;
     span(i, first, last);
-    if (last < first) continue;
-    entries += last - first + 1;
-    const int32_t* key = keys + start[i];
-    reach += upper ? key[last] - i : i - key[first];
-    ++reaching;
+    if (last >= first) entries += last - first + 1;
   }
-  int64_t width = reaching > 0 ? kChains * (reach / reaching + 1) : kLeastWindow;
-  int window = static_cast<int>(std::clamp<int64_t>(width, kLeastWindow, kMostWindow));
+
+  // The level of each row of the window of `width` rows from place w0 on,
+  // inside that window (rows it reads outside it count as done), and the
+  // window's rows lo..hi; returns its count of levels.
+  auto window_levels = [&](int w0, int width, int& lo, int& hi) {
+    lo = upper ? std::max(1, n - w0 - width + 1) : w0 + 1;
+    hi = upper ? n - w0 : std::min(n, w0 + width);
+    const int step = upper ? -1 : 1;
+    const int begin = upper ? hi : lo, end = upper ? lo - 1 : hi + 1;
+    int top = 0;
+    for (int i = begin; i != end; i += step) {
+      int first, last, l = 0;
+      span(i, first, last);
+      const int32_t* key = keys + start[i];
+      for (int k = first; k <= last; ++k) {
+        int c = key[k];
+        if (c >= lo && c <= hi) l = std::max(l, level[c]);
+      }
+      level[i] = l + 1;
+      top = std::max(top, l + 1);
+    }
+    return top;
+  };
+  // Calls each(k, work) for the windows k = 0.. of `width` rows, on the pool's
+  // workers when there is more than one window, with per-worker work space.
+  auto each_window = [&](int width, const auto& each) {
+    const int windows = static_cast<int>((static_cast<int64_t>(n) + width - 1) / width);
+    if (windows > 1 && pool && pool->count() > 1) {
+      std::atomic<bool> short_of_memory{false};
+      pool->share(windows, n + entries, "sweep_plan::windows", [&](int first, int last, int) {
+        if (first > last) return;
+        try {
+          std::vector<int32_t> work(static_cast<size_t>(width) + 2);
+          for (int k = first; k <= last; ++k) each(k - 1, work);
+        } catch (const std::bad_alloc&) {
+          short_of_memory = true;
+        }
+      });
+      if (short_of_memory) throw std::bad_alloc();
+    } else {
+      std::vector<int32_t> work(static_cast<size_t>(width) + 2);
+      for (int k = 0; k < windows; ++k) each(k, work);
+    }
+  };
   // A pool takes the levels of the whole sweep.
-  if (workers > 1) window = n;
+  int window = workers > 1 ? n : kLeastWindow;
+  try {
+    for (; window < kMostWindow && window < n; window *= 2) {
+      std::atomic<int64_t> levels{0};
+      each_window(window, [&](int k, std::vector<int32_t>&) {
+        int lo, hi;
+        levels.fetch_add(window_levels(k * window, window, lo, hi), std::memory_order_relaxed);
+      });
+      if (levels.load() * kLevelRows <= n) break;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 
   try {
     order_ = new int32_t[n];
@@ -180,46 +234,19 @@ bool sweep_plan::build(const sweep_row* rows, int n, const int32_t* keys, const 
   // then the rows by level (in sweep order within a level). A window reads
   // levels of its own rows alone and fills its own places (window k the places
   // from k * window on), so windows may be laid on the pool's workers at once.
-  auto lay_window = [&](int w0, std::vector<int32_t>& bucket) {
-    int lo = upper ? std::max(1, n - w0 - window + 1) : w0 + 1;
-    int hi = upper ? n - w0 : std::min(n, w0 + window);
-    int step = upper ? -1 : 1;
-    int begin = upper ? hi : lo, end = upper ? lo - 1 : hi + 1;
-    int top = 0;
-    for (int i = begin; i != end; i += step) {
-      int first, last, l = 0;
-      span(i, first, last);
-      const int32_t* key = keys + start[i];
-      for (int k = first; k <= last; ++k) {
-        int c = key[k];
-        if (c >= lo && c <= hi) l = std::max(l, level[c]);
-      }
-      level[i] = l + 1;
-      top = std::max(top, l + 1);
-    }
-    std::fill(bucket.begin(), bucket.begin() + top + 2, 0);
-    for (int i = begin; i != end; i += step) ++bucket[level[i] + 1];
-    for (int l = 1; l <= top; ++l) bucket[l + 1] += bucket[l];
-    for (int i = begin; i != end; i += step) order_[w0 + bucket[level[i]]++] = i;
-  };
-  const int windows = static_cast<int>((static_cast<int64_t>(n) + window - 1) / window);
   try {
-    if (windows > 1 && pool && pool->count() > 1) {
-      std::atomic<bool> short_of_memory{false};
-      pool->share(windows, n + entries, "sweep_plan::windows", [&](int first, int last, int) {
-        if (first > last) return;
-        try {
-          std::vector<int32_t> bucket(static_cast<size_t>(window) + 2);
-          for (int k = first; k <= last; ++k) lay_window((k - 1) * window, bucket);
-        } catch (const std::bad_alloc&) {
-          short_of_memory = true;
-        }
-      });
-      if (short_of_memory) throw std::bad_alloc();
-    } else {
-      std::vector<int32_t> bucket(static_cast<size_t>(window) + 2);
-      for (int k = 0; k < windows; ++k) lay_window(k * window, bucket);
-    }
+    each_window(window, [&](int k, std::vector<int32_t>& bucket) {
+      const int w0 = k * window;
+      int lo, hi;
+      const int top = window_levels(w0, window, lo, hi);
+      std::fill(bucket.begin(), bucket.begin() + top + 2, 0);
+      for (int i = lo; i <= hi; ++i) ++bucket[level[i] + 1];
+      for (int l = 1; l <= top; ++l) bucket[l + 1] += bucket[l];
+      if (upper)
+        for (int i = hi; i >= lo; --i) order_[w0 + bucket[level[i]]++] = i;
+      else
+        for (int i = lo; i <= hi; ++i) order_[w0 + bucket[level[i]]++] = i;
+    });
   } catch (const std::bad_alloc&) {
     release();
     return false;

@@ -69,6 +69,8 @@ class sweep_plan {
   bool built() const { return order_ != nullptr; }
   // The pool size the plan was built for (1 for one thread).
   int workers() const { return workers_; }
+  // Rows per window of a one-thread plan (all rows for a pool's).
+  int window() const { return window_; }
 
   // Walks the rows in the plan's order: body(i, count, has_diagonal, cols,
   // vals, diagonal) with the sum's entries at cols[0..count-1], vals[0..count-1].

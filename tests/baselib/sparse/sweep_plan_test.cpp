@@ -19,19 +19,24 @@
 
 namespace {
 
+// Rows of a band whose rows each read only the rows `step` before and after.
+void strided(SparseMx& m, int n, int step) {
+  m.resize(n, -1);
+  for (int i = 1; i <= n; ++i) {
+    m.row[i].len = 0;
+    if (i > step) m.row[i].push(i - step, -1.0);
+    m.row[i].push(i, 3.0);
+    if (i + step <= n) m.row[i].push(i + step, -1.0);
+  }
+}
+
 TEST(SweepPlan, PoolPlansOnlyWhereSharingPays) {
   SparseMx wide, deep, band, scattered, chain, small;
   poisson7(wide, 40);
   poisson5(deep, 400);
   quadratic_mesh(band, 90);
   random_sparse(scattered, 40000, 3, 0, 5, true);
-  chain.resize(90000, -1);  // each row reads the row before and after
-  for (int i = 1; i <= chain.nrows; ++i) {
-    chain.row[i].len = 0;
-    if (i > 1) chain.row[i].push(i - 1, -1.0);
-    chain.row[i].push(i, 3.0);
-    if (i < chain.nrows) chain.row[i].push(i + 1, -1.0);
-  }
+  strided(chain, 90000, 1);  // each row reads the row before and after
   poisson5(small, 20);
   struct plan_case {
     const char* name;
@@ -53,6 +58,33 @@ TEST(SweepPlan, PoolPlansOnlyWhereSharingPays) {
       }
     sweep_plan one;
     EXPECT_TRUE(p.build(one, false, 1)) << c.name;
+  }
+}
+
+// A one-thread plan's windows are the least that hold four rows a level, however
+// far the rows reach: rows that read only rows two thousand away keep the least
+// window (one six times their reach went out of the nearest caches and ran half
+// as long again); a grid numbered line by line, each row reading the one before,
+// takes windows of several lines; one chain of rows is a single window.
+TEST(SweepPlan, AOneThreadWindowIsTheLeastThatHoldsFourRowsALevel) {
+  SparseMx far, grid, chain;
+  strided(far, 90000, 2000);
+  poisson5(grid, 400);
+  strided(chain, 90000, 1);
+  struct window_case {
+    const char* name;
+    const SparseMx* m;
+    int window;
+  } cases[] = {{"rows two thousand apart", &far, 1024},
+               {"five-point grid of 400 lines", &grid, 2048},
+               {"one chain", &chain, 131072}};
+  for (const window_case& c : cases) {
+    packed_rows p(*c.m);
+    for (bool upper : {false, true}) {
+      sweep_plan plan;
+      ASSERT_TRUE(p.build(plan, upper, 1)) << c.name;
+      EXPECT_EQ(plan.window(), c.window) << c.name << (upper ? ", upper" : ", lower");
+    }
   }
 }
 
