@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "baselib/runtime/cpu_relax.h"
 #include "baselib/runtime/threadrec.h"
 
 int Mutex::lock(const char* name) {
@@ -86,42 +85,11 @@ bool Semaphore::try_take() {
   return false;
 }
 
-namespace {
-// A brief spin catches a hand-over between running threads; past it the waiter
-// sleeps. It never yields: on a busy machine a yield hands the processor to another
-// program for a whole time slice, long after the unit it waits for has come. The
-// spin lasts as long as a sleep and a wake-up cost together (tens of microseconds
-// where system calls are slow), so that the pool's workers, handed one kernel
-// after another by the solver, are caught running instead of woken each time.
-//
-// The spin learns from what it catches. A unit that comes while spinning keeps the
-// full spin; a spin that catches nothing halves it, so where the signaller is not
-// running (a busy machine, where it waits for a processor) or not coming soon (a
-// long stretch of serial work), waiters soon sleep at once. With no spin left, every
-// kProbeEvery-th wait tries the full spin once, so a machine that has quietened
-// learns it back.
-constexpr int kSpinMicros = 40;
-constexpr int kSpinsPerLook = 16;
-constexpr unsigned kProbeEvery = 32;
-}  // namespace
-
 void Semaphore::wait() {
-  bool taken = try_take();
-  if (!taken) {
-    int spin = spin_micros_.load(std::memory_order_relaxed);
-    const bool probing =
-        spin == 0 && missed_.fetch_add(1, std::memory_order_relaxed) % kProbeEvery == kProbeEvery - 1;
-    if (probing) spin = kSpinMicros;
-    if (spin > 0) {
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spin);
-      for (int i = 1; !taken; ++i) {
-        cpu_relax();
-        taken = try_take();
-        if (i % kSpinsPerLook == 0 && std::chrono::steady_clock::now() >= until) break;
-      }
-      spin_micros_.store(taken ? kSpinMicros : probing ? 0 : spin / 2, std::memory_order_relaxed);
-    }
-  }
+  // The spin catches a hand-over between running threads, so that the pool's
+  // workers, handed one kernel after another by the solver, are caught running
+  // instead of woken each time.
+  bool taken = try_take() || spin_.spin([this] { return try_take(); });
   if (!taken) {
     std::unique_lock<std::mutex> lk(m_);
     sleepers_.fetch_add(1);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "baselib/runtime/spin_budget.h"
+
 class Mutex {
  public:
   Mutex() = default;
@@ -62,7 +64,7 @@ class Semaphore {
   int capacity() const { return capacity_; }
   int available() const { return available_.load(); }
   // How long the next wait spins before it sleeps, in microseconds (it adapts).
-  int spin_micros() const { return spin_micros_.load(std::memory_order_relaxed); }
+  int spin_micros() const { return spin_.micros(); }
 
   uint32_t tag = 0x53454d;  // "SEM"
 
@@ -74,8 +76,7 @@ class Semaphore {
   // it blocks, and a signal takes the lock only when someone sleeps.
   std::atomic<int> available_{0};
   std::atomic<int> sleepers_{0};
-  std::atomic<int> spin_micros_{40};
-  std::atomic<unsigned> missed_{0};  // waits that found no spin left
+  spin_budget spin_;
   std::mutex m_;
   std::condition_variable cv_;
   int capacity_;

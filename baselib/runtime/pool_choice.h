@@ -11,7 +11,8 @@
 // every kRetry sweeps, as the load of the machine changes. Once it has lost
 // kPatience times running, each further loss doubles the gap before its next
 // trial, up to kMostRetry: a pool three times slower on a busy machine would
-// otherwise cost a tenth more sweep time; a trial it wins brings the gap back.
+// otherwise cost a tenth more sweep time; a trial it wins brings the gap back,
+// and so does the quicker way falling behind on its own times.
 //
 // A job that one thread must never take longer to do because a pool exists (the
 // incomplete factor, which a run does once) starts on one thread instead and
@@ -36,9 +37,11 @@ class pool_choice {
   void took(bool pooled, double seconds) {
     double& t = time_[pooled ? 1 : 0];
     const bool retried = runs_ == next_retry_;
+    const bool timed = time_[0] != 0 && time_[1] != 0;
+    const bool led = timed && (time_[1] <= time_[0]) == pooled;
     t = t == 0 || retried ? seconds : 0.75 * t + 0.25 * seconds;
+    const bool pool_quicker = time_[1] <= time_[0];
     if (retried) {
-      const bool pool_quicker = time_[1] <= time_[0];
       if (pool_quicker != pooled) {
         if (++losses_ >= kPatience) gap_ = gap_ * 2 < kMostRetry ? gap_ * 2 : kMostRetry;
       } else {
@@ -46,6 +49,14 @@ class pool_choice {
         gap_ = kRetry;
       }
       next_retry_ = runs_ + gap_;
+    } else if (led && pool_quicker != pooled) {
+      // The way that took the jobs fell behind on its own times (a slow spell
+      // of the machine, one job held up): the other takes them, and this one
+      // is timed again after kRetry jobs, not after the gap that the other's
+      // lost trials had grown.
+      losses_ = 0;
+      gap_ = kRetry;
+      next_retry_ = runs_ + kRetry;
     }
     ++runs_;
   }

@@ -3,13 +3,10 @@
 
 #include <linux/futex.h>
 #include <sys/syscall.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <climits>
 #include <ctime>
-
-#include "baselib/runtime/cpu_relax.h"
 
 namespace {
 
@@ -24,17 +21,9 @@ void stage_count::raise(int32_t value) {
 }
 
 int32_t stage_count::wait_for(int32_t target) const {
-  int32_t now;
-  for (int spin = 0; spin < 64; ++spin) {
-    if ((now = value_.load(std::memory_order_acquire)) >= target) return now;
-    cpu_relax();
-  }
-  // A few turns of the processor to other threads before sleeping: a wake-up
-  // costs more than the wait usually lasts.
-  for (int turn = 0; turn < 12; ++turn) {
-    if ((now = value_.load(std::memory_order_acquire)) >= target) return now;
-    sched_yield();
-  }
+  int32_t now = value_.load(std::memory_order_acquire);
+  if (now >= target) return now;
+  if (spin_.spin([&] { return (now = value_.load(std::memory_order_acquire)) >= target; })) return now;
   // The sleep is bounded too: should a wake-up ever be missed, the waiter
   // looks again within a millisecond.
   const timespec most{0, 1000000};

@@ -53,6 +53,22 @@ TEST(SweepChoice, TriesALosingWayLessOftenAndTakesItBackOnceItWins) {
   EXPECT_EQ(pooled_runs(c, 64, 0.5, 1.0), 62);
 }
 
+// The quicker way falls behind on its own times after the other has lost many
+// trials (one slow spell of the machine): the other takes the jobs, and the way
+// that fell behind is timed again within 32 jobs, not after the gap of 512 that
+// the other's losses had grown; finding itself quick again, it takes them back.
+TEST(SweepChoice, AWayThatFellBehindOnItsOwnTimesIsRetriedSoon) {
+  sweep_choice c;
+  pooled_runs(c, 2000, 3.0, 1.0);
+  while (c.pooled()) c.took(true, 3.0);
+  int slow = 0;
+  for (; !c.pooled() && slow < 10; ++slow) c.took(false, 12.0);
+  ASSERT_TRUE(c.pooled()) << "one thread's mean passed the pool's time";
+  EXPECT_GE(pooled_runs(c, 31, 3.0, 1.0), 30);
+  EXPECT_LE(pooled_runs(c, 34, 3.0, 1.0), 2) << "one thread timed again and back";
+  EXPECT_FALSE(c.pooled());
+}
+
 // What a hold's end remembers of the pattern: one thread won only once both were
 // timed and it was the quicker.
 TEST(SweepChoice, OneThreadWonOnlyWhenBothWereTimedAndItWasQuicker) {
