@@ -23,7 +23,14 @@ void stage_count::raise(int32_t value) {
 int32_t stage_count::wait_for(int32_t target) const {
   int32_t now = value_.load(std::memory_order_acquire);
   if (now >= target) return now;
-  if (spin_.spin([&] { return (now = value_.load(std::memory_order_acquire)) >= target; })) return now;
+  // A count that moves while the waiter spins shows its raiser running, a few
+  // stages short of the target: the spin goes on from each move, and the
+  // waiter sleeps only once the count has stood still for a whole spin. A
+  // sleeper costs the raiser a system call at every stage it finishes.
+  for (int32_t seen = now;; seen = now) {
+    if (!spin_.spin([&] { return (now = value_.load(std::memory_order_acquire)) >= target || now != seen; })) break;
+    if (now >= target) return now;
+  }
   // The sleep is bounded too: should a wake-up ever be missed, the waiter
   // looks again within a millisecond.
   const timespec most{0, 1000000};

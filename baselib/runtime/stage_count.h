@@ -14,8 +14,8 @@ class stage_count {
   // Publishes a new count and wakes the threads asleep on it.
   void raise(int32_t value);
   // Waits until the count is at least target (spinning first, as a wait
-  // usually lasts microseconds: see spin_budget); returns the count it then
-  // shows.
+  // usually lasts microseconds: see spin_budget, and on while the count
+  // moves); returns the count it then shows.
   int32_t wait_for(int32_t target) const;
   // How long the next wait that is not met at once spins, in microseconds.
   int spin_micros() const { return spin_.micros(); }
