@@ -35,12 +35,16 @@ TEST(StageCount, SpinsThatCatchNothingDieAwayAndWaitsStillEndAtTheRaise) {
   EXPECT_EQ(count.spin_micros(), 0);
 }
 
+namespace {
+
 // This thread's involuntary switches so far: a thread that lost its processor.
 long preempted() {
   rusage use{};
   getrusage(RUSAGE_THREAD, &use);
   return use.ru_nivcsw;
 }
+
+}  // namespace
 
 // The workers of a trailing product wait for a sweep that raises its count
 // every fraction of a microsecond: a wait that outlasts a whole spin while the
