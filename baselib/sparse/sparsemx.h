@@ -387,6 +387,7 @@ class SparseMx {
   // takes it up again instead of weighing the shares anew.
   mutable sweep_plan spare_plan_;
   mutable uint64_t spare_pattern_ = 0;
+  mutable sweep_choice spare_choice_;  // the lower sweep's choice when it was dropped
   mutable sweep_plan plans_[2];
   mutable bool plan_tried_[2] = {false, false};
   mutable sweep_plan pooled_plans_[2];
@@ -403,7 +404,7 @@ class SparseMx {
   // By sweep: the pattern the pool's plan was built for, and the pattern on which
   // one thread's plan was the quicker when a hold ended. A later hold of that
   // pattern builds no pool's plan: its grouping trials cost more than its sweeps
-  // won back.
+  // won back. (It still takes up the spare lower plan, which costs no trials.)
   mutable uint64_t pooled_pattern_[2] = {0, 0};
   mutable uint64_t pooled_lost_[2] = {0, 0};
   // By sweep: the pattern and pool size for which the pool's plan was last

@@ -1,10 +1,13 @@
 // The incomplete Cholesky factor on a pool's workers: the bits of one thread's
 // factor, its failures, and the sweeps of the hold that follows it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baselib/runtime/bthread.h"
@@ -174,6 +177,91 @@ TEST(PooledFactor, ASecondFactorSweepsOnTheLastHoldsPlanWithItsOwnValues) {
     one.ic_lower_solve(x1, b);
     shared.ic_lower_solve(x4, b, &pool);
     ASSERT_EQ(std::memcmp(x4.buf + 1, x1.buf + 1, sizeof(double) * n), 0);
+    one.hold_for_solve(false);
+    shared.hold_for_solve(false);
+  }
+}
+
+// Every thread of the process on one processor while it lives: the workers of
+// a pool then take turns, and its sweeps are slower than one thread's.
+class one_processor {
+ public:
+  one_processor() {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    sched_getaffinity(0, sizeof mine, &mine);
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE - 1 && !CPU_ISSET(cpu, &mine)) ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      const pid_t tid = std::stoi(task.path().filename().string());
+      cpu_set_t was;
+      if (sched_getaffinity(tid, sizeof was, &was) == 0 && sched_setaffinity(tid, sizeof one, &one) == 0)
+        saved_.emplace_back(tid, was);
+    }
+  }
+  ~one_processor() {
+    for (const auto& [tid, was] : saved_) sched_setaffinity(tid, sizeof was, &was);
+  }
+  one_processor(const one_processor&) = delete;
+  one_processor& operator=(const one_processor&) = delete;
+
+ private:
+  std::vector<std::pair<pid_t, cpu_set_t>> saved_;
+};
+
+// Fault mended: a hold that ended with one thread the quicker (here the pool's
+// workers share one processor; in a run, a near tie or a slow spell of the
+// machine) kept the pool from the lower sweeps of every later hold of the same
+// rows, for the rest of the run. Its plan and its choice's times now go on to
+// the next hold, where the pool is timed again as it would have been.
+TEST(PooledFactor, AHoldThatEndsWithOneThreadQuickerLeavesThePoolToTheNext) {
+  SparseMx grid;
+  quadratic_mesh(grid, 90);
+  const int n = grid.nrows;
+  dvector b(n, n);
+  for (int i = 1; i <= n; ++i) b[i] = std::cos(0.002 * i);
+  ServiceThreadVector pool(4, stdout, stdout);
+  SparseMx shared;
+  // A sweep the pool's workers shared: one of them was handed the job.
+  const auto pooled_sweep = [&](dvector& x) {
+    for (int w = 1; w <= pool.count(); ++w) pool.worker(w)->task_name = nullptr;
+    shared.ic_lower_solve(x, b, &pool);
+    for (int w = 1; w <= pool.count(); ++w) {
+      const char* name = pool.worker(w)->task_name;
+      if (name && std::strcmp(name, "Sweep") == 0) return true;
+    }
+    return false;
+  };
+  SparseMx one;
+  dvector x1;
+  for (int hold = 0; hold < 2; ++hold) {
+    SCOPED_TRACE(testing::Message() << "hold " << hold);
+    // A solve's second factor: other values on the same rows.
+    SparseMx a;
+    a.copy(grid);
+    for (int i = 1; i <= n; ++i) a.store_element(i, i, a.get_element(i, i) * (1.0 + 0.25 * hold), 0);
+    laid_copy(one, a);
+    laid_copy(shared, a);
+    ASSERT_TRUE(one.ic_factor(n));
+    ASSERT_TRUE(shared.ic_factor(n));
+    one.hold_for_solve(true);
+    shared.hold_for_solve(true);
+    one.ic_lower_solve(x1, b);
+    dvector x;
+    int pooled = 0;
+    if (hold == 0) {
+      ASSERT_TRUE(pooled_sweep(x)) << "the first sweep of a hold is the pool's";
+      one_processor pinned;
+      for (int s = 0; s < 40; ++s) pooled += pooled_sweep(x);
+      EXPECT_LT(pooled, 40) << "one thread is timed";
+    } else {
+      for (int s = 0; s < 40; ++s) pooled += pooled_sweep(x);
+      EXPECT_GT(pooled, 0) << "the pool is timed again within 32 sweeps of its last trial";
+    }
+    EXPECT_EQ(std::memcmp(x.buf + 1, x1.buf + 1, sizeof(double) * n), 0);
     one.hold_for_solve(false);
     shared.hold_for_solve(false);
   }
