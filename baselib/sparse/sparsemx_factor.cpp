@@ -694,12 +694,13 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
     const uint64_t pattern = held_pattern();
     const bool declined = pattern == pooled_declined_[upper].pattern && workers == pooled_declined_[upper].workers;
     if (declined) return nullptr;
+    pooled_pattern_[upper] = pattern;
     // The lower plan an earlier hold dropped serves rows of its very entries
     // (a solve's second factor): it takes their values, its shares unweighed,
-    // and the choice goes on from the times of that hold. Costing nothing to
-    // take up, it is taken even where one thread was the quicker when that
-    // hold ended: on a near tie, or a slow spell of the machine, that verdict
-    // would keep the pool from the sweeps of every later hold.
+    // and the choice goes on from the times of that hold. Needing no weighing,
+    // it is taken even where one thread was the quicker when that hold ended:
+    // on a near tie, or a slow spell of the machine, that verdict would keep
+    // the pool from the sweeps of every later hold.
     if (!upper && spare_plan_.built()) {
       if (spare_plan_.workers() == workers && spare_pattern_ == pattern &&
           spare_plan_.refill(sweep_rows_.data(), nrows, block_keys_, block_values_, false, pool)) {
@@ -707,13 +708,9 @@ const sweep_plan* SparseMx::pooled_plan_for(bool upper, ServiceThreadVector* poo
         sweep_choices_[0] = spare_choice_;
       }
       spare_plan_.release();
-      if (plan.built()) {
-        pooled_pattern_[upper] = pattern;
-        return &plan;
-      }
+      if (plan.built()) return &plan;
     }
     if (pattern == pooled_lost_[upper] && !even_lost) return nullptr;
-    pooled_pattern_[upper] = pattern;
     // A plan declined (sharing would not pay) is not tried again on the pattern.
     if (!plan.build(sweep_rows_.data(), nrows, block_keys_, block_values_, upper, workers, pool))
       pooled_lost_[upper] = pattern, pooled_declined_[upper] = {pattern, workers};

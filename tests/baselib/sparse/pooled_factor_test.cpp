@@ -25,6 +25,11 @@ void laid_copy(SparseMx& f, const SparseMx& a) {
   f.copy(a);
 }
 
+// A right-hand side of smooth values: b_i = cos(step i).
+void fill_cosines(dvector& b, double step) {
+  for (int i = 1; i <= b.len; ++i) b[i] = std::cos(step * i);
+}
+
 bool same_bits(const SparseMx& a, const SparseMx& b) {
   if (a.nrows != b.nrows) return false;
   for (int i = 1; i <= a.nrows; ++i)
@@ -156,7 +161,7 @@ TEST(PooledFactor, ASecondFactorSweepsOnTheLastHoldsPlanWithItsOwnValues) {
   with_lone_zero(other, grid);
   const int n = grid.nrows;
   dvector b(n, n);
-  for (int i = 1; i <= n; ++i) b[i] = std::cos(0.002 * i);
+  fill_cosines(b, 0.002);
   ServiceThreadVector pool(4, stdout, stdout);
   SparseMx shared;
   const SparseMx* rounds[] = {&grid, &grid, &grid, &other, &other, &grid};
@@ -222,7 +227,7 @@ TEST(PooledFactor, AHoldThatEndsWithOneThreadQuickerLeavesThePoolToTheNext) {
   quadratic_mesh(grid, 90);
   const int n = grid.nrows;
   dvector b(n, n);
-  for (int i = 1; i <= n; ++i) b[i] = std::cos(0.002 * i);
+  fill_cosines(b, 0.002);
   ServiceThreadVector pool(4, stdout, stdout);
   SparseMx shared;
   // A sweep the pool's workers shared: one of them was handed the job.
@@ -276,7 +281,7 @@ TEST(PooledFactor, RepeatedFactorsGiveTheBitsOfOneThreadWhicheverWayTheyTake) {
   quadratic_mesh(grid, 60);
   const int n = grid.nrows;
   dvector b(n, n);
-  for (int i = 1; i <= n; ++i) b[i] = std::cos(0.003 * i);
+  fill_cosines(b, 0.003);
   ServiceThreadVector pool(3, stdout, stdout);
   SparseMx shared;
   int first_on_pool = 0;
