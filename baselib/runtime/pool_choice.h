@@ -14,6 +14,13 @@
 // otherwise cost a tenth more sweep time; a trial it wins brings the gap back,
 // and so does the quicker way falling behind on its own times.
 //
+// A way's first job after the other's is not timed, once the way has a time:
+// it pays for what the other left behind (workers asleep, caches holding other
+// data). A trial is then two jobs, the second timed. Seen on a pooled sweep
+// timed 0.4-3.6 ms at its one-job trials and 0.09 ms once running: one
+// thread's 0.19 ms kept the sweeps, the gap grew, and the pool was shut out for
+// the rest of the hold.
+//
 // A job that one thread must never take longer to do because a pool exists (the
 // incomplete factor, which a run does once) starts on one thread instead and
 // tries the pool only at its first retry.
@@ -35,8 +42,16 @@ class pool_choice {
   // Records the seconds the sweep took: the plan taken keeps a running mean,
   // the one timed again after a while takes the new time as it stands.
   void took(bool pooled, double seconds) {
-    double& t = time_[pooled ? 1 : 0];
+    const int way = pooled ? 1 : 0;
+    double& t = time_[way];
     const bool retried = runs_ == next_retry_;
+    const bool cold = last_ != way && t != 0;
+    last_ = way;
+    if (cold) {
+      if (retried) next_retry_ = runs_ + 1;  // the trial's timed job is the next
+      ++runs_;
+      return;
+    }
     const bool timed = time_[0] != 0 && time_[1] != 0;
     const bool led = timed && (time_[1] <= time_[0]) == pooled;
     t = t == 0 || retried ? seconds : 0.75 * t + 0.25 * seconds;
@@ -74,4 +89,5 @@ class pool_choice {
   int next_retry_ = kRetry - 1;  // the run that times the slower again
   int gap_ = kRetry;
   int losses_ = 0;  // the slower's trials lost running
+  int last_ = -1;  // the way of the last job
 };

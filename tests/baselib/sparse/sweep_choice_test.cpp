@@ -24,15 +24,14 @@ TEST(SweepChoice, TimesBothThenKeepsToTheQuickerAndRetriesTheOther) {
   quick_pool.took(true, 1.0);
   EXPECT_FALSE(quick_pool.pooled()) << "one thread is timed second";
   quick_pool.took(false, 3.0);
-  EXPECT_EQ(pooled_runs(quick_pool, 64, 1.0, 3.0), 62) << "one thread retried once every 32";
+  EXPECT_EQ(pooled_runs(quick_pool, 64, 1.0, 3.0), 60) << "one thread tried every 32, two jobs a trial";
 
   sweep_choice slow_pool;
-  EXPECT_EQ(pooled_runs(slow_pool, 66, 3.0, 1.0), 3) << "the first and two retries";
-  // The machine grows quiet: the next retry of the pool finds it quicker, and
-  // it keeps the sweeps until one thread is retried.
-  EXPECT_EQ(pooled_runs(slow_pool, 30, 0.5, 1.0), 1);
-  EXPECT_EQ(pooled_runs(slow_pool, 31, 0.5, 1.0), 31);
-  EXPECT_FALSE(slow_pool.pooled());
+  EXPECT_EQ(pooled_runs(slow_pool, 66, 3.0, 1.0), 5) << "the first and two trials";
+  // The machine grows quiet: after 31 more jobs on one thread the pool's next
+  // trial finds it quicker, and it keeps the jobs but for one thread's two
+  // trials.
+  EXPECT_EQ(pooled_runs(slow_pool, 128, 0.5, 1.0), 128 - 31 - 2 * 2);
 
   slow_pool.reset();
   EXPECT_TRUE(slow_pool.pooled());
@@ -44,8 +43,8 @@ TEST(SweepChoice, TimesBothThenKeepsToTheQuickerAndRetriesTheOther) {
 TEST(SweepChoice, TriesALosingWayLessOftenAndTakesItBackOnceItWins) {
   sweep_choice c;
   const int pooled = pooled_runs(c, 2000, 3.0, 1.0);
-  EXPECT_LE(pooled, 10) << "the first, three trials 32 apart, then gaps of 64, 128, 256 and 512";
-  EXPECT_GE(pooled, 8);
+  EXPECT_LE(pooled, 19) << "the first, then trials of two jobs: three 32 apart, then gaps of 64, 128, 256 and 512";
+  EXPECT_GE(pooled, 15);
   int waited = 0;
   for (; !c.pooled() && waited < 1000; ++waited) c.took(false, 1.0);
   EXPECT_LT(waited, 512);
@@ -66,7 +65,23 @@ TEST(SweepChoice, AWayThatFellBehindOnItsOwnTimesIsRetriedSoon) {
   ASSERT_TRUE(c.pooled()) << "one thread's mean passed the pool's time";
   EXPECT_GE(pooled_runs(c, 31, 3.0, 1.0), 30);
   EXPECT_LE(pooled_runs(c, 34, 3.0, 1.0), 2) << "one thread timed again and back";
-  EXPECT_FALSE(c.pooled());
+  EXPECT_LE(pooled_runs(c, 64, 3.0, 1.0), 3) << "the pool's trials only, of two jobs";
+}
+
+// The first job of a way left idle pays for what the other way left behind
+// (workers asleep, caches cold): a trial that loses on its first job is looked
+// at once more on the next, so a pool quicker once running takes the jobs.
+TEST(SweepChoice, ATrialLostOnItsFirstJobIsLookedAtOnceMore) {
+  sweep_choice c;
+  int pooled = 0;
+  bool last_pooled = false;
+  for (int k = 0; k < 2000; ++k) {
+    const bool on_pool = c.pooled();
+    pooled += on_pool;
+    c.took(on_pool, !on_pool ? 1.0 : last_pooled ? 0.5 : 3.0);
+    last_pooled = on_pool;
+  }
+  EXPECT_GE(pooled, 1900);
 }
 
 // What a hold's end remembers of the pattern: one thread won only once both were
