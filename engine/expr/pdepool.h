@@ -16,16 +16,24 @@
 namespace pdedat {
 
 // f(first, last, slot) over consecutive ranges of 1..n, slot 0 .. workers - 1 on the
-// pool's workers (on the caller, as slot 0, where pool_workers says 0); workers'
-// failures are rethrown here by the pool, an evaluation fault shown once.
+// pool's workers (on the caller, as slot 0, where pool_workers says 0); an evaluation
+// fault shown once. f writes each item's own results, so that a pass the workers
+// failed can run again: the caller then meets the fault at the first item that has
+// it, and tells it as one worker would, with that item's values.
 template <class F>
 void run_pool(pderec* p, int n, const char* job, F&& f) {
   p->error_tree = p->error_context = nullptr;
   try {
-    if (pool_workers(p, n) > 0)
-      p->owner->pool()->for_ranges(n, job, [&](int a, int b, int worker) { pass_range(p, f, a, b, worker - 1); });
-    else if (n > 0)
-      pass_range(p, f, 1, n, 0);
+    if (pool_workers(p, n) > 0) {
+      try {
+        p->owner->pool()->for_ranges(n, job, [&](int a, int b, int worker) { pass_range(p, f, a, b, worker - 1); });
+        return;
+      } catch (const rt_exception& e) {
+        if (is_request(e)) throw;
+        p->error_tree = p->error_context = nullptr;
+      }
+    }
+    if (n > 0) pass_range(p, f, 1, n, 0);
   } catch (const rt_exception& e) {
     raise_pass_failure(p, e);
   }

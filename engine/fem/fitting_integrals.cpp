@@ -9,6 +9,7 @@
 #include "engine/expr/evaluator.h"
 #include "engine/expr/fitting.h"
 #include "engine/expr/formulas.h"
+#include "engine/expr/pdepool.h"
 #include "engine/expr/pass_support.h"
 #include "engine/fem/fit_ops.h"
 #include "engine/fem/operate.h"
@@ -94,16 +95,60 @@ double fit_ops::do_volint(fitrec& f, evaluator& ev) {
   TRACE("fitting::do_volint");
   pderec* p = f.problem;
   compmesh& m = problem_mesh(p);
-  element& e = *ev.cur_elem;
-  double total = 0;
-  for (int c = 1; c <= m.NCELLS; ++c) {
-    poll(p, c);
-    if (!m.cell_in_use(c)) continue;
-    if (f.regions.length() > 0 && !in_set(f.regions, m.CELLREG[c])) continue;
-    m.cell_element(e, c);
-    ev.volume_points(e, e.basis);
-    total += ev.volume_integral(region_tree(f, m.CELLREG[c]));
+  const int cells = m.NCELLS;
+  auto selected = [&](int c) {
+    return m.cell_in_use(c) && (f.regions.length() == 0 || in_set(f.regions, m.CELLREG[c]));
+  };
+  auto alone = [&] {
+    element& e = *ev.cur_elem;
+    double total = 0;
+    for (int c = 1; c <= cells; ++c) {
+      poll(p, c);
+      if (!selected(c)) continue;
+      m.cell_element(e, c);
+      ev.volume_points(e, e.basis);
+      total += ev.volume_integral(region_tree(f, m.CELLREG[c]));
+    }
+    return total;
+  };
+  if (pdedat::pool_workers(p, cells) == 0) return alone();
+  // A history's integral at every step is a pass over the whole mesh: on the workers,
+  // each cell's part kept and summed in cell order after, the same bits as alone.
+  dvector& parts = *p->vecpool.get_work(cells, cells);
+  dvector2& solution = *ev.values;
+  dvector2* rates = ev.rates;
+  const double time = ev.time;
+  auto range = [&](int first, int last, int) {
+    evaluator& w = pdedat::worker_evaluator(p, solution, time);
+    w.rates = rates;
+    element& e = *w.cur_elem;
+    for (int c = first; c <= last; ++c) {
+      poll(p, c);
+      if (!selected(c)) continue;
+      m.cell_element(e, c);
+      w.volume_points(e, e.basis);
+      parts[c] = w.volume_integral(region_tree(f, m.CELLREG[c]));
+    }
+  };
+  p->error_tree = p->error_context = nullptr;
+  try {
+    p->owner->pool()->for_ranges(cells, "dovolintthread",
+                                 [&](int first, int last, int worker) { pdedat::pass_range(p, range, first, last, worker); });
+  } catch (const rt_exception& e) {
+    p->vecpool.put_work(&parts);
+    if (pdedat::is_request(e)) throw;
+    // A fault in the integrand: the calling thread meets it again at the first cell
+    // that has it, and tells it as it would alone, with that cell's values.
+    p->error_tree = p->error_context = nullptr;
+    return alone();
+  } catch (...) {
+    p->vecpool.put_work(&parts);
+    throw;
   }
+  double total = 0;
+  for (int c = 1; c <= cells; ++c)
+    if (selected(c)) total += parts[c];
+  p->vecpool.put_work(&parts);
   return total;
 }
 

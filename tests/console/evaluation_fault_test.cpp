@@ -31,6 +31,9 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
     std::string text;
     const char* where;
     const char* what = "Log of negative number";
+    // A pass of values item by item (a SAVE, an integral) runs again on the caller when
+    // the workers fail, and tells the fault with the values one worker finds.
+    bool told_alike = false;
   };
   const std::vector<row> rows = {
       {"matrix", script("div(k*grad(u)) + 1 = 0", "") + "END\n", "***** Line 9 Col "},
@@ -39,13 +42,18 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
                         "TIME 0 TO 1\nEND\n",
        "***** Line 11 Col "},
       // The nodal values of a SAVE, found by a pass of their own.
-      {"save", script("div(grad(u)) + save(k) + 1 = 0", "") + "END\n", "***** Line 9 Col "},
+      {"save", script("div(grad(u)) + save(k) + 1 = 0", "") + "END\n", "***** Line 9 Col ", "Log of negative number",
+       true},
+      // A reported integral, a pass over the cells of its own.
+      {"integral", script("div(grad(u)) + 1 = 0", "") + "PLOTS\n  SUMMARY\n    REPORT integral(k)\nEND\n",
+       "***** Line 17 Col ", "Log of negative number", true},
       // The Jacobian of sqrt(u) where u = 0.
       {"derivative", script("div(grad(u)) + sqrt(u) + 1 = 0", "") + "END\n", "***** Line 9 Col ", "DIVIDE BY ZERO"},
   };
   TempFolder home;
   TempFolder work;
   for (const row& r : rows) {
+    std::string told_alone;
     for (const char* threads : {"-T1", "-T4"}) {
       SCOPED_TRACE(std::string(r.pass) + " " + threads);
       work.write("fault.pde", r.text);
@@ -55,6 +63,11 @@ TEST(EvaluationFaults, AreToldOnceWhateverTheNumberOfThreads) {
       const std::string log = work.read("fault.log");
       EXPECT_EQ(count(log, r.what), 1u) << log;
       EXPECT_EQ(log.find("--DONE--"), std::string::npos) << log;
+      if (!r.told_alike) continue;
+      const size_t at = run.output.find(r.where);
+      const std::string told = at == std::string::npos ? "" : run.output.substr(at, run.output.find('\n', at) - at);
+      if (told_alone.empty()) told_alone = told;
+      else EXPECT_EQ(told, told_alone);
     }
   }
 }

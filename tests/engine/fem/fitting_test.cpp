@@ -17,6 +17,7 @@
 #include "support/raised.h"
 #include "tests/engine/fem/box_mesh.h"
 #include "tests/engine/fem/grid_fixture.h"
+#include "tests/engine/solve/pool_owner.h"
 
 namespace {
 
@@ -122,6 +123,33 @@ TEST_F(Fits, SaveLumpAndGlobalExtremes) {
   EXPECT_DOUBLE_EQ(rec->fit_cache.values[save.index + 2], 3.0);
   EXPECT_DOUBLE_EQ(rec->fit_cache.points[save.index + 2].x, 1.0);
   EXPECT_DOUBLE_EQ(rec->fit_cache.values[save.index + 3], 0.0);
+}
+
+// A volume integral is a pass over the cells, shared among the workers where there
+// are some: every count of workers gives the very bits of the caller's own loop.
+TEST_F(Fits, AVolumeIntegralHasTheSameBitsOnAnyCountOfWorkers) {
+  // sin(x) y^2 over the unit square: (1 - cos 1) / 3.
+  auto integrand = [] {
+    return compose(mulop, compose(sinop, leaf(xcoord)), compose(mulop, leaf(ycoord), leaf(ycoord)));
+  };
+  double alone = 0;
+  for (int workers : {0, 2, 5}) {
+    SCOPED_TRACE(workers);
+    std::unique_ptr<pool_owner> owner(workers > 0 ? new pool_owner(workers) : nullptr);
+    fresh();
+    rec->owner = owner.get();
+    rec->pool_least_cells = 0;
+    fitrec& f = square(tri6, integrand(), volint);
+    fit_ops::validate_fit(rec.get(), f.index, ev());
+    const double got = rec->fit_cache.values[f.index];
+    EXPECT_NEAR(got, (1 - std::cos(1.0)) / 3, 1e-6);
+    if (workers == 0) alone = got;
+    else {
+      EXPECT_EQ(got, alone);
+      EXPECT_GT(owner->pool()->jobs(), 0) << "shared among the workers";
+    }
+    rec->owner = nullptr;
+  }
 }
 
 // GLOBALMAX_X and its kin read the place of the extreme their record found, and
