@@ -68,10 +68,10 @@ TEST(SweepChoice, AWayThatFellBehindOnItsOwnTimesIsRetriedSoon) {
   EXPECT_LE(pooled_runs(c, 64, 3.0, 1.0), 3) << "the pool's trials only, of two jobs";
 }
 
-// The first job of a way left idle pays for what the other way left behind
-// (workers asleep, caches cold): a trial that loses on its first job is looked
-// at once more on the next, so a pool quicker once running takes the jobs.
-TEST(SweepChoice, ATrialLostOnItsFirstJobIsLookedAtOnceMore) {
+// The first job of a way after the other's pays for what the other left behind
+// (workers asleep, caches cold): it is not timed, a trial is timed on its second
+// job, and a pool slow on its first job but quicker once running takes the jobs.
+TEST(SweepChoice, AWayIsTimedFromItsSecondJobAfterTheOthers) {
   sweep_choice c;
   int pooled = 0;
   bool last_pooled = false;
