@@ -99,53 +99,39 @@ double fit_ops::do_volint(fitrec& f, evaluator& ev) {
   auto selected = [&](int c) {
     return m.cell_in_use(c) && (f.regions.length() == 0 || in_set(f.regions, m.CELLREG[c]));
   };
-  auto alone = [&] {
-    element& e = *ev.cur_elem;
-    double total = 0;
+  auto part = [&](evaluator& on, int c) {
+    element& e = *on.cur_elem;
+    m.cell_element(e, c);
+    on.volume_points(e, e.basis);
+    return on.volume_integral(region_tree(f, m.CELLREG[c]));
+  };
+  double total = 0;
+  if (pdedat::pool_workers(p, cells) == 0) {
     for (int c = 1; c <= cells; ++c) {
       poll(p, c);
-      if (!selected(c)) continue;
-      m.cell_element(e, c);
-      ev.volume_points(e, e.basis);
-      total += ev.volume_integral(region_tree(f, m.CELLREG[c]));
+      if (selected(c)) total += part(ev, c);
     }
     return total;
-  };
-  if (pdedat::pool_workers(p, cells) == 0) return alone();
+  }
   // A history's integral at every step is a pass over the whole mesh: on the workers,
-  // each cell's part kept and summed in cell order after, the same bits as alone.
+  // each cell's part kept and summed in cell order after, the same bits as above.
   dvector& parts = *p->vecpool.get_work(cells, cells);
   dvector2& solution = *ev.values;
   dvector2* rates = ev.rates;
   const double time = ev.time;
-  auto range = [&](int first, int last, int) {
-    evaluator& w = pdedat::worker_evaluator(p, solution, time);
-    w.rates = rates;
-    element& e = *w.cur_elem;
-    for (int c = first; c <= last; ++c) {
-      poll(p, c);
-      if (!selected(c)) continue;
-      m.cell_element(e, c);
-      w.volume_points(e, e.basis);
-      parts[c] = w.volume_integral(region_tree(f, m.CELLREG[c]));
-    }
-  };
-  p->error_tree = p->error_context = nullptr;
   try {
-    p->owner->pool()->for_ranges(cells, "dovolintthread",
-                                 [&](int first, int last, int worker) { pdedat::pass_range(p, range, first, last, worker); });
-  } catch (const rt_exception& e) {
-    p->vecpool.put_work(&parts);
-    if (pdedat::is_request(e)) throw;
-    // A fault in the integrand: the calling thread meets it again at the first cell
-    // that has it, and tells it as it would alone, with that cell's values.
-    p->error_tree = p->error_context = nullptr;
-    return alone();
+    pdedat::run_pool(p, cells, "dovolintthread", [&](int first, int last, int) {
+      evaluator& w = pdedat::worker_evaluator(p, solution, time);
+      w.rates = rates;
+      for (int c = first; c <= last; ++c) {
+        poll(p, c);
+        if (selected(c)) parts[c] = part(w, c);
+      }
+    });
   } catch (...) {
     p->vecpool.put_work(&parts);
     throw;
   }
-  double total = 0;
   for (int c = 1; c <= cells; ++c)
     if (selected(c)) total += parts[c];
   p->vecpool.put_work(&parts);
